@@ -1,0 +1,20 @@
+#pragma once
+// Shared test fixtures: the fixed Czech profile, a fixed clock, temporary folders.
+
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace testenv {
+
+// Czech regional profile, the clock at 2026-02-01 10:00:00, settings in a temporary folder.
+void installDefaults();
+
+// A fixed "now" for the duration of a scope.
+class ClockAt {
+ public:
+  explicit ClockAt(const QDateTime& t);
+  ~ClockAt();
+};
+
+}  // namespace testenv
