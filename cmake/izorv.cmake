@@ -20,3 +20,17 @@ function(izorv_test name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;IZORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};IZORV_BINARY_DIR=${PROJECT_BINARY_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# izorv_folder_library(<target> DEPENDS ...): a library of every .cpp file in the current folder.
+function(izorv_folder_library target)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  izorv_library(${target} SOURCES ${_src} DEPENDS ${ARG_DEPENDS})
+endfunction()
+
+# izorv_folder_test(<name> DEPENDS ...): one test executable of every .cpp file in the current folder.
+function(izorv_folder_test name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  izorv_test(${name} SOURCES ${_src} DEPENDS ${ARG_DEPENDS})
+endfunction()
