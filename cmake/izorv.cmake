@@ -16,8 +16,15 @@ function(izorv_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} izorv_testsupport GTest::gtest GTest::gmock)
+  # Tests that open a data file work on copies of the one the build generates.
+  target_compile_definitions(${name} PRIVATE
+    IZORV_SUPPLIED_DATAFILE="${PROJECT_BINARY_DIR}/bin/iZorv.mdb"
+    IZORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(TARGET izorv_datafile)
+    add_dependencies(${name} izorv_datafile)
+  endif()
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;IZORV_SOURCE_DIR=${PROJECT_SOURCE_DIR};IZORV_BINARY_DIR=${PROJECT_BINARY_DIR}"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -18,25 +18,39 @@ double RoundHalfEven(double d) {
 
 // ---- Val ----------------------------------------------------------------
 
+static bool isRadixPrefixed(const QString& s) {
+  return s.startsWith(QLatin1String("&H"), Qt::CaseInsensitive) || s.startsWith(QLatin1String("&O"), Qt::CaseInsensitive);
+}
+
+// The value of "&H..." / "&O..." read as far as its digits go; `used` is the count of
+// characters read. Up to four hex digits the value is an Integer with sign, up to 32 bits a
+// Long with sign, as the runtime types such literals.
+static double radixValue(const QString& s, int& used) {
+  const bool hex = s.at(1).toUpper() == QLatin1Char('H');
+  qint64 v = 0;
+  int i = 2;
+  for (; i < s.size(); ++i) {
+    const int digit = QStringLiteral("0123456789ABCDEF").indexOf(s.at(i).toUpper());
+    if (digit < 0 || digit >= (hex ? 16 : 8)) break;
+    if (v > (Q_INT64_C(1) << 40)) raise(errOverflow);
+    v = v * (hex ? 16 : 8) + digit;
+  }
+  used = i;
+  if (v <= 0xFFFF && v > 0x7FFF && (hex ? i - 2 <= 4 : i - 2 <= 6)) return static_cast<double>(static_cast<int16_t>(v));
+  if (v <= 0xFFFFFFFFLL && v > 0x7FFFFFFF) return static_cast<double>(static_cast<int32_t>(v));
+  if (v > 0xFFFFFFFFLL) raise(errOverflow);
+  return static_cast<double>(v);
+}
+
 double Val(const QString& text) {
   // Blanks, tabs and line feeds are skipped anywhere.
   QString s;
   s.reserve(text.size());
   for (QChar c : text)
     if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r')) s += c;
-  if (s.startsWith(QLatin1String("&H"), Qt::CaseInsensitive) || s.startsWith(QLatin1String("&O"), Qt::CaseInsensitive)) {
-    const bool hex = s.at(1).toUpper() == QLatin1Char('H');
-    qint64 v = 0;
-    int i = 2;
-    for (; i < s.size(); ++i) {
-      const int digit = QStringLiteral("0123456789ABCDEF").indexOf(s.at(i).toUpper());
-      if (digit < 0 || digit >= (hex ? 16 : 8)) break;
-      v = v * (hex ? 16 : 8) + digit;
-    }
-    // Up to 16 bits the value is an Integer with sign, up to 32 bits a Long.
-    if (v <= 0xFFFF && v > 0x7FFF && i - 2 <= 4) return static_cast<double>(static_cast<int16_t>(v));
-    if (v <= 0xFFFFFFFFLL && v > 0x7FFFFFFF) return static_cast<double>(static_cast<int32_t>(v));
-    return static_cast<double>(v);
+  if (isRadixPrefixed(s)) {
+    int used = 0;
+    return radixValue(s, used);
   }
   QString num;
   int i = 0;
@@ -59,8 +73,8 @@ double Val(const QString& text) {
   }
   bool ok = false;
   const double d = num.toDouble(&ok);
-  if (ok && std::isinf(d)) raise(errOverflow, QStringLiteral("Val"));
-  return ok ? d : 0;
+  if (std::isinf(d)) raise(errOverflow, QStringLiteral("Val"));
+  return ok ? d : 0;  // an underflow reads as 0
 }
 
 // ---- number text ----------------------------------------------------------
@@ -87,6 +101,34 @@ QString NumberText(double d) {
   if (t.startsWith(QLatin1String("0."))) t.remove(0, 1);
   else if (t.startsWith(QLatin1String("-0."))) t.remove(1, 1);
   return t;
+}
+
+// Currency with all its digits: up to four decimals, trailing zeros dropped.
+static QString currencyDigits(int64_t scaled, QChar point) {
+  const bool negative = scaled < 0;
+  const quint64 mag = negative ? quint64(0) - quint64(scaled) : quint64(scaled);
+  QString t = QString::number(mag / 10000);
+  QString frac = QStringLiteral("%1").arg(mag % 10000, 4, 10, QLatin1Char('0'));
+  while (frac.endsWith(QLatin1Char('0'))) frac.chop(1);
+  if (!frac.isEmpty()) t += point + frac;
+  return negative ? QLatin1Char('-') + t : t;
+}
+
+QString NumberText(const Variant& v) {
+  if (!v.isNumber() && !v.isBoolean() && !v.isEmpty()) raise(errTypeMismatch);
+  if (v.varType() == vbCurrency) {
+    QString t = currencyDigits(v.currencyScaled(), QLatin1Char('.'));
+    if (t.startsWith(QLatin1String("0."))) t.remove(0, 1);
+    else if (t.startsWith(QLatin1String("-0."))) t.remove(1, 1);
+    return t;
+  }
+  if (v.varType() == vbSingle) {
+    QString t = numberTextDigits(v.rawDouble(), 7);
+    if (t.startsWith(QLatin1String("0."))) t.remove(0, 1);
+    else if (t.startsWith(QLatin1String("-0."))) t.remove(1, 1);
+    return t;
+  }
+  return NumberText(v.isEmpty() ? 0.0 : v.rawDouble());
 }
 
 static QString localeNumberText(double d, int precision) {
@@ -126,6 +168,10 @@ QString CStr(const Variant& v) {
     case vbString: return v.stringRef();
     case vbBoolean: return v.rawDouble() != 0 ? RegionalProfile::current().trueText : RegionalProfile::current().falseText;
     case vbSingle: return localeNumberText(v.rawDouble(), 7);
+    case vbCurrency: {
+      QString t = currencyDigits(v.currencyScaled(), RegionalProfile::current().decimalSeparator);
+      return t;
+    }
     case vbDate: {
       const double s = v.rawDouble();
       const QDateTime dt = serialToDateTime(s);
@@ -140,12 +186,11 @@ QString CStr(const Variant& v) {
 
 QString Str(const Variant& v) {
   if (v.isNull()) return QString();  // Str(Null) is Null; callers get an empty text
-  if (v.isNumber() || v.isBoolean() || v.isEmpty()) {
-    const double d = v.isEmpty() ? 0 : v.rawDouble();
-    const QString t = NumberText(d);
-    return d >= 0 ? QLatin1Char(' ') + t : t;
-  }
-  return CStr(v);
+  if (v.isBoolean() || v.isDate()) return CStr(v);
+  // A text is read as a number first ("1,5" under the Czech profile), else type mismatch.
+  const Variant n = v.isString() ? Variant(CDbl(v)) : v;
+  const QString t = NumberText(n);
+  return t.startsWith(QLatin1Char('-')) ? t : QLatin1Char(' ') + t;
 }
 
 // ---- parsing under the profile ----------------------------------------------
@@ -154,11 +199,11 @@ bool ParseLocaleNumber(const QString& text, double& out) {
   const RegionalProfile& p = RegionalProfile::current();
   QString s = text.trimmed();
   if (s.isEmpty()) return false;
-  if (s.startsWith(QLatin1String("&H"), Qt::CaseInsensitive) || s.startsWith(QLatin1String("&O"), Qt::CaseInsensitive)) {
-    bool ok = false;
-    const qint64 v = s.mid(2).toLongLong(&ok, s.at(1).toUpper() == QLatin1Char('H') ? 16 : 8);
-    if (!ok) return false;
-    out = static_cast<double>(v);
+  if (isRadixPrefixed(s)) {
+    int used = 0;
+    const double v = radixValue(s, used);
+    if (used <= 2 || used != s.size()) return false;
+    out = v;
     return true;
   }
   bool negative = false;
@@ -259,21 +304,27 @@ bool CBool(const Variant& v) {
   return CDbl(v) != 0;
 }
 
+// A date holds 1 January 100 to 31 December 9999 (serial -657434 to 2958465.99999).
+static Variant dateInRange(double serial) {
+  if (!(serial > -657435.0 && serial < 2958466.0)) raise(errOverflow);
+  return Variant::Date(serial);
+}
+
 Variant CDate(const Variant& v) {
   if (v.isArray()) raise(errTypeMismatch);
   switch (v.varType()) {
-    case vbDate: return v;
+    case vbDate: return dateInRange(v.rawDouble());
     case vbNull: raise(errInvalidUseOfNull);
     case vbEmpty: return Variant::Date(0);
     case vbString: {
       double serial = 0;
       if (ParseLocaleDate(v.stringRef(), serial)) return Variant::Date(serial);
       double d = 0;
-      if (ParseLocaleNumber(v.stringRef(), d)) return Variant::Date(d);
+      if (ParseLocaleNumber(v.stringRef(), d)) return dateInRange(d);
       raise(errTypeMismatch);
     }
     case vbObject: raise(errTypeMismatch);
-    default: return Variant::Date(v.rawDouble());
+    default: return dateInRange(v.rawDouble());
   }
 }
 
@@ -315,6 +366,41 @@ bool IsDate(const Variant& v) {
   return ParseLocaleDate(v.stringRef(), serial);
 }
 
+// ---- comparison and arrays ---------------------------------------------------
+
+std::optional<int> Compare(const Variant& a, const Variant& b) {
+  if (a.isNull() || b.isNull()) return std::nullopt;
+  if (a.isArray() || b.isArray() || a.isObject() || b.isObject()) raise(errTypeMismatch);
+  const int ta = a.varType(), tb = b.varType();
+  if (ta == vbError || tb == vbError) raise(errTypeMismatch);
+  const auto sign = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+  const bool sa = a.isString(), sb = b.isString();
+  if (sa || sb) {
+    if (sa && sb) return sign(a.stringRef().compare(b.stringRef(), Qt::CaseSensitive), 0);
+    if (a.isEmpty()) return sign(QString().compare(b.stringRef(), Qt::CaseSensitive), 0);
+    if (b.isEmpty()) return sign(a.stringRef().compare(QString(), Qt::CaseSensitive), 0);
+    return sa ? 1 : -1;  // a number is below any text
+  }
+  if (ta == vbCurrency && tb == vbCurrency) return sign(a.currencyScaled(), b.currencyScaled());
+  return sign(a.isEmpty() ? 0.0 : a.rawDouble(), b.isEmpty() ? 0.0 : b.rawDouble());
+}
+
+int LBound(const Variant& a) {
+  if (!a.isArray()) raise(errTypeMismatch);
+  return a.lowerBound();
+}
+
+int UBound(const Variant& a) {
+  if (!a.isArray()) raise(errTypeMismatch);
+  return a.upperBound();
+}
+
+void ReDimPreserve(Variant& a, int upper) {
+  if (!a.isArray()) raise(errTypeMismatch);
+  if (upper < a.lowerBound() - 1) raise(errSubscriptOutOfRange);
+  a.arrayItems().resize(upper - a.lowerBound() + 1);
+}
+
 // ---- text -------------------------------------------------------------------
 
 QString Left(const QString& s, int n) {
@@ -352,6 +438,9 @@ QString RTrim(const QString& s) {
 }
 
 QString Trim(const QString& s) { return LTrim(RTrim(s)); }
+
+QString UCase(const QString& s) { return s.toUpper(); }
+QString LCase(const QString& s) { return s.toLower(); }
 
 QString Space(int n) {
   if (n < 0) raise(errInvalidProcedureCall, QStringLiteral("Space"));

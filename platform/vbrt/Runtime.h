@@ -5,6 +5,8 @@
 #include "platform/vbrt/RuntimeError.h"
 #include "platform/vbrt/Regional.h"
 
+#include <optional>
+
 namespace vb {
 
 // Val: the leading number of a text, full stop as decimal mark, blanks skipped anywhere,
@@ -17,6 +19,9 @@ QString Str(const Variant& v);
 
 // Number text without the leading blank, invariant form as Str gives it ("1234567.25", ".5").
 QString NumberText(double d);
+// The same for a numeric value of any storage type: a Single with 7 significant digits,
+// a Currency with all its digits, the others with 15. Raises 13 for a value that is no number.
+QString NumberText(const Variant& v);
 
 int16_t CInt(const Variant& v);
 int32_t CLng(const Variant& v);
@@ -41,6 +46,20 @@ bool IsDate(const Variant& v);
 bool ParseLocaleNumber(const QString& text, double& out);
 bool ParseLocaleDate(const QString& text, double& serialOut);
 
+// The comparison of two values by the runtime's rules for variants: numbers (Boolean, Date
+// included) by value, texts by character codes, a number below any text, Empty as 0 beside a
+// number and as "" beside a text. -1, 0 or 1; no value when either side is Null (the
+// comparison is Null, which a condition takes as false). Arrays and objects raise 13.
+std::optional<int> Compare(const Variant& a, const Variant& b);
+
+// Array bounds: 13 (type mismatch) for a value that is no array.
+int LBound(const Variant& a);
+int UBound(const Variant& a);
+// ReDim Preserve to lowerBound .. upper keeping the contents (new elements Empty). The
+// lower bound never changes; upper may be lowerBound - 1 (no elements). 13 for no array,
+// 9 for an upper bound below that.
+void ReDimPreserve(Variant& a, int upper);
+
 // Text functions with the runtime's meaning (1-based positions).
 QString Left(const QString& s, int n);
 QString Right(const QString& s, int n);
@@ -50,6 +69,8 @@ QString Trim(const QString& s);   // blanks only (space), like the runtime
 QString LTrim(const QString& s);
 QString RTrim(const QString& s);
 QString Space(int n);
+QString UCase(const QString& s);
+QString LCase(const QString& s);
 
 int Year(const Variant& d);
 int Month(const Variant& d);

@@ -127,6 +127,18 @@ VariantArray& Variant::arrayItems() {
 
 int Variant::upperBound() const { return m_lbound + static_cast<int>(arrayItems().size()) - 1; }
 
+const Variant& Variant::element(int index) const {
+  if (!m_isArray) raise(errTypeMismatch);
+  if (index < m_lbound || index > upperBound()) raise(errSubscriptOutOfRange);
+  return arrayItems().at(index - m_lbound);
+}
+
+Variant& Variant::element(int index) {
+  if (!m_isArray) raise(errTypeMismatch);
+  if (index < m_lbound || index > upperBound()) raise(errSubscriptOutOfRange);
+  return arrayItems()[index - m_lbound];
+}
+
 std::shared_ptr<Object> Variant::object() const { return m_obj; }
 
 double Variant::toDouble() const { return CDbl(*this); }

@@ -88,6 +88,10 @@ class Variant {
   VariantArray& arrayItems();
   int lowerBound() const { return m_lbound; }
   int upperBound() const;
+  // Element access by the array's own index: 13 (type mismatch) when this is no array,
+  // 9 (subscript out of range) outside lowerBound() .. upperBound().
+  const Variant& element(int index) const;
+  Variant& element(int index);
   std::shared_ptr<Object> object() const;
 
   // Conversions with the runtime's rules under the regional profile. Each raises

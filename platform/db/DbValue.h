@@ -1,0 +1,24 @@
+#pragma once
+// How runtime values are stored in the data file and bound to statements:
+// integers as INTEGER, Booleans as 0/1, Single/Double/Decimal as REAL, Currency as REAL
+// rounded to 4 decimals, dates as ISO text ('YYYY-MM-DD', or 'YYYY-MM-DD HH:MM:SS' when
+// the time is not midnight), text as TEXT, Byte arrays as BLOB, Null and Empty as NULL.
+
+#include "platform/vbrt/Variant.h"
+
+#include <QString>
+
+struct sqlite3_stmt;
+
+namespace db {
+
+// The ISO text of a serial date (days since 1899-12-30, time in the fraction).
+QString isoDateText(double serial);
+// Reads 'YYYY-MM-DD' or 'YYYY-MM-DD HH:MM[:SS]' (also with a 'T'); false when it is not one.
+bool parseIsoDate(const QString& text, double& serialOut);
+
+// Binds one value at a 1-based parameter index. Returns the sqlite3 result code; an
+// Object raises type mismatch (13).
+int bindVariant(sqlite3_stmt* stmt, int index, const vb::Variant& value);
+
+}  // namespace db

@@ -1,0 +1,47 @@
+#pragma once
+// A recording host and helpers for the input box core tests.
+
+#include <QString>
+#include <QStringList>
+
+#include "controls/inputbox/FTextBoxCore.h"
+
+namespace boxtest {
+
+struct RecordingHost : tamb::FTextBoxHost {
+  QStringList events;  // "beep", "tab", "shifttab", "error N", "msg TEXT | TITLE", "changed", "validate", "list"
+  bool cancelValidate = false;
+  int replaceErrorCode = 0;  // the Error handler changes the code to this when not 0
+  QString clipboard;
+  QList<tamb::FTextBoxCore*> members;
+
+  void Error(int& code, QString& msg) override {
+    events << QStringLiteral("error %1").arg(code);
+    if (replaceErrorCode) code = replaceErrorCode;
+  }
+  void ValidateEx(bool& cancel) override {
+    events << QStringLiteral("validate");
+    cancel = cancelValidate;
+  }
+  void ValueChanged() override { events << QStringLiteral("changed"); }
+  void ListChanged() override { events << QStringLiteral("list"); }
+  void ArrowAction(int arrow) override { events << QStringLiteral("arrow %1").arg(arrow); }
+  void showMessage(const QString& text, const QString& title) override {
+    events << QStringLiteral("msg ") + text + QStringLiteral(" | ") + title;
+  }
+  void warningBeep() override { events << QStringLiteral("beep"); }
+  void sendTab() override { events << QStringLiteral("tab"); }
+  void sendShiftTab() override { events << QStringLiteral("shifttab"); }
+  void showList() override { events << QStringLiteral("showlist"); }
+  QString clipboardText() override { return clipboard; }
+  void setClipboardText(const QString& t) override { clipboard = t; }
+  QList<tamb::FTextBoxCore*> groupMembers() override { return members; }
+
+  int count(const QString& e) const { return static_cast<int>(events.count(e)); }
+};
+
+// Feeds a key script: plain characters are typed; {Del} {Back} {Left} {Right} {Home} {End}
+// {S-Left} {S-Right} {C-Y} {C-X} {C-V} {Enter} {Up} {Down} {Ins} {PgDn} are keys.
+void type(tamb::FTextBoxCore& box, const QString& script);
+
+}  // namespace boxtest

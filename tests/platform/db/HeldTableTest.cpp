@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "platform/db/DbConnection.h"
+#include "platform/vbrt/RuntimeError.h"
+#include "tests/platform/db/DbTestFile.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QDir>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace db;
+
+namespace {
+
+long dropError(DbConnection& c, const QString& sql) {
+  try {
+    c.Execute(sql);
+  } catch (const vb::RuntimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+bool tableExists(DbConnection& c, const QString& name) {
+  return dbtest::scalar(c, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = '%1'").arg(name)) == "1";
+}
+
+class HeldTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    a = DbConnection::open(file.path());
+    b = DbConnection::open(file.path());
+  }
+  dbtest::TempDataFile file{{QStringLiteral("CREATE TABLE S_Log_jan ( Lock char(1) )")}};
+  std::shared_ptr<DbConnection> a, b;
+};
+
+TEST_F(HeldTableTest, DropIsRefusedWhileAnyHolderHoldsTheTable) {
+  a->holdTable(QStringLiteral("S_Log_jan"));
+  EXPECT_TRUE(b->isTableHeld(QStringLiteral("s_log_JAN")));
+  // Every spelling of DROP TABLE, from the other connection and from the holder.
+  for (const char* sql : {"DROP TABLE S_Log_jan", "drop table s_log_JAN;", "DROP TABLE \"S_Log_jan\"",
+                          "  DROP  TABLE [S_Log_jan]  ", "DROP TABLE IF EXISTS `S_Log_jan`",
+                          "DROP TABLE main.S_Log_jan -- konec"}) {
+    EXPECT_EQ(dropError(*b, QString::fromUtf8(sql)), errDbCommand) << sql;
+    EXPECT_EQ(b->Errors().value(0).number, errDbCommand);
+  }
+  EXPECT_EQ(dropError(*a, QStringLiteral("DROP TABLE S_Log_jan")), errDbCommand);
+  // A second holder is refused the same way.
+  try {
+    b->holdTable(QStringLiteral("S_LOG_JAN"));
+    ADD_FAILURE() << "second holder accepted";
+  } catch (const vb::RuntimeError& e) {
+    EXPECT_EQ(e.number(), errDbCommand);
+  }
+  EXPECT_TRUE(tableExists(*b, QStringLiteral("S_Log_jan")));
+
+  // Holds of one connection count; the last release frees the table.
+  a->holdTable(QStringLiteral("S_Log_jan"));
+  a->releaseTable(QStringLiteral("S_Log_jan"));
+  EXPECT_EQ(dropError(*b, QStringLiteral("DROP TABLE S_Log_jan")), errDbCommand);
+  a->releaseTable(QStringLiteral("S_Log_jan"));
+  EXPECT_FALSE(b->isTableHeld(QStringLiteral("S_Log_jan")));
+  EXPECT_EQ(dropError(*b, QStringLiteral("DROP TABLE S_Log_jan")), 0);
+  EXPECT_FALSE(tableExists(*a, QStringLiteral("S_Log_jan")));
+  // A table that is gone is another error: the holder is dead.
+  EXPECT_EQ(dropError(*b, QStringLiteral("DROP TABLE S_Log_jan")), errDbNoTable);
+}
+
+TEST_F(HeldTableTest, ClosingTheConnectionReleasesItsHolds) {
+  a->holdTable(QStringLiteral("S_Log_jan"));
+  a->Close();
+  EXPECT_EQ(dropError(*b, QStringLiteral("DROP TABLE S_Log_jan")), 0);
+}
+
+TEST_F(HeldTableTest, LockFilesStayInTheHiddenFolderForAnyName) {
+  const QString odd = QStringLiteral("S_Log_../../x/Žluť");
+  a->holdTable(odd);
+  const QDir locks(file.dir() + QStringLiteral("/.iZorv.mdb.locks"));
+  ASSERT_TRUE(locks.exists());
+  const QStringList files = locks.entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_FALSE(files.at(0).contains(QLatin1Char('/')) || files.at(0).contains(QStringLiteral("..")));
+  EXPECT_EQ(QDir(file.dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);  // only iZorv.mdb
+  EXPECT_TRUE(b->isTableHeld(odd));
+  EXPECT_FALSE(b->isTableHeld(QStringLiteral("S_Log_jan")));
+}
+
+TEST_F(HeldTableTest, AHolderProcessThatDiesReleasesTheTable) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    char ok = '0';
+    std::shared_ptr<DbConnection> c;
+    try {
+      c = DbConnection::open(file.path());
+      c->holdTable(QStringLiteral("S_Log_jan"));
+      ok = '1';
+    } catch (...) {
+    }
+    (void)!write(ready[1], &ok, 1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(ok, '1');
+  EXPECT_EQ(dropError(*b, QStringLiteral("DROP TABLE S_Log_jan")), errDbCommand);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(dropError(*b, QStringLiteral("DROP TABLE S_Log_jan")), 0);
+  EXPECT_FALSE(tableExists(*a, QStringLiteral("S_Log_jan")));
+}
+
+}  // namespace
