@@ -47,7 +47,7 @@ void FTextBoxCore::configure(const FTextBoxProperties& p) {
   m_cEditText.clear();
   setFieldText(QString());
   prepareFormat();
-  host()->displayModeChanged(false);
+  applyDisplayMode(false);
   m_nListIndex = m_nResetIndex = m_nLastListIndex = -1;
   m_cResetText = m_cExitText = m_cEditText;
   m_lChanged = false;
@@ -211,17 +211,23 @@ void FTextBoxCore::ChangeInsertMode() { m_p.InsMode = m_p.InputType == itDate ? 
 void FTextBoxCore::setDisplayMode(int mode) {
   const bool wasChangeable = m_p.DisplayMode == dmChangeable;
   m_p.DisplayMode = mode;
-  if (mode == dmVisible) UpdateLabelText(m_field.text);
-  const bool editable = mode == dmChangeable || (mode != dmLandable && mode != dmVisible && mode != dmInvisible && mode != dmCrossline);
-  if (editable) {
-    if (!(wasChangeable && mode == dmChangeable)) m_inputBackColor = m_p.OriBC;
-  } else if (mode == dmLandable || mode == dmVisible) {
-    m_inputBackColor = kColorGrey;
-  } else if (mode == dmCrossline) {
-    m_inputBackColor = m_p.OriBC;
-  }
-  host()->displayModeChanged(wasChangeable);
+  applyDisplayMode(wasChangeable);
   host()->propertyChanged("DisplayMode");
+}
+
+void FTextBoxCore::applyDisplayMode(bool wasChangeable) {
+  switch (m_p.DisplayMode) {
+    case dmLandable:
+    case dmVisible: m_inputBackColor = kColorGrey; break;
+    case dmInvisible: break;
+    case dmCrossline: m_inputBackColor = m_p.OriBC; break;
+    case dmChangeable:
+      if (!wasChangeable) m_inputBackColor = m_p.OriBC;  // a focus colour stays
+      break;
+    default: m_inputBackColor = m_p.OriBC; break;
+  }
+  if (m_p.DisplayMode == dmVisible) UpdateLabelText(m_field.text);
+  host()->displayModeChanged(wasChangeable);
 }
 
 void FTextBoxCore::setBackColor(uint32_t c) {
@@ -796,13 +802,13 @@ void FTextBoxCore::RaiseValueChanged() {
   else changed = !(vb::CStr(now) == vb::CStr(was) && now.isString() == was.isString());
   if (!changed) return;
   m_vFocusValue = now;
-  host()->ValueChanged();
+  host()->onValueChanged();
 }
 
 void FTextBoxCore::RaiseListChanged() {
   if (m_p.SetList && m_nListIndex != m_nLastListIndex && m_nListIndex >= 0 && !isNewItemRow(m_nListIndex)) {
     m_nLastListIndex = m_nListIndex;
-    host()->ListChanged();
+    host()->onListChanged();
   } else if (m_nListIndex == -1) {
     m_nLastListIndex = -1;
   }
@@ -846,7 +852,7 @@ void FTextBoxCore::reportError(int code, const QString& text) {
   m_error = code;
   int c = code;
   QString msg = errorMessage(code, text);
-  host()->Error(c, msg);
+  host()->onError(c, msg);
   if (!m_p.Messages) return;
   ErrorBeep();
   host()->showMessage(errorMessage(c, text), m_p.Label);
@@ -899,7 +905,7 @@ bool FTextBoxCore::DoValidate() {
   // With Messages off the host decides through its Cancel, also after a failed check.
   if (result || !m_p.Messages) {
     bool cancel = false;
-    host()->ValidateEx(cancel);
+    host()->onValidateEx(cancel);
     result = !cancel;
   }
   if (!result) host()->focusInput();

@@ -25,13 +25,13 @@ class FTextBoxHost {
  public:
   virtual ~FTextBoxHost() = default;
   // Events (arguments by reference, as the host may change them).
-  virtual void Error(int& code, QString& errMsg) {}
-  virtual void ValidateEx(bool& cancel) {}
-  virtual void ValueChanged() {}
-  virtual void ListChanged() {}
-  virtual void KeyDown(int& keyCode, int& shift) {}
-  virtual void KeyPress(int& keyAscii) {}
-  virtual void ArrowAction(int arrow) {}
+  virtual void onError(int& code, QString& errMsg) {}
+  virtual void onValidateEx(bool& cancel) {}
+  virtual void onValueChanged() {}
+  virtual void onListChanged() {}
+  virtual void onKeyDown(int& keyCode, int& shift) {}
+  virtual void onKeyPress(int& keyAscii) {}
+  virtual void onArrowAction(int arrow) {}
   // A message box with the exclamation icon and one OK button.
   virtual void showMessage(const QString& text, const QString& title) {}
   // The warning tone (400 Hz, 150 ms).
@@ -249,6 +249,7 @@ class FTextBoxCore {
   void ParseNumFormat();
   QString ParseDateFormat(int layout, QString& format);
   void prepareFormat();
+  void applyDisplayMode(bool wasChangeable);
   bool IsValueOfType(QString& text);
   int columnType(int column) const;
   const BoolFormat& boolRecord(int column) const;

@@ -39,7 +39,7 @@ void FTextBoxCore::removeInField(int index) {
 // ---- key-down ---------------------------------------------------------------------------------
 
 void FTextBoxCore::KeyDown(int& keyCode, int& shift) {
-  host()->KeyDown(keyCode, shift);
+  host()->onKeyDown(keyCode, shift);
   if (!(shift != 0 && (keyCode == vkLeft || keyCode == vkRight))) m_nSelAnchor = m_field.selStart;
   const bool changeable = m_p.DisplayMode == dmChangeable;
   if (keyCode == vkF1) {
@@ -125,7 +125,7 @@ void FTextBoxCore::caretRules(int& keyCode, int shift) {
 }
 
 void FTextBoxCore::HandleArrowAction(int& keyCode, int& shift) {
-  host()->ArrowAction(keyCode);
+  host()->onArrowAction(keyCode);
   const bool leftRight = m_p.ArrowAction == aaLeftRightTab || m_p.ArrowAction == aaAllTab;
   const bool upDown = m_p.ArrowAction == aaUpDownTab || m_p.ArrowAction == aaAllTab;
   if ((keyCode == vkLeft && leftRight) || (keyCode == vkUp && upDown)) host()->sendShiftTab();
@@ -248,7 +248,7 @@ void FTextBoxCore::BoolKeyDown(int& keyCode) {
 // ---- key-press --------------------------------------------------------------------------------
 
 void FTextBoxCore::KeyPress(int& keyAscii) {
-  host()->KeyPress(keyAscii);
+  host()->onKeyPress(keyAscii);
   const int code = keyAscii;
   keyAscii = 0;  // the text field inserts nothing itself
   typeKeyPress(code);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "platform/sound/Sound.h"
 #include "tests/support/TestEnv.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Tamb"));
   QApplication::setApplicationName(QStringLiteral("iZorv"));
   testenv::installDefaults();
+  // Nothing sounds and nothing waits in tests; a test may install its own recorder.
+  SoundRecorder quiet;
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -15,17 +15,17 @@ struct RecordingHost : tamb::FTextBoxHost {
   QString clipboard;
   QList<tamb::FTextBoxCore*> members;
 
-  void Error(int& code, QString& msg) override {
+  void onError(int& code, QString& msg) override {
     events << QStringLiteral("error %1").arg(code);
     if (replaceErrorCode) code = replaceErrorCode;
   }
-  void ValidateEx(bool& cancel) override {
+  void onValidateEx(bool& cancel) override {
     events << QStringLiteral("validate");
     cancel = cancelValidate;
   }
-  void ValueChanged() override { events << QStringLiteral("changed"); }
-  void ListChanged() override { events << QStringLiteral("list"); }
-  void ArrowAction(int arrow) override { events << QStringLiteral("arrow %1").arg(arrow); }
+  void onValueChanged() override { events << QStringLiteral("changed"); }
+  void onListChanged() override { events << QStringLiteral("list"); }
+  void onArrowAction(int arrow) override { events << QStringLiteral("arrow %1").arg(arrow); }
   void showMessage(const QString& text, const QString& title) override {
     events << QStringLiteral("msg ") + text + QStringLiteral(" | ") + title;
   }

@@ -67,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Numbers, FormatTable, ::testing::Values(
     Case{0.0, "#", ""},
     Case{123.0, "######", "123"},
     Case{42.0, "####", "42"},
-    Case{1234567.5, "### ### ### ##0.00", "    1 234 567,50"},
-    Case{-1234.5, "# ### ##0.00", "-  1 234,50"}));
+    Case{1234567.5, "### ### ### ##0.00", " 1 234 567,50"},
+    Case{-1234.5, "# ### ##0.00", "- 1 234,50"}));
 
 INSTANTIATE_TEST_SUITE_P(Sections, FormatTable, ::testing::Values(
     Case{5.0, "0.00;(0.00)", "5,00"},

@@ -1,0 +1,140 @@
+#pragma once
+// FTextBox: the input box widget. It is the widget-free core (FTextBoxCore: every property,
+// value view, check and editing rule) over a frame that holds the editing box `txtInput`, the
+// read-only label `lblVis`, the drop button `cmdList` and the cross `shpMriz`. The widget
+// forwards keys, characters, mouse and focus to the core and shows the core's text field.
+//
+// Events with by-reference arguments are signals with pointer arguments; connect them
+// directly (Qt::DirectConnection, the default within one thread) so that a handler's change
+// is seen by the box.
+//
+// Leaving the box: the validation runs when the focus moves to another widget of the same
+// window; a widget whose dynamic property "CausesValidation" is false (a cancel button) lets
+// the focus go without it. The boxes of a group are the FTextBox widgets with the same Group
+// under the group root: the nearest ancestor whose dynamic property "FTextBoxGroupRoot" is
+// true (the grid), else the window.
+
+#include <QFrame>
+#include <QLineEdit>
+
+#include "controls/inputbox/FTextBoxCore.h"
+
+class QLabel;
+class QToolButton;
+
+namespace tamb {
+
+class FTextBox;
+
+// The editing box: every character and editing key goes to the box.
+class FTextBoxLineEdit : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit FTextBoxLineEdit(FTextBox* box);
+
+ protected:
+  bool event(QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void inputMethodEvent(QInputMethodEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+
+ private:
+  FTextBox* m_box;
+};
+
+class FTextBox : public QFrame, public FTextBoxCore, public FTextBoxHost {
+  Q_OBJECT
+ public:
+  explicit FTextBox(QWidget* parent = nullptr);
+  ~FTextBox() override;
+
+  // The core's members of the same names as the events below; connect to an event with
+  // qOverload, e.g. qOverload<int*, QString*>(&FTextBox::Error).
+  using FTextBoxCore::ArrowAction;
+  using FTextBoxCore::Error;
+  using FTextBoxCore::KeyDown;
+  using FTextBoxCore::KeyPress;
+  using FTextBoxCore::MouseDown;
+
+  QLineEdit* txtInput() const { return m_txtInput; }
+  QLabel* lblVis() const { return m_lblVis; }
+  QToolButton* cmdList() const { return m_cmdList; }
+
+  // Shows the core's text field in the editing box (after any change made from code).
+  void syncField();
+
+  // Windows virtual-key code and shift bits of a Qt key event (0 when it has none).
+  static int virtualKey(const QKeyEvent* e);
+  static int shiftBits(Qt::KeyboardModifiers m);
+
+ signals:
+  void Error(int* code, QString* errMsg);
+  void ValidateEx(bool* cancel);
+  void ValueChanged();
+  void ListChanged();
+  void KeyDown(int* keyCode, int* shift);
+  void KeyPress(int* keyAscii);
+  void KeyUp(int* keyCode, int shift);
+  void ArrowAction(int arrow);
+  void Change();
+  void ButtonClick();
+  void TxtBoxDblClick(bool* cancel);
+  void MouseDown(int button, int shift, float x, float y);
+  void MouseMove(int button, int shift, float x, float y);
+  void MouseUp(int button, int shift, float x, float y);
+  void ListRequested();  // the drop-down list should open
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+  // FTextBoxHost
+  void onError(int& code, QString& errMsg) override;
+  void onValidateEx(bool& cancel) override;
+  void onValueChanged() override;
+  void onListChanged() override;
+  void onKeyDown(int& keyCode, int& shift) override;
+  void onKeyPress(int& keyAscii) override;
+  void onArrowAction(int arrow) override;
+  void showMessage(const QString& text, const QString& title) override;
+  void warningBeep() override;
+  void focusInput() override;
+  bool isShown() const override;
+  void sendTab() override;
+  void sendShiftTab() override;
+  void showList() override;
+  QString clipboardText() override;
+  void setClipboardText(const QString& text) override;
+  int textWidth(const QString& text) override;
+  QList<FTextBoxCore*> groupMembers() override;
+  void propertyChanged(const char* name) override;
+  void displayModeChanged(bool wasChangeable) override;
+  void labelTextChanged(const QString& text) override;
+
+ private:
+  friend class FTextBoxLineEdit;
+  void handleKey(QKeyEvent* e);
+  void textFieldFocusIn();
+  void onFocusChanged(QWidget* old, QWidget* now);
+  void takeSelectionFromEdit();
+  void applyColours();
+  void arrangeControls();
+  void arrangeLabel();
+  void postTab(bool backward);
+
+  FTextBoxLineEdit* m_txtInput;
+  QLabel* m_lblVis;
+  QToolButton* m_cmdList;
+  QWidget* m_shpMriz;
+  bool m_hasFocus = false;
+  bool m_inValidate = false;
+  bool m_syncing = false;
+};
+
+}  // namespace tamb
