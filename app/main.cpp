@@ -1,16 +1,16 @@
+// The program iZorv: the main window is its start-up object.
 #include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
+
+#include "app/shell/frmMdiRiruda.h"
+#include "platform/vbrt/Regional.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Tamb"));
   QApplication::setApplicationName(QStringLiteral("iZorv"));
-  QMainWindow w;
-  w.setObjectName(QStringLiteral("frmMdiRiruda"));
-  w.setWindowTitle(QStringLiteral("Zorv [ Všechny záznamy ]"));
-  w.setCentralWidget(new QMdiArea(&w));
-  w.resize(1024, 700);
-  w.show();
+  vb::RegionalProfile::setCurrent(vb::RegionalProfile::czech());
+
+  frmMdiRiruda mainWindow;
+  mainWindow.MDIForm_Load();
   return app.exec();
 }

@@ -10,16 +10,20 @@
 //
 // Leaving the box: the validation runs when the focus moves to another widget of the same
 // window; a widget whose dynamic property "CausesValidation" is false (a cancel button) lets
-// the focus go without it. The boxes of a group are the FTextBox widgets with the same Group
+// the focus go without it. A box inside another control (the grid's cell editor, under a
+// group root as below) neither validates on leaving nor takes its ValueChanged reference on
+// arrival: its host drives it. The boxes of a group are the FTextBox widgets with the same Group
 // under the group root: the nearest ancestor whose dynamic property "FTextBoxGroupRoot" is
 // true (the grid), else the window.
 
+#include <QDialog>
 #include <QFrame>
 #include <QLineEdit>
 
 #include "controls/inputbox/FTextBoxCore.h"
 
 class QLabel;
+class QTableWidget;
 class QToolButton;
 
 namespace tamb {
@@ -48,6 +52,24 @@ class FTextBoxLineEdit : public QLineEdit {
   FTextBox* m_box;
 };
 
+// The list window `frmList`: one multi-column list `lstList`, shown modally under the box.
+// Double click or Enter choose the current row; Esc or the right mouse button close it
+// without a choice.
+class FTextBoxListWindow : public QDialog {
+  Q_OBJECT
+ public:
+  explicit FTextBoxListWindow(QWidget* owner);
+  QTableWidget* lstList() const { return m_list; }
+  int ChosenIndex = -1;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  QTableWidget* m_list;
+};
+
 class FTextBox : public QFrame, public FTextBoxCore, public FTextBoxHost {
   Q_OBJECT
  public:
@@ -65,6 +87,8 @@ class FTextBox : public QFrame, public FTextBoxCore, public FTextBoxHost {
   QLineEdit* txtInput() const { return m_txtInput; }
   QLabel* lblVis() const { return m_lblVis; }
   QToolButton* cmdList() const { return m_cmdList; }
+  // The list window, once a list was loaded (none before).
+  FTextBoxListWindow* listWindow() const { return m_listWindow; }
 
   // Shows the core's text field in the editing box (after any change made from code).
   void syncField();
@@ -88,7 +112,8 @@ class FTextBox : public QFrame, public FTextBoxCore, public FTextBoxHost {
   void MouseDown(int button, int shift, float x, float y);
   void MouseMove(int button, int shift, float x, float y);
   void MouseUp(int button, int shift, float x, float y);
-  void ListRequested();  // the drop-down list should open
+  void ListNewItem(QString* item);
+  void ListSel();
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -116,10 +141,18 @@ class FTextBox : public QFrame, public FTextBoxCore, public FTextBoxHost {
   void propertyChanged(const char* name) override;
   void displayModeChanged(bool wasChangeable) override;
   void labelTextChanged(const QString& text) override;
+  void configured() override;
+  void onListNewItem(QString& item) override;
+  void onListSel() override;
+  int runListWindow(int currentRow) override;
+  bool listWindowVisible() const override;
+  int textHeight(const QString& text) override;
+  int boxWidthTwips() const override;
+  QSize screenSizeTwips() const override;
 
  private:
   friend class FTextBoxLineEdit;
-  void handleKey(QKeyEvent* e);
+  bool handleKey(QKeyEvent* e);  // true: the text field handles the key itself
   void textFieldFocusIn();
   void onFocusChanged(QWidget* old, QWidget* now);
   void takeSelectionFromEdit();
@@ -127,14 +160,17 @@ class FTextBox : public QFrame, public FTextBoxCore, public FTextBoxHost {
   void arrangeControls();
   void arrangeLabel();
   void postTab(bool backward);
+  bool insideControl() const;
 
   FTextBoxLineEdit* m_txtInput;
   QLabel* m_lblVis;
   QToolButton* m_cmdList;
   QWidget* m_shpMriz;
+  FTextBoxListWindow* m_listWindow = nullptr;
   bool m_hasFocus = false;
   bool m_inValidate = false;
   bool m_syncing = false;
+  bool m_hiddenByMode = false;
 };
 
 }  // namespace tamb

@@ -51,6 +51,7 @@ void FTextBoxCore::configure(const FTextBoxProperties& p) {
   m_nListIndex = m_nResetIndex = m_nLastListIndex = -1;
   m_cResetText = m_cExitText = m_cEditText;
   m_lChanged = false;
+  host()->configured();
 }
 
 FTextBoxProperties FTextBoxCore::properties() const {
@@ -270,7 +271,7 @@ void FTextBoxCore::ParseBoolFormat(BoolFormat& rec, QString& format, bool noRelo
   if (split.VratCast(part, format, QLatin1Char(';'), 1)) rec.cTrue = part;
   if (split.VratCast(part)) rec.cFalse = part;
   if (split.VratCast(part)) rec.byStore = part.isEmpty() ? QChar() : part.toUpper()[0];
-  Q_UNUSED(noReload);  // a yes/no list is rebuilt by the list loader from tBoolFormat
+  if (!noReload && m_p.SetList && &rec == &m_tBoolFormat) InitList();  // a yes/no list shows the new texts
 }
 
 void FTextBoxCore::ParseNumFormat() {
@@ -501,7 +502,7 @@ QString FTextBoxCore::listCell(int row, int col) const {
 }
 
 QString FTextBoxCore::FormatListCell(const QString& text, int column) {
-  if (!m_listWindow && m_rows.isEmpty()) return text;
+  if (m_rows.isEmpty() && m_lNoRows) return text;
   const QString s = FormatForDisplay(vb::Trim(text), column);
   const int w = host()->textWidth(s);
   if (w > m_columns.Length(column)) m_columns.setLength(column, w);
@@ -514,23 +515,6 @@ int FTextBoxCore::FindListRow(int column, const QString& text) const {
   for (int r = isNewItemRow(0) ? 1 : 0; r < m_rows.size(); ++r)
     if (vb::Trim(listCell(r, column)).toUpper() == wanted) return r;
   return -1;
-}
-
-void FTextBoxCore::setListRows(const QVector<QStringList>& rows) {
-  m_listWindow = true;
-  m_rows = rows;
-  m_nListIndex = -1;
-  m_nLastListIndex = -1;
-}
-
-void FTextBoxCore::removeListWindow() {
-  m_listWindow = false;
-  m_rows.clear();
-}
-
-QString FTextBoxCore::GetSelectedElem(int col) const {
-  if (!m_listWindow || m_nListIndex < 0) return QString();
-  return listCell(m_nListIndex, col);
 }
 
 int FTextBoxCore::readDateField(const QString& text, int layout, int field) const {

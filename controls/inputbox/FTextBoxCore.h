@@ -5,6 +5,7 @@
 // FTextBox mirrors `field()` into its line edit and forwards keys, focus and mouse to it.
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -14,6 +15,10 @@
 #include "controls/inputbox/StrF.h"
 #include "controls/inputbox/clsLCP.h"
 #include "platform/vbrt/Variant.h"
+
+namespace db {
+class Recordset;
+}
 
 namespace tamb {
 
@@ -54,6 +59,18 @@ class FTextBoxHost {
   // The display mode was set (the widget applies it) and the label text changed.
   virtual void displayModeChanged(bool wasChangeable) {}
   virtual void labelTextChanged(const QString& text) {}
+  // The whole property set was taken over (fonts, colours and layout follow).
+  virtual void configured() {}
+  // The list: ListNewItem and ListSel, the modal list window (returns the chosen row, -1
+  // for none; the window reads the rows and layout from the box), its visibility, and the
+  // sizes the layout needs (twips).
+  virtual void onListNewItem(QString& item) {}
+  virtual void onListSel() {}
+  virtual int runListWindow(int currentRow) { return -1; }
+  virtual bool listWindowVisible() const { return false; }
+  virtual int textHeight(const QString& text) { return 0; }
+  virtual int boxWidthTwips() const { return 0; }
+  virtual QSize screenSizeTwips() const { return QSize(19200, 14400); }
 };
 
 // The inner text field: its text, caret and selection.
@@ -189,17 +206,34 @@ class FTextBoxCore {
   // The colour the text field shows (the focus colour while an editable box has the focus).
   uint32_t inputBackColor() const { return m_inputBackColor; }
 
-  // ---- list rows (filled by the list loader) -------------------------------------------
+  // ---- drop-down list ------------------------------------------------------------------
 
-  void setListRows(const QVector<QStringList>& rows);
-  void removeListWindow();
+  // Loads the list: the yes/no texts, else the given recordset, else SQLList (on SQLConnect
+  // or the gateway's main connection), else the rows given by AddItem. Data errors reach
+  // the caller.
+  void InitList(const std::shared_ptr<db::Recordset>& rs = nullptr);
+  void AddItem(const QString& sRet);
+  void InitListAll();
+  void ChangeConnectAll(const QString& sConnect);
+  // Opens the list and takes the chosen row over (the drop button, a double click, PgUp/PgDn).
+  void ShowList();
   int ListCount() const { return m_listWindow ? static_cast<int>(m_rows.size()) : 0; }
+  bool ListVisible() const { return m_listWindow && m_host->listWindowVisible(); }
+  bool ListItemSelected() const;
   int ListIndex() const { return m_nListIndex; }
   QString GetSelectedElem(int col) const;
   clsLCP& columns() { return m_columns; }
   void ParseListFormatString();
   void ParseHideCol();
   bool isHiddenColumn(int col) const { return col >= 0 && col < m_hiddenCols.size() && m_hiddenCols[col]; }
+  // The rows of the list window (the new-item row first when there is one) and its layout.
+  bool hasListWindow() const { return m_listWindow; }
+  const QVector<QStringList>& listRows() const { return m_rows; }
+  QString columnWidths() const { return m_cColumnWidths; }
+  int listWidth() const { return m_nListWidth; }
+  int listHeight() const { return m_nListHeight; }
+  // Replaces the rows directly (tests, and hosts that fill the list themselves).
+  void setListRows(const QVector<QStringList>& rows);
 
   // ---- format operations (also used by the list and the grid) --------------------------
 
@@ -323,9 +357,20 @@ class FTextBoxCore {
   bool m_validatePending = false;
   uint32_t m_inputBackColor = kColorWindowBackground;
 
-  // list rows
+  // list
+  void ComputeListLayout();
+  void PrepareListWindow();
+  bool AddNewListItem(const QString& sItem);
+  void fillFromRecordset(db::Recordset& rs);
   bool m_listWindow = false;
   QVector<QStringList> m_rows;
+  QVector<QStringList> m_pendingRows;
+  int m_pendingColumns = 0;
+  bool m_lNoRows = true;
+  int m_nListWidth = 0, m_nListHeight = 0;
+  QString m_cColumnWidths;
+  bool m_lLayoutChanged = false;
+  qint64 m_loadMinute = 0;  // minutes since the epoch at the last complete load
 };
 
 }  // namespace tamb

@@ -36,6 +36,18 @@ struct RecordingHost : tamb::FTextBoxHost {
   QString clipboardText() override { return clipboard; }
   void setClipboardText(const QString& t) override { clipboard = t; }
   QList<tamb::FTextBoxCore*> groupMembers() override { return members; }
+  // The list window: each showing takes the next queued choice (-1 when none is left).
+  QList<int> choices;
+  QStringList newItems;  // what ListNewItem handlers return, one per call
+  int runListWindow(int currentRow) override {
+    events << QStringLiteral("shown %1").arg(currentRow);
+    return choices.isEmpty() ? -1 : choices.takeFirst();
+  }
+  void onListNewItem(QString& item) override {
+    events << QStringLiteral("newitem ") + item;
+    item = newItems.isEmpty() ? QString() : newItems.takeFirst();
+  }
+  void onListSel() override { events << QStringLiteral("sel"); }
 
   int count(const QString& e) const { return static_cast<int>(events.count(e)); }
 };

@@ -56,7 +56,9 @@ TEST_P(TypedEntry, GivesTextCaretAndSignals) {
   host.clipboard = QString::fromUtf8(c.clipboard);
   boxtest::type(box, QString::fromUtf8(c.script));
   EXPECT_EQ(box.field().text, c.text);
-  if (c.caret >= 0) EXPECT_EQ(box.field().selStart, c.caret);
+  if (c.caret >= 0) {
+    EXPECT_EQ(box.field().selStart, c.caret);
+  }
   EXPECT_EQ(host.events.join(QLatin1Char(',')), QString::fromUtf8(c.events));
   EXPECT_EQ(box.cEditText(), box.field().text);
 }

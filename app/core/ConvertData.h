@@ -1,0 +1,51 @@
+#pragma once
+// The conversion of an older data file to the program's schema, called by the start-up
+// before the login when the file's data version is older than the program's in its major
+// or minor number.
+//
+// It has no steps per version: every application table of the file (schema::TableList) is
+// moved aside as "<table>_old", created anew from the schema and filled from its old copy
+// column by column, converting by type; then the number series and the maintenance
+// operation types the program needs are added and the program's version is written.
+//
+// All of it runs on the gateway's main connection inside one write transaction: no other
+// workstation can write while it runs, and a failure rolls the file back as it was. Before
+// it starts it deletes the login rows of dead sessions and refuses while another session
+// lives, and it makes the safety copy (SafetyCopy.h), which it puts back only when the
+// file could not be rolled back.
+//
+// The code lists C_Iu, C_Org, C_Prac and the grid settings S_FlgEdit are no application
+// tables: they are kept as they are, and created empty when the file lacks them.
+
+#include <QString>
+#include <functional>
+
+namespace izorv {
+
+// Receives the progress text ("Probíhá převod dat z verze 1.4.2 ...") for the status line.
+using ProgressText = std::function<void(const QString& text)>;
+
+// True when the file now has the program's schema and version. False when the conversion
+// was refused or failed; the user has been told. dataVersion is the version the start-up
+// found in the file (for the progress text).
+bool ConvertData(const QString& dataVersion, const ProgressText& progress = {});
+
+// Moves every table of the table list aside as "<table>_old" (a table the file lacks, or
+// whose old copy already exists, is only dropped) and executes the 36 creation statements.
+// Errors of the creation statements reach the caller.
+void CreateSchema();
+
+// Copies the rows of "<table>_old" into the new table, converting column by column, and
+// drops the old copy. Without an old copy it does nothing. Errors reach the caller.
+//   - text to a numeric type through val(), a numeric type to text through format(,'#');
+//   - a column the old table lacks: 0 for numbers (bytes and yes/no included), Null for
+//     dates and for a row number that the database assigns, a single blank otherwise;
+//   - rows with Null in a key column that the old table has are not copied.
+void CopyTableData(const QString& table);
+
+// For tests: called with the name of each step of the conversion proper ("CreateSchema",
+// "CopyTableData <table>", "Seed", "Version", "Commit") before it runs; it may raise to
+// stand for a failure there. Empty in the program.
+void setConversionStepHook(std::function<void(const QString& step)> hook);
+
+}  // namespace izorv

@@ -1,0 +1,161 @@
+#include "app/core/Locks.h"
+
+#include "Moduly/Library/SysLib.h"
+#include "app/core/SqlUtil.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbGateway.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/vbrt/Runtime.h"
+#include "platform/vbrt/RuntimeError.h"
+
+#include <QList>
+#include <sqlite3.h>
+
+namespace izorv {
+
+namespace {
+
+// The bound value of a lock identifier (see Locks.h).
+vb::Variant lockIdValue(const vb::Variant& id, const char* routine) {
+  const QString source = QString::fromLatin1(routine);
+  if (id.isNull()) vb::raise(vb::errInvalidUseOfNull, source);
+  if (id.isEmpty() || (id.isString() && !vb::IsNumeric(id))) vb::raise(vb::errTypeMismatch, source);
+  return vb::Variant(vb::CLng(id));
+}
+
+// The condition on the lock's name (and identifier), with its values appended to params.
+QString lockCondition(const QString& funkce, const std::optional<vb::Variant>& id, QList<vb::Variant>& params,
+                      const char* routine) {
+  params << vb::Variant(funkce);
+  if (!id) return QStringLiteral("Funkce = ?");
+  params << lockIdValue(*id, routine);
+  return QStringLiteral("Funkce = ? and Id = ?");
+}
+
+// The first column of the first row of a query; no value when it returns no row. A Null
+// value comes back as an empty text.
+std::optional<QString> firstText(db::DbConnection& conn, const QString& sql, const QList<vb::Variant>& params) {
+  conn.clearErrors();
+  sqlite3_stmt* stmt = conn.prepareOne(sql, params);
+  struct Finalizer {
+    sqlite3_stmt* s;
+    ~Finalizer() { sqlite3_finalize(s); }
+  } guard{stmt};
+  const int rc = sqlite3_step(stmt);
+  if (rc == SQLITE_DONE) return std::nullopt;
+  if (rc != SQLITE_ROW) conn.raiseSqlite(rc);
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  return text ? QString::fromUtf8(text) : QString();
+}
+
+void warnLocked(const QString& text) {
+  tamb::implicitSysLib<tamb::deliverable::Program>().Alarm(400, 150);
+  ui::MsgBox(text, ui::vbOKOnly | ui::vbExclamation, QString::fromUtf8(kAccessControlTitle));
+}
+
+db::DbConnection& mainConnection() { return *db::DbGateway::MainConnection(); }
+
+}  // namespace
+
+// ---- session liveness --------------------------------------------------------------------
+
+QString SessionTableName(const QString& login) { return QStringLiteral("S_Log_") + login; }
+
+QString SessionTableSql(const QString& login) {
+  QString name = SessionTableName(login);
+  name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+bool TestSessionAlive(db::DbConnection& conn, const QString& login) {
+  try {
+    conn.Execute(QStringLiteral("DROP TABLE ") + SessionTableSql(login));
+    return false;
+  } catch (const vb::RuntimeError& e) {
+    if (e.number() == db::errDbCommand) return true;
+    if (e.number() == db::errDbNoTable) return false;
+    throw;
+  }
+}
+
+// ---- locks -------------------------------------------------------------------------------
+
+LockAttempt TryAcquireLock(db::DbConnection& conn, const QString& login, const QString& funkce,
+                           const std::optional<vb::Variant>& id) {
+  QList<vb::Variant> where;
+  const QString condition = lockCondition(funkce, id, where, "AcquireLock");
+  const vb::Variant idValue = id ? where.last() : vb::Variant::Null();
+
+  LockAttempt attempt;
+  conn.BeginTrans();
+  try {
+    const auto holder = firstText(
+        conn, QStringLiteral("SELECT Uzivatel FROM S_Lock WHERE ") + condition + QStringLiteral(" ORDER BY rowid LIMIT 1"),
+        where);
+    if (!holder) {
+      conn.Execute(QStringLiteral("INSERT INTO S_Lock( Funkce,Id,Uzivatel ) VALUES (?,?,?)"),
+                   {vb::Variant(funkce), idValue, vb::Variant(login)});
+      attempt.result = LockAttempt::Acquired;
+    } else {
+      attempt.holder = *holder;
+      if (TestSessionAlive(conn, *holder)) {
+        attempt.result = LockAttempt::HeldByLiving;
+      } else {
+        // Exactly the rows the query found change hands.
+        conn.Execute(QStringLiteral("UPDATE S_Lock SET Id = ?, Uzivatel = ? WHERE ") + condition,
+                     QList<vb::Variant>{idValue, vb::Variant(login)} + where);
+        attempt.result = LockAttempt::TakenOver;
+      }
+    }
+    conn.CommitTrans();
+  } catch (...) {
+    conn.RollbackTrans();
+    throw;
+  }
+  return attempt;
+}
+
+bool AcquireLock(db::DbConnection& conn, const QString& login, const QString& funkce,
+                 const std::optional<vb::Variant>& id) {
+  const LockAttempt attempt = TryAcquireLock(conn, login, funkce, id);
+  if (attempt.granted()) return true;
+  warnLocked(id ? QStringLiteral("Záznam je uzamčen - je využíván uživatelem '") + attempt.holder + QLatin1Char('\'')
+                : QStringLiteral("Funkce je uzamčena - je využívána uživatelem '") + attempt.holder + QLatin1Char('\''));
+  return false;
+}
+
+bool AcquireLock(const QString& funkce, const std::optional<vb::Variant>& id) {
+  return AcquireLock(mainConnection(), CurrentUserName(), funkce, id);
+}
+
+bool CheckLock(db::DbConnection& conn, const QString& login, const QString& funkce,
+               const std::optional<vb::Variant>& id) {
+  QList<vb::Variant> params;
+  const QString condition = lockCondition(funkce, id, params, "CheckLock");
+  params << vb::Variant(login);
+  const auto holder = firstText(
+      conn,
+      QStringLiteral("SELECT Uzivatel FROM S_Lock WHERE ") + condition + QStringLiteral(" and Uzivatel <> ? ORDER BY rowid LIMIT 1"),
+      params);
+  if (!holder) return false;
+  warnLocked(QStringLiteral("Funkce je uzamčena - je využívána uživatelem '") + *holder + QLatin1Char('\''));
+  return true;
+}
+
+bool CheckLock(const QString& funkce, const std::optional<vb::Variant>& id) {
+  return CheckLock(mainConnection(), CurrentUserName(), funkce, id);
+}
+
+void ReleaseLock(db::DbConnection& conn, const QString& login, const QString& funkce,
+                 const std::optional<vb::Variant>& id) {
+  QList<vb::Variant> params;
+  const QString condition = lockCondition(funkce, id, params, "ReleaseLock");
+  params << vb::Variant(login);
+  conn.Execute(QStringLiteral("DELETE FROM S_Lock WHERE ") + condition + QStringLiteral(" and Uzivatel = ?"), params);
+}
+
+void ReleaseLock(const QString& funkce, const std::optional<vb::Variant>& id) {
+  ReleaseLock(mainConnection(), CurrentUserName(), funkce, id);
+}
+
+}  // namespace izorv

@@ -1,0 +1,626 @@
+#include "controls/inputbox/FTextBox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Moduly/Library/SysLib.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/Twips.h"
+#include "platform/vbrt/RuntimeError.h"
+
+namespace tamb {
+
+namespace {
+
+// The cross drawn over a crossed-out box; it lets the mouse through.
+class CrossLine : public QWidget {
+ public:
+  explicit CrossLine(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.drawLine(rect().topLeft(), rect().bottomRight());
+    p.drawLine(rect().bottomLeft(), rect().topRight());
+  }
+};
+
+// An OLE colour: BGR, or a system colour when the top bit is set.
+QColor oleColor(uint32_t c, const QPalette& pal) {
+  if (c & 0x80000000u) {
+    switch (c & 0xFFu) {
+      case 5: return pal.color(QPalette::Base);
+      case 8: return pal.color(QPalette::Text);
+      case 15: return pal.color(QPalette::Button);
+      default: return pal.color(QPalette::Window);
+    }
+  }
+  return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+// Keys the box handles itself even where the window has a shortcut for them.
+bool boxKey(const QKeyEvent* e) {
+  switch (e->key()) {
+    case Qt::Key_X: case Qt::Key_V: case Qt::Key_Y: case Qt::Key_Z: case Qt::Key_K: case Qt::Key_U:
+    case Qt::Key_H: case Qt::Key_A:
+      return e->modifiers() & Qt::ControlModifier;
+    case Qt::Key_Delete: case Qt::Key_Insert: case Qt::Key_Home: case Qt::Key_End: case Qt::Key_PageUp:
+    case Qt::Key_PageDown: case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Left: case Qt::Key_Right:
+    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Backspace:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// ---- the editing box ------------------------------------------------------------------------
+
+FTextBoxLineEdit::FTextBoxLineEdit(FTextBox* box) : QLineEdit(box), m_box(box) {
+  setObjectName(QStringLiteral("txtInput"));
+  setFrame(false);
+  setDragEnabled(false);
+  setAcceptDrops(false);
+  setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+bool FTextBoxLineEdit::event(QEvent* e) {
+  if (e->type() == QEvent::ShortcutOverride && boxKey(static_cast<QKeyEvent*>(e))) {
+    e->accept();
+    return true;
+  }
+  return QLineEdit::event(e);
+}
+
+void FTextBoxLineEdit::keyPressEvent(QKeyEvent* e) {
+  if (m_box->handleKey(e)) {
+    QLineEdit::keyPressEvent(e);
+    m_box->takeSelectionFromEdit();
+  }
+}
+
+void FTextBoxLineEdit::keyReleaseEvent(QKeyEvent* e) {
+  int code = FTextBox::virtualKey(e);
+  emit m_box->KeyUp(&code, FTextBox::shiftBits(e->modifiers()));
+  e->accept();
+}
+
+void FTextBoxLineEdit::inputMethodEvent(QInputMethodEvent* e) {
+  // Composed characters (dead keys, input methods) go through the character rules.
+  for (const QChar c : e->commitString()) {
+    int ascii = c.unicode();
+    m_box->FTextBoxCore::KeyPress(ascii);
+  }
+  m_box->syncField();
+  e->accept();
+}
+
+void FTextBoxLineEdit::focusInEvent(QFocusEvent* e) {
+  QLineEdit::focusInEvent(e);
+  m_box->textFieldFocusIn();
+}
+
+void FTextBoxLineEdit::mousePressEvent(QMouseEvent* e) {
+  QLineEdit::mousePressEvent(e);
+  m_box->takeSelectionFromEdit();
+  m_box->FTextBoxCore::MouseDown();
+  m_box->syncField();
+  emit m_box->MouseDown(int(e->button()), FTextBox::shiftBits(e->modifiers()), float(e->position().x()), float(e->position().y()));
+}
+
+void FTextBoxLineEdit::mouseMoveEvent(QMouseEvent* e) {
+  QLineEdit::mouseMoveEvent(e);
+  m_box->takeSelectionFromEdit();
+  m_box->FTextBoxCore::MouseDown();
+  m_box->syncField();
+  emit m_box->MouseMove(int(e->buttons()), FTextBox::shiftBits(e->modifiers()), float(e->position().x()), float(e->position().y()));
+}
+
+void FTextBoxLineEdit::mouseReleaseEvent(QMouseEvent* e) {
+  QLineEdit::mouseReleaseEvent(e);
+  m_box->takeSelectionFromEdit();
+  emit m_box->MouseUp(int(e->button()), FTextBox::shiftBits(e->modifiers()), float(e->position().x()), float(e->position().y()));
+}
+
+void FTextBoxLineEdit::mouseDoubleClickEvent(QMouseEvent* e) {
+  bool cancel = false;
+  emit m_box->TxtBoxDblClick(&cancel);
+  const int mode = m_box->DisplayMode();
+  if (m_box->SetList() && (mode == dmChangeable || mode == dmLandable)) m_box->showList();
+  e->accept();
+}
+
+void FTextBoxLineEdit::contextMenuEvent(QContextMenuEvent* e) { e->accept(); }
+
+// ---- the box ----------------------------------------------------------------------------------
+
+FTextBox::FTextBox(QWidget* parent) : QFrame(parent), FTextBoxCore(nullptr) {
+  setHost(this);
+  setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  setFocusPolicy(Qt::StrongFocus);
+  m_txtInput = new FTextBoxLineEdit(this);
+  setFocusProxy(m_txtInput);
+  m_lblVis = new QLabel(this);
+  m_lblVis->setObjectName(QStringLiteral("lblVis"));
+  m_lblVis->setAutoFillBackground(true);
+  QPalette lp = m_lblVis->palette();
+  lp.setColor(QPalette::Window, oleColor(kColorGrey, lp));
+  m_lblVis->setPalette(lp);
+  m_lblVis->hide();
+  m_cmdList = new QToolButton(this);
+  m_cmdList->setObjectName(QStringLiteral("cmdList"));
+  m_cmdList->setArrowType(Qt::DownArrow);
+  m_cmdList->setFocusPolicy(Qt::NoFocus);
+  m_cmdList->hide();
+  connect(m_cmdList, &QToolButton::pressed, this, [this] {
+    emit ButtonClick();
+    if (DisplayMode() == dmChangeable || DisplayMode() == dmLandable) showList();
+    else warningBeep();
+  });
+  m_shpMriz = new CrossLine(this);
+  m_shpMriz->setObjectName(QStringLiteral("shpMriz"));
+  m_shpMriz->hide();
+  connect(qApp, &QApplication::focusChanged, this, &FTextBox::onFocusChanged);
+  configure(FTextBoxProperties{});
+  syncField();
+}
+
+FTextBox::~FTextBox() = default;
+
+int FTextBox::shiftBits(Qt::KeyboardModifiers m) {
+  return ((m & Qt::ShiftModifier) ? shiftShift : 0) | ((m & Qt::ControlModifier) ? shiftCtrl : 0) |
+         ((m & Qt::AltModifier) ? shiftAlt : 0);
+}
+
+int FTextBox::virtualKey(const QKeyEvent* e) {
+  const int k = e->key();
+  switch (k) {
+    case Qt::Key_Backspace: return vkBack;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return vkTab;
+    case Qt::Key_Return: case Qt::Key_Enter: return vkReturn;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return vkPrior;
+    case Qt::Key_PageDown: return vkNext;
+    case Qt::Key_End: return vkEnd;
+    case Qt::Key_Home: return vkHome;
+    case Qt::Key_Left: return vkLeft;
+    case Qt::Key_Up: return vkUp;
+    case Qt::Key_Right: return vkRight;
+    case Qt::Key_Down: return vkDown;
+    case Qt::Key_Insert: return vkInsert;
+    case Qt::Key_Delete: return vkDelete;
+    case Qt::Key_Shift: return vkShift;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    default: break;
+  }
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return k;  // same codes as the virtual keys
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return k;
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return vkF1 + (k - Qt::Key_F1);
+  return 0;
+}
+
+bool FTextBox::handleKey(QKeyEvent* e) {
+  int code = virtualKey(e);
+  int shift = shiftBits(e->modifiers());
+  const bool copy = (e->key() == Qt::Key_C || e->key() == Qt::Key_Insert) && (e->modifiers() & Qt::ControlModifier);
+  FTextBoxCore::KeyDown(code, shift);
+  if (code == 27 || code == vkTab) {
+    e->ignore();  // for the window (the grid closes its editor on Esc)
+    syncField();
+    return false;
+  }
+  if (code != 0 && copy) {
+    m_txtInput->copy();
+  } else if (code != 0 && (code == vkHome || code == vkEnd) && shift == shiftShift) {
+    return true;  // the text field extends the selection itself
+  } else if (code != 0 && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    for (const QChar c : e->text()) {
+      if (c.unicode() < 32 && c.unicode() != 0) continue;  // control characters come as keys
+      int ascii = c.unicode();
+      FTextBoxCore::KeyPress(ascii);
+    }
+  }
+  syncField();
+  e->accept();
+  return false;
+}
+
+void FTextBox::syncField() {
+  m_syncing = true;
+  const EditField& f = field();
+  const bool changed = m_txtInput->text() != f.text;
+  if (changed) m_txtInput->setText(f.text);
+  if (f.selLength > 0) {
+    m_txtInput->setSelection(f.selStart, f.selLength);
+  } else {
+    m_txtInput->deselect();
+    m_txtInput->setCursorPosition(f.selStart);
+  }
+  m_syncing = false;
+  applyColours();
+  if (changed) {
+    emit Change();
+    propertyChanged("Value");
+  }
+}
+
+void FTextBox::takeSelectionFromEdit() {
+  if (m_txtInput->hasSelectedText()) setSelection(m_txtInput->selectionStart(), int(m_txtInput->selectedText().size()));
+  else setSelection(m_txtInput->cursorPosition(), 0);
+}
+
+bool FTextBox::insideControl() const {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (w->property("FTextBoxGroupRoot").toBool()) return true;
+  return false;
+}
+
+void FTextBox::textFieldFocusIn() {
+  if (!m_hasFocus) {
+    m_hasFocus = true;
+    FocusEnter();
+    if (!insideControl()) ExtenderGotFocus();
+  }
+  TextFieldGotFocus();
+  syncField();
+}
+
+void FTextBox::onFocusChanged(QWidget* old, QWidget* now) {
+  if (!m_hasFocus || m_inValidate || !old || old != m_txtInput) return;
+  // Only a move to another widget of this window leaves the box; a message box or another
+  // window taking the focus does not.
+  if (!now || now == m_txtInput || isAncestorOf(now) || now->window() != window()) return;
+  const QVariant causes = now->property("CausesValidation");
+  if (!insideControl() && (!causes.isValid() || causes.toBool())) {
+    bool cancel = false;
+    m_inValidate = true;
+    ExtenderValidate(cancel);
+    m_inValidate = false;
+    if (cancel) {
+      QPointer<FTextBoxLineEdit> edit = m_txtInput;
+      QTimer::singleShot(0, this, [edit] {
+        if (edit) edit->setFocus(Qt::OtherFocusReason);
+      });
+      syncField();
+      return;
+    }
+  }
+  m_hasFocus = false;
+  if (isVisible()) FocusLeave();
+  syncField();
+}
+
+void FTextBox::applyColours() {
+  QPalette p = m_txtInput->palette();
+  p.setColor(QPalette::Base, oleColor(inputBackColor(), palette()));
+  p.setColor(QPalette::Text, oleColor(ForeColor(), palette()));
+  m_txtInput->setPalette(p);
+  QPalette lp = m_lblVis->palette();
+  lp.setColor(QPalette::WindowText, oleColor(ForeColor(), palette()));
+  m_lblVis->setPalette(lp);
+}
+
+// ---- layout and display modes ------------------------------------------------------------------
+
+void FTextBox::resizeEvent(QResizeEvent* e) {
+  QFrame::resizeEvent(e);
+  arrangeControls();
+}
+
+void FTextBox::showEvent(QShowEvent* e) {
+  QFrame::showEvent(e);
+  arrangeControls();
+}
+
+void FTextBox::arrangeControls() {
+  const int w = ui::pixelsToTwips(width()), h = ui::pixelsToTwips(height());
+  const bool list = SetList();
+  if (DisplayMode() != dmInvisible) m_cmdList->setVisible(list);
+  int left, top, ew, eh, bl, bt, bw, bh;
+  switch (SpecialEffect()) {
+    case fmSpecialEffectFlat:
+      setFrameStyle(QFrame::NoFrame);
+      left = top = 5;
+      eh = h - 5;
+      ew = list ? w - 240 : w - 5;
+      bl = ew; bt = 7; bw = 240; bh = h - 7;
+      break;
+    case fmSpecialEffectRaised:
+      setFrameStyle(QFrame::Panel | QFrame::Raised);
+      left = top = 30;
+      eh = h - 60;
+      ew = list ? w - 300 : w - 60;
+      bl = ew + 30; bt = 25; bw = 240; bh = h - 60;
+      break;
+    case fmSpecialEffectSunken: case fmSpecialEffectEtchel: case fmSpecialEffectBump:
+      setFrameStyle(SpecialEffect() == fmSpecialEffectSunken ? (QFrame::Panel | QFrame::Sunken)
+                    : SpecialEffect() == fmSpecialEffectEtchel ? (QFrame::Box | QFrame::Sunken)
+                                                              : (QFrame::Box | QFrame::Raised));
+      left = top = 30;
+      eh = h - 60;
+      ew = list ? w - 300 : w - 53;
+      bl = ew + 30; bt = 30; bw = 242; bh = h - 60;
+      break;
+    default:
+      arrangeLabel();
+      return;
+  }
+  auto px = [](int twips) { return ui::twipsToPixels(std::max(0, twips)); };
+  m_txtInput->setGeometry(px(left), px(top), px(ew), px(eh));
+  if (list) m_cmdList->setGeometry(px(bl), px(bt), px(bw), px(bh));
+  m_shpMriz->setGeometry(m_txtInput->geometry());
+  arrangeLabel();
+}
+
+void FTextBox::arrangeLabel() {
+  const QRect e = m_txtInput->geometry();
+  const int top = e.top() + ui::twipsToPixels(30);
+  const int height = std::max(0, e.height() - ui::twipsToPixels(30));
+  const int effect = SpecialEffect();
+  switch (Alignment()) {
+    case vbLeftJustify: {
+      const int d = (effect == fmSpecialEffectSunken || effect == fmSpecialEffectEtchel) ? 35 : effect == fmSpecialEffectBump ? 30 : 25;
+      m_lblVis->setGeometry(e.left() + ui::twipsToPixels(25), top, std::max(0, e.width() - ui::twipsToPixels(d)), height);
+      break;
+    }
+    case vbCenter: m_lblVis->setGeometry(e.left(), top, e.width(), height); break;
+    case vbRightJustify: {
+      const int d = SetList() ? 25 : (effect == fmSpecialEffectFlat || effect == fmSpecialEffectRaised) ? 30 : 40;
+      m_lblVis->setGeometry(e.left(), top, std::max(0, e.width() - ui::twipsToPixels(d)), height);
+      break;
+    }
+    default: break;
+  }
+  const Qt::Alignment a = Alignment() == vbCenter ? Qt::AlignHCenter : Alignment() == vbRightJustify ? Qt::AlignRight : Qt::AlignLeft;
+  m_txtInput->setAlignment(a | Qt::AlignVCenter);
+  m_lblVis->setAlignment(a | Qt::AlignVCenter);
+}
+
+void FTextBox::displayModeChanged(bool) {
+  const int mode = DisplayMode();
+  const bool invisible = mode == dmInvisible;
+  const bool enabled = mode == dmChangeable || mode == dmLandable || mode > dmCrossline || mode < 0;
+  m_lblVis->setVisible(mode == dmVisible && VisibleByLbl());
+  m_shpMriz->setVisible(mode == dmCrossline);
+  m_txtInput->setVisible(!invisible);
+  m_cmdList->setVisible(!invisible && SetList());
+  m_txtInput->setEnabled(enabled);
+  m_cmdList->setEnabled(enabled);
+  setEnabled(enabled);
+  if (invisible) {
+    m_hiddenByMode = true;
+    hide();
+  } else if (m_hiddenByMode) {
+    m_hiddenByMode = false;
+    show();
+  }
+  if (m_shpMriz->isVisible()) m_shpMriz->raise();
+  if (m_lblVis->isVisible()) m_lblVis->raise();
+  applyColours();
+  update();
+}
+
+void FTextBox::labelTextChanged(const QString& text) { m_lblVis->setText(text); }
+
+void FTextBox::configured() {
+  QFont f;
+  const QString desc = properties().Font;
+  if (!desc.isEmpty() && f.fromString(desc)) {
+    m_txtInput->setFont(f);
+    m_lblVis->setFont(f);
+  }
+  arrangeControls();
+  syncField();
+}
+
+void FTextBox::propertyChanged(const char* name) {
+  const QByteArray n(name);
+  if (n == "SetList" || n == "SpecialEffect" || n == "Alignment") arrangeControls();
+  else if (n == "BackColor" || n == "ForeColor") applyColours();
+  else if (n == "InsMode" || n == "FormatStr" || n == "InputType" || n == "FormatDatOddel") syncField();
+}
+
+// ---- host services -------------------------------------------------------------------------------
+
+void FTextBox::onError(int& code, QString& errMsg) { emit Error(&code, &errMsg); }
+void FTextBox::onValidateEx(bool& cancel) { emit ValidateEx(&cancel); }
+void FTextBox::onValueChanged() { emit ValueChanged(); }
+void FTextBox::onListChanged() { emit ListChanged(); }
+void FTextBox::onKeyDown(int& keyCode, int& shift) { emit KeyDown(&keyCode, &shift); }
+void FTextBox::onKeyPress(int& keyAscii) { emit KeyPress(&keyAscii); }
+void FTextBox::onArrowAction(int arrow) { emit ArrowAction(arrow); }
+
+void FTextBox::showMessage(const QString& text, const QString& title) {
+  ui::MsgBox(text, ui::vbOKOnly + ui::vbExclamation, title);
+}
+
+void FTextBox::warningBeep() { implicitSysLib<deliverable::InputBox>().Alarm(400, 150); }
+
+void FTextBox::focusInput() {
+  if (m_txtInput->isVisible() && m_txtInput->isEnabled()) m_txtInput->setFocus(Qt::OtherFocusReason);
+}
+
+bool FTextBox::isShown() const { return isVisible() && window()->isVisible(); }
+
+void FTextBox::postTab(bool backward) {
+  // As a Tab keystroke would: after the current handler, the window's tab order decides.
+  // A Shift held by the user turns Tab into Shift+Tab, as with a real keystroke.
+  QTimer::singleShot(0, this, [backward] {
+    QWidget* w = QApplication::focusWidget();
+    if (!w) return;
+    const bool back = backward || (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    QKeyEvent press(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+  });
+}
+
+void FTextBox::sendTab() { postTab(false); }
+void FTextBox::sendShiftTab() { postTab(true); }
+void FTextBox::showList() {
+  // Errors of a reload or of a bad column arise inside the box's own handlers: they are
+  // reported here and the old rows stay.
+  try {
+    FTextBoxCore::ShowList();
+  } catch (const vb::RuntimeError& e) {
+    showMessage(e.description(), Label());
+  }
+  syncField();
+}
+
+void FTextBox::onListNewItem(QString& item) { emit ListNewItem(&item); }
+void FTextBox::onListSel() { emit ListSel(); }
+bool FTextBox::listWindowVisible() const { return m_listWindow && m_listWindow->isVisible(); }
+int FTextBox::boxWidthTwips() const { return ui::pixelsToTwips(width()); }
+
+int FTextBox::textHeight(const QString&) {
+  QFont f;
+  const QString desc = properties().ListFont;
+  if (desc.isEmpty() || !f.fromString(desc)) f = font();
+  return ui::pixelsToTwips(QFontMetrics(f).height());
+}
+
+QSize FTextBox::screenSizeTwips() const {
+  const QScreen* s = screen();
+  const QSize px = s ? s->geometry().size() : QSize(1280, 960);
+  return QSize(ui::pixelsToTwips(px.width()), ui::pixelsToTwips(px.height()));
+}
+
+int FTextBox::runListWindow(int currentRow) {
+  if (!m_listWindow) m_listWindow = new FTextBoxListWindow(this);
+  QTableWidget* list = m_listWindow->lstList();
+  const QVector<QStringList>& rows = listRows();
+  const int columnCount = std::max(columns().UpperBound() + 1, 1);
+  list->clear();
+  list->setColumnCount(columnCount);
+  list->setRowCount(int(rows.size()));
+  for (int r = 0; r < rows.size(); ++r)
+    for (int c = 0; c < columnCount; ++c) list->setItem(r, c, new QTableWidgetItem(rows[r].value(c)));
+  QFont f;
+  const QString desc = properties().ListFont;
+  if (!desc.isEmpty() && f.fromString(desc)) list->setFont(f);
+  QPalette p = list->palette();
+  p.setColor(QPalette::Base, oleColor(ListBackColor(), palette()));
+  p.setColor(QPalette::Text, oleColor(ListForeColor(), palette()));
+  list->setPalette(p);
+  const QStringList widths = columnWidths().split(QLatin1Char(';'));
+  int firstShown = -1;
+  for (int c = 0; c < columnCount; ++c) {
+    const int points = widths.value(c).trimmed().toInt();
+    list->setColumnHidden(c, points == 0 && isHiddenColumn(c));
+    list->setColumnWidth(c, ui::twipsToPixels(points * ui::kTwipsPerPoint));
+    if (firstShown < 0 && !list->isColumnHidden(c)) firstShown = c;
+  }
+  const int match = MatchCol() >= 1 && MatchCol() <= columnCount ? MatchCol() - 1 : std::max(firstShown, 0);
+  list->setCurrentCell(std::clamp(currentRow, 0, std::max(0, int(rows.size()) - 1)), match);
+  const QSize size(ui::twipsToPixels(listWidth()), ui::twipsToPixels(listHeight()));
+  m_listWindow->resize(size);
+  // Under the box, or above it when there is no room below; right edges aligned at the
+  // screen's right edge.
+  const QRect box(mapToGlobal(QPoint(0, 0)), this->size());
+  const QRect screenRect = screen() ? screen()->geometry() : QRect(0, 0, 1280, 960);
+  int left;
+  if (box.left() + size.width() <= screenRect.right()) left = std::max(box.left(), 0);
+  else if (screenRect.right() < box.right()) left = screenRect.right() - size.width();
+  else left = box.right() - size.width();
+  const int top = size.height() + box.bottom() > screenRect.bottom() ? box.top() - size.height() : box.bottom();
+  m_listWindow->move(left, top);
+  m_listWindow->ChosenIndex = -1;
+  m_listWindow->setEnabled(true);
+  m_listWindow->exec();
+  return m_listWindow->ChosenIndex;
+}
+
+// ---- the list window ------------------------------------------------------------------------------
+
+FTextBoxListWindow::FTextBoxListWindow(QWidget* owner) : QDialog(owner, Qt::Popup) {
+  setObjectName(QStringLiteral("frmList"));
+  setModal(true);
+  m_list = new QTableWidget(this);
+  m_list->setObjectName(QStringLiteral("lstList"));
+  m_list->horizontalHeader()->hide();
+  m_list->verticalHeader()->hide();
+  m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_list->setShowGrid(false);
+  m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_list->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  m_list->installEventFilter(this);
+  m_list->viewport()->installEventFilter(this);
+  connect(m_list, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+    ChosenIndex = row;
+    accept();
+  });
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_list);
+}
+
+void FTextBoxListWindow::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    ChosenIndex = -1;
+    reject();
+  } else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    ChosenIndex = m_list->currentRow();
+    accept();
+  } else {
+    QDialog::keyPressEvent(e);
+  }
+}
+
+bool FTextBoxListWindow::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() == Qt::Key_Escape || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+      keyPressEvent(k);
+      return true;
+    }
+  }
+  if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
+    ChosenIndex = -1;
+    reject();
+    return true;
+  }
+  return QDialog::eventFilter(o, e);
+}
+
+QString FTextBox::clipboardText() { return QGuiApplication::clipboard()->text(); }
+void FTextBox::setClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+
+int FTextBox::textWidth(const QString& text) {
+  return ui::pixelsToTwips(QFontMetrics(font()).horizontalAdvance(text));
+}
+
+QList<FTextBoxCore*> FTextBox::groupMembers() {
+  QWidget* root = window();
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (w->property("FTextBoxGroupRoot").toBool()) {
+      root = w;
+      break;
+    }
+  }
+  QList<FTextBoxCore*> members;
+  if (root == this) return {this};
+  for (FTextBox* b : root->findChildren<FTextBox*>())
+    if (b->Group() == Group()) members << b;
+  return members;
+}
+
+}  // namespace tamb

@@ -1,0 +1,143 @@
+// The widget over the core: keys reach the typing rules, the focus colour, Enter moving to
+// the next field, validation keeping the focus, the read-only display.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "controls/inputbox/FTextBox.h"
+#include "platform/sound/Sound.h"
+#include "platform/ui/MsgBox.h"
+#include "tests/support/QtPrinters.h"
+
+namespace {
+
+using namespace tamb;
+
+void pump() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+void key(QWidget* w, int k, const QString& text = QString(), Qt::KeyboardModifiers m = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, k, m, text);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, k, m, text);
+  QApplication::sendEvent(w, &release);
+}
+
+void typeText(QWidget* w, const QString& s) {
+  for (const QChar c : s) key(w, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
+}
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto* layout = new QVBoxLayout(&window);
+    for (int i = 0; i < 3; ++i) {
+      boxes[i] = new FTextBox(&window);
+      boxes[i]->setObjectName(QStringLiteral("ftb%1").arg(i));
+      layout->addWidget(boxes[i]);
+    }
+    button = new QPushButton(QStringLiteral("Storno"), &window);
+    layout->addWidget(button);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    pump();
+  }
+  void focus(FTextBox* b) {
+    b->txtInput()->setFocus(Qt::TabFocusReason);
+    pump();
+  }
+  QWidget window;
+  FTextBox* boxes[3] = {};
+  QPushButton* button = nullptr;
+  SoundRecorder sound;
+};
+
+TEST_F(Window, FocusColourWhileEditable) {
+  focus(boxes[0]);
+  ASSERT_EQ(QApplication::focusWidget(), boxes[0]->txtInput());
+  EXPECT_EQ(boxes[0]->txtInput()->palette().color(QPalette::Base), QColor(129, 232, 250));
+  focus(boxes[1]);
+  EXPECT_NE(boxes[0]->txtInput()->palette().color(QPalette::Base), QColor(129, 232, 250));
+}
+
+TEST_F(Window, EnterMovesToTheNextField) {
+  focus(boxes[0]);
+  key(boxes[0]->txtInput(), Qt::Key_Return);
+  pump();
+  EXPECT_EQ(QApplication::focusWidget(), boxes[1]->txtInput());
+  key(boxes[1]->txtInput(), Qt::Key_Up);
+  pump();
+  EXPECT_EQ(QApplication::focusWidget(), boxes[0]->txtInput());
+}
+
+TEST_F(Window, KeysGoThroughTheTypingRules) {
+  FTextBoxProperties p;
+  p.InputType = itNum;
+  p.FormatStr = QStringLiteral("#,##0.00");
+  boxes[0]->configure(p);
+  boxes[0]->syncField();
+  focus(boxes[0]);
+  typeText(boxes[0]->txtInput(), QStringLiteral("12a"));
+  EXPECT_EQ(boxes[0]->txtInput()->text(), QStringLiteral("12"));
+  EXPECT_EQ(sound.events(), QList<SoundRecorder::Event>{SoundRecorder::toneEvent(400, 150)});
+  focus(boxes[1]);
+  EXPECT_EQ(boxes[0]->txtInput()->text(), QStringLiteral("12,00"));
+  EXPECT_EQ(boxes[0]->Value(), QStringLiteral("12,00"));
+}
+
+TEST_F(Window, FailedValidationKeepsTheFocus) {
+  FTextBoxProperties p;
+  p.EnableEmpty = false;
+  p.Label = QStringLiteral("Název");
+  boxes[0]->configure(p);
+  ui::MsgBoxScript script{ui::vbOK};
+  focus(boxes[0]);
+  focus(boxes[1]);
+  pump();
+  EXPECT_EQ(QApplication::focusWidget(), boxes[0]->txtInput());
+  ASSERT_EQ(script.boxes().size(), 1);
+  EXPECT_EQ(script.last().prompt, QStringLiteral("Pole musí obsahovat nějakou hodnotu."));
+  EXPECT_EQ(script.last().title, QStringLiteral("Název"));
+  EXPECT_EQ(script.last().icon, ui::vbExclamation);
+  // a button that does not cause validation lets the focus go
+  button->setProperty("CausesValidation", false);
+  button->setFocus(Qt::TabFocusReason);
+  pump();
+  EXPECT_EQ(QApplication::focusWidget(), button);
+  EXPECT_EQ(script.boxes().size(), 1);
+}
+
+TEST_F(Window, ReadOnlyDisplayUsesTheLabel) {
+  FTextBoxProperties p;
+  p.VisibleByLbl = true;
+  boxes[2]->configure(p);
+  boxes[2]->setValue(QStringLiteral("ab  "));
+  boxes[2]->setAlfaNumTrim(atNone);
+  boxes[2]->setValue(QStringLiteral("ab  "));
+  boxes[2]->setDisplayMode(dmVisible);
+  boxes[2]->syncField();
+  EXPECT_TRUE(boxes[2]->lblVis()->isVisible());
+  EXPECT_FALSE(boxes[2]->txtInput()->isEnabled());
+  EXPECT_EQ(boxes[2]->lblVis()->text(), QStringLiteral("ab") + QString(2, QChar(0x00A0)));
+  boxes[2]->setDisplayMode(dmInvisible);
+  EXPECT_FALSE(boxes[2]->isVisible());
+  boxes[2]->setDisplayMode(dmChangeable);
+  EXPECT_TRUE(boxes[2]->isVisible());
+  EXPECT_TRUE(boxes[2]->txtInput()->isEnabled());
+}
+
+TEST_F(Window, GroupIsTheBoxesOfTheWindowWithTheSameGroup) {
+  boxes[1]->setGroup(1);
+  boxes[0]->setValue(QStringLiteral("a"));
+  boxes[1]->setValue(QStringLiteral("b"));
+  boxes[2]->ClearAll();
+  EXPECT_EQ(boxes[0]->Value(), QString());
+  EXPECT_EQ(boxes[1]->Value(), QStringLiteral("b"));
+}
+
+}  // namespace
