@@ -306,6 +306,8 @@ void frmMdiRiruda::ShowSplash() {
   QCoreApplication::processEvents();
 }
 
+frmConnect* frmMdiRiruda::Splash() const { return m_splash; }
+
 void frmMdiRiruda::Zhasni() { m_tmrSplash->start(); }
 
 void frmMdiRiruda::PrehledResize() {

@@ -86,7 +86,7 @@ class frmMdiRiruda : public QMainWindow {
   // ----- Splash and layout -----
   // Fills the splash window with the version and the progress text and shows it.
   void ShowSplash();
-  frmConnect* Splash() const { return m_splash; }
+  frmConnect* Splash() const;
   // Removes the splash window half a second later (called once the device list stands).
   void Zhasni();
   // Lays out the device list to fill the window area.

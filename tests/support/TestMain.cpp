@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "platform/settings/SettingsStore.h"
 #include "platform/sound/Sound.h"
 #include "tests/support/TestEnv.h"
 
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
   testenv::installDefaults();
   // Nothing sounds and nothing waits in tests; a test may install its own recorder.
   SoundRecorder quiet;
+  // Settings go to a temporary file for the whole run; a test may scope its own.
+  settings::ScopedTestStore privateSettings;
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

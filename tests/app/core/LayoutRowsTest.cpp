@@ -170,9 +170,10 @@ TEST_F(LayoutRowsTest, RestoredWindowLiesOnTheScreenTitleBarIncluded) {
     w.setGeometry(a.left() + 1, a.top() + 1, 100, 100);
     LoadFormPos(*conn, anna, w);
     EXPECT_EQ(QRect(w.pos(), w.size()), c.expected);
+    // Once shown with its frame, the title bar's corner is on the screen.
     w.show();
     QCoreApplication::processEvents();
-    fprintf(stderr, "frame %d,%d %dx%d geo %d,%d area %d,%d %dx%d\n", w.frameGeometry().x(), w.frameGeometry().y(), w.frameGeometry().width(), w.frameGeometry().height(), w.geometry().x(), w.geometry().y(), a.x(), a.y(), a.width(), a.height());
+    EXPECT_TRUE(a.contains(w.frameGeometry().topLeft()));
   }
 }
 

@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "controls/inputbox/FTextBox.h"
@@ -138,6 +140,39 @@ TEST_F(Window, GroupIsTheBoxesOfTheWindowWithTheSameGroup) {
   boxes[2]->ClearAll();
   EXPECT_EQ(boxes[0]->Value(), QString());
   EXPECT_EQ(boxes[1]->Value(), QStringLiteral("b"));
+}
+
+TEST_F(Window, ListOpensUnderTheBoxAndTakesTheChosenRow) {
+  FTextBoxProperties p;
+  p.SetList = true;
+  p.TextCol = 1;
+  boxes[0]->configure(p);
+  boxes[0]->AddItem(QStringLiteral("1\tPraha"));
+  boxes[0]->AddItem(QStringLiteral("2\tBrno"));
+  boxes[0]->InitList();
+  int sel = 0;
+  QObject::connect(boxes[0], &FTextBox::ListSel, [&] { ++sel; });
+  focus(boxes[0]);
+  QPoint listAt;
+  QTimer::singleShot(0, [&] {
+    FTextBoxListWindow* w = boxes[0]->listWindow();
+    ASSERT_TRUE(w && w->isVisible());
+    listAt = w->pos();
+    key(w->lstList(), Qt::Key_Down);
+    key(w->lstList(), Qt::Key_Return);
+  });
+  key(boxes[0]->txtInput(), Qt::Key_PageDown);
+  pump();
+  EXPECT_EQ(boxes[0]->txtInput()->text(), QStringLiteral("Brno"));
+  EXPECT_EQ(boxes[0]->Value(), QStringLiteral("2"));
+  EXPECT_EQ(sel, 1);
+  EXPECT_GE(listAt.y(), boxes[0]->mapToGlobal(QPoint(0, 0)).y() + boxes[0]->height() - 1);  // below the box
+  // Esc closes without a choice
+  QTimer::singleShot(0, [&] { key(boxes[0]->listWindow()->lstList(), Qt::Key_Escape); });
+  key(boxes[0]->txtInput(), Qt::Key_PageDown);
+  pump();
+  EXPECT_EQ(boxes[0]->Value(), QStringLiteral("2"));
+  EXPECT_EQ(sel, 1);
 }
 
 }  // namespace
