@@ -133,6 +133,7 @@ void LoadFormPos(db::DbConnection& conn, const QString& login, QWidget& form) {
   QPoint pos = form.pos();  // the outer corner, title bar included
   QList<long long> strays;
   for (const StoredRow& row : rows) {
+    if (row.sloupec >= 0 && row.sloupec <= 3 && !row.sirka) continue;  // an empty value keeps the window's own
     const int px = ui::twipsToPixels(static_cast<double>(row.sirka.value_or(0)));
     switch (row.sloupec) {
       case 0: size.setWidth(px); break;

@@ -57,7 +57,8 @@ void SaveFormPos(const QWidget& form);
 // Restores the stored placement of a window in its normal state (a minimised, maximised or
 // full-screen window keeps its own). The window is made no larger than the available area
 // of its screen and placed so that it lies on it, title bar included. Rows of other
-// positions than 0..3 are deleted. Without rows the window keeps its designed placement.
+// positions than 0..3 are deleted. Without rows (or with an empty value) the window keeps its
+// designed placement.
 void LoadFormPos(db::DbConnection& conn, const QString& login, QWidget& form);
 void LoadFormPos(QWidget& form);
 

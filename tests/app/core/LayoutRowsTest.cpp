@@ -185,12 +185,13 @@ TEST_F(LayoutRowsTest, MissingRowsKeepTheDesignedPlacementAndStrayRowsGo) {
   LoadFormPos(*conn, anna, w);
   EXPECT_EQ(QRect(w.pos(), w.size()), designed);
 
-  // Only a width stored, and a row of an unknown position.
+  // Only a width stored, an empty height, and a row of an unknown position.
   store(anna, QStringLiteral("frmRevizePrehle"), 0, QStringLiteral("2250"));
+  store(anna, QStringLiteral("frmRevizePrehle"), 1, QStringLiteral("NULL"));
   store(anna, QStringLiteral("frmRevizePrehle"), 7, QStringLiteral("1"));
   LoadFormPos(*conn, anna, w);
   EXPECT_EQ(QRect(w.pos(), w.size()), QRect(designed.topLeft(), QSize(150, 90)));
-  EXPECT_EQ(layoutRows(QStringLiteral("frmRevizePrehle")), QStringList{"anna|0|2250"});
+  EXPECT_EQ(layoutRows(QStringLiteral("frmRevizePrehle")), (QStringList{"anna|0|2250", "anna|1|<null>"}));
 }
 
 TEST_F(LayoutRowsTest, MaximisedWindowIgnoresItsStoredPlacement) {
