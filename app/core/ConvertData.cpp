@@ -201,8 +201,11 @@ void CopyTableData(const QString& table) {
   probe->setMaxRecords(1);
   try {
     probe->Open();
-  } catch (const vb::RuntimeError&) {
-    return;  // no old copy: the new table stays empty
+  } catch (const vb::RuntimeError& e) {
+    // No old copy: the new table stays empty. Any other failure must not pass for an
+    // empty table.
+    if (e.number() == db::errDbNoTable) return;
+    throw;
   }
   if (probe->State() != db::adStateOpen) return;
 

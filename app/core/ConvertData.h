@@ -36,7 +36,8 @@ bool ConvertData(const QString& dataVersion, const ProgressText& progress = {});
 void CreateSchema();
 
 // Copies the rows of "<table>_old" into the new table, converting column by column, and
-// drops the old copy. Without an old copy it does nothing. Errors reach the caller.
+// drops the old copy. Without an old copy it does nothing; any other error reaches the
+// caller.
 //   - text to a numeric type through val(), a numeric type to text through format(,'#');
 //   - a column the old table lacks: 0 for numbers (bytes and yes/no included), Null for
 //     dates and for a row number that the database assigns, a single blank otherwise;

@@ -144,8 +144,8 @@ TEST_F(SafetyCopyTest, AFolderThatIsNotPrivateIsNeverUsed) {
   EXPECT_FALSE(DataToTemp());
   ASSERT_EQ(boxes.boxes().size(), 1);
   const ui::MsgBoxRecord& box = boxes.last();
-  EXPECT_TRUE(box.prompt.startsWith(QStringLiteral("Během zálohy dat došlo k chybě.\r\n"))) << box.prompt;
-  EXPECT_TRUE(box.prompt.contains(m_temp.privateDir())) << box.prompt;
+  EXPECT_TRUE(box.prompt.startsWith(QStringLiteral("Během zálohy dat došlo k chybě.\r\n"))) << box.prompt.toStdString();
+  EXPECT_TRUE(box.prompt.contains(m_temp.privateDir())) << box.prompt.toStdString();
   EXPECT_EQ(box.title, QStringLiteral("Záloha dat evidence"));
   EXPECT_EQ(box.icon, ui::vbCritical);
   EXPECT_EQ(m_sounds.count(), 0);
@@ -174,7 +174,7 @@ TEST_F(SafetyCopyTest, ARestoreWithoutACopyIsReportedAndKeepsTheConnection) {
   EXPECT_FALSE(RestoreFromTemp());
   ASSERT_EQ(boxes.boxes().size(), 1);
   const ui::MsgBoxRecord& box = boxes.last();
-  EXPECT_TRUE(box.prompt.startsWith(QStringLiteral("Chyba během obnovování dat ze zálohy:\r\n"))) << box.prompt;
+  EXPECT_TRUE(box.prompt.startsWith(QStringLiteral("Chyba během obnovování dat ze zálohy:\r\n"))) << box.prompt.toStdString();
   EXPECT_GT(box.prompt.size(), QStringLiteral("Chyba během obnovování dat ze zálohy:\r\n").size());
   EXPECT_EQ(box.title, QStringLiteral("Obnovení dat"));
   EXPECT_EQ(box.icon, ui::vbCritical);
