@@ -1,5 +1,7 @@
 #include "controls/inputbox/FTextBox.h"
 
+#include "controls/inputbox/FTextBoxLayout.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -24,6 +26,12 @@
 namespace tamb {
 
 namespace {
+
+constexpr int kOemKey = 0xBA;
+
+// The box whose failed validation is taking the focus back: the boxes the focus passes
+// through meanwhile do not validate.
+QPointer<FTextBox> s_reclaiming;
 
 // The cross drawn over a crossed-out box; it lets the mouse through.
 class CrossLine : public QWidget {
@@ -179,7 +187,11 @@ FTextBox::FTextBox(QWidget* parent) : QFrame(parent), FTextBoxCore(nullptr) {
   syncField();
 }
 
-FTextBox::~FTextBox() = default;
+FTextBox::~FTextBox() {
+  delete m_listWindow;
+  m_listWindow = nullptr;
+  emit Terminate();
+}
 
 int FTextBox::shiftBits(Qt::KeyboardModifiers m) {
   return ((m & Qt::ShiftModifier) ? shiftShift : 0) | ((m & Qt::ControlModifier) ? shiftCtrl : 0) |
@@ -212,6 +224,9 @@ int FTextBox::virtualKey(const QKeyEvent* e) {
   if (k >= Qt::Key_A && k <= Qt::Key_Z) return k;  // same codes as the virtual keys
   if (k >= Qt::Key_0 && k <= Qt::Key_9) return k;
   if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return vkF1 + (k - Qt::Key_F1);
+  // Any other key that types a character (punctuation, national letters) counts as an
+  // OEM key, so that its character still reaches the box.
+  if (!e->text().isEmpty() && e->text().at(0).isPrint()) return kOemKey;
   return 0;
 }
 
@@ -231,7 +246,7 @@ bool FTextBox::handleKey(QKeyEvent* e) {
     return true;  // the text field extends the selection itself
   } else if (code != 0 && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
     for (const QChar c : e->text()) {
-      if (c.unicode() < 32 && c.unicode() != 0) continue;  // control characters come as keys
+      if (!c.isPrint()) continue;  // control characters come as keys
       int ascii = c.unicode();
       FTextBoxCore::KeyPress(ascii);
     }
@@ -261,8 +276,10 @@ void FTextBox::syncField() {
 }
 
 void FTextBox::takeSelectionFromEdit() {
+  m_takingSelection = true;
   if (m_txtInput->hasSelectedText()) setSelection(m_txtInput->selectionStart(), int(m_txtInput->selectedText().size()));
   else setSelection(m_txtInput->cursorPosition(), 0);
+  m_takingSelection = false;
 }
 
 bool FTextBox::insideControl() const {
@@ -276,6 +293,7 @@ void FTextBox::textFieldFocusIn() {
     m_hasFocus = true;
     FocusEnter();
     if (!insideControl()) ExtenderGotFocus();
+    emit GotFocus();
   }
   TextFieldGotFocus();
   syncField();
@@ -287,19 +305,23 @@ void FTextBox::onFocusChanged(QWidget* old, QWidget* now) {
   // window taking the focus does not.
   if (!now || now == m_txtInput || isAncestorOf(now) || now->window() != window()) return;
   const QVariant causes = now->property("CausesValidation");
-  if (!insideControl() && (!causes.isValid() || causes.toBool())) {
+  const bool reclaimedElsewhere = s_reclaiming && s_reclaiming != this;
+  if (!insideControl() && !reclaimedElsewhere && (!causes.isValid() || causes.toBool())) {
     bool cancel = false;
     m_inValidate = true;
+    s_reclaiming = this;
     ExtenderValidate(cancel);
     m_inValidate = false;
     if (cancel) {
       QPointer<FTextBoxLineEdit> edit = m_txtInput;
       QTimer::singleShot(0, this, [edit] {
         if (edit) edit->setFocus(Qt::OtherFocusReason);
+        s_reclaiming = nullptr;
       });
       syncField();
       return;
     }
+    s_reclaiming = nullptr;
   }
   m_hasFocus = false;
   if (isVisible()) FocusLeave();
@@ -326,67 +348,41 @@ void FTextBox::resizeEvent(QResizeEvent* e) {
 void FTextBox::showEvent(QShowEvent* e) {
   QFrame::showEvent(e);
   arrangeControls();
+  emit Show();
+}
+
+void FTextBox::hideEvent(QHideEvent* e) {
+  QFrame::hideEvent(e);
+  emit Hide();
 }
 
 void FTextBox::arrangeControls() {
-  const int w = ui::pixelsToTwips(width()), h = ui::pixelsToTwips(height());
   const bool list = SetList();
   if (DisplayMode() != dmInvisible) m_cmdList->setVisible(list);
-  int left, top, ew, eh, bl, bt, bw, bh;
   switch (SpecialEffect()) {
-    case fmSpecialEffectFlat:
-      setFrameStyle(QFrame::NoFrame);
-      left = top = 5;
-      eh = h - 5;
-      ew = list ? w - 240 : w - 5;
-      bl = ew; bt = 7; bw = 240; bh = h - 7;
-      break;
-    case fmSpecialEffectRaised:
-      setFrameStyle(QFrame::Panel | QFrame::Raised);
-      left = top = 30;
-      eh = h - 60;
-      ew = list ? w - 300 : w - 60;
-      bl = ew + 30; bt = 25; bw = 240; bh = h - 60;
-      break;
-    case fmSpecialEffectSunken: case fmSpecialEffectEtchel: case fmSpecialEffectBump:
-      setFrameStyle(SpecialEffect() == fmSpecialEffectSunken ? (QFrame::Panel | QFrame::Sunken)
-                    : SpecialEffect() == fmSpecialEffectEtchel ? (QFrame::Box | QFrame::Sunken)
-                                                              : (QFrame::Box | QFrame::Raised));
-      left = top = 30;
-      eh = h - 60;
-      ew = list ? w - 300 : w - 53;
-      bl = ew + 30; bt = 30; bw = 242; bh = h - 60;
-      break;
-    default:
-      arrangeLabel();
-      return;
-  }
-  auto px = [](int twips) { return ui::twipsToPixels(std::max(0, twips)); };
-  m_txtInput->setGeometry(px(left), px(top), px(ew), px(eh));
-  if (list) m_cmdList->setGeometry(px(bl), px(bt), px(bw), px(bh));
-  m_shpMriz->setGeometry(m_txtInput->geometry());
-  arrangeLabel();
-}
-
-void FTextBox::arrangeLabel() {
-  const QRect e = m_txtInput->geometry();
-  const int top = e.top() + ui::twipsToPixels(30);
-  const int height = std::max(0, e.height() - ui::twipsToPixels(30));
-  const int effect = SpecialEffect();
-  switch (Alignment()) {
-    case vbLeftJustify: {
-      const int d = (effect == fmSpecialEffectSunken || effect == fmSpecialEffectEtchel) ? 35 : effect == fmSpecialEffectBump ? 30 : 25;
-      m_lblVis->setGeometry(e.left() + ui::twipsToPixels(25), top, std::max(0, e.width() - ui::twipsToPixels(d)), height);
-      break;
-    }
-    case vbCenter: m_lblVis->setGeometry(e.left(), top, e.width(), height); break;
-    case vbRightJustify: {
-      const int d = SetList() ? 25 : (effect == fmSpecialEffectFlat || effect == fmSpecialEffectRaised) ? 30 : 40;
-      m_lblVis->setGeometry(e.left(), top, std::max(0, e.width() - ui::twipsToPixels(d)), height);
-      break;
-    }
+    case fmSpecialEffectFlat: setFrameStyle(QFrame::NoFrame); break;
+    case fmSpecialEffectRaised: setFrameStyle(QFrame::Panel | QFrame::Raised); break;
+    case fmSpecialEffectSunken: setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
+    case fmSpecialEffectEtchel: setFrameStyle(QFrame::Box | QFrame::Sunken); break;
+    case fmSpecialEffectBump: setFrameStyle(QFrame::Box | QFrame::Raised); break;
     default: break;
   }
+  auto toTwips = [](const QRect& r) {
+    return QRect(ui::pixelsToTwips(r.left()), ui::pixelsToTwips(r.top()), ui::pixelsToTwips(r.width()),
+                 ui::pixelsToTwips(r.height()));
+  };
+  auto toPixels = [](const QRect& r) {
+    return QRect(ui::twipsToPixels(r.left()), ui::twipsToPixels(r.top()), ui::twipsToPixels(r.width()),
+                 ui::twipsToPixels(r.height()));
+  };
+  const FTextBoxLayout l = FTextBoxLayout::arrange(SpecialEffect(), list, Alignment(), ui::pixelsToTwips(width()),
+                                                   ui::pixelsToTwips(height()), toTwips(m_txtInput->geometry()));
+  if (l.editPlaced) {
+    m_txtInput->setGeometry(toPixels(l.edit));
+    m_shpMriz->setGeometry(m_txtInput->geometry());
+  }
+  if (l.buttonPlaced) m_cmdList->setGeometry(toPixels(l.button));
+  if (l.labelPlaced) m_lblVis->setGeometry(toPixels(l.label));
   const Qt::Alignment a = Alignment() == vbCenter ? Qt::AlignHCenter : Alignment() == vbRightJustify ? Qt::AlignRight : Qt::AlignLeft;
   m_txtInput->setAlignment(a | Qt::AlignVCenter);
   m_lblVis->setAlignment(a | Qt::AlignVCenter);
@@ -417,6 +413,10 @@ void FTextBox::displayModeChanged(bool) {
 }
 
 void FTextBox::labelTextChanged(const QString& text) { m_lblVis->setText(text); }
+
+void FTextBox::textFieldChanged() {
+  if (!m_syncing && !m_takingSelection) syncField();
+}
 
 void FTextBox::configured() {
   QFont f;
@@ -488,12 +488,7 @@ void FTextBox::onListSel() { emit ListSel(); }
 bool FTextBox::listWindowVisible() const { return m_listWindow && m_listWindow->isVisible(); }
 int FTextBox::boxWidthTwips() const { return ui::pixelsToTwips(width()); }
 
-int FTextBox::textHeight(const QString&) {
-  QFont f;
-  const QString desc = properties().ListFont;
-  if (desc.isEmpty() || !f.fromString(desc)) f = font();
-  return ui::pixelsToTwips(QFontMetrics(f).height());
-}
+int FTextBox::textHeight(const QString&) { return ui::pixelsToTwips(QFontMetrics(listFont()).height()); }
 
 QSize FTextBox::screenSizeTwips() const {
   const QScreen* s = screen();
@@ -511,9 +506,7 @@ int FTextBox::runListWindow(int currentRow) {
   list->setRowCount(int(rows.size()));
   for (int r = 0; r < rows.size(); ++r)
     for (int c = 0; c < columnCount; ++c) list->setItem(r, c, new QTableWidgetItem(rows[r].value(c)));
-  QFont f;
-  const QString desc = properties().ListFont;
-  if (!desc.isEmpty() && f.fromString(desc)) list->setFont(f);
+  list->setFont(listFont());
   QPalette p = list->palette();
   p.setColor(QPalette::Base, oleColor(ListBackColor(), palette()));
   p.setColor(QPalette::Text, oleColor(ListForeColor(), palette()));
@@ -604,8 +597,15 @@ bool FTextBoxListWindow::eventFilter(QObject* o, QEvent* e) {
 QString FTextBox::clipboardText() { return QGuiApplication::clipboard()->text(); }
 void FTextBox::setClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
+QFont FTextBox::listFont() const {
+  QFont f = font();
+  const QString desc = properties().ListFont;
+  if (!desc.isEmpty()) f.fromString(desc);
+  return f;
+}
+
 int FTextBox::textWidth(const QString& text) {
-  return ui::pixelsToTwips(QFontMetrics(font()).horizontalAdvance(text));
+  return ui::pixelsToTwips(QFontMetrics(listFont()).horizontalAdvance(text));
 }
 
 QList<FTextBoxCore*> FTextBox::groupMembers() {

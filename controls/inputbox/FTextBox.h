@@ -22,6 +22,9 @@
 
 #include "controls/inputbox/FTextBoxCore.h"
 
+// Not built: the 26 hidden Alt+letter buttons. They carry access keys only outside the
+// Windows NT family; this platform counts as that family, where they do nothing.
+
 class QLabel;
 class QTableWidget;
 class QToolButton;
@@ -114,10 +117,15 @@ class FTextBox : public QFrame, public FTextBoxCore, public FTextBoxHost {
   void MouseUp(int button, int shift, float x, float y);
   void ListNewItem(QString* item);
   void ListSel();
+  void GotFocus();  // the focus arrived in the box from elsewhere
+  void Show();
+  void Hide();
+  void Terminate();
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
   // FTextBoxHost
   void onError(int& code, QString& errMsg) override;
@@ -142,6 +150,7 @@ class FTextBox : public QFrame, public FTextBoxCore, public FTextBoxHost {
   void displayModeChanged(bool wasChangeable) override;
   void labelTextChanged(const QString& text) override;
   void configured() override;
+  void textFieldChanged() override;
   void onListNewItem(QString& item) override;
   void onListSel() override;
   int runListWindow(int currentRow) override;
@@ -158,9 +167,9 @@ class FTextBox : public QFrame, public FTextBoxCore, public FTextBoxHost {
   void takeSelectionFromEdit();
   void applyColours();
   void arrangeControls();
-  void arrangeLabel();
   void postTab(bool backward);
   bool insideControl() const;
+  QFont listFont() const;
 
   FTextBoxLineEdit* m_txtInput;
   QLabel* m_lblVis;
@@ -171,6 +180,7 @@ class FTextBox : public QFrame, public FTextBoxCore, public FTextBoxHost {
   bool m_inValidate = false;
   bool m_syncing = false;
   bool m_hiddenByMode = false;
+  bool m_takingSelection = false;
 };
 
 }  // namespace tamb

@@ -204,6 +204,7 @@ void FTextBoxCore::setControlLength(int c) {
 void FTextBoxCore::setInsMode(bool on) {
   m_p.InsMode = on;
   m_field.selLength = on ? std::min<int>(1, m_field.text.size() - m_field.selStart) : 0;
+  host()->textFieldChanged();
   host()->propertyChanged("InsMode");
 }
 
@@ -558,6 +559,7 @@ void FTextBoxCore::setFieldText(const QString& text) {
   m_field.text = text;
   m_field.selStart = std::min<int>(m_field.selStart, text.size());
   m_field.selLength = std::min<int>(m_field.selLength, text.size() - m_field.selStart);
+  host()->textFieldChanged();
 }
 
 void FTextBoxCore::UpdateLabelText(const QString& text) {

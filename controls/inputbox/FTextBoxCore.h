@@ -59,6 +59,8 @@ class FTextBoxHost {
   // The display mode was set (the widget applies it) and the label text changed.
   virtual void displayModeChanged(bool wasChangeable) {}
   virtual void labelTextChanged(const QString& text) {}
+  // The text field's text, caret or selection was set (the widget shows it).
+  virtual void textFieldChanged() {}
   // The whole property set was taken over (fonts, colours and layout follow).
   virtual void configured() {}
   // The list: ListNewItem and ListSel, the modal list window (returns the chosen row, -1
@@ -145,7 +147,7 @@ class FTextBoxCore {
   IZ_PLAIN(QString, HideCol) IZ_PLAIN(QString, ListFormatString) IZ_PLAIN(QString, SQLList)
   IZ_PLAIN(QString, SQLConnect) IZ_PLAIN(bool, VisibleByLbl) IZ_PLAIN(int, RefreshInt)
   IZ_PLAIN(int, Alignment) IZ_PLAIN(int, SpecialEffect) IZ_PLAIN(uint32_t, ForeColor)
-  IZ_PLAIN(uint32_t, ListBackColor) IZ_PLAIN(uint32_t, ListForeColor)
+  IZ_PLAIN(uint32_t, ListBackColor) IZ_PLAIN(uint32_t, ListForeColor) IZ_PLAIN(QString, ListFont)
 #undef IZ_PLAIN
   int Error() const { return m_error; }
   void setError(int e) { m_error = e; }
@@ -184,6 +186,12 @@ class FTextBoxCore {
   // ---- typed entry (the inner text field's events) ---------------------------------------
 
   const EditField& field() const { return m_field; }
+  // The text field's caret, selection and selected text.
+  int SelStart() const { return m_field.selStart; }
+  void setSelStart(int n) { setSelection(n, 0); }
+  int SelLength() const { return m_field.selLength; }
+  void setSelLength(int n) { setSelection(m_field.selStart, n); }
+  QString SelText() const { return m_field.text.mid(m_field.selStart, m_field.selLength); }
   // The widget reports a caret or selection the user made with the mouse.
   void setSelection(int selStart, int selLength);
   void KeyDown(int& keyCode, int& shift);

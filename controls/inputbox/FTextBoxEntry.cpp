@@ -22,6 +22,7 @@ void FTextBoxCore::setSelection(int selStart, int selLength) {
   const int len = m_field.text.size();
   m_field.selStart = std::clamp(selStart, 0, len);
   m_field.selLength = std::clamp(selLength, 0, len - m_field.selStart);
+  host()->textFieldChanged();
 }
 
 bool FTextBoxCore::plainCaret() const {

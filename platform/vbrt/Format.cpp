@@ -1,9 +1,9 @@
 #include "platform/vbrt/Format.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/vbrt/Regional.h"
@@ -246,7 +246,7 @@ QString formatNumberSection(double x, const QString& section, bool negative) {
     decimalDigits(x, fracPlaces, intDigits, fracDigits);
   }
 
-  const bool isZero = intDigits.isEmpty() && !fracDigits.contains(QRegularExpression(QStringLiteral("[1-9]")));
+  const bool isZero = intDigits.isEmpty() && std::all_of(fracDigits.cbegin(), fracDigits.cend(), [](QChar c) { return c == QLatin1Char('0'); });
   QString out;
   if (negative && !isZero) out += QLatin1Char('-');
 

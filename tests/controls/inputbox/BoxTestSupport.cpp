@@ -15,7 +15,7 @@ void type(tamb::FTextBoxCore& box, const QString& script) {
       {QStringLiteral("C-V"), {vkV, shiftCtrl}},   {QStringLiteral("Enter"), {vkReturn, 0}},
       {QStringLiteral("Up"), {vkUp, 0}},           {QStringLiteral("Down"), {vkDown, 0}},
       {QStringLiteral("Ins"), {vkInsert, 0}},      {QStringLiteral("PgDn"), {vkNext, 0}},
-      {QStringLiteral("F1"), {vkF1, 0}}};
+      {QStringLiteral("F1"), {vkF1, 0}},           {QStringLiteral("Shift"), {vkShift, shiftShift}}};
   for (int i = 0; i < script.size(); ++i) {
     if (script[i] == QLatin1Char('{')) {
       const int end = script.indexOf(QLatin1Char('}'), i);

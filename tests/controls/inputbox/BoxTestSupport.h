@@ -53,7 +53,7 @@ struct RecordingHost : tamb::FTextBoxHost {
 };
 
 // Feeds a key script: plain characters are typed; {Del} {Back} {Left} {Right} {Home} {End}
-// {S-Left} {S-Right} {C-Y} {C-X} {C-V} {Enter} {Up} {Down} {Ins} {PgDn} are keys.
+// {S-Left} {S-Right} {Shift} {C-Y} {C-X} {C-V} {Enter} {Up} {Down} {Ins} {PgDn} are keys.
 void type(tamb::FTextBoxCore& box, const QString& script);
 
 }  // namespace boxtest

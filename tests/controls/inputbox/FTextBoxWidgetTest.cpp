@@ -31,7 +31,14 @@ void key(QWidget* w, int k, const QString& text = QString(), Qt::KeyboardModifie
 }
 
 void typeText(QWidget* w, const QString& s) {
-  for (const QChar c : s) key(w, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
+  for (const QChar c : s) {
+    int k = Qt::Key_unknown;
+    if (c.isDigit()) k = Qt::Key_0 + c.digitValue();
+    else if (c.unicode() < 128 && c.isLetter()) k = Qt::Key_A + (c.toUpper().unicode() - 'A');
+    else if (c == QLatin1Char(',')) k = Qt::Key_Comma;
+    else if (c == QLatin1Char('-')) k = Qt::Key_Minus;
+    key(w, k, QString(c));
+  }
 }
 
 class Window : public ::testing::Test {
@@ -92,6 +99,19 @@ TEST_F(Window, KeysGoThroughTheTypingRules) {
   EXPECT_EQ(boxes[0]->Value(), QStringLiteral("12,00"));
 }
 
+TEST_F(Window, PunctuationAndCzechLettersAreTyped) {
+  FTextBoxProperties p;
+  p.InputType = itNum;
+  p.ControlLength = clNone;
+  boxes[0]->configure(p);
+  focus(boxes[0]);
+  typeText(boxes[0]->txtInput(), QStringLiteral("-1,5"));
+  EXPECT_EQ(boxes[0]->txtInput()->text(), QStringLiteral("-1,5"));
+  focus(boxes[1]);
+  typeText(boxes[1]->txtInput(), QString::fromUtf8("řěa"));
+  EXPECT_EQ(boxes[1]->txtInput()->text(), QString::fromUtf8("řěa"));
+}
+
 TEST_F(Window, FailedValidationKeepsTheFocus) {
   FTextBoxProperties p;
   p.EnableEmpty = false;
@@ -114,6 +134,19 @@ TEST_F(Window, FailedValidationKeepsTheFocus) {
   EXPECT_EQ(script.boxes().size(), 1);
 }
 
+TEST_F(Window, OnlyTheLeftBoxValidatesWhenTheFocusComesBack) {
+  FTextBoxProperties p;
+  p.EnableEmpty = false;
+  boxes[0]->configure(p);
+  boxes[1]->configure(p);
+  ui::MsgBoxScript script{ui::vbOK, ui::vbOK};
+  focus(boxes[0]);
+  focus(boxes[1]);
+  pump();
+  EXPECT_EQ(QApplication::focusWidget(), boxes[0]->txtInput());
+  EXPECT_EQ(script.boxes().size(), 1);
+}
+
 TEST_F(Window, ReadOnlyDisplayUsesTheLabel) {
   FTextBoxProperties p;
   p.VisibleByLbl = true;
@@ -131,6 +164,18 @@ TEST_F(Window, ReadOnlyDisplayUsesTheLabel) {
   boxes[2]->setDisplayMode(dmChangeable);
   EXPECT_TRUE(boxes[2]->isVisible());
   EXPECT_TRUE(boxes[2]->txtInput()->isEnabled());
+}
+
+TEST_F(Window, ValueSetFromCodeIsShown) {
+  int changes = 0;
+  QObject::connect(boxes[0], &FTextBox::Change, [&] { ++changes; });
+  boxes[0]->setValue(QStringLiteral("abc"));
+  EXPECT_EQ(boxes[0]->txtInput()->text(), QStringLiteral("abc"));
+  EXPECT_EQ(changes, 1);
+  boxes[0]->Clear();
+  EXPECT_EQ(boxes[0]->txtInput()->text(), QString());
+  boxes[0]->setInputType(itDate);
+  EXPECT_EQ(boxes[0]->txtInput()->text(), QStringLiteral("  .  .    "));
 }
 
 TEST_F(Window, GroupIsTheBoxesOfTheWindowWithTheSameGroup) {

@@ -138,6 +138,22 @@ TEST(TypedEntryFlow, ArrowKeysMoveTheFocusByArrowAction) {
             QStringLiteral("arrow 37,shifttab,arrow 39,tab,arrow 38,shifttab,arrow 40,tab"));
 }
 
+TEST(TypedEntryFlow, ShiftArrowsGrowAndShrinkFromTheAnchor) {
+  FTextBoxCore box;
+  box.configure(FTextBoxProperties{});
+  box.setValue(QStringLiteral("abcd"));
+  box.TextFieldGotFocus();
+  box.setSelection(2, 0);
+  boxtest::type(box, QStringLiteral("{Shift}{S-Right}{S-Right}{S-Left}"));
+  EXPECT_EQ(box.field().selStart, 2);
+  EXPECT_EQ(box.field().selLength, 1);
+  box.setSelection(2, 0);
+  boxtest::type(box, QStringLiteral("{Shift}{S-Left}{S-Left}{S-Right}"));
+  EXPECT_EQ(box.field().selStart, 1);
+  EXPECT_EQ(box.field().selLength, 1);
+  EXPECT_EQ(box.SelText(), QStringLiteral("b"));
+}
+
 TEST(TypedEntryFlow, NoArrowActionDropsTheKey) {
   boxtest::RecordingHost host;
   FTextBoxCore box(&host);
@@ -163,6 +179,26 @@ TEST(TypedEntryFlow, EnterClearsTheRestOfADate) {
   boxtest::type(box, QStringLiteral("{Enter}"));
   EXPECT_EQ(box.field().text, QStringLiteral("12.  .    "));
   EXPECT_EQ(host.events, QStringList{QStringLiteral("tab")});
+}
+
+TEST(TypedEntryFlow, EnterClearsTheRestOfAText) {
+  boxtest::RecordingHost host;
+  FTextBoxCore box(&host);
+  FTextBoxProperties p;
+  p.EnterAction = eaClearRest;
+  box.configure(p);
+  box.setValue(QStringLiteral("abcdef"));
+  box.TextFieldGotFocus();
+  box.setSelection(3, 0);
+  host.events.clear();
+  boxtest::type(box, QStringLiteral("{Enter}"));
+  EXPECT_EQ(box.field().text, QStringLiteral("abc"));
+  EXPECT_EQ(host.events, QStringList{QStringLiteral("tab")});
+  box.setEnterAction(eaDefault);
+  host.events.clear();
+  boxtest::type(box, QStringLiteral("{Home}{Enter}"));
+  EXPECT_EQ(box.field().text, QStringLiteral("abc"));
+  EXPECT_TRUE(host.events.isEmpty());
 }
 
 TEST(TypedEntryFlow, OvertypeKeepsOneCharacterSelected) {
