@@ -37,9 +37,9 @@ QPixmap ProgramPicture(int size) {
   // The cross.
   p.setPen(QPen(Qt::white, 2));
   p.setBrush(QColor(0xc6, 0x28, 0x28));
-  QPainterPath cross;
-  cross.addRect(QRectF(74, 4, 10, 30));
-  cross.addRect(QRectF(64, 14, 30, 10));
-  p.drawPath(cross.simplified());
+  QPainterPath upright, bar;
+  upright.addRect(QRectF(74, 4, 10, 30));
+  bar.addRect(QRectF(64, 14, 30, 10));
+  p.drawPath(upright.united(bar));
   return pixmap;
 }

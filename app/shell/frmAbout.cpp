@@ -34,6 +34,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindows
   m_lblTyp = new QLabel(QStringLiteral("MDB"), this);
   m_lblTyp->setObjectName(QStringLiteral("lblTyp"));
   auto* program = new QFormLayout;
+  program->setHorizontalSpacing(10);
   program->addRow(QStringLiteral("Verze programu:"), m_lblVer);
   program->addRow(QStringLiteral("Typ databáze:"), m_lblTyp);
 
@@ -42,6 +43,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindows
   line->setFrameShadow(QFrame::Sunken);
 
   auto* maker = new QFormLayout;
+  maker->setHorizontalSpacing(10);
   maker->addRow(QStringLiteral("Výrobce:"), new QLabel(QStringLiteral("Tamb\nPraha\nČeská republika"), this));
   maker->addRow(QStringLiteral("Tel./fax:"), new QLabel(QStringLiteral("—"), this));
   maker->addRow(QStringLiteral("E-mail:"), new QLabel(QStringLiteral("—"), this));

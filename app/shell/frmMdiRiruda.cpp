@@ -477,7 +477,7 @@ int frmMdiRiruda::HelpContextID(const QWidget* child) {
 void frmMdiRiruda::showHelp() {
   // Any failure ends the command silently.
   try {
-    QMdiSubWindow* active = m_mdi->activeSubWindow();
+    QMdiSubWindow* active = m_mdi->currentSubWindow();
     if (!active) return;
     QWidget* child = active->widget() ? active->widget() : active;
     int context = HelpContextID(child);
@@ -537,10 +537,10 @@ void frmMdiRiruda::wireCommands() {
     closeSelection();
     N::deviceList()->DeleteAll();
   }, list);
-  // Adding the current device to the open new order is done with the order windows.
-  auto order = [] { return N::deviceList() && N::newOrder(); };
-  on(QStringLiteral("mnuPridatDoObj"), [] {}, order);
-  on(QStringLiteral("mnuLokalPridatDoObj"), [] {}, order);
+  // Adding the current device to the open new order is done with the order windows; until
+  // then the items (hidden anyway) stay inactive.
+  on(QStringLiteral("mnuPridatDoObj"), [] {}, [] { return false; });
+  on(QStringLiteral("mnuLokalPridatDoObj"), [] {}, [] { return false; });
   on(QStringLiteral("mnuVyber"), [] {
     IRecordSelection* sel = N::recordSelection();
     if (sel->Loaded())
@@ -666,8 +666,9 @@ void frmMdiRiruda::wireCommands() {
   }, [] { return N::dataPathDialog() && N::rights(); });
   on(QStringLiteral("mnuDefSkupin"), [] { N::sectionDefinitions()->Run(); },
      [] { return N::sectionDefinitions() != nullptr; });
-  // Reloading the data is done by the remote-access module.
-  on(QStringLiteral("mnuNactiData"), [] {});
+  // Reloading the data is done by the remote-access module; until it is there the item
+  // stays inactive.
+  on(QStringLiteral("mnuNactiData"), [] {}, [] { return false; });
 
   QAction* powerEnd = m_items.value(QStringLiteral("mnuPowerEndApplication"));
   QAction* powerDisable = m_items.value(QStringLiteral("mnuPowerDisableSuspend"));
