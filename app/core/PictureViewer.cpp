@@ -25,7 +25,7 @@ bool PictureViewer::showPicture(const QString& file, const QString& caption) {
   reader.setAutoTransform(true);
   const QImage image = reader.read();
   if (image.isNull()) return false;
-  if (!s_current) s_current = new PictureViewer();
+  if (!s_current || !s_current->isVisible()) s_current = new PictureViewer();
   s_current->setPicture(file, QPixmap::fromImage(image), caption);
   s_current->showNormal();
   s_current->raise();
@@ -36,7 +36,9 @@ bool PictureViewer::showPicture(const QString& file, const QString& caption) {
 PictureViewer* PictureViewer::current() { return s_current.data(); }
 
 void PictureViewer::notify() {
+  // The closed window deletes itself later; the next picture gets a new one.
   if (s_current) s_current->close();
+  s_current = nullptr;
 }
 
 void PictureViewer::setPicture(const QString& file, const QPixmap& picture, const QString& caption) {

@@ -231,4 +231,15 @@ TEST_F(OutsideProgramsTest, NotifyViewerClosesAnOpenViewerAndIsSilentWithoutOne)
   EXPECT_EQ(sounds.count(), 0);
 }
 
+TEST_F(OutsideProgramsTest, APictureShownRightAfterTheNoticeStaysOpen) {
+  writePicture(data.path() + "/img/3.jpg");
+  writePicture(data.path() + "/img/4.jpg");
+  ShowPicture(data.path() + "/img/3", "Náhled");
+  NotifyViewer();  // the closed window is deleted only later
+  ShowPicture(data.path() + "/img/4", "Náhled");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(PictureViewer::current());
+  EXPECT_TRUE(PictureViewer::current()->isVisible());
+}
+
 }  // namespace
