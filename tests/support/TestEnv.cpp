@@ -4,6 +4,7 @@
 
 #include "platform/vbrt/Clock.h"
 #include "platform/vbrt/Regional.h"
+#include "platform/vbrt/RuntimeError.h"
 
 namespace testenv {
 
@@ -17,5 +18,14 @@ void installDefaults() {
 
 ClockAt::ClockAt(const QDateTime& t) { vb::Clock::setFixed(t); }
 ClockAt::~ClockAt() { vb::Clock::setFixed(kDefaultNow); }
+
+long errorNumberOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const vb::RuntimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
 
 }  // namespace testenv

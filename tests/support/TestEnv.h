@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace testenv {
 
@@ -16,5 +17,8 @@ class ClockAt {
   explicit ClockAt(const QDateTime& t);
   ~ClockAt();
 };
+
+// The number of the runtime error f raises; 0 when it raises none.
+long errorNumberOf(const std::function<void()>& f);
 
 }  // namespace testenv

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/TestEnv.h"
+
 #include <functional>
 
 #include "Moduly/Library/CodePage.h"
@@ -10,14 +12,7 @@ using namespace tamb::codepage;
 
 namespace {
 
-long errorNumberOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const vb::RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testenv::errorNumberOf;
 
 QByteArray bytes(std::initializer_list<uint8_t> list) {
   QByteArray b;

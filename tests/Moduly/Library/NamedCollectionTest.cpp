@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/TestEnv.h"
+
 #include <functional>
 
 #include "Moduly/Library/NamedCollection.h"
@@ -11,14 +13,7 @@ using vb::Variant;
 
 namespace {
 
-long errorNumberOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const vb::RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testenv::errorNumberOf;
 
 QStringList namesOf(const NamedCollection& c) {
   QStringList names;

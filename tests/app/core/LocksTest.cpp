@@ -2,6 +2,8 @@
 // file with its own login; a living session holds its S_Log_ table, a dead one does not.
 #include <gtest/gtest.h>
 
+#include "tests/support/TestEnv.h"
+
 #include "app/core/Locks.h"
 #include "app/core/SqlUtil.h"
 #include "platform/db/DbConnection.h"
@@ -34,14 +36,7 @@ struct Session {
   void die() { conn->Close(); }
 };
 
-long errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const vb::RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testenv::errorNumberOf;
 
 class LocksTest : public testdata::DataFileCopy {
  protected:
@@ -170,9 +165,9 @@ TEST_F(LocksTest, ReleaseLockDeletesOnlyTheCallersRows) {
 
 TEST_F(LocksTest, LockIdentifierMustBeAWholeNumber) {
   Session anna = session(QStringLiteral("anna"));
-  EXPECT_EQ(errorOf([&] { anna.acquire(QStringLiteral("Karta"), vb::Variant::Null()); }), vb::errInvalidUseOfNull);
-  EXPECT_EQ(errorOf([&] { anna.acquire(QStringLiteral("Karta"), vb::Variant("7 or 1=1")); }), vb::errTypeMismatch);
-  EXPECT_EQ(errorOf([&] { anna.release(QStringLiteral("Karta"), vb::Variant()); }), vb::errTypeMismatch);
+  EXPECT_EQ(errorNumberOf([&] { anna.acquire(QStringLiteral("Karta"), vb::Variant::Null()); }), vb::errInvalidUseOfNull);
+  EXPECT_EQ(errorNumberOf([&] { anna.acquire(QStringLiteral("Karta"), vb::Variant("7 or 1=1")); }), vb::errTypeMismatch);
+  EXPECT_EQ(errorNumberOf([&] { anna.release(QStringLiteral("Karta"), vb::Variant()); }), vb::errTypeMismatch);
   EXPECT_TRUE(lockRows().isEmpty());
 }
 
@@ -235,7 +230,7 @@ TEST_F(LocksTest, BusyDataFileRaisesAndWritesNothing) {
   Session writer = session(QStringLiteral("bob"));
   anna.conn->setBusyTimeout(100);
   writer.conn->BeginTrans();
-  EXPECT_EQ(errorOf([&] { anna.acquire(QStringLiteral("Zaloha")); }), db::errDbInUse);
+  EXPECT_EQ(errorNumberOf([&] { anna.acquire(QStringLiteral("Zaloha")); }), db::errDbInUse);
   EXPECT_EQ(anna.conn->transactionLevel(), 0);
   writer.conn->RollbackTrans();
   EXPECT_TRUE(lockRows().isEmpty());

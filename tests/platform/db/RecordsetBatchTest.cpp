@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestEnv.h"
+
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
 #include "platform/vbrt/RuntimeError.h"
@@ -22,14 +24,7 @@ const QStringList kSchema = {
                    "(3, 'Gama', NULL, NULL, 1)"),
 };
 
-long errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const vb::RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testenv::errorNumberOf;
 
 class RecordsetBatchTest : public ::testing::Test {
  protected:
@@ -95,7 +90,7 @@ TEST_F(RecordsetBatchTest, ConcurrentChangeIsRefusedWithTheDatabaseValuesUnderly
   EXPECT_EQ(stored(QStringLiteral("SELECT Mesto FROM Firmy WHERE Id = 1")), "Zlin");
 
   // All records: the statuses are set, then the call raises.
-  EXPECT_EQ(errorOf([&] { rs->UpdateBatch(adAffectAll); }), errRowConflict);
+  EXPECT_EQ(errorNumberOf([&] { rs->UpdateBatch(adAffectAll); }), errRowConflict);
   EXPECT_EQ(rs->Status(), adRecModified | adRecConcurrencyViolation);
 
   // A change of another column of the record is not a conflict (only changed columns count).
@@ -145,7 +140,7 @@ TEST_F(RecordsetBatchTest, DuplicateKeyIsReportedInErrorsAndWritesNothing) {
   rs->AddNew();
   set(*rs, "Id", vb::Variant(int32_t(3)));
   set(*rs, "Nazev", vb::Variant("Kopie"));
-  EXPECT_EQ(errorOf([&] { rs->UpdateBatch(adAffectAll); }), errDbCommand);
+  EXPECT_EQ(errorNumberOf([&] { rs->UpdateBatch(adAffectAll); }), errDbCommand);
   ASSERT_FALSE(conn->Errors().isEmpty());
   EXPECT_EQ(conn->Errors().first().number, errDbCommand);
   // Its own transaction was rolled back whole: the change of record 1 is not stored and
@@ -172,10 +167,10 @@ TEST_F(RecordsetBatchTest, RolledBackSendLeavesRecordsPendingAndRetryWritesAll) 
   const double added = rs->Bookmark();
 
   conn->BeginTrans();
-  EXPECT_EQ(errorOf([&] { rs->UpdateBatch(adAffectAll); }), errDbCommand);
+  EXPECT_EQ(errorNumberOf([&] { rs->UpdateBatch(adAffectAll); }), errDbCommand);
   EXPECT_EQ(conn->Errors().first().number, errDbCommand);
   conn->RollbackTrans();
-  EXPECT_EQ(errorOf([&] { conn->CommitTrans(); }), errDbNoTransaction);  // nothing left to commit
+  EXPECT_EQ(errorNumberOf([&] { conn->CommitTrans(); }), errDbNoTransaction);  // nothing left to commit
 
   rs->MoveFirst();
   EXPECT_EQ(rs->Status(), adRecModified);
@@ -248,7 +243,7 @@ TEST_F(RecordsetBatchTest, ConflictInOneRecordKeepsTheWholeBatchUnwritten) {
   set(*rs, "Mesto", vb::Variant("Y"));
   rs->Update();
   other->Execute(QStringLiteral("UPDATE Firmy SET Mesto = 'Zlin' WHERE Id = 2"));
-  EXPECT_EQ(errorOf([&] { rs->UpdateBatch(adAffectAll); }), errRowConflict);
+  EXPECT_EQ(errorNumberOf([&] { rs->UpdateBatch(adAffectAll); }), errRowConflict);
   EXPECT_EQ(stored(QStringLiteral("SELECT ifnull(Mesto, '-') FROM Firmy ORDER BY Id")), "Brno|Zlin|-");
   EXPECT_EQ(rs->Status(), adRecModified | adRecConcurrencyViolation);
   rs->MoveFirst();
@@ -271,7 +266,7 @@ TEST_F(RecordsetBatchTest, CheckConstraintOfTheDatabaseIsAnError) {
   auto rs = conn->OpenRecordset(QStringLiteral("SELECT Id, Nazev || '' AS Nazev2, Mesto FROM Firmy"), 3, 4, 3, 0, -1);
   rs->AddNew();
   set(*rs, "Id", vb::Variant(int32_t(9)));  // Nazev is NOT NULL and not in the result
-  EXPECT_EQ(errorOf([&] { rs->UpdateBatch(adAffectAll); }), errDbIntegrity);
+  EXPECT_EQ(errorNumberOf([&] { rs->UpdateBatch(adAffectAll); }), errDbIntegrity);
 }
 
 TEST_F(RecordsetBatchTest, ImmediateLockSendsAtUpdate) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestEnv.h"
+
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
 #include "platform/vbrt/RuntimeError.h"
@@ -26,14 +28,7 @@ const QStringList kSchema = {
     QStringLiteral("INSERT INTO Typy (Kod, Dt, Y) VALUES ('k2', '2026-01-31', 0)"),
 };
 
-long errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const vb::RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testenv::errorNumberOf;
 
 class RecordsetTest : public ::testing::Test {
  protected:
@@ -63,10 +58,10 @@ TEST_F(RecordsetTest, OpeningReadsEverythingAndLeavesNoReadOpen) {
   EXPECT_NO_THROW(other->CommitTrans());
   EXPECT_EQ(names(*rs), QStringLiteral("Alfa,Beta,Gama"));  // the rows read at open
 
-  EXPECT_EQ(errorOf([&] { rs->field("Neni"); }), errItemNotFound);
+  EXPECT_EQ(errorNumberOf([&] { rs->field("Neni"); }), errItemNotFound);
   rs->Close();
   EXPECT_EQ(rs->State(), adStateClosed);
-  EXPECT_EQ(errorOf([&] { rs->MoveFirst(); }), errClosed);
+  EXPECT_EQ(errorNumberOf([&] { rs->MoveFirst(); }), errClosed);
 }
 
 TEST_F(RecordsetTest, EmptyResultIsBothBofAndEof) {
@@ -74,8 +69,8 @@ TEST_F(RecordsetTest, EmptyResultIsBothBofAndEof) {
   EXPECT_TRUE(rs->isBOF());
   EXPECT_TRUE(rs->isEOF());
   EXPECT_EQ(rs->RecordCount(), 0);
-  EXPECT_EQ(errorOf([&] { rs->Bookmark(); }), errNoCurrentRecord);
-  EXPECT_EQ(errorOf([&] { rs->MoveNext(); }), errNoCurrentRecord);
+  EXPECT_EQ(errorNumberOf([&] { rs->Bookmark(); }), errNoCurrentRecord);
+  EXPECT_EQ(errorNumberOf([&] { rs->MoveNext(); }), errNoCurrentRecord);
 }
 
 TEST_F(RecordsetTest, MovingBothWaysAndPastTheEnds) {
@@ -160,7 +155,7 @@ TEST_F(RecordsetTest, ReadOnlyAndJoinedResults) {
   EXPECT_FALSE(ro->Supports(adUpdate));
   EXPECT_TRUE(ro->Supports(adBookmark));
   EXPECT_EQ(ro->Properties(QStringLiteral("Use Bookmarks")), vb::Variant(true));
-  EXPECT_EQ(errorOf([&] { ro->field("Nazev").setValue(vb::Variant("x")); }), errNotUpdatable);
+  EXPECT_EQ(errorNumberOf([&] { ro->field("Nazev").setValue(vb::Variant("x")); }), errNotUpdatable);
 
   // The table whose whole key is in the result is written; the joined name is not.
   auto rs = batch(QStringLiteral("SELECT t.Kod, t.L, f.Nazev AS FNazev FROM Typy t LEFT JOIN Firmy f ON f.Id = t.L"));
@@ -171,7 +166,7 @@ TEST_F(RecordsetTest, ReadOnlyAndJoinedResults) {
   // Client-side writes on any field are allowed; only sending a joined one is refused.
   rs->field("FNazev").setValue(vb::Variant("Nova"));
   EXPECT_EQ(rs->field("FNazev").Value(), vb::Variant("Nova"));
-  EXPECT_EQ(errorOf([&] { rs->UpdateBatch(adAffectAll); }), errDbFailed);
+  EXPECT_EQ(errorNumberOf([&] { rs->UpdateBatch(adAffectAll); }), errDbFailed);
   EXPECT_EQ(dbtest::scalar(*conn, QStringLiteral("SELECT count(*) FROM Firmy WHERE Nazev = 'Nova'")), "0");
 }
 
@@ -202,7 +197,7 @@ TEST_F(RecordsetTest, AssignmentConvertsOrRefuses) {
   for (const Refused& r : refused) {
     SCOPED_TRACE(r.field);
     const vb::Variant before = rs->field(QString::fromLatin1(r.field)).Value();
-    EXPECT_EQ(errorOf([&] { rs->field(QString::fromLatin1(r.field)).setValue(r.value); }), errDbFailed);
+    EXPECT_EQ(errorNumberOf([&] { rs->field(QString::fromLatin1(r.field)).setValue(r.value); }), errDbFailed);
     EXPECT_EQ(rs->field(QString::fromLatin1(r.field)).Value(), before);
     ASSERT_EQ(conn->Errors().size(), 1);
     EXPECT_EQ(conn->Errors().first().number, errDbFailed);
@@ -254,7 +249,7 @@ TEST_F(RecordsetTest, EditBufferStatusAndEditMode) {
   rs->CancelUpdate();  // the new record goes
   EXPECT_EQ(rs->RecordCount(), 4);
   EXPECT_EQ(rs->field("Nazev").Value(), vb::Variant("Nova"));  // back on the record current before
-  EXPECT_EQ(errorOf([&] { rs->setBookmark(5.0); }), errBadBookmark);  // never reused either
+  EXPECT_EQ(errorNumberOf([&] { rs->setBookmark(5.0); }), errBadBookmark);  // never reused either
 }
 
 TEST_F(RecordsetTest, DeleteHidesRecordsAndCountsThemOut) {
@@ -274,7 +269,7 @@ TEST_F(RecordsetTest, DeleteHidesRecordsAndCountsThemOut) {
   EXPECT_EQ(rs->RecordCount(), 3);
   rs->Delete(adAffectCurrent);  // a new record leaves at once: nothing to send
   EXPECT_EQ(rs->RecordCount(), 2);
-  EXPECT_EQ(errorOf([&] { rs->setBookmark(4.0); }), errBadBookmark);
+  EXPECT_EQ(errorNumberOf([&] { rs->setBookmark(4.0); }), errBadBookmark);
 }
 
 TEST_F(RecordsetTest, BookmarksAreStableAndSharedWithClones) {
@@ -343,7 +338,7 @@ TEST_F(RecordsetTest, PessimisticRecordsetHoldsItsTable) {
   conn->Execute(QStringLiteral("CREATE TABLE S_Log_jan (X INTEGER)"));
   auto held = conn->OpenRecordset(QStringLiteral("SELECT * FROM S_Log_jan"), 0, adLockPessimistic);
   auto other = DbConnection::open(file.path(), 200);
-  EXPECT_EQ(errorOf([&] { other->Execute(QStringLiteral("DROP TABLE S_Log_jan")); }), errDbCommand);
+  EXPECT_EQ(errorNumberOf([&] { other->Execute(QStringLiteral("DROP TABLE S_Log_jan")); }), errDbCommand);
   held->Close();
   EXPECT_NO_THROW(other->Execute(QStringLiteral("DROP TABLE S_Log_jan")));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/TestEnv.h"
+
 #include <functional>
 #include <optional>
 
@@ -8,14 +10,7 @@
 
 using namespace vb;
 
-static long errorNumberOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testenv::errorNumberOf;
 
 TEST(Runtime, Val) {
   const std::pair<const char*, double> cases[] = {
