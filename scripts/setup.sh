@@ -33,14 +33,14 @@ if [ "$mode" = test ]; then
   exit $?
 fi
 
-# A fresh data folder with the supplied data file, and settings of its own.
-data=$(mktemp -d /tmp/iZorv-data.XXXXXX)
-if [ -f "$build/bin/iZorv.mdb" ]; then cp "$build/bin/iZorv.mdb" "$data/"; fi
+# A fresh program folder with the supplied data file and settings of its own: with fresh
+# settings the program works on the data file in its own folder.
+data=$(mktemp -d /tmp/iZorv.XXXXXX)
+cp -r "$build/bin/." "$data/"
 mkdir -p "$data/Dokumenty" "$data/img" "$data/imgDokumenty" "$data/imgServisy" "$data/.config"
 export XDG_CONFIG_HOME="$data/.config"
-export IZORV_DATA_PATH="$data"
-echo "Data folder: $data"
+echo "Program and data folder: $data"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bin/iZorv"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$data/iZorv"
 fi
-exec "$build/bin/iZorv"
+exec "$data/iZorv"

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
 #include <QKeySequence>
@@ -21,7 +22,14 @@
 #include "app/core/Globals.h"
 #include "app/core/OutsidePrograms.h"
 #include "app/core/Settings.h"
+#include "app/shell/DataPathHost.h"
 #include "app/shell/HelpWindow.h"
+#include "app/shell/Login.h"
+#include "app/shell/RemoteCommands.h"
+#include "app/shell/Sections.h"
+#include "app/shell/Shutdown.h"
+#include "app/shell/StartUp.h"
+#include "platform/power/PowerService.h"
 #include "app/shell/MenuTree.h"
 #include "app/shell/Neighbours.h"
 #include "app/shell/frmAbout.h"
@@ -113,6 +121,8 @@ frmMdiRiruda::frmMdiRiruda(QWidget* parent) : QMainWindow(parent) {
 }
 
 frmMdiRiruda::~frmMdiRiruda() {
+  // Neighbours that are children of the window uninstall themselves while it is destroyed.
+  disconnect(Neighbours::notifier(), nullptr, this, nullptr);
   if (m_splash) delete m_splash.data();
   if (s_instance == this) s_instance = nullptr;
 }
@@ -123,13 +133,45 @@ frmMdiRiruda* frmMdiRiruda::instance() { return s_instance; }
 
 void frmMdiRiruda::MDIForm_Load() {
   m_activated = false;
-  show();
+  izorv::shell::InstallTerminationHandlers(*this);
+  if (izorv::shell::RunStartUp(*this, QCoreApplication::applicationDirPath()) != izorv::shell::StartUpResult::Started) {
+    endProgram();
+    return;
+  }
+  m_started = true;
+  izorv::shell::InstallDataPathDialog(*this, QCoreApplication::applicationDirPath());
+  // The sleep settings act through the system's power manager (or nothing without one).
+  auto* service = power::createPowerService(this).release();
+  new izorv::shell::PowerControl(*this, service);
+  // The login follows on the first activation; a window manager that never activates the
+  // window still gets it.
+  QTimer::singleShot(0, this, [this] {
+    if (!m_activated) runCommand([this] { MDIForm_Activate(); });
+  });
+}
+
+void frmMdiRiruda::endProgram() {
+  m_ending = true;
+  hide();
+  if (m_splash) m_splash->hide();
+  // Also when the event loop has not started yet.
+  QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void frmMdiRiruda::closeEvent(QCloseEvent* event) {
+  izorv::shell::OrderlyExit(*this);
+  event->accept();
+  if (m_started) endProgram();
 }
 
 void frmMdiRiruda::MDIForm_Activate() {
-  if (!m_activated) {
+  if (!m_activated && m_started && !m_ending) {
     // The first activation: the login runs here.
     m_activated = true;
+    if (izorv::shell::LoginUser(*this) != izorv::shell::LoginResult::LoggedIn) {
+      endProgram();
+      return;
+    }
   }
   if (IDeviceList* list = Neighbours::deviceList())
     SetStatusPanel(1, QStringLiteral("Počet záznamů: ") + QString::number(list->Rows()));
@@ -290,10 +332,7 @@ QString frmMdiRiruda::SectionDisplayName(long Id, const vb::Variant& Nazev) {
 
 void frmMdiRiruda::SetSectionCaption(const QString& sectionName) { setWindowTitle(SectionCaption(sectionName)); }
 
-void frmMdiRiruda::mnuSekce_Click(int Index) {
-  // Switching the register section is done by the register sections module.
-  Q_UNUSED(Index);
-}
+void frmMdiRiruda::mnuSekce_Click(int Index) { izorv::shell::SwitchSection(*this, Index); }
 
 // ----- Splash and layout ------------------------------------------------------------------
 
@@ -455,16 +494,7 @@ void frmMdiRiruda::mnuZamkni_Click() {
   Neighbours::serverLink()->Zamkni(id);
 }
 
-void frmMdiRiruda::mnuOdemkni_Click() {
-  long id = 0;
-  if (!currentDeviceId(id)) {
-    warningTone();
-    return;
-  }
-  // In remote access the server link checks the card in; clearing another user's
-  // check-out on the central data is done by the remote-access module.
-  if (lInternet) Neighbours::serverLink()->Odemkni(id);
-}
+void frmMdiRiruda::mnuOdemkni_Click() { izorv::shell::CheckInCommand(*this); }
 
 int frmMdiRiruda::HelpContextID(const QWidget* child) {
   for (const QWidget* w = child; w; w = w->parentWidget()) {
@@ -517,8 +547,11 @@ void frmMdiRiruda::wireCommands() {
   auto checkOut = [] { return N::deviceList() && N::serverLink(); };
   on(QStringLiteral("mnuZamkni"), [this] { mnuZamkni_Click(); }, checkOut);
   on(QStringLiteral("mnuLokalZamkni"), [this] { mnuZamkni_Click(); }, checkOut);
-  on(QStringLiteral("mnuOdemkni"), [this] { mnuOdemkni_Click(); }, checkOut);
-  on(QStringLiteral("mnuLokalOdemkni"), [this] { mnuOdemkni_Click(); }, checkOut);
+  // Outside remote access an administrator clears another user's check-out without the
+  // server link.
+  auto checkIn = [] { return N::deviceList() && (lInternet ? N::serverLink() != nullptr : N::rights() != nullptr); };
+  on(QStringLiteral("mnuOdemkni"), [this] { mnuOdemkni_Click(); }, checkIn);
+  on(QStringLiteral("mnuLokalOdemkni"), [this] { mnuOdemkni_Click(); }, checkIn);
   on(QStringLiteral("mnuNovy"), [this] { editCard(1, false, true); }, card);
   on(QStringLiteral("mnuLokalNovy"), [this] { editCard(1, false, true); }, card);
   on(QStringLiteral("mnuKopie"), [this] { editCard(2, false, true); }, card);
@@ -666,9 +699,9 @@ void frmMdiRiruda::wireCommands() {
   }, [] { return N::dataPathDialog() && N::rights(); });
   on(QStringLiteral("mnuDefSkupin"), [] { N::sectionDefinitions()->Run(); },
      [] { return N::sectionDefinitions() != nullptr; });
-  // Reloading the data is done by the remote-access module; until it is there the item
-  // stays inactive.
-  on(QStringLiteral("mnuNactiData"), [] {}, [] { return false; });
+  // In remote access the reload needs the server link.
+  on(QStringLiteral("mnuNactiData"), [this] { izorv::shell::ReloadDataCommand(*this); },
+     [] { return N::rights() && (!lInternet || N::serverLink()); });
 
   QAction* powerEnd = m_items.value(QStringLiteral("mnuPowerEndApplication"));
   QAction* powerDisable = m_items.value(QStringLiteral("mnuPowerDisableSuspend"));

@@ -39,8 +39,11 @@ class frmMdiRiruda : public QMainWindow {
   // The one main window while it exists, else nullptr.
   static frmMdiRiruda* instance();
 
-  // Start-up: runs once when the program starts and shows the window.
+  // Start-up: runs once when the program starts and shows the window; a start-up that
+  // fails ends the program (Ending()).
   void MDIForm_Load();
+  // True once the program is on its way out (a failed start-up or login).
+  bool Ending() const { return m_ending; }
   // Every activation of the window (the first one logs the user in) and every
   // deactivation.
   void MDIForm_Activate();
@@ -105,6 +108,8 @@ class frmMdiRiruda : public QMainWindow {
 
  protected:
   void changeEvent(QEvent* event) override;
+  // Closing the main window ends the program: the orderly exit logs the user out.
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -144,5 +149,8 @@ class frmMdiRiruda : public QMainWindow {
   QPointer<frmConnect> m_splash;
   QString m_helpFile;
   bool m_activated = false;
+  bool m_started = false;  // the start-up opened the data: the first activation logs in
+  bool m_ending = false;
+  void endProgram();
   bool m_inPowerClick = false;
 };

@@ -1,0 +1,134 @@
+#include "app/shell/Sections.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "app/core/Globals.h"
+#include "app/core/Settings.h"
+#include "app/shell/Login.h"
+#include "app/shell/Neighbours.h"
+#include "app/shell/ShellSql.h"
+#include "app/shell/frmMdiRiruda.h"
+#include "platform/db/DbGateway.h"
+#include "platform/db/Recordset.h"
+#include "platform/ui/Hourglass.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/vbrt/RuntimeError.h"
+#include "platform/vbrt/Runtime.h"
+
+namespace izorv::shell {
+
+namespace {
+
+const QString kItemPrefix = QStringLiteral("mnuSekce_");
+
+QString login() { return oPristupy ? oPristupy->Login() : QString(); }
+
+// The items of the submenu in their order, item 0 first.
+QList<QAction*> sectionItems(frmMdiRiruda& w) {
+  QList<QAction*> items;
+  if (QMenu* menu = w.Menu(QStringLiteral("mnuSetSkupina"))) {
+    for (QAction* a : menu->actions())
+      if (a->objectName().startsWith(kItemPrefix)) items << a;
+  }
+  return items;
+}
+
+}  // namespace
+
+QString SectionName(int id) {
+  if (id == 0) return QString();
+  const QList<Row> rows = QueryRows(*db::DbGateway::MainConnection(),
+                                    QStringLiteral("SELECT Nazev FROM S_Sekce WHERE Id = ?"), {vb::Variant(int32_t(id))});
+  return frmMdiRiruda::SectionDisplayName(id, rows.isEmpty() ? vb::Variant::Null() : rows.first().value(0));
+}
+
+QString SectionTitle(int id) {
+  if (id == 0) return QStringLiteral("Všechny záznamy");
+  if (id == kNoSection) return QStringLiteral("Žádná sekce");
+  return SectionName(id);
+}
+
+void NastavMenuSkupin(frmMdiRiruda& w) {
+  QMenu* menu = w.Menu(QStringLiteral("mnuSetSkupina"));
+  if (!menu) return;
+  for (QAction* a : sectionItems(w)) {
+    if (a->objectName() != kItemPrefix + QLatin1Char('0')) {
+      menu->removeAction(a);
+      delete a;
+    }
+  }
+  QAction* all = w.MenuItem(kItemPrefix + QLatin1Char('0'));
+  if (all) {
+    all->setText(QStringLiteral("Všechny záznamy"));
+    all->setData(QStringLiteral("0"));
+  }
+
+  db::DbConnection& conn = *db::DbGateway::MainConnection();
+  const QList<Row> rows = QueryRows(conn, QStringLiteral("SELECT Id, Nazev FROM S_Sekce ORDER BY Id"));
+  if (oPristupy) {
+    // Sections added by another user since the last build get their rights items.
+    try {
+      oPristupy->LoadSekce();
+    } catch (const vb::RuntimeError&) {
+    }
+  }
+
+  int index = 0;
+  int allowed = 0;
+  bool denied = false;
+  for (const Row& row : rows) {
+    const int id = vb::CLng(row.value(0));
+    const vb::Variant nazev = row.value(1);
+    const QString name = nazev.isNull() ? QString() : vb::CStr(nazev);
+    auto* item = new QAction(name.isEmpty() ? QStringLiteral("Sekce ") + QString::number(id) : name, menu);
+    item->setObjectName(kItemPrefix + QString::number(++index));
+    item->setData(QString::number(id));
+    const int itemIndex = index;
+    QObject::connect(item, &QAction::triggered, &w, [&w, itemIndex] {
+      // Errors never leave the menu's handler.
+      try {
+        w.mnuSekce_Click(itemIndex);
+      } catch (const vb::RuntimeError& e) {
+        ui::Hourglass::resetAll();
+        ui::MsgBox(e.description(), ui::vbCritical, QStringLiteral("iZorv"));
+      }
+    });
+    menu->addAction(item);
+    const bool open = oPristupy ? oPristupy->SekceEnable(id) : true;
+    item->setEnabled(open);
+    if (open)
+      ++allowed;
+    else
+      denied = true;
+  }
+  // Item 0 follows the rights at every build.
+  w.SetItemEnabled(kItemPrefix + QLatin1Char('0'), !denied);
+  w.SetItemEnabled(QStringLiteral("mnuSetSkupina"), !rows.isEmpty() && !(denied && allowed < 2));
+}
+
+void SwitchSection(frmMdiRiruda& w, int Index) {
+  ui::Hourglass hourglass;
+  const QList<QAction*> items = sectionItems(w);
+  int requested = 0;
+  for (QAction* a : items)
+    if (a->objectName() == kItemPrefix + QString::number(Index)) requested = int(vb::Val(a->data().toString()));
+
+  db::DbConnection& conn = *db::DbGateway::MainConnection();
+  nSekce = ChooseSection(conn, login(), requested);
+  w.SetSectionCaption(SectionTitle(nSekce));
+
+  if (IDeviceList* list = Neighbours::deviceList()) {
+    const QString sql = nSekce != 0 ? list->cSelect() + QStringLiteral("WHERE Sekce = ") + QString::number(nSekce) +
+                                          QLatin1Char(' ') + list->cWhere()
+                                    : list->cSelect() + QStringLiteral("WHERE  Sekce = Sekce ") + list->cWhere();
+    list->Run(conn.OpenRecordset(sql, 3, 4, 3, 0, -1), false);
+    list->NastavMenu();
+  }
+  RegistrySetValue(HKEY_CURRENT_USER, PFieldsKey(), QStringLiteral("Sekce"), REG_SZ, vb::Variant(QString::number(nSekce)));
+  hourglass.release();
+  IDeviceList* list = Neighbours::deviceList();
+  w.SetStatusPanel(1, QStringLiteral("Počet záznamů: ") + QString::number(list ? list->Rows() : 0));
+}
+
+}  // namespace izorv::shell

@@ -1,0 +1,202 @@
+#include "app/shell/Shutdown.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QSocketNotifier>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/core/Globals.h"
+#include "app/core/Locks.h"
+#include "app/core/OutsidePrograms.h"
+#include "app/core/SqlUtil.h"
+#include "app/shell/Neighbours.h"
+#include "app/shell/frmConnect.h"
+#include "app/shell/frmMdiRiruda.h"
+#include "app/shell/frmPowerDown.h"
+#include "platform/db/DbGateway.h"
+#include "platform/db/Recordset.h"
+#include "platform/power/PowerService.h"
+
+namespace izorv::shell {
+
+namespace {
+
+void closeChild(IChildWindow* child) {
+  if (child && child->Loaded() && child->Window()) child->Window()->close();
+}
+
+// The eight menus of the menu bar.
+const char* const kTopMenus[] = {"mnuEvidence", "mnuPrehledRevizi", "mnuCisel", "mnuTisk",
+                                 "mnuNahled",   "mnuObjednavky",    "mnuSet",   "mnuNapoveda"};
+
+}  // namespace
+
+bool SessionActive() { return rsLog != nullptr; }
+
+bool Logout() {
+  if (!rsLog) return true;
+  const QString login = oPristupy ? oPristupy->Login() : QString();
+  std::shared_ptr<db::Recordset> rs = std::move(rsLog);
+  rsLog.reset();
+  try {
+    rs->CancelUpdate();
+  } catch (...) {
+  }
+  try {
+    rs->Close();
+  } catch (...) {
+  }
+  rs.reset();
+  if (login.isEmpty()) return false;
+
+  std::shared_ptr<db::DbConnection> conn;
+  try {
+    conn = db::DbGateway::MainConnection();
+    conn->BeginTrans();
+    const vb::Variant who(login);
+    conn->Execute(QStringLiteral("DROP TABLE ") + SessionTableSql(login));
+    conn->Execute(QStringLiteral("DELETE FROM S_Lock WHERE Uzivatel = ?"), {who});
+    conn->Execute(QStringLiteral("DELETE FROM S_Prihlaseni WHERE Uzivatel = ?"), {who});
+    conn->CommitTrans();
+    return true;
+  } catch (...) {
+    try {
+      if (conn) conn->RollbackTrans();
+    } catch (...) {
+    }
+    return false;
+  }
+}
+
+void OrderlyExit(frmMdiRiruda& w) {
+  QCoreApplication::processEvents();
+  closeChild(Neighbours::recordSelection());
+  closeChild(Neighbours::deviceCard());
+  try {
+    NotifyViewer();
+  } catch (...) {
+  }
+  if (frmConnect* splash = w.Splash()) splash->hide();
+  Logout();
+}
+
+frmPowerDown* PowerClose(frmMdiRiruda& w) {
+  // Every window of the program but the main window: dialogs are answered with Cancel,
+  // the others closed; then the child windows, the device list among them.
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top == &w || !top->isVisible() || qobject_cast<frmPowerDown*>(top)) continue;
+    if (auto* dialog = qobject_cast<QDialog*>(top))
+      dialog->reject();
+    else
+      top->close();
+  }
+  QCoreApplication::processEvents();
+  try {
+    NotifyViewer();
+  } catch (...) {
+  }
+  QCoreApplication::processEvents();
+  w.mdiArea()->closeAllSubWindows();
+  if (IDeviceList* list = Neighbours::deviceList())
+    if (QWidget* window = list->Window()) window->close();
+  QCoreApplication::processEvents();
+
+  Logout();
+  try {
+    if (db::DbGateway::Connections().Count() > 0) db::DbGateway::MainConnection()->Close();
+  } catch (...) {
+  }
+
+  for (const char* name : kTopMenus) w.SetItemEnabled(QString::fromLatin1(name), false);
+  w.SetStatusPanel(1, QStringLiteral("Návrat z režimu spánku"));
+  auto* down = new frmPowerDown(&w);
+  down->show();
+  down->raise();
+  return down;
+}
+
+// ---- sleep settings -----------------------------------------------------------------------
+
+PowerControl::PowerControl(frmMdiRiruda& w, power::PowerService* service)
+    : QObject(&w), m_w(w), m_service(service) {
+  if (m_service) connect(m_service, SIGNAL(prepareForSleep(bool)), this, SLOT(onPrepareForSleep(bool)));
+  connect(&w, &frmMdiRiruda::powerSettingsChanged, this, &PowerControl::apply);
+  // The inhibitors follow the check marks at once, also when one item takes over from the
+  // other.
+  for (const char* name : {"mnuPowerEndApplication", "mnuPowerDisableSuspend"})
+    if (QAction* item = w.MenuItem(QString::fromLatin1(name))) connect(item, &QAction::toggled, this, &PowerControl::apply);
+}
+
+void PowerControl::apply() {
+  if (!m_service || m_poweredDown) return;
+  auto checked = [this](const char* name) {
+    QAction* item = m_w.MenuItem(QString::fromLatin1(name));
+    return item && item->isChecked();
+  };
+  m_service->setSleepBlocked(checked("mnuPowerDisableSuspend"));
+  m_service->setSleepDelayed(checked("mnuPowerEndApplication"));
+}
+
+void PowerControl::onPrepareForSleep(bool start) {
+  if (!start || m_poweredDown) return;
+  QAction* end = m_w.MenuItem(QStringLiteral("mnuPowerEndApplication"));
+  if (end && end->isChecked()) {
+    m_poweredDown = true;
+    try {
+      PowerClose(m_w);
+    } catch (...) {
+    }
+    // Nothing is held back any more: the system may sleep.
+    m_service->setSleepDelayed(false);
+    m_service->setSleepBlocked(false);
+  }
+  m_service->releaseDelay();
+}
+
+// ---- termination ------------------------------------------------------------------------
+
+namespace {
+
+int s_signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(s_signalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+void InstallTerminationHandlers(frmMdiRiruda& w) {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_signalPipe) == 0) {
+    auto* notifier = new QSocketNotifier(s_signalPipe[0], QSocketNotifier::Read, &w);
+    QObject::connect(notifier, &QSocketNotifier::activated, &w, [&w, notifier] {
+      char byte;
+      [[maybe_unused]] const ssize_t n = ::read(s_signalPipe[0], &byte, 1);
+      notifier->setEnabled(false);
+      w.close();
+      // Whatever the window did, the program ends after the logout.
+      OrderlyExit(w);
+      QCoreApplication::quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+  }
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    QObject::connect(app, &QGuiApplication::commitDataRequest, &w, [&w](QSessionManager&) { OrderlyExit(w); });
+  }
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &w, [&w] { OrderlyExit(w); });
+}
+
+}  // namespace izorv::shell

@@ -1,0 +1,278 @@
+#include "app/shell/StartUp.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Moduly/Library/SysLib.h"
+#include "app/core/ConvertData.h"
+#include "app/core/Globals.h"
+#include "app/core/Settings.h"
+#include "app/core/SqlUtil.h"
+#include "app/shell/ShellSql.h"
+#include "app/shell/frmMdiRiruda.h"
+#include "platform/db/DbGateway.h"
+#include "platform/shell/PathNoCase.h"
+#include "platform/sound/Sound.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/vbrt/Runtime.h"
+#include "platform/vbrt/RuntimeError.h"
+
+namespace izorv::shell {
+
+namespace {
+
+int s_instanceFd = -1;
+
+void warningTone() { tamb::implicitSysLib<tamb::deliverable::Program>().Alarm(400, 150); }
+
+// A text value of the settings key; a value that cannot be read counts as empty.
+QString setting(const QString& name) {
+  vb::Variant value{QString()};
+  if (!RegistryGetValue(HKEY_CURRENT_USER, SettingsKey(), name, REG_SZ, value, false)) return QString();
+  return value.isNull() ? QString() : vb::CStr(value);
+}
+
+bool isFolder(const QString& path) { return !path.trimmed().isEmpty() && QFileInfo(::shell::findPathNoCase(path)).isDir(); }
+
+QString programVersionText() { return frmMdiRiruda::ProgramVersion(); }
+
+// The data version stored in S_Verze; empty when the table, its row or its value is missing.
+QString storedDataVersion(db::DbConnection& conn) {
+  try {
+    const QList<Row> rows = QueryRows(conn, QStringLiteral("SELECT Verze FROM S_Verze LIMIT 1"));
+    if (rows.isEmpty() || rows.first().value(0).isNull()) return QString();
+    return vb::CStr(rows.first().value(0)).trimmed();
+  } catch (const vb::RuntimeError&) {
+    return QString();
+  }
+}
+
+bool wellFormed(const QString& version) { return VersionMajor(version) >= 0 && VersionMinor(version) >= 0; }
+
+// The same file on disk (the same device and inode), for files that exist.
+bool sameFile(const QString& a, const QString& b) {
+  struct stat sa {}, sb {};
+  if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+    return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The remote-access clean-up empties the lock and login tables: only of the workstation's
+// own copy, never of the shared data file (the network folder, or the shared folder named
+// as the other data file).
+bool isSharedDataFile(const QString& dataFile) {
+  for (const char* name : {"NetData", "LokalPath"}) {
+    const QString folder = setting(QString::fromLatin1(name));
+    if (folder.trimmed().isEmpty()) continue;
+    const QString other = FindDataFile(folder);
+    if (!other.isEmpty() && sameFile(other, dataFile)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+QString FindDataFile(const QString& folder) {
+  if (folder.trimmed().isEmpty()) return QString();
+  const QString path = ::shell::findPathNoCase(QDir(folder).filePath(QString::fromLatin1(kDataFileName)));
+  return QFileInfo(path).isFile() ? path : QString();
+}
+
+// ---- one instance ------------------------------------------------------------------------
+
+QString InstanceLockPath(const QString& programFolder) {
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (dir.isEmpty()) dir = QDir::tempPath() + QStringLiteral("/iZorv-") + QString::number(::geteuid());
+  const QByteArray key =
+      QCryptographicHash::hash(QFileInfo(programFolder).absoluteFilePath().toUtf8(), QCryptographicHash::Sha1).toHex();
+  return QDir(dir).filePath(QStringLiteral("iZorv-") + QString::fromLatin1(key.left(16)) + QStringLiteral(".lock"));
+}
+
+bool AcquireInstanceLock(const QString& programFolder) {
+  const QString path = InstanceLockPath(programFolder);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+    ::close(fd);
+    return false;
+  }
+  ReleaseInstanceLock();
+  s_instanceFd = fd;
+  return true;
+}
+
+void ReleaseInstanceLock() {
+  if (s_instanceFd >= 0) ::close(s_instanceFd);
+  s_instanceFd = -1;
+}
+
+// ---- version -------------------------------------------------------------------------------
+
+int CompareDataVersion(const QString& dataVersion) {
+  const int major = VersionMajor(dataVersion);
+  const int minor = VersionMinor(dataVersion);
+  if (major < 0 || minor < 0) return -1;
+  if (major != frmMdiRiruda::kVersionMajor) return major > frmMdiRiruda::kVersionMajor ? 1 : -1;
+  if (minor != frmMdiRiruda::kVersionMinor) return minor > frmMdiRiruda::kVersionMinor ? 1 : -1;
+  return 0;
+}
+
+// ---- the start-up ------------------------------------------------------------------------
+
+StartUpResult RunStartUp(frmMdiRiruda& w, const QString& programFolder) {
+  const QString folder = QDir::cleanPath(QFileInfo(programFolder).absoluteFilePath());
+
+  // One instance per user and installation.
+  if (!AcquireInstanceLock(folder)) {
+    warningTone();
+    ui::MsgBox(QStringLiteral("Program již je spuštěn."), ui::vbCritical | ui::vbOKOnly, QStringLiteral("iZorv"));
+    return StartUpResult::Ended;
+  }
+
+  cRegSuffix = RegSuffixFromFolder(folder);
+
+  // Remote access or the shared data, and the folder chosen for the data.
+  QString chosen;
+  if (setting(QStringLiteral("Internet")) == QLatin1String("1")) {
+    w.SetStatusPanel(2, QStringLiteral("Internet"));
+    lInternet = true;
+    bool network = false;
+    if (setting(QStringLiteral("AutoNet")) == QLatin1String("1")) {
+      const QString netData = setting(QStringLiteral("NetData"));
+      if (isFolder(netData) &&
+          ui::MsgBox(QStringLiteral("Je umožněno připojení do firemní sítě. Připojit?"), ui::vbYesNo,
+                     QStringLiteral("iZorv")) == ui::vbYes) {
+        network = true;
+        if (QAction* server = w.MenuItem(QStringLiteral("mnuServer"))) server->setData(QStringLiteral("Internet"));
+        w.SetStatusPanel(2, QStringLiteral("Intranet"));
+        lInternet = false;
+        chosen = netData;
+      }
+    }
+    if (!network) chosen = setting(QStringLiteral("DataPath"));
+  } else {
+    w.SetStatusPanel(2, QStringLiteral("Intranet"));
+    lInternet = false;
+    chosen = setting(QStringLiteral("DataPath"));
+  }
+
+  // The data folder, falling back to the program folder.
+  QString dataFile;
+  if (chosen.trimmed().isEmpty()) {
+    cDataPath = folder;
+  } else if ((dataFile = FindDataFile(chosen)).isEmpty()) {
+    warningTone();
+    ui::MsgBox(QStringLiteral("Data aplikace nebyla nalezena na nastaveném umístění ") + chosen +
+                   QStringLiteral("\r\nBude otevřen implicitní datový soubor ") + folder + QLatin1Char('/') +
+                   QString::fromLatin1(kDataFileName),
+               ui::vbExclamation | ui::vbOKOnly, QStringLiteral("iZorv"));
+    cDataPath = folder;
+  } else {
+    cDataPath = QFileInfo(dataFile).absolutePath();
+  }
+  if (dataFile.isEmpty()) dataFile = FindDataFile(cDataPath);
+  const QString shownFile = dataFile.isEmpty() ? cDataPath + QLatin1Char('/') + QString::fromLatin1(kDataFileName) : dataFile;
+
+  w.ShowSplash();
+
+  // A read-only data file is made writable; a failure here is left to the opening.
+  if (!dataFile.isEmpty()) {
+    const QFileDevice::Permissions p = QFile::permissions(dataFile);
+    if (!(p & QFileDevice::WriteOwner)) QFile::setPermissions(dataFile, p | QFileDevice::WriteOwner);
+  }
+
+  // Open the data file.
+  auto& connections = db::DbGateway::Connections();
+  if (!dataFile.isEmpty()) {
+    try {
+      connections.Add(dataFile, QStringLiteral("Admin"), QString(), -1, QString());
+    } catch (const vb::RuntimeError&) {
+    }
+  }
+  if (connections.Count() == 0) {
+    Sound::systemBeep();
+    ui::MsgBox(QStringLiteral("Nelze se připojit na databázi ") + shownFile + QStringLiteral(". Aplikace bude ukončena."),
+               ui::vbCritical | ui::vbOKOnly, QStringLiteral("Zorv"));
+    return StartUpResult::Ended;
+  }
+  db::DbConnection& conn = *db::DbGateway::MainConnection();
+
+  // The data version: the file's, else the settings' fallback, else 1.0.0 (written).
+  QString version = storedDataVersion(conn);
+  if (version.isEmpty() || !wellFormed(version)) {
+    version = setting(QStringLiteral("Verze"));
+    if (version.trimmed().isEmpty()) {
+      version = QStringLiteral("1.0.0");
+      RegistryCreateValue(HKEY_CURRENT_USER, SettingsKey(), REG_SZ, vb::Variant(QStringLiteral("Verze")),
+                          vb::Variant(version));
+    }
+  }
+  w.cVerzeProgramu = version;
+
+  const int cmp = CompareDataVersion(version);
+  if (cmp > 0) {
+    warningTone();
+    ui::MsgBox(QStringLiteral("Verze programu (") + programVersionText() +
+                   QStringLiteral(") je nižší než verze datového souboru ") + shownFile + QStringLiteral(". (") + version +
+                   QStringLiteral(" )\r\nProgram bude ukončen."),
+               ui::vbCritical | ui::vbOKOnly, QStringLiteral("Otevření dat"));
+    return StartUpResult::Ended;
+  }
+  if (cmp < 0) {
+    bool converted = false;
+    try {
+      converted = ConvertData(version, [&w](const QString& text) {
+        w.SetStatusPanel(1, text);
+        QCoreApplication::processEvents();
+      });
+    } catch (const vb::RuntimeError&) {
+      converted = false;
+    }
+    w.SetStatusPanel(1, QString());
+    if (!converted) {
+      ui::MsgBox(QStringLiteral("Nezdařila se konverze dat nezbytná pro funkci nové verze programu. Program bude ukončen."),
+                 ui::vbCritical | ui::vbOKOnly, QStringLiteral("Konverze dat"));
+      return StartUpResult::Ended;
+    }
+  }
+
+  // Remote access: the lock and login rows of the workstation's own copy belong to no
+  // living session.
+  if (lInternet && !isSharedDataFile(conn.filePath())) {
+    conn.Execute(QStringLiteral("DELETE FROM S_Lock"));
+    conn.Execute(QStringLiteral("DELETE FROM S_Prihlaseni"));
+  }
+
+  w.show();
+
+  // The sleep settings: restored into the check marks, applied once the start-up is over.
+  bool anyPower = false;
+  const struct {
+    const char* item;
+    const char* value;
+  } power[] = {{"mnuPowerEndApplication", "POWEREND"}, {"mnuPowerDisableSuspend", "POWERDISABLE"}};
+  for (const auto& p : power) {
+    const bool on = vb::Val(setting(QString::fromLatin1(p.value))) != 0;
+    if (QAction* item = w.MenuItem(QString::fromLatin1(p.item))) item->setChecked(on);
+    anyPower = anyPower || on;
+  }
+  if (anyPower) QTimer::singleShot(300, &w, [&w] { emit w.powerSettingsChanged(); });
+
+  return StartUpResult::Started;
+}
+
+}  // namespace izorv::shell
