@@ -171,11 +171,8 @@ LoginResult LoginUser(frmMdiRiruda& w) {
   nSekce = ChooseSection(*db::DbGateway::MainConnection(), login, wanted);
   w.SetSectionCaption(SectionTitle(nSekce));
   NastavMenuSkupin(w);
-  // The device list removes the splash once it stands; without one the login does.
-  if (IDeviceList* list = Neighbours::deviceList())
-    list->Run(nullptr, false);
-  else
-    w.Zhasni();
+  // The device list removes the splash once it stands (its first activation).
+  if (IDeviceList* list = Neighbours::deviceList()) list->Run(nullptr, false);
   return LoginResult::LoggedIn;
 }
 

@@ -8,6 +8,7 @@
 #include "app/shell/Login.h"
 #include "app/shell/Neighbours.h"
 #include "app/shell/ShellSql.h"
+#include "app/shell/frmPrehled.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "platform/db/DbGateway.h"
 #include "platform/db/Recordset.h"
@@ -36,17 +37,16 @@ QList<QAction*> sectionItems(frmMdiRiruda& w) {
 
 }  // namespace
 
-QString SectionName(int id) {
-  if (id == 0) return QString();
-  const QList<Row> rows = QueryRows(*db::DbGateway::MainConnection(),
-                                    QStringLiteral("SELECT Nazev FROM S_Sekce WHERE Id = ?"), {vb::Variant(int32_t(id))});
-  return frmMdiRiruda::SectionDisplayName(id, rows.isEmpty() ? vb::Variant::Null() : rows.first().value(0));
-}
+QString SectionName(int id) { return id == 0 ? QString() : SectionTitle(id); }
 
 QString SectionTitle(int id) {
-  if (id == 0) return QStringLiteral("Všechny záznamy");
-  if (id == kNoSection) return QStringLiteral("Žádná sekce");
-  return SectionName(id);
+  vb::Variant nazev = vb::Variant::Null();
+  if (id != 0 && id != kNoSection) {
+    const QList<Row> rows = QueryRows(*db::DbGateway::MainConnection(),
+                                      QStringLiteral("SELECT Nazev FROM S_Sekce WHERE Id = ?"), {vb::Variant(int32_t(id))});
+    if (!rows.isEmpty()) nazev = rows.first().value(0);
+  }
+  return frmMdiRiruda::SectionDisplayName(id, nazev);
 }
 
 void NastavMenuSkupin(frmMdiRiruda& w) {
@@ -119,9 +119,7 @@ void SwitchSection(frmMdiRiruda& w, int Index) {
   w.SetSectionCaption(SectionTitle(nSekce));
 
   if (IDeviceList* list = Neighbours::deviceList()) {
-    const QString sql = nSekce != 0 ? list->cSelect() + QStringLiteral("WHERE Sekce = ") + QString::number(nSekce) +
-                                          QLatin1Char(' ') + list->cWhere()
-                                    : list->cSelect() + QStringLiteral("WHERE  Sekce = Sekce ") + list->cWhere();
+    const QString sql = list->cSelect() + SectionCondition(nSekce) + list->cWhere();
     list->Run(conn.OpenRecordset(sql, 3, 4, 3, 0, -1), false);
     list->NastavMenu();
   }

@@ -34,6 +34,7 @@
 #include "app/shell/Neighbours.h"
 #include "app/shell/frmAbout.h"
 #include "app/shell/frmConnect.h"
+#include "app/shell/frmPrehled.h"
 #include "platform/sound/Sound.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Twips.h"
@@ -140,6 +141,8 @@ void frmMdiRiruda::MDIForm_Load() {
   }
   m_started = true;
   izorv::shell::InstallDataPathDialog(*this, QCoreApplication::applicationDirPath());
+  // The device list, opened by the login.
+  if (!Neighbours::deviceList()) izorv::shell::InstallDeviceList(*this);
   // The sleep settings act through the system's power manager (or nothing without one).
   auto* service = power::createPowerService(this).release();
   new izorv::shell::PowerControl(*this, service);
@@ -326,6 +329,7 @@ QString frmMdiRiruda::SectionCaption(const QString& sectionName) {
 
 QString frmMdiRiruda::SectionDisplayName(long Id, const vb::Variant& Nazev) {
   if (Id == 0) return QStringLiteral("Všechny záznamy");
+  if (Id == kNoSection) return QStringLiteral("Žádná sekce");
   const QString name = (Nazev.isEmpty() || Nazev.isNull()) ? QString() : vb::CStr(Nazev).trimmed();
   return name.isEmpty() ? QStringLiteral("Sekce ") + QString::number(Id) : name;
 }

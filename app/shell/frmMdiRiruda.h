@@ -77,8 +77,9 @@ class frmMdiRiruda : public QMainWindow {
   // ----- Caption -----
   // "Zorv [ " + name + " ]".
   static QString SectionCaption(const QString& sectionName);
-  // The name of a section in the caption: "Všechny záznamy" for 0, else the trimmed Nazev,
-  // or "Sekce " and the Id when that is empty or missing.
+  // The name of a section in the caption (the one rule for it): "Všechny záznamy" for 0,
+  // "Žádná sekce" for kNoSection, else the trimmed Nazev, or "Sekce " and the Id when that
+  // is empty or missing.
   static QString SectionDisplayName(long Id, const vb::Variant& Nazev);
   void SetSectionCaption(const QString& sectionName);
 
