@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/vbrt/Runtime.h"
+
 namespace {
 
 struct Installed {
@@ -92,3 +94,12 @@ void Neighbours::clear() {
 }
 
 NeighboursNotifier* Neighbours::notifier() { return &notifierObject(); }
+
+bool Neighbours::currentListDeviceId(long& id) {
+  IDeviceList* list = deviceList();
+  if (!list || list->Rows() <= 0) return false;
+  const vb::Variant v = list->Field(QStringLiteral("Id"));
+  if (v.isEmpty() || v.isNull()) return false;
+  id = vb::CLng(v);
+  return true;
+}

@@ -283,6 +283,8 @@ class Neighbours {
   // Device register list and selection.
   static IDeviceList* deviceList();  // frmPrehled
   static void setDeviceList(IDeviceList* p);
+  // The Id of the device list's current row; false with no list, no rows or no Id.
+  static bool currentListDeviceId(long& id);
   static IRecordSelection* recordSelection();  // frmVybrat
   static void setRecordSelection(IRecordSelection* p);
   static IRunWindow* bulkChange();  // frmHZmeny

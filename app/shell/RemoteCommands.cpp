@@ -46,16 +46,6 @@ bool sameFile(const QString& a, const QString& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// The current device's Id from the device list; false when there is none.
-bool currentDevice(long& id) {
-  IDeviceList* list = Neighbours::deviceList();
-  if (!list || list->Rows() <= 0) return false;
-  const vb::Variant v = list->Field(QStringLiteral("Id"));
-  if (v.isEmpty() || v.isNull()) return false;
-  id = vb::CLng(v);
-  return true;
-}
-
 QString tempNameFor(const QString& target) {
   const QFileInfo fi(target);
   return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".part");
@@ -186,7 +176,7 @@ bool ReloadFromNetwork(const QString& netData, const QString& dataPath, const QS
 void CheckInCommand(frmMdiRiruda& w) {
   Q_UNUSED(w);
   long id = 0;
-  if (!currentDevice(id)) {
+  if (!Neighbours::currentListDeviceId(id)) {
     warningTone();
     return;
   }

@@ -419,15 +419,6 @@ void frmMdiRiruda::loadedGatedRun(ILoadedGatedWindow* window) {
     window->Unload();
 }
 
-bool frmMdiRiruda::currentDeviceId(long& id) const {
-  IDeviceList* list = Neighbours::deviceList();
-  if (!list || list->Rows() <= 0) return false;
-  const vb::Variant v = list->Field(QStringLiteral("Id"));
-  if (v.isEmpty() || v.isNull()) return false;
-  id = vb::CLng(v);
-  return true;
-}
-
 void frmMdiRiruda::editCard(uint8_t novyZaznam, bool viewOnly, bool closesSelection) {
   if (closesSelection) closeSelection();
   IDeviceCard* card = Neighbours::deviceCard();
@@ -440,7 +431,7 @@ void frmMdiRiruda::editCard(uint8_t novyZaznam, bool viewOnly, bool closesSelect
 
 void frmMdiRiruda::newInspectionReport() {
   long id = 0;
-  if (!currentDeviceId(id)) {
+  if (!Neighbours::currentListDeviceId(id)) {
     warningTone();
     return;
   }
@@ -453,7 +444,7 @@ void frmMdiRiruda::newInspectionReport() {
 void frmMdiRiruda::inspectionReportsOfDevice() {
   NotifyViewer();
   long id = 0;
-  if (!currentDeviceId(id)) {
+  if (!Neighbours::currentListDeviceId(id)) {
     warningTone();
     return;
   }
@@ -474,7 +465,7 @@ void frmMdiRiruda::allInspectionReports() {
 
 void frmMdiRiruda::planPopup() {
   long id = 0;
-  if (!currentDeviceId(id)) {
+  if (!Neighbours::currentListDeviceId(id)) {
     warningTone();
     return;
   }
@@ -491,7 +482,7 @@ void frmMdiRiruda::planPopup() {
 
 void frmMdiRiruda::mnuZamkni_Click() {
   long id = 0;
-  if (!currentDeviceId(id)) {
+  if (!Neighbours::currentListDeviceId(id)) {
     warningTone();
     return;
   }

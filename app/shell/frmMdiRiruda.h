@@ -124,7 +124,6 @@ class frmMdiRiruda : public QMainWindow {
   // Steps shared by the commands.
   void closeSelection();
   void loadedGatedRun(ILoadedGatedWindow* window);
-  bool currentDeviceId(long& id) const;
   void editCard(uint8_t novyZaznam, bool viewOnly, bool closesSelection);
   void newInspectionReport();
   void inspectionReportsOfDevice();
