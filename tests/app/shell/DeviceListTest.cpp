@@ -36,8 +36,8 @@ class DeviceList : public shelltest::ShellSession {
   void SetUp() override {
     ShellSession::SetUp();
     if (HasFatalFailure()) return;
-    ui::MsgBoxScript boxes;
-    ASSERT_EQ(izorv::shell::RunStartUp(*w, programFolder), izorv::shell::StartUpResult::Started);
+    startUp();
+    if (HasFatalFailure()) return;
     list = izorv::shell::InstallDeviceList(*w);
     ASSERT_EQ(exec(QStringLiteral("INSERT INTO Uzivatele VALUES ('spravce','',0,null)")), SQLITE_OK);
     ASSERT_EQ(exec(QStringLiteral("INSERT INTO Pristupy VALUES ('Admin','spravce',1)")), SQLITE_OK);

@@ -31,8 +31,8 @@ class Login : public shelltest::ShellSession {
   void SetUp() override {
     ShellSession::SetUp();
     if (HasFatalFailure()) return;
-    ui::MsgBoxScript boxes;
-    ASSERT_EQ(izorv::shell::RunStartUp(*w, programFolder), izorv::shell::StartUpResult::Started);
+    startUp();
+    if (HasFatalFailure()) return;
   }
   db::DbConnection& conn() { return *db::DbGateway::MainConnection(); }
   QString who() { return QStringLiteral("'") + login + QStringLiteral("'"); }

@@ -25,8 +25,8 @@ class Remote : public shelltest::ShellSession {
     if (HasFatalFailure()) return;
     ASSERT_EQ(exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Zamek,Sekce) VALUES (42,'Defibrilátor','jiny',0),(43,'Monitor','',0)")),
               SQLITE_OK);
-    ui::MsgBoxScript boxes;
-    ASSERT_EQ(izorv::shell::RunStartUp(*w, programFolder), izorv::shell::StartUpResult::Started);
+    startUp();
+    if (HasFatalFailure()) return;
     Neighbours::setDeviceList(&list);
     Neighbours::setServerLink(&server);
   }

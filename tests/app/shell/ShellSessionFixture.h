@@ -16,6 +16,7 @@
 #include "platform/db/DbGateway.h"
 #include "platform/db/Recordset.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/ui/MsgBox.h"
 #include "tests/app/core/DataFileFixture.h"
 
 namespace shelltest {
@@ -40,6 +41,12 @@ class ShellSession : public testdata::DataFileCopy {
     cDataPath.clear();
     nSekce = 0;
     DataFileCopy::TearDown();
+  }
+
+  // Runs the start-up on the program folder; the test fails when the program does not start.
+  void startUp() {
+    ui::MsgBoxScript boxes;
+    ASSERT_EQ(izorv::shell::RunStartUp(*w, programFolder), izorv::shell::StartUpResult::Started);
   }
 
   void set(const QString& name, const QString& value) {

@@ -25,8 +25,8 @@ class Sleep : public shelltest::ShellSession {
   void SetUp() override {
     ShellSession::SetUp();
     if (HasFatalFailure()) return;
-    ui::MsgBoxScript boxes;
-    ASSERT_EQ(izorv::shell::RunStartUp(*w, programFolder), izorv::shell::StartUpResult::Started);
+    startUp();
+    if (HasFatalFailure()) return;
     control = new izorv::shell::PowerControl(*w, &service);
   }
   void TearDown() override {
