@@ -625,6 +625,7 @@ int Recordset::State() const { return m_set ? adStateOpen : adStateClosed; }
 void Recordset::openInto(std::shared_ptr<RowSet>& out) {
   if (!m_conn || !m_conn->isOpen())
     vb::raise(errClosed, kSource, QStringLiteral("Spojení s databází není otevřené."));
+  m_conn->clearErrors();
   auto set = std::make_shared<RowSet>();
   set->conn = m_conn;
   StmtGuard guard;
@@ -1122,6 +1123,21 @@ void Recordset::sendRows(int affectRecords) {
   conn.clearErrors();
   const bool own = conn.transactionLevel() == 0;
   if (own) conn.BeginTrans();
+  // Ends the send's own transaction after a failure, keeping the failure's errors to be read.
+  auto rollBackKeepingErrors = [&conn] {
+    if (conn.transactionLevel() == 0) return;
+    const DbErrors errors = conn.Errors();
+    try {
+      conn.RollbackTrans();
+    } catch (...) {
+    }
+    if (conn.Errors().isEmpty() && !errors.isEmpty()) {
+      try {
+        conn.raiseError(errors.first().number, errors.first().description);
+      } catch (...) {
+      }
+    }
+  };
   bool refused = false;
   try {
     StatementCache cache(conn);
@@ -1197,21 +1213,22 @@ void Recordset::sendRows(int affectRecords) {
       s.markSent(i, statusBefore, conn.transactionLevel(), generatedKey);
     }
   } catch (...) {
-    if (own && conn.transactionLevel() > 0) {
-      const DbErrors errors = conn.Errors();
-      conn.RollbackTrans();
-      if (conn.Errors().isEmpty() && !errors.isEmpty()) {
-        try {
-          conn.raiseError(errors.first().number, errors.first().description);
-        } catch (...) {
-        }
-      }
-    }
+    if (own) rollBackKeepingErrors();
     throw;
   }
   if (own) {
-    if (refused && affectRecords != adAffectCurrent) conn.RollbackTrans();
-    else conn.CommitTrans();
+    if (refused && affectRecords != adAffectCurrent) {
+      conn.RollbackTrans();
+    } else {
+      try {
+        conn.CommitTrans();
+      } catch (...) {
+        // A commit that could not get the file (busy) leaves the transaction open: end it,
+        // so that the records get their pending state back and nobody stays locked out.
+        rollBackKeepingErrors();
+        throw;
+      }
+    }
   }
   if (refused && affectRecords != adAffectCurrent)
     raise(errRowConflict, QStringLiteral("Záznam nelze uložit: jiný uživatel jej mezitím změnil nebo odstranil."));

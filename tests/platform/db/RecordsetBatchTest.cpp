@@ -279,3 +279,23 @@ TEST_F(RecordsetBatchTest, ImmediateLockSendsAtUpdate) {
 }
 
 }  // namespace
+
+// A send in its own transaction whose COMMIT cannot get the file (another workstation is
+// still reading) must not leave that transaction open: nothing is written, the records stay
+// pending, and a later send, once the reader is gone, writes them.
+TEST_F(RecordsetBatchTest, FailedCommitOfItsOwnTransactionLeavesNothingOpen) {
+  auto rs = open();
+  set(*rs, "Mesto", vb::Variant("Olomouc"));
+  rs->Update();
+
+  sqlite3_stmt* reader = other->prepareOne(QStringLiteral("SELECT Id FROM Firmy"));
+  ASSERT_EQ(sqlite3_step(reader), SQLITE_ROW);  // holds its shared lock until finalised
+  EXPECT_EQ(errorNumberOf([&] { rs->UpdateBatch(adAffectAll); }), errDbInUse);
+  sqlite3_finalize(reader);
+
+  EXPECT_EQ(conn->transactionLevel(), 0);
+  EXPECT_EQ(stored(QStringLiteral("SELECT Mesto FROM Firmy WHERE Id = 1")), "Brno");
+  EXPECT_EQ(rs->Status(), adRecModified);
+  rs->UpdateBatch(adAffectAll);
+  EXPECT_EQ(stored(QStringLiteral("SELECT Mesto FROM Firmy WHERE Id = 1")), "Olomouc");
+}

@@ -344,3 +344,16 @@ TEST_F(RecordsetTest, PessimisticRecordsetHoldsItsTable) {
 }
 
 }  // namespace
+
+// The connection's errors belong to its last failed operation: a recordset that opens (or
+// requeries) after a failure leaves none behind.
+TEST_F(RecordsetTest, OpeningClearsTheErrorsOfAnEarlierFailure) {
+  EXPECT_EQ(errorNumberOf([&] { conn->Execute(QStringLiteral("SELECT * FROM Neni")); }), errDbNoTable);
+  ASSERT_FALSE(conn->Errors().isEmpty());
+  auto rs = batch(QStringLiteral("SELECT * FROM Firmy ORDER BY Id"));
+  EXPECT_TRUE(conn->Errors().isEmpty());
+
+  EXPECT_EQ(errorNumberOf([&] { conn->Execute(QStringLiteral("SELECT * FROM Neni")); }), errDbNoTable);
+  rs->Requery();
+  EXPECT_TRUE(conn->Errors().isEmpty());
+}
