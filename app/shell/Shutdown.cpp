@@ -115,6 +115,7 @@ frmPowerDown* PowerClose(frmMdiRiruda& w) {
 
   for (const char* name : kTopMenus) w.SetItemEnabled(QString::fromLatin1(name), false);
   w.SetStatusPanel(1, QStringLiteral("Návrat z režimu spánku"));
+  w.SetSleepClosed();
   auto* down = new frmPowerDown(&w);
   down->show();
   down->raise();

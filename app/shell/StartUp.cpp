@@ -251,10 +251,18 @@ StartUpResult RunStartUp(frmMdiRiruda& w, const QString& programFolder) {
   }
 
   // Remote access: the lock and login rows of the workstation's own copy belong to no
-  // living session.
+  // living session. A copy that cannot be cleaned (damaged, read-only, in use) ends the
+  // start-up with a message rather than an error escaping it.
   if (lInternet && !isSharedDataFile(conn.filePath())) {
-    conn.Execute(QStringLiteral("DELETE FROM S_Lock"));
-    conn.Execute(QStringLiteral("DELETE FROM S_Prihlaseni"));
+    try {
+      conn.Execute(QStringLiteral("DELETE FROM S_Lock"));
+      conn.Execute(QStringLiteral("DELETE FROM S_Prihlaseni"));
+    } catch (const vb::RuntimeError& e) {
+      ui::MsgBox(QStringLiteral("Nelze vyprázdnit tabulky zámků a přihlášení v datovém souboru ") + shownFile +
+                     QStringLiteral(":\r\n") + e.description() + QStringLiteral("\r\nProgram bude ukončen."),
+                 ui::vbCritical | ui::vbOKOnly, QStringLiteral("iZorv"));
+      return StartUpResult::Ended;
+    }
   }
 
   w.show();

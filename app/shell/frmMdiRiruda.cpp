@@ -176,11 +176,14 @@ void frmMdiRiruda::MDIForm_Activate() {
       return;
     }
   }
+  if (m_sleepClosed) return;
   if (IDeviceList* list = Neighbours::deviceList())
     SetStatusPanel(1, QStringLiteral("Počet záznamů: ") + QString::number(list->Rows()));
 }
 
-void frmMdiRiruda::MDIForm_Deactivate() { SetStatusPanel(1, QString()); }
+void frmMdiRiruda::MDIForm_Deactivate() {
+  if (!m_sleepClosed) SetStatusPanel(1, QString());
+}
 
 void frmMdiRiruda::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange) {
@@ -400,8 +403,9 @@ void frmMdiRiruda::on(const QString& name, std::function<void()> command, std::f
   if (!action) return;
   if (needs) m_needs.insert(name, needs);
   connect(action, &QAction::triggered, this, [this, name, command = std::move(command)] {
-    // A command whose window is missing does nothing, also when reached from code.
-    if (!ItemAvailable(name)) return;
+    // A command whose window is missing does nothing, also when reached from code; after
+    // the sleep close no command runs (a shortcut reaches its item under a disabled menu).
+    if (m_sleepClosed || !ItemAvailable(name)) return;
     runCommand(command);
   });
 }

@@ -48,6 +48,9 @@ class frmMdiRiruda : public QMainWindow {
   // deactivation.
   void MDIForm_Activate();
   void MDIForm_Deactivate();
+  // After the sleep close the status bar keeps "Návrat z režimu spánku": activations no
+  // longer show the record count.
+  void SetSleepClosed() { m_sleepClosed = true; }
 
   // The data version found at start-up, major.minor.revision.
   QString cVerzeProgramu;
@@ -151,6 +154,7 @@ class frmMdiRiruda : public QMainWindow {
   bool m_activated = false;
   bool m_started = false;  // the start-up opened the data: the first activation logs in
   bool m_ending = false;
+  bool m_sleepClosed = false;
   void endProgram();
   bool m_inPowerClick = false;
 };

@@ -139,7 +139,9 @@ void FTextBoxLineEdit::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void FTextBoxLineEdit::mouseReleaseEvent(QMouseEvent* e) {
-  QLineEdit::mouseReleaseEvent(e);
+  // The middle button would insert the selection clipboard past the typing rules; the
+  // box's own paste (Ctrl+V, Shift+Insert) is the only one.
+  if (e->button() != Qt::MiddleButton) QLineEdit::mouseReleaseEvent(e);
   m_box->takeSelectionFromEdit();
   emit m_box->MouseUp(int(e->button()), FTextBox::shiftBits(e->modifiers()), float(e->position().x()), float(e->position().y()));
 }
@@ -254,6 +256,20 @@ bool FTextBox::handleKey(QKeyEvent* e) {
   syncField();
   e->accept();
   return false;
+}
+
+// The frame places the editing box two pixels (30 twips) inside each edge, and the drop
+// button in 240 twips at the right.
+QSize FTextBox::sizeHint() const {
+  const int margin = ui::twipsToPixels(60);
+  const QSize edit = m_txtInput->sizeHint();
+  return QSize(edit.width() + margin + (SetList() ? ui::twipsToPixels(240) : 0), edit.height() + margin);
+}
+
+QSize FTextBox::minimumSizeHint() const {
+  const int margin = ui::twipsToPixels(60);
+  const QSize edit = m_txtInput->minimumSizeHint();
+  return QSize(edit.width() + margin + (SetList() ? ui::twipsToPixels(240) : 0), edit.height() + margin);
 }
 
 void FTextBox::syncField() {

@@ -100,6 +100,10 @@ class FTextBox : public QFrame, public FTextBoxCore, public FTextBoxHost {
   static int virtualKey(const QKeyEvent* e);
   static int shiftBits(Qt::KeyboardModifiers m);
 
+  // In a layout: room for one line of text in the editing box (and the drop button).
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
  signals:
   void Error(int* code, QString* errMsg);
   void ValidateEx(bool* cancel);

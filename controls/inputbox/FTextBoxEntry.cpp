@@ -465,7 +465,19 @@ void FTextBoxCore::CutSelection() {
 
 void FTextBoxCore::PasteText() {
   if (m_p.DisplayMode != dmChangeable) return ErrorBeep();
-  const QString clip = host()->clipboardText();
+  QString clip = host()->clipboardText();
+  if (m_p.InputType != itNum && m_p.InputType != itDate && m_p.InputType != itBool) {
+    // A one-line text field takes the clipboard's first line; any other control character
+    // is one the typing rules refuse.
+    for (qsizetype i = 0; i < clip.size(); ++i) {
+      if (clip.at(i) == QLatin1Char('\r') || clip.at(i) == QLatin1Char('\n')) {
+        clip.truncate(i);
+        break;
+      }
+    }
+    for (const QChar c : clip)
+      if (c.unicode() < 32) return ErrorBeep();
+  }
   const int p = m_field.selStart;
   QString t = m_field.text;
   if (hasSelection() && m_p.InputType != itDate) t.remove(p, m_field.selLength);

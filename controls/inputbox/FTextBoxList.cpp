@@ -57,69 +57,87 @@ void FTextBoxCore::fillFromRecordset(db::Recordset& rs) {
 }
 
 void FTextBoxCore::InitList(const std::shared_ptr<db::Recordset>& rs) {
-  m_nListIndex = -1;
-  m_listWindow = true;
-  m_rows.clear();
-  std::shared_ptr<db::Recordset> source = rs;
-  std::shared_ptr<db::DbConnection> ownConnection;
-  const bool yesNo = m_p.InputType == itBool;
-  if (yesNo) {
-    m_pendingRows = {{m_tBoolFormat.cTrue}, {m_tBoolFormat.cFalse}};
-    if (m_p.EnableEmpty) m_pendingRows.append({QString()});
-    m_pendingColumns = 1;
-    const int w = std::max(host()->textWidth(m_tBoolFormat.cTrue), host()->textWidth(m_tBoolFormat.cFalse));
-    m_columns.setLength(0, w);
-    setMatchCol(1);
-    setTextCol(0);
-    setValueCol(0);
-    m_lNoRows = false;
-  } else {
-    if (!source && !m_p.SQLList.isEmpty()) {
-      std::shared_ptr<db::DbConnection> conn;
-      if (!m_p.SQLConnect.isEmpty()) conn = ownConnection = db::DbConnection::open(m_p.SQLConnect);
-      else conn = db::DbGateway::MainConnection();
-      source = conn->OpenRecordset(m_p.SQLList, db::adOpenStatic, db::adLockReadOnly, 0, 0, -1);
-    }
-    if (source) {
-      m_lNoRows = source->isEOF() && source->isBOF();
-      m_columns.setUpperBound(source->fieldCount() - 1);
-    }
-    ParseListFormatString();
-  }
-  if (m_lNoRows && !m_p.ListAddNewItem) {
-    if (ownConnection) ownConnection->Close();
-    return;
-  }
-  m_hiddenCols = QVector<bool>(std::max(m_columns.UpperBound() + 1, 1), false);
-  ParseHideCol();
-  if (!m_lNoRows) {
-    if (source) {
-      fillFromRecordset(*source);
+  // A load that fails (a refused query, a format beyond the fields) leaves the list as it
+  // was: its rows, columns and current row.
+  const QVector<QStringList> formerRows = m_rows;
+  const clsLCP formerColumns = m_columns;
+  const QVector<bool> formerHidden = m_hiddenCols;
+  const int formerIndex = m_nListIndex;
+  const bool formerNoRows = m_lNoRows;
+  const bool formerWindow = m_listWindow;
+  try {
+    m_nListIndex = -1;
+    m_listWindow = true;
+    m_rows.clear();
+    std::shared_ptr<db::Recordset> source = rs;
+    std::shared_ptr<db::DbConnection> ownConnection;
+    const bool yesNo = m_p.InputType == itBool;
+    if (yesNo) {
+      m_pendingRows = {{m_tBoolFormat.cTrue}, {m_tBoolFormat.cFalse}};
+      if (m_p.EnableEmpty) m_pendingRows.append({QString()});
+      m_pendingColumns = 1;
+      const int w = std::max(host()->textWidth(m_tBoolFormat.cTrue), host()->textWidth(m_tBoolFormat.cFalse));
+      m_columns.setLength(0, w);
+      setMatchCol(1);
+      setTextCol(0);
+      setValueCol(0);
+      m_lNoRows = false;
     } else {
-      for (const QStringList& pending : m_pendingRows) {
-        QStringList row;
-        for (int c = 0; c < pending.size(); ++c) {
-          const QString shown = FormatListCell(pending[c], c);
-          row << (yesNo ? pending[c] : shown);
+      if (!source && !m_p.SQLList.isEmpty()) {
+        std::shared_ptr<db::DbConnection> conn;
+        if (!m_p.SQLConnect.isEmpty()) conn = ownConnection = db::DbConnection::open(m_p.SQLConnect);
+        else conn = db::DbGateway::MainConnection();
+        source = conn->OpenRecordset(m_p.SQLList, db::adOpenStatic, db::adLockReadOnly, 0, 0, -1);
+      }
+      if (source) {
+        m_lNoRows = source->isEOF() && source->isBOF();
+        m_columns.setUpperBound(source->fieldCount() - 1);
+      }
+      ParseListFormatString();
+    }
+    if (m_lNoRows && !m_p.ListAddNewItem) {
+      if (ownConnection) ownConnection->Close();
+      return;
+    }
+    m_hiddenCols = QVector<bool>(std::max(m_columns.UpperBound() + 1, 1), false);
+    ParseHideCol();
+    if (!m_lNoRows) {
+      if (source) {
+        fillFromRecordset(*source);
+      } else {
+        for (const QStringList& pending : m_pendingRows) {
+          QStringList row;
+          for (int c = 0; c < pending.size(); ++c) {
+            const QString shown = FormatListCell(pending[c], c);
+            row << (yesNo ? pending[c] : shown);
+          }
+          m_rows.append(row);
         }
-        m_rows.append(row);
       }
     }
+    if (source && source != rs) source->Close();
+    if (ownConnection) ownConnection->Close();
+    if (m_p.ListAddNewItem && !yesNo) {
+      const QString text = m_p.ListNewItemText.isEmpty() ? kNewItemText : m_p.ListNewItemText;
+      m_columns.setLength(0, std::max(m_columns.Length(0), host()->textWidth(text)));
+      QStringList row{text};
+      for (int c = 1; c <= m_columns.UpperBound(); ++c) row << QString();
+      m_rows.prepend(row);
+    }
+    ComputeListLayout();
+    m_pendingRows.clear();
+    m_lNoRows = true;
+    m_loadMinute = currentMinute();
+    m_nLastListIndex = -1;
+  } catch (...) {
+    m_rows = formerRows;
+    m_columns = formerColumns;
+    m_hiddenCols = formerHidden;
+    m_nListIndex = formerIndex;
+    m_lNoRows = formerNoRows;
+    m_listWindow = formerWindow;
+    throw;
   }
-  if (source && source != rs) source->Close();
-  if (ownConnection) ownConnection->Close();
-  if (m_p.ListAddNewItem && !yesNo) {
-    const QString text = m_p.ListNewItemText.isEmpty() ? kNewItemText : m_p.ListNewItemText;
-    m_columns.setLength(0, std::max(m_columns.Length(0), host()->textWidth(text)));
-    QStringList row{text};
-    for (int c = 1; c <= m_columns.UpperBound(); ++c) row << QString();
-    m_rows.prepend(row);
-  }
-  ComputeListLayout();
-  m_pendingRows.clear();
-  m_lNoRows = true;
-  m_loadMinute = currentMinute();
-  m_nLastListIndex = -1;
 }
 
 void FTextBoxCore::AddItem(const QString& sRet) {

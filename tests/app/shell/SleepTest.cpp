@@ -127,6 +127,18 @@ TEST_F(Sleep, TheSleepCloseLogsOutAndClosesEveryWindow) {
                            "mnuSet", "mnuNapoveda"})
     EXPECT_FALSE(w->MenuItem(QString::fromLatin1(menu))->isEnabled()) << menu;
   EXPECT_EQ(w->StatusPanel(1), QStringLiteral("Návrat z režimu spánku"));
+  // frmPowerDown takes the activation and the user comes back to the main window: the text
+  // stays.
+  w->MDIForm_Deactivate();
+  EXPECT_EQ(w->StatusPanel(1), QStringLiteral("Návrat z režimu spánku"));
+  w->MDIForm_Activate();
+  EXPECT_EQ(w->StatusPanel(1), QStringLiteral("Návrat z režimu spánku"));
+  // The shortcut of an item under a disabled menu still triggers its action: nothing runs.
+  shelltest::FakeCard card{log};
+  Neighbours::setDeviceCard(&card);
+  w->MenuItem(QStringLiteral("mnuNovy"))->trigger();
+  EXPECT_TRUE(log.isEmpty()) << log.join(QLatin1Char(',')).toStdString();
+  Neighbours::setDeviceCard(nullptr);
   auto* down = w->findChild<frmPowerDown*>(QStringLiteral("frmPowerDown"));
   ASSERT_NE(down, nullptr);
   EXPECT_TRUE(down->isVisible());

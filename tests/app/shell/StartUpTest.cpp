@@ -228,6 +228,26 @@ TEST_F(StartUp, RemoteAccessWithAndWithoutTheNetworkFolder) {
   EXPECT_EQ(count(QDir(net).filePath(QStringLiteral("iZorv.mdb"))), 2);
 }
 
+TEST_F(StartUp, AFailedCleanUpOfTheLocalCopyEndsTheProgramWithAMessage) {
+  // A local copy whose lock table is gone: the clean-up cannot run.
+  const QString local = makeDataFolder(QStringLiteral("lokal"));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(QDir(local).filePath(QStringLiteral("iZorv.mdb"))).constData(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE S_Lock", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  set(QStringLiteral("Internet"), QStringLiteral("1"));
+  set(QStringLiteral("DataPath"), local);
+
+  ui::MsgBoxScript boxes{ui::vbOK};
+  StartUpResult result = StartUpResult::Started;
+  EXPECT_NO_THROW(result = RunStartUp(*w, programFolder));
+  EXPECT_EQ(result, StartUpResult::Ended);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.last().prompt.endsWith(QStringLiteral("Program bude ukončen."))) << boxes.last().prompt.toStdString();
+  EXPECT_EQ(boxes.last().icon, ui::vbCritical);
+  EXPECT_EQ(boxes.last().title, QStringLiteral("iZorv"));
+}
+
 TEST_F(StartUp, SleepSettingsComeBackAsCheckMarks) {
   struct Case {
     const char* end;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "controls/inputbox/FTextBox.h"
@@ -97,6 +100,26 @@ TEST_F(Window, KeysGoThroughTheTypingRules) {
   focus(boxes[1]);
   EXPECT_EQ(boxes[0]->txtInput()->text(), QStringLiteral("12,00"));
   EXPECT_EQ(boxes[0]->Value(), QStringLiteral("12,00"));
+}
+
+TEST_F(Window, TheMiddleButtonPastesNothingPastTheTypingRules) {
+  if (!QGuiApplication::clipboard()->supportsSelection()) GTEST_SKIP() << "no selection clipboard";
+  FTextBoxProperties p;
+  p.InputType = itNum;
+  boxes[0]->configure(p);
+  focus(boxes[0]);
+  typeText(boxes[0]->txtInput(), QStringLiteral("12"));
+  QGuiApplication::clipboard()->setText(QStringLiteral("abc"), QClipboard::Selection);
+  QLineEdit* edit = boxes[0]->txtInput();
+  const QPointF at(edit->width() / 2.0, edit->height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, at, edit->mapToGlobal(at), Qt::MiddleButton, Qt::MiddleButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(edit, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, edit->mapToGlobal(at), Qt::MiddleButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(edit, &release);
+  pump();
+  EXPECT_EQ(edit->text(), QStringLiteral("12"));
 }
 
 TEST_F(Window, PunctuationAndCzechLettersAreTyped) {
@@ -218,6 +241,18 @@ TEST_F(Window, ListOpensUnderTheBoxAndTakesTheChosenRow) {
   pump();
   EXPECT_EQ(boxes[0]->Value(), QStringLiteral("2"));
   EXPECT_EQ(sel, 1);
+}
+
+// Placed in a row of a layout beside a label, a box is as tall as its text needs.
+TEST(FTextBoxInLayout, TallEnoughForItsText) {
+  QWidget row;
+  auto* layout = new QHBoxLayout(&row);
+  layout->addWidget(new QLabel(QStringLiteral("IP adresa serveru"), &row));
+  auto* box = new FTextBox(&row);
+  layout->addWidget(box);
+  row.show();
+  pump();
+  EXPECT_GE(box->txtInput()->height(), box->txtInput()->fontMetrics().height());
 }
 
 }  // namespace

@@ -256,6 +256,22 @@ TEST_F(QueryList, EveryShowingReloadsWithMinusOne) {
   EXPECT_EQ(box.ListCount(), 3);
 }
 
+TEST_F(QueryList, AFailedReloadKeepsTheFormerRows) {
+  box.setRefreshInt(-1);
+  box.InitList();
+  box.setValue(QStringLiteral("2"));
+  ASSERT_TRUE(box.ListOK());
+  sqlite3* db = nullptr;
+  sqlite3_open(path.toUtf8().constData(), &db);
+  sqlite3_exec(db, "DROP TABLE T", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  host.choices = {-1};
+  EXPECT_THROW(box.ShowList(), vb::RuntimeError);  // the widget reports it
+  EXPECT_EQ(box.listRows(), (Rows{{"1", "Praha", "31.12.2004"}, {"2", "Brno", ""}}));
+  EXPECT_TRUE(box.ListOK());
+  EXPECT_EQ(box.FormValue(), QStringLiteral("Brno"));
+}
+
 TEST_F(QueryList, GivenRecordsetIsUsedAndLeftOpen) {
   auto conn = db::DbConnection::open(path);
   auto rs = conn->OpenRecordset(QStringLiteral("SELECT Id, Nazev FROM T WHERE Id = 2"), db::adOpenStatic, db::adLockReadOnly);

@@ -113,6 +113,9 @@ INSTANTIATE_TEST_SUITE_P(Text, TypedEntry, ::testing::Values(
     EntryCase{"f1 does nothing", itAlfaNum, "", "abc", 1, 0, "{F1}", "abc", 1, ""},
     EntryCase{"paste", itAlfaNum, "", "ad", 1, 0, "{C-V}", "abcd", 3, "", 0, clDecimalPart, false, true, "bc"},
     EntryCase{"paste too long", itAlfaNum, "", "ad", 1, 0, "{C-V}", "ad", 1, "beep", 3, clDecimalPart, false, true, "bc"},
+    // A one-line field takes the clipboard's first line; other control characters are refused.
+    EntryCase{"paste two lines", itAlfaNum, "", "ad", 1, 0, "{C-V}", "abcd", 3, "", 0, clDecimalPart, false, true, "bc\r\nxy"},
+    EntryCase{"paste a tab", itAlfaNum, "", "ad", 1, 0, "{C-V}", "ad", 1, "beep", 0, clDecimalPart, false, true, "b\tc"},
     EntryCase{"enter moves on", itAlfaNum, "", "abc", 1, 0, "{Enter}", "abc", 1, "tab"}));
 
 INSTANTIATE_TEST_SUITE_P(YesNo, TypedEntry, ::testing::Values(
