@@ -194,9 +194,9 @@ void InstallTerminationHandlers(frmMdiRiruda& w) {
     sa.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
   }
-  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    QObject::connect(app, &QGuiApplication::commitDataRequest, &w, [&w](QSessionManager&) { OrderlyExit(w); });
-  }
+  // At the end of the desktop session the session manager asks first (the user may still
+  // cancel the logout) and then ends the program: the logout belongs to the end, which
+  // comes as a quit of the application or as one of the signals above.
   QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &w, [&w] { OrderlyExit(w); });
 }
 

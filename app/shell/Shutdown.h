@@ -57,8 +57,8 @@ class PowerControl : public QObject {
   bool m_poweredDown = false;
 };
 
-// SIGTERM, SIGINT and SIGHUP close the main window (the orderly exit), and the end of the
-// desktop session logs out. Once per process.
+// SIGTERM, SIGINT and SIGHUP close the main window (the orderly exit), and the program's
+// quit at the end of the desktop session logs out. Once per process.
 void InstallTerminationHandlers(frmMdiRiruda& w);
 
 }  // namespace izorv::shell
