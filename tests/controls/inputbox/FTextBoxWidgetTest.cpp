@@ -69,6 +69,29 @@ class Window : public ::testing::Test {
   SoundRecorder sound;
 };
 
+// The window's menu shortcuts fire only when the focused widget leaves the key to them
+// (the shortcut override): the box keeps its own editing keys.
+TEST_F(Window, EditingKeysAreNotLeftToTheWindowsShortcuts) {
+  focus(boxes[0]);
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    bool boxKeepsIt;
+  };
+  const Case cases[] = {
+      {Qt::Key_V, Qt::ControlModifier, true},  {Qt::Key_X, Qt::ControlModifier, true},
+      {Qt::Key_Delete, Qt::NoModifier, true},  {Qt::Key_Home, Qt::NoModifier, true},
+      {Qt::Key_Return, Qt::NoModifier, true},  {Qt::Key_Left, Qt::NoModifier, true},
+      {Qt::Key_F5, Qt::NoModifier, false},     {Qt::Key_N, Qt::ControlModifier, false},
+  };
+  for (const Case& c : cases) {
+    QKeyEvent override(QEvent::ShortcutOverride, c.key, c.mods);
+    override.ignore();
+    QApplication::sendEvent(boxes[0]->txtInput(), &override);
+    EXPECT_EQ(override.isAccepted(), c.boxKeepsIt) << "key " << c.key;
+  }
+}
+
 TEST_F(Window, FocusColourWhileEditable) {
   focus(boxes[0]);
   ASSERT_EQ(QApplication::focusWidget(), boxes[0]->txtInput());
