@@ -44,7 +44,6 @@ QString setting(const QString& name) {
 
 bool isFolder(const QString& path) { return !path.trimmed().isEmpty() && QFileInfo(::shell::findPathNoCase(path)).isDir(); }
 
-QString programVersionText() { return frmMdiRiruda::ProgramVersion(); }
 
 // The data version stored in S_Verze; empty when the table, its row or its value is missing.
 QString storedDataVersion(db::DbConnection& conn) {
@@ -126,8 +125,9 @@ int CompareDataVersion(const QString& dataVersion) {
   const int major = VersionMajor(dataVersion);
   const int minor = VersionMinor(dataVersion);
   if (major < 0 || minor < 0) return -1;
-  if (major != frmMdiRiruda::kVersionMajor) return major > frmMdiRiruda::kVersionMajor ? 1 : -1;
-  if (minor != frmMdiRiruda::kVersionMinor) return minor > frmMdiRiruda::kVersionMinor ? 1 : -1;
+  const QString program = frmMdiRiruda::ProgramVersion();
+  if (major != VersionMajor(program)) return major > VersionMajor(program) ? 1 : -1;
+  if (minor != VersionMinor(program)) return minor > VersionMinor(program) ? 1 : -1;
   return 0;
 }
 
@@ -226,7 +226,7 @@ StartUpResult RunStartUp(frmMdiRiruda& w, const QString& programFolder) {
   const int cmp = CompareDataVersion(version);
   if (cmp > 0) {
     warningTone();
-    ui::MsgBox(QStringLiteral("Verze programu (") + programVersionText() +
+    ui::MsgBox(QStringLiteral("Verze programu (") + frmMdiRiruda::ProgramVersion() +
                    QStringLiteral(") je nižší než verze datového souboru ") + shownFile + QStringLiteral(". (") + version +
                    QStringLiteral(" )\r\nProgram bude ukončen."),
                ui::vbCritical | ui::vbOKOnly, QStringLiteral("Otevření dat"));

@@ -20,6 +20,7 @@
 
 #include "Moduly/Library/SysLib.h"
 #include "app/core/Globals.h"
+#include "app/core/Schema.h"
 #include "app/core/OutsidePrograms.h"
 #include "app/core/Settings.h"
 #include "app/shell/DataPathHost.h"
@@ -69,10 +70,7 @@ constexpr int kRightRevize = 31;
 
 }  // namespace
 
-QString frmMdiRiruda::ProgramVersion() {
-  return QString::number(kVersionMajor) + QLatin1Char('.') + QString::number(kVersionMinor) + QLatin1Char('.') +
-         QString::number(kVersionRevision);
-}
+QString frmMdiRiruda::ProgramVersion() { return QString(izorv::schema::DataVersion); }
 
 frmMdiRiruda::frmMdiRiruda(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmMdiRiruda"));

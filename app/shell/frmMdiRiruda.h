@@ -26,11 +26,7 @@ class frmMdiRiruda : public QMainWindow {
   Q_OBJECT
 
  public:
-  // The program's version: major, minor, revision.
-  static constexpr int kVersionMajor = 1;
-  static constexpr int kVersionMinor = 5;
-  static constexpr int kVersionRevision = 3;
-  // "1.5.3"
+  // The program's version, "1.5.3": the same as the data version it writes.
   static QString ProgramVersion();
 
   explicit frmMdiRiruda(QWidget* parent = nullptr);
