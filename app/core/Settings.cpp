@@ -3,6 +3,7 @@
 #include "app/core/Globals.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/vbrt/Runtime.h"
 #include "platform/vbrt/RuntimeError.h"
 
 namespace {
@@ -178,4 +179,10 @@ bool RegistrySetValue(int32_t hKey, const QString& SubKey, const QString& ValueN
     routineFailed(e);
     return false;
   }
+}
+
+QString SettingText(const QString& ValueName) {
+  vb::Variant value{QString()};
+  if (!RegistryGetValue(HKEY_CURRENT_USER, SettingsKey(), ValueName, REG_SZ, value, false)) return QString();
+  return value.isNull() ? QString() : vb::CStr(value);
 }

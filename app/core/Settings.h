@@ -43,6 +43,9 @@ bool RegistryKeyExists(int32_t hKey, const QString& SubKey);
 // Reads the value as text into Value; True on success.
 bool RegistryGetValue(int32_t hKey, const QString& SubKey, const QString& ValueName, int32_t ValueType,
                       vb::Variant& Value, bool ShowError);
+// A text value of the settings key, read without messages; a value that is missing or
+// cannot be read counts as empty.
+QString SettingText(const QString& ValueName);
 // Writes the value into an existing key (it is not created); True on success.
 bool RegistrySetValue(int32_t hKey, const QString& SubKey, const QString& ValueName, int32_t ValueType,
                       const vb::Variant& Value);

@@ -194,12 +194,6 @@ QString frmDataPath::FolderOf(const QString& path) {
   return slash < 0 ? path : path.left(slash);
 }
 
-QString frmDataPath::setting(const QString& name) const {
-  vb::Variant value{QString()};
-  if (!RegistryGetValue(HKEY_CURRENT_USER, SettingsKey(), name, REG_SZ, value, false)) return QString();
-  return value.isNull() ? QString() : vb::CStr(value);
-}
-
 // Writes one value; a key that does not exist yet (a fresh installation) is created.
 void frmDataPath::storeSetting(const QString& name, const QString& value) {
   if (RegistryKeyExists(HKEY_CURRENT_USER, SettingsKey()))
@@ -216,13 +210,13 @@ QString frmDataPath::boxText(tamb::FTextBox* box) { return box->Value(); }
 
 void frmDataPath::Form_Load() {
   const QString file = QLatin1Char('/') + kDataFileName;
-  const bool internet = setting(QStringLiteral("Internet")) == QLatin1String("1");
+  const bool internet = SettingText(QStringLiteral("Internet")) == QLatin1String("1");
   if (internet)
     optInternet->setChecked(true);
   else
     optIntranet->setChecked(true);
 
-  const QString lokalPath = setting(QStringLiteral("LokalPath"));
+  const QString lokalPath = SettingText(QStringLiteral("LokalPath"));
   if (internet) {
     ftbData->setValue(lokalPath + file);
     ftbLokalData->setValue(cDataPath + file);
@@ -230,10 +224,10 @@ void frmDataPath::Form_Load() {
     ftbLokalData->setValue(lokalPath + file);
     ftbData->setValue(cDataPath + file);
   }
-  ftbIP->setValue(setting(QStringLiteral("IP")));
-  ftbPort->setValue(setting(QStringLiteral("Port")));
-  chkAuto->setChecked(vb::Val(setting(QStringLiteral("AutoNet"))) != 0);
-  ftbNetData->setValue(setting(QStringLiteral("NetData")) + file);
+  ftbIP->setValue(SettingText(QStringLiteral("IP")));
+  ftbPort->setValue(SettingText(QStringLiteral("Port")));
+  chkAuto->setChecked(vb::Val(SettingText(QStringLiteral("AutoNet"))) != 0);
+  ftbNetData->setValue(SettingText(QStringLiteral("NetData")) + file);
 }
 
 // ---- layouts -----------------------------------------------------------------------------
@@ -422,7 +416,7 @@ void frmDataPath::cmdOk_Click() {
   storeSetting(QStringLiteral("AutoNet"), chkAuto->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
   storeSetting(QStringLiteral("NetData"), FolderOf(boxText(ftbNetData)));
 
-  if (setting(QStringLiteral("Internet")) == QLatin1String("1")) {
+  if (SettingText(QStringLiteral("Internet")) == QLatin1String("1")) {
     m_host.setStatusPanel2(QStringLiteral("Internet"));
     lInternet = true;
   } else {

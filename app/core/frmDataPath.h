@@ -68,7 +68,6 @@ class frmDataPath : public QDialog {
 
  private:
   void Form_Load();
-  QString setting(const QString& name) const;
   void storeSetting(const QString& name, const QString& value);
   bool openDataFile(const QString& file);
   bool returnToFormerData(const QString& formerFile);

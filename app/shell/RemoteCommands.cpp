@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include "Moduly/Library/SysLib.h"
 #include "app/core/Globals.h"
@@ -32,19 +31,6 @@ namespace {
 const QString kTitle = QStringLiteral("iZorv");
 
 void warningTone() { tamb::implicitSysLib<tamb::deliverable::Program>().Alarm(400, 150); }
-
-QString setting(const QString& name) {
-  vb::Variant value{QString()};
-  if (!RegistryGetValue(HKEY_CURRENT_USER, SettingsKey(), name, REG_SZ, value, false)) return QString();
-  return value.isNull() ? QString() : vb::CStr(value);
-}
-
-bool sameFile(const QString& a, const QString& b) {
-  struct stat sa {}, sb {};
-  if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
-    return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 
 QString tempNameFor(const QString& target) {
   const QFileInfo fi(target);
@@ -139,11 +125,11 @@ bool ReloadFromNetwork(const QString& netData, const QString& dataPath, const QS
   const QString localFolder = ::shell::findPathNoCase(dataPath);
   const QString existing = FindDataFile(localFolder);
   const QString target = existing.isEmpty() ? QDir(localFolder).filePath(QStringLiteral("iZorv.mdb")) : existing;
-  if (sameFile(source, target) || sameFile(netData, localFolder)) {
+  if (::shell::isSameFile(source, target) || ::shell::isSameFile(netData, localFolder)) {
     error = QStringLiteral("Síťová složka dat je totožná s místní složkou dat.");
     return false;
   }
-  if (!openDataFile.isEmpty() && sameFile(target, openDataFile)) {
+  if (!openDataFile.isEmpty() && ::shell::isSameFile(target, openDataFile)) {
     error = QStringLiteral("Datový soubor %1 je otevřen tímto programem a nelze jej přepsat.")
                 .arg(QDir::toNativeSeparators(target));
     return false;
@@ -237,8 +223,8 @@ void ReloadDataCommand(frmMdiRiruda& w) {
   }
 
   if (ui::MsgBox(QStringLiteral("Načíst hramadně data z firemní sítě?"), ui::vbYesNo, kTitle) != ui::vbYes) return;
-  const QString dataPath = setting(QStringLiteral("DataPath"));
-  const QString netData = setting(QStringLiteral("NetData"));
+  const QString dataPath = SettingText(QStringLiteral("DataPath"));
+  const QString netData = SettingText(QStringLiteral("NetData"));
   if (netData.trimmed().isEmpty() || !QFileInfo(::shell::findPathNoCase(netData)).isDir()) {
     ui::MsgBox(QStringLiteral("Síťová cesta k datům nebyla nalezena. Zkontrolujte připojení do sítě a nastavení programu."),
                ui::vbExclamation, kTitle);

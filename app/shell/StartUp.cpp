@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Moduly/Library/SysLib.h"
@@ -35,15 +34,7 @@ int s_instanceFd = -1;
 
 void warningTone() { tamb::implicitSysLib<tamb::deliverable::Program>().Alarm(400, 150); }
 
-// A text value of the settings key; a value that cannot be read counts as empty.
-QString setting(const QString& name) {
-  vb::Variant value{QString()};
-  if (!RegistryGetValue(HKEY_CURRENT_USER, SettingsKey(), name, REG_SZ, value, false)) return QString();
-  return value.isNull() ? QString() : vb::CStr(value);
-}
-
 bool isFolder(const QString& path) { return !path.trimmed().isEmpty() && QFileInfo(::shell::findPathNoCase(path)).isDir(); }
-
 
 // The data version stored in S_Verze; empty when the table, its row or its value is missing.
 QString storedDataVersion(db::DbConnection& conn) {
@@ -58,23 +49,15 @@ QString storedDataVersion(db::DbConnection& conn) {
 
 bool wellFormed(const QString& version) { return VersionMajor(version) >= 0 && VersionMinor(version) >= 0; }
 
-// The same file on disk (the same device and inode), for files that exist.
-bool sameFile(const QString& a, const QString& b) {
-  struct stat sa {}, sb {};
-  if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
-    return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // The remote-access clean-up empties the lock and login tables: only of the workstation's
 // own copy, never of the shared data file (the network folder, or the shared folder named
 // as the other data file).
 bool isSharedDataFile(const QString& dataFile) {
   for (const char* name : {"NetData", "LokalPath"}) {
-    const QString folder = setting(QString::fromLatin1(name));
+    const QString folder = SettingText(QString::fromLatin1(name));
     if (folder.trimmed().isEmpty()) continue;
     const QString other = FindDataFile(folder);
-    if (!other.isEmpty() && sameFile(other, dataFile)) return true;
+    if (!other.isEmpty() && ::shell::isSameFile(other, dataFile)) return true;
   }
   return false;
 }
@@ -147,12 +130,12 @@ StartUpResult RunStartUp(frmMdiRiruda& w, const QString& programFolder) {
 
   // Remote access or the shared data, and the folder chosen for the data.
   QString chosen;
-  if (setting(QStringLiteral("Internet")) == QLatin1String("1")) {
+  if (SettingText(QStringLiteral("Internet")) == QLatin1String("1")) {
     w.SetStatusPanel(2, QStringLiteral("Internet"));
     lInternet = true;
     bool network = false;
-    if (setting(QStringLiteral("AutoNet")) == QLatin1String("1")) {
-      const QString netData = setting(QStringLiteral("NetData"));
+    if (SettingText(QStringLiteral("AutoNet")) == QLatin1String("1")) {
+      const QString netData = SettingText(QStringLiteral("NetData"));
       if (isFolder(netData) &&
           ui::MsgBox(QStringLiteral("Je umožněno připojení do firemní sítě. Připojit?"), ui::vbYesNo,
                      QStringLiteral("iZorv")) == ui::vbYes) {
@@ -163,11 +146,11 @@ StartUpResult RunStartUp(frmMdiRiruda& w, const QString& programFolder) {
         chosen = netData;
       }
     }
-    if (!network) chosen = setting(QStringLiteral("DataPath"));
+    if (!network) chosen = SettingText(QStringLiteral("DataPath"));
   } else {
     w.SetStatusPanel(2, QStringLiteral("Intranet"));
     lInternet = false;
-    chosen = setting(QStringLiteral("DataPath"));
+    chosen = SettingText(QStringLiteral("DataPath"));
   }
 
   // The data folder, falling back to the program folder.
@@ -214,7 +197,7 @@ StartUpResult RunStartUp(frmMdiRiruda& w, const QString& programFolder) {
   // The data version: the file's, else the settings' fallback, else 1.0.0 (written).
   QString version = storedDataVersion(conn);
   if (version.isEmpty() || !wellFormed(version)) {
-    version = setting(QStringLiteral("Verze"));
+    version = SettingText(QStringLiteral("Verze"));
     if (version.trimmed().isEmpty()) {
       version = QStringLiteral("1.0.0");
       RegistryCreateValue(HKEY_CURRENT_USER, SettingsKey(), REG_SZ, vb::Variant(QStringLiteral("Verze")),
@@ -274,7 +257,7 @@ StartUpResult RunStartUp(frmMdiRiruda& w, const QString& programFolder) {
     const char* value;
   } power[] = {{"mnuPowerEndApplication", "POWEREND"}, {"mnuPowerDisableSuspend", "POWERDISABLE"}};
   for (const auto& p : power) {
-    const bool on = vb::Val(setting(QString::fromLatin1(p.value))) != 0;
+    const bool on = vb::Val(SettingText(QString::fromLatin1(p.value))) != 0;
     if (QAction* item = w.MenuItem(QString::fromLatin1(p.item))) item->setChecked(on);
     anyPower = anyPower || on;
   }

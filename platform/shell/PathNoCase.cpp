@@ -1,5 +1,9 @@
 #include "platform/shell/PathNoCase.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -27,6 +31,13 @@ QString findPathNoCase(const QString& path) {
     found = next;
   }
   return found;
+}
+
+bool isSameFile(const QString& a, const QString& b) {
+  struct stat sa {}, sb {};
+  if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+    return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace shell

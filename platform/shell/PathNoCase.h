@@ -12,4 +12,7 @@ namespace shell {
 // of a path that does not exist does not exist either. The path is made absolute and clean.
 QString findPathNoCase(const QString& path);
 
+// True when both paths name one existing file on disk (the same device and inode).
+bool isSameFile(const QString& a, const QString& b);
+
 }  // namespace shell
