@@ -1,6 +1,6 @@
 #include "app/core/ConvertData.h"
 
-#include "Moduly/Library/SysLib.h"
+#include "app/core/WarningTone.h"
 #include "app/core/Locks.h"
 #include "app/core/SafetyCopy.h"
 #include "app/core/Schema.h"
@@ -270,7 +270,7 @@ bool ConvertData(const QString& dataVersion, const ProgressText& progress) {
     return false;
   }
   if (othersLive) {
-    tamb::implicitSysLib<tamb::deliverable::Program>().Alarm(400, 150);
+    izorv::WarningTone();
     hourglass.release();
     ui::MsgBox(QStringLiteral("Převod dat do nové verze nelze provést - s programem pracují další uživatelé."),
                ui::vbExclamation, kTitle);

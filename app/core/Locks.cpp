@@ -1,6 +1,6 @@
 #include "app/core/Locks.h"
 
-#include "Moduly/Library/SysLib.h"
+#include "app/core/WarningTone.h"
 #include "app/core/SqlUtil.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbGateway.h"
@@ -49,7 +49,7 @@ std::optional<QString> firstText(db::DbConnection& conn, const QString& sql, con
 }
 
 void warnLocked(const QString& text) {
-  tamb::implicitSysLib<tamb::deliverable::Program>().Alarm(400, 150);
+  izorv::WarningTone();
   ui::MsgBox(text, ui::vbOKOnly | ui::vbExclamation, QString::fromUtf8(kAccessControlTitle));
 }
 

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "Moduly/Library/SysLib.h"
+#include "app/core/WarningTone.h"
 #include "app/core/Globals.h"
 #include "app/core/PictureViewer.h"
 #include "platform/shell/Desktop.h"
@@ -106,7 +106,7 @@ int32_t OpenDocument(const QString& FileName, bool Wait, DocumentOrigin Origin) 
   QString refusal;
   const int32_t result = openChecked(FileName, Origin, &refusal);
   if (result > 32) return result;
-  tamb::implicitSysLib<tamb::deliverable::Program>().Alarm(400, 150);
+  izorv::WarningTone();
   ui::MsgBox(refusal.isEmpty() ? OpenDocumentMessage(result, FileName) : refusal + FileName,
              ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Otevřít soubor"));
   return 0;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "Moduly/Library/SysLib.h"
+#include "app/core/WarningTone.h"
 #include "app/core/Globals.h"
 #include "app/core/Schema.h"
 #include "app/core/Settings.h"
@@ -38,7 +39,6 @@ const QString kReturnFailed = QStringLiteral(
     "Po neúspěšném otevření nastaveného datového souboru se nepodařil návrat k původním datům. "
     "Aplikace bude ukončena.");
 
-void warningTone() { tamb::implicitSysLib<tamb::deliverable::Program>().Alarm(400, 150); }
 
 // True for a file named iZorv.mdb in any case of letters.
 bool isDataFileName(const QString& path) {
@@ -321,7 +321,7 @@ bool frmDataPath::returnToFormerData(const QString& formerFile) {
 
 void frmDataPath::fatalEnd(const QString& reason) {
   ui::Hourglass::resetAll();
-  warningTone();
+  izorv::WarningTone();
   ui::MsgBox(reason.isEmpty() ? kReturnFailed : reason + kCrLf + QStringLiteral("Aplikace bude ukončena."),
              ui::vbCritical | ui::vbOKOnly, kCaption);
   m_host.quitNow();
@@ -340,7 +340,7 @@ void frmDataPath::cmdOk_Click() {
   const bool internet = optInternet->isChecked();
   const QString defaultFile = QDir(m_programFolder).filePath(kDataFileName);
   auto noDefault = [&] {
-    warningTone();
+    izorv::WarningTone();
     hourglass.release();
     ui::MsgBox(QStringLiteral("Implicitní datový soubor nebyl nalezen."), ui::vbExclamation | ui::vbOKOnly, kCaption);
   };
@@ -350,7 +350,7 @@ void frmDataPath::cmdOk_Click() {
     chosen = defaultFile;
     if (!fileExists(chosen)) return noDefault();
   } else if (!fileExists(chosen)) {
-    warningTone();
+    izorv::WarningTone();
     if (ui::MsgBox(QStringLiteral("Nastavený soubor nebyl nalezen. Nastavit implicitní data ?"),
                    ui::vbExclamation | ui::vbOKCancel, kCaption) != ui::vbOK) {
       hourglass.release();
@@ -379,7 +379,7 @@ void frmDataPath::cmdOk_Click() {
   // The switch: the session on the former file ends, the chosen file is opened.
   m_host.logOutOfCurrentData();
   if (!openDataFile(chosen)) {
-    warningTone();
+    izorv::WarningTone();
     ui::MsgBox(QStringLiteral("Nastavený datový soubor nelze otevřít."), ui::vbCritical | ui::vbOKOnly, kCaption);
     if (returnToFormerData(formerFile)) finish();
     return;
@@ -388,7 +388,7 @@ void frmDataPath::cmdOk_Click() {
   const QString version = dataVersionOfMainConnection();
   const QString programVersion = QString(izorv::schema::DataVersion);
   if (VersionMajor(version) != VersionMajor(programVersion) || VersionMinor(version) != VersionMinor(programVersion)) {
-    warningTone();
+    izorv::WarningTone();
     ui::MsgBox(QStringLiteral("Verze nastavených dat ( ") + version + QStringLiteral(" ) neodpovídá verzi programu ( ") +
                    programVersion + QStringLiteral(" ). Data nelze použít.") + kCrLf +
                    QStringLiteral("Bude proveden návrat k původnímu datovému souboru."),
@@ -400,7 +400,7 @@ void frmDataPath::cmdOk_Click() {
   // The user must be allowed to work on the new file.
   QString refusal;
   if (!m_host.logInToCurrentData(&refusal)) {
-    warningTone();
+    izorv::WarningTone();
     ui::MsgBox(refusal + kCrLf + QStringLiteral("Bude proveden návrat k původnímu datovému souboru."),
                ui::vbExclamation | ui::vbOKOnly, kCaption);
     if (returnToFormerData(formerFile)) finish();

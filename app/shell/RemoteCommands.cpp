@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <sqlite3.h>
 
-#include "Moduly/Library/SysLib.h"
+#include "app/core/WarningTone.h"
 #include "app/core/Globals.h"
 #include "app/core/Settings.h"
 #include "app/core/SqlUtil.h"
@@ -30,7 +30,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("iZorv");
 
-void warningTone() { tamb::implicitSysLib<tamb::deliverable::Program>().Alarm(400, 150); }
 
 QString tempNameFor(const QString& target) {
   const QFileInfo fi(target);
@@ -163,7 +162,7 @@ void CheckInCommand(frmMdiRiruda& w) {
   Q_UNUSED(w);
   long id = 0;
   if (!Neighbours::currentListDeviceId(id)) {
-    warningTone();
+    izorv::WarningTone();
     return;
   }
   if (lInternet) {
@@ -207,7 +206,7 @@ void ReloadDataCommand(frmMdiRiruda& w) {
     if (ui::MsgBox(QStringLiteral("Načíst hramadně data ze serveru?"), ui::vbYesNo, kTitle) != ui::vbYes) return;
     IServerLink* link = Neighbours::serverLink();
     if (!link) {
-      warningTone();
+      izorv::WarningTone();
       return;
     }
     if (!link->Synchronizuj()) return;

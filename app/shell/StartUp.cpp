@@ -12,7 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "Moduly/Library/SysLib.h"
+#include "app/core/WarningTone.h"
 #include "app/core/ConvertData.h"
 #include "app/core/Globals.h"
 #include "app/core/Settings.h"
@@ -32,7 +32,6 @@ namespace {
 
 int s_instanceFd = -1;
 
-void warningTone() { tamb::implicitSysLib<tamb::deliverable::Program>().Alarm(400, 150); }
 
 bool isFolder(const QString& path) { return !path.trimmed().isEmpty() && QFileInfo(::shell::findPathNoCase(path)).isDir(); }
 
@@ -121,7 +120,7 @@ StartUpResult RunStartUp(frmMdiRiruda& w, const QString& programFolder) {
 
   // One instance per user and installation.
   if (!AcquireInstanceLock(folder)) {
-    warningTone();
+    izorv::WarningTone();
     ui::MsgBox(QStringLiteral("Program již je spuštěn."), ui::vbCritical | ui::vbOKOnly, QStringLiteral("iZorv"));
     return StartUpResult::Ended;
   }
@@ -158,7 +157,7 @@ StartUpResult RunStartUp(frmMdiRiruda& w, const QString& programFolder) {
   if (chosen.trimmed().isEmpty()) {
     cDataPath = folder;
   } else if ((dataFile = FindDataFile(chosen)).isEmpty()) {
-    warningTone();
+    izorv::WarningTone();
     ui::MsgBox(QStringLiteral("Data aplikace nebyla nalezena na nastaveném umístění ") + chosen +
                    QStringLiteral("\r\nBude otevřen implicitní datový soubor ") + folder + QLatin1Char('/') +
                    QString::fromLatin1(kDataFileName),
@@ -208,7 +207,7 @@ StartUpResult RunStartUp(frmMdiRiruda& w, const QString& programFolder) {
 
   const int cmp = CompareDataVersion(version);
   if (cmp > 0) {
-    warningTone();
+    izorv::WarningTone();
     ui::MsgBox(QStringLiteral("Verze programu (") + frmMdiRiruda::ProgramVersion() +
                    QStringLiteral(") je nižší než verze datového souboru ") + shownFile + QStringLiteral(". (") + version +
                    QStringLiteral(" )\r\nProgram bude ukončen."),

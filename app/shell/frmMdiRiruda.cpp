@@ -18,7 +18,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "Moduly/Library/SysLib.h"
+#include "app/core/WarningTone.h"
 #include "app/core/Globals.h"
 #include "app/core/Schema.h"
 #include "app/core/OutsidePrograms.h"
@@ -48,7 +48,6 @@ frmMdiRiruda* s_instance = nullptr;
 
 const char* const kWanted = "izWantedEnabled";
 
-void warningTone() { tamb::implicitSysLib<tamb::deliverable::Program>().Alarm(400, 150); }
 
 // The refusal for want of a right.
 void refuseRight() {
@@ -434,7 +433,7 @@ void frmMdiRiruda::editCard(uint8_t novyZaznam, bool viewOnly, bool closesSelect
 void frmMdiRiruda::newInspectionReport() {
   long id = 0;
   if (!Neighbours::currentListDeviceId(id)) {
-    warningTone();
+    izorv::WarningTone();
     return;
   }
   IInspectionReport* report = Neighbours::inspectionReport();
@@ -447,7 +446,7 @@ void frmMdiRiruda::inspectionReportsOfDevice() {
   NotifyViewer();
   long id = 0;
   if (!Neighbours::currentListDeviceId(id)) {
-    warningTone();
+    izorv::WarningTone();
     return;
   }
   if (!Neighbours::rights()->IsEnable(kRightRevize)) return;
@@ -468,7 +467,7 @@ void frmMdiRiruda::allInspectionReports() {
 void frmMdiRiruda::planPopup() {
   long id = 0;
   if (!Neighbours::currentListDeviceId(id)) {
-    warningTone();
+    izorv::WarningTone();
     return;
   }
   IDeviceList* list = Neighbours::deviceList();
@@ -485,7 +484,7 @@ void frmMdiRiruda::planPopup() {
 void frmMdiRiruda::mnuZamkni_Click() {
   long id = 0;
   if (!Neighbours::currentListDeviceId(id)) {
-    warningTone();
+    izorv::WarningTone();
     return;
   }
   Neighbours::serverLink()->Zamkni(id);
@@ -620,7 +619,7 @@ void frmMdiRiruda::wireCommands() {
 
   on(QStringLiteral("mnuImportZorv"), [] {
     if (!N::rights()->Administrator()) {
-      warningTone();
+      izorv::WarningTone();
       return;
     }
     // Errors raised while the import window loads are ignored.
