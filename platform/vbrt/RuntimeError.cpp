@@ -21,6 +21,12 @@ RuntimeError::RuntimeError(long number, QString source, QString description)
   m_what = QStringLiteral("%1 (%2): %3").arg(m_number).arg(m_source, m_description).toStdString();
 }
 
+QString describe(const std::exception& e) {
+  if (const auto* re = dynamic_cast<const RuntimeError*>(&e))
+    return QStringLiteral("%1 (%2): %3").arg(re->number()).arg(re->source(), re->description());
+  return QString::fromLocal8Bit(e.what());
+}
+
 RuntimeError RuntimeError::standard(long number, const QString& source) {
   return RuntimeError(number, source, standardDescription(number));
 }

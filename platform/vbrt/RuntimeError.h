@@ -37,6 +37,10 @@ class RuntimeError : public std::exception {
   std::string m_what;
 };
 
+// A caught exception in one line for the log: "number (source): description" for a
+// run-time error, what() for anything else.
+QString describe(const std::exception& e);
+
 [[noreturn]] void raise(long number, const QString& source = QString(), const QString& description = QString());
 
 }  // namespace vb

@@ -1,0 +1,3 @@
+#include "app/core/CoreLog.h"
+
+Q_LOGGING_CATEGORY(lcCore, "izorv.core", QtWarningMsg)

@@ -1,0 +1,3 @@
+#include "app/shell/ShellLog.h"
+
+Q_LOGGING_CATEGORY(lcShell, "izorv.shell", QtWarningMsg)

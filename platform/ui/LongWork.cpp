@@ -1,0 +1,72 @@
+#include "platform/ui/LongWork.h"
+
+#include "platform/ui/UiLog.h"
+#include "platform/vbrt/RuntimeError.h"
+
+#include <QCoreApplication>
+#include <QList>
+
+namespace ui {
+namespace {
+
+int g_depth = 0;
+QString g_status;
+std::function<void(const QString&)> g_sink;
+QList<std::function<void()>> g_pending;
+
+void showStatus(const QString& text) {
+  g_status = text;
+  if (g_sink) g_sink(text);
+}
+
+void runPending() {
+  while (g_depth == 0 && !g_pending.isEmpty()) {
+    auto fn = g_pending.takeFirst();
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      qCWarning(lcUi) << "a command deferred during long work failed:" << vb::describe(e);
+    }
+  }
+}
+
+}  // namespace
+
+LongWork::LongWork(const QString& status) : m_previousStatus(g_status) {
+  ++g_depth;
+  if (!status.isNull()) showStatus(status);
+  pump();
+}
+
+LongWork::~LongWork() {
+  --g_depth;
+  showStatus(m_previousStatus);
+  if (g_depth == 0 && !g_pending.isEmpty()) {
+    // Carried out from the event loop, after the code that ran the work has finished.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { runPending(); }, Qt::QueuedConnection);
+  }
+}
+
+void LongWork::setStatus(const QString& status) {
+  showStatus(status);
+  pump();
+}
+
+void LongWork::pump() {
+  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool LongWork::isActive() { return g_depth > 0; }
+
+void LongWork::whenIdle(std::function<void()> fn) {
+  if (g_depth == 0 && g_pending.isEmpty()) {
+    fn();
+    return;
+  }
+  g_pending.append(std::move(fn));
+}
+
+void LongWork::setStatusSink(std::function<void(const QString&)> sink) { g_sink = std::move(sink); }
+
+}  // namespace ui

@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/LongWork.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTimer>
+
+namespace {
+
+TEST(LongWork, CommandArrivingDuringTheWorkRunsOnlyAfterItAndStatusIsRestored) {
+  QStringList log, status;
+  ui::LongWork::setStatusSink([&](const QString& s) { status << s; });
+  {
+    ui::LongWork work(QStringLiteral("Převod dat…"));
+    // A command posted while the work runs: the work's pumps deliver it, and it must wait.
+    QTimer::singleShot(0, [&] { ui::LongWork::whenIdle([&] { log << QStringLiteral("command"); }); });
+    for (int i = 0; i < 5; ++i) {
+      ui::LongWork::pump();
+      log << QStringLiteral("step");
+    }
+    EXPECT_TRUE(ui::LongWork::isActive());
+  }
+  EXPECT_FALSE(ui::LongWork::isActive());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(log, (QStringList{"step", "step", "step", "step", "step", "command"}));
+  EXPECT_EQ(status.first(), QStringLiteral("Převod dat…"));
+  EXPECT_EQ(status.last(), QString());
+  ui::LongWork::setStatusSink({});
+}
+
+TEST(LongWork, CommandWithoutWorkRunsAtOnce) {
+  bool ran = false;
+  ui::LongWork::whenIdle([&] { ran = true; });
+  EXPECT_TRUE(ran);
+}
+
+}  // namespace
