@@ -33,10 +33,13 @@ FontMeasurer::FontMeasurer() = default;
 FontMeasurer::~FontMeasurer() = default;
 
 const QFontMetricsF& FontMeasurer::metrics(const FontSpec& font) const {
+  if (m_last && font == m_lastSpec) return *m_last;
   const QString key = fontKey(font);
   auto it = m_cache.constFind(key);
   if (it == m_cache.constEnd()) it = m_cache.insert(key, std::make_shared<QFontMetricsF>(qtFont(font)));
-  return **it;
+  m_lastSpec = font;
+  m_last = it->get();
+  return *m_last;
 }
 
 double FontMeasurer::width(const QString& text, const FontSpec& font) const {

@@ -42,6 +42,8 @@ class FontMeasurer : public TextMeasurer {
  private:
   const QFontMetricsF& metrics(const FontSpec& font) const;
   mutable QHash<QString, std::shared_ptr<QFontMetricsF>> m_cache;
+  mutable FontSpec m_lastSpec;
+  mutable const QFontMetricsF* m_last = nullptr;
 };
 
 // A key naming a font spec (for caches).
