@@ -21,6 +21,7 @@ struct PlacedItem {
   Align align = Align::Left;  // resolved: Left, Center, Right or Justify
   int penTwips = 15;
   QImage image;
+  bool pageCount = false;  // prints the number of pages (filled once every page is laid out)
 };
 
 struct Page {

@@ -219,12 +219,20 @@ QString shortenText(const QString& text, double width, const FontSpec& font, con
 
 namespace {
 
+// Placed items of one band (or of a whole subreport), y from the block's top, x on the
+// page. keep[i] is where the group that item i belongs to begins: a group goes to the next
+// page whole when it does not fit (a row of a subreport), unless it is taller than a page.
 struct Block {
   int height = 0;
-  QList<PlacedItem> items;  // y from the block's top, x on the page
-  QList<int> pageCountItems;  // items that print the page count
+  QList<PlacedItem> items;
+  QList<int> keep;
   bool newPageBefore = false;
   bool newPageAfter = false;
+
+  void add(const PlacedItem& p, int keepTop) {
+    items << p;
+    keep << keepTop;
+  }
 };
 
 struct Accum {
@@ -369,8 +377,8 @@ int LayoutRun::placeText(const ReportItem& it, int originX, int top, Block& out)
     p.text = lines[i];
     p.font = it.font;
     p.align = (align == Align::Justify && i < ends.size() && ends[i]) ? Align::Left : align;
-    if (it.source == Source::PageCount) out.pageCountItems << int(out.items.size());
-    out.items << p;
+    p.pageCount = it.source == Source::PageCount;
+    out.add(p, p.rect.top());
   }
   if (!it.canGrow) return 0;
   const int used = int(std::ceil(lines.size() * lh));
@@ -413,7 +421,7 @@ Block LayoutRun::band(const Band& b, int originX) {
         p.rect = QRect(originX + it.rect.left(), top, it.rect.width(), it.rect.height());
         p.penTwips = it.penTwips;
         p.image = it.image;
-        out.items << p;
+        out.add(p, top);
         break;
       }
       case ReportItem::Subreport: {
@@ -422,9 +430,10 @@ Block LayoutRun::band(const Band& b, int originX) {
         LayoutRun inner(*sub, m_m);
         inner.m_ctx.m_page = m_ctx.m_page;
         Block sb = inner.whole(originX + it.rect.left());
-        for (PlacedItem& p : sb.items) {
+        for (int i = 0; i < sb.items.size(); ++i) {
+          PlacedItem p = sb.items[i];
           p.rect.translate(0, top);
-          out.items << p;
+          out.add(p, sb.keep[i] + top);
         }
         growth = std::max(0, sb.height - it.rect.height());
         break;
@@ -486,9 +495,11 @@ Block LayoutRun::whole(int originX) {
   Block all;
   walk(
       [&all](Block b) {
-        for (PlacedItem& p : b.items) {
+        // Each band of the subreport is kept together.
+        for (int i = 0; i < b.items.size(); ++i) {
+          PlacedItem p = b.items[i];
           p.rect.translate(0, all.height);
-          all.items << p;
+          all.add(p, all.height);
         }
         all.height += b.height;
       },
@@ -505,7 +516,6 @@ Document LayoutRun::run(QSize pageTwips, const QMargins& margins, const QPageSiz
   doc.pageTwips = pageTwips;
   const int originX = margins.left();
 
-  QList<std::pair<int, int>> countItems;  // page, item
   int y = 0;
   int contentTop = 0;
   bool pendingBreak = false;
@@ -517,7 +527,6 @@ Document LayoutRun::run(QSize pageTwips, const QMargins& margins, const QPageSiz
     for (int i = from; i < to; ++i) {
       PlacedItem p = b.items[i];
       p.rect.translate(0, offset);
-      if (b.pageCountItems.contains(i)) countItems << std::make_pair(int(doc.pages.size()) - 1, int(page.items.size()));
       page.items << p;
     }
   };
@@ -544,21 +553,47 @@ Document LayoutRun::run(QSize pageTwips, const QMargins& margins, const QPageSiz
     if (breakable && y + b.height > bodyBottom && y > contentTop && b.height <= bodyBottom - contentTop)
       startPage(false);
     // Items in the order of their tops; an item that would cross the page's bottom starts
-    // the next page, and what follows it in the band comes after it there.
+    // the next page, and what follows it in the band comes after it there. Its group
+    // comes along when the group began on this page and fits on one.
     std::vector<int> order(b.items.size());
     for (int i = 0; i < int(order.size()); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&b](int x, int z) { return b.items[x].rect.top() < b.items[z].rect.top(); });
+    QHash<int, int> groupBottom;
+    for (int i = 0; i < b.items.size(); ++i) {
+      const int bottom = b.items[i].rect.top() + b.items[i].rect.height();
+      groupBottom[b.keep[i]] = std::max(groupBottom.value(b.keep[i], bottom), bottom);
+    }
     int offset = y;
+    QList<std::pair<int, int>> placedHere;  // item of the page, its group
     for (int i : order) {
       const PlacedItem& p = b.items[i];
       const int top = offset + p.rect.top();
       const bool text = p.kind == PlacedItem::Text || p.kind == PlacedItem::Picture;
       const bool crosses = text ? top + p.rect.height() > bodyBottom : top >= bodyBottom;
       if (breakable && crosses && top > contentTop) {
+        const int group = b.keep[i];
+        const bool moveGroup = group < p.rect.top() && offset + group > contentTop &&
+                               groupBottom.value(group) - group <= bodyBottom - contentTop;
+        QList<PlacedItem> moved;
+        if (moveGroup) {
+          Page& page = doc.pages.last();
+          for (int k = int(placedHere.size()) - 1; k >= 0; --k) {
+            if (placedHere[k].second != group) continue;
+            moved.prepend(page.items.takeAt(placedHere[k].first));
+          }
+        }
+        const int oldOffset = offset;
         startPage(false);
-        offset = y - p.rect.top();
+        offset = y - (moveGroup ? group : p.rect.top());
+        placedHere.clear();
+        for (PlacedItem m : moved) {
+          m.rect.translate(0, offset - oldOffset);
+          placedHere << std::make_pair(int(doc.pages.last().items.size()), group);
+          doc.pages.last().items << m;
+        }
       }
+      placedHere << std::make_pair(int(doc.pages.last().items.size()), b.keep[i]);
       put(b, offset, i, i + 1);
     }
     y = offset + b.height;
@@ -573,7 +608,9 @@ Document LayoutRun::run(QSize pageTwips, const QMargins& margins, const QPageSiz
   finishPage();
 
   const QString count = QString::number(doc.pages.size());
-  for (const auto& [page, item] : countItems) doc.pages[page].items[item].text = count;
+  for (Page& page : doc.pages)
+    for (PlacedItem& p : page.items)
+      if (p.pageCount) p.text = count;
   return doc;
 }
 

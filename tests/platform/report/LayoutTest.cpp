@@ -271,3 +271,30 @@ TEST(ReportLayout, FillingErrors) {
   r.setDataSource(1, table({"Id"}, {{2}}));
   EXPECT_EQ(testenv::errorNumberOf([&] { layOut(r); }), 13) << "a failing formula reaches the caller";
 }
+
+// A row of a subreport goes to the next page whole; a row taller than a page is split.
+TEST(ReportLayout, SubreportRowsStayTogether) {
+  auto sub = std::make_shared<ReportDefinition>();
+  sub->tables = {QStringLiteral("Rows")};
+  sub->detail.height = 230;
+  sub->detail.add(ReportItem::field({0, 0, 300, 230}, "Text").grow());
+  auto d = definition(6000, 2000);
+  d->subreports.insert(QStringLiteral("Sub"), sub);
+  d->detail.height = 0;
+  d->detail.add(ReportItem::subreport({0, 0, 6000, 0}, "Sub"));
+  Report r(d);
+  r.setDataSource(1, table({"Id"}, {{1}}));
+  QStringList tall;
+  for (int i = 1; i <= 12; ++i) tall << QStringLiteral("t%1").arg(i);
+  r.openSubreport("Sub").setDataSource(
+      1, table({"Text"}, {{"a1 b1"}, {"a2 b2"}, {"a3 b3"}, {"a4 b4"}, {"a5 b5"}, {tall.join(' ')}}));
+  const Document doc = layOut(r);
+  ASSERT_EQ(doc.pageCount(), 3);
+  // Four rows of 460 fill 1840 of 2000: the fifth goes to page 2 with both its lines.
+  EXPECT_EQ(linesOf(doc.pages[0]), QStringList({"a1", "b1", "a2", "b2", "a3", "b3", "a4", "b4"}));
+  EXPECT_EQ(findText(doc.pages[1], "a5").rect.top(), 0);
+  EXPECT_EQ(findText(doc.pages[1], "b5").rect.top(), 230);
+  // The tall row (12 x 230) follows at once and runs on to page 3.
+  EXPECT_EQ(findText(doc.pages[1], "t1").rect.top(), 460);
+  EXPECT_EQ(linesOf(doc.pages[2]), QStringList({"t7", "t8", "t9", "t10", "t11", "t12"}));
+}
