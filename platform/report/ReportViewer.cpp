@@ -219,8 +219,13 @@ bool ReportViewer::printReport() {
   bool ok = false;
   try {
     Document doc = m_doc;
-    if (m_report && m_report->definition().followsPrinter)
+    if (m_report && m_report->definition().followsPrinter) {
       doc = m_report->layout(FontMeasurer(), m_printer.pageLayout());
+    } else {
+      // A report drawn for its own paper prints on that paper.
+      m_printer.setPageSize(doc.pageSize);
+      m_printer.setPageOrientation(doc.orientation);
+    }
     ok = printDocument(doc, m_printer, &reason);
   } catch (const vb::RuntimeError& e) {
     reason = vb::describe(e);

@@ -3,7 +3,9 @@
 // saving as PDF.
 //
 // Printing goes through the printer dialog of platform/ui on the viewer's own printer
-// object (the system's default printer is never changed); saving asks for a file through
+// object (the system's default printer is never changed). A report drawn for its own paper
+// prints on that paper; one that follows the printer is laid out again on the paper and
+// orientation chosen in the dialog. Saving asks for a file through
 // the file dialog and writes the PDF to a temporary name first. A failure is told in a
 // Czech message and the command returns false; nothing reports success that did not
 // happen.

@@ -143,3 +143,26 @@ TEST_F(frmReportTest, PrintsThroughThePrinterDialog) {
   EXPECT_TRUE(boxes.last().prompt.startsWith(QStringLiteral("Sestavu se nepodařilo vytisknout")));
   EXPECT_EQ(boxes.last().title, QStringLiteral("Tisk sestavy"));
 }
+
+// The orientation chosen in the dialog lays out again a report that follows the printer;
+// a report drawn for A4 portrait stays on it.
+TEST_F(frmReportTest, PrintsOnThePaperTheReportNeeds) {
+  for (bool follows : {true, false}) {
+    auto d = std::make_shared<ReportDefinition>(window->Report->definition());
+    d->followsPrinter = follows;
+    auto r = std::make_shared<Report>(d);
+    r->setDataSource(1, std::make_shared<RowTable>(QStringList{"Nazev"}, QList<QList<vb::Variant>>{{"Monitor"}}));
+    frmReport w;
+    w.Report = r;
+    w.show();
+    const QString out = dir.filePath(follows ? "na-sirku.pdf" : "na-vysku.pdf");
+    w.CRViewer1()->printer().setOutputFormat(QPrinter::PdfFormat);
+    w.CRViewer1()->printer().setOutputFileName(out);
+    ui::DialogScript dialogs;
+    dialogs.choosePrinter(QString(), QPageLayout::Landscape);
+    EXPECT_TRUE(w.CRViewer1()->printReport());
+    const QSizeF size = reporttest::pdfPageSize(out);
+    EXPECT_EQ(size.width() > size.height(), follows) << size.width() << " x " << size.height();
+    EXPECT_NEAR(qMax(size.width(), size.height()), 841.9, 1.0) << "A4";
+  }
+}

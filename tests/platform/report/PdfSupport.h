@@ -29,6 +29,13 @@ inline int pdfPages(const QString& path) {
   return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
+// The first page's size in points.
+inline QSizeF pdfPageSize(const QString& path) {
+  const QString info = runTool(QStringLiteral("pdfinfo"), {path});
+  const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(info);
+  return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
 struct PdfWord {
   int page = 0;  // from 0
   QString text;
