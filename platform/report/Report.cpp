@@ -621,11 +621,8 @@ Document Report::layout(const TextMeasurer& measurer, const std::optional<QPageL
     size = printerPage->pageSize();
     o = printerPage->orientation();
   }
-  const QSizeF pt = size.size(QPageSize::Point);
-  QSize twips(qRound(pt.width() * kTwipsPerPoint), qRound(pt.height() * kTwipsPerPoint));
-  if (o == QPageLayout::Landscape) twips.transpose();
   LayoutRun run(*this, measurer);
-  return run.run(twips, m_def->margins, size, o);
+  return run.run(pageTwips(size, o), m_def->margins, size, o);
 }
 
 }  // namespace report

@@ -50,59 +50,52 @@ ReportItem ReportItem::sum(QRect r, const QString& fieldName, int level, FontSpe
 }
 
 ReportItem ReportItem::count(QRect r, int level, FontSpec f, Align a) {
-  ReportItem i = label(r, QString(), std::move(f), a);
-  i.source = Source::Total;
+  ReportItem i = sum(r, QString(), level, std::move(f), a, QString());
   i.total = TotalKind::Count;
-  i.totalLevel = level;
-  i.wordWrap = false;
   return i;
 }
 
-ReportItem ReportItem::hline(int left, int top, int width, int penTwips) {
+namespace {
+
+ReportItem shape(ReportItem::Kind kind, QRect r, int penTwips = 15) {
   ReportItem i;
-  i.kind = Line;
-  i.rect = QRect(left, top, width, 0);
+  i.kind = kind;
+  i.rect = r;
   i.penTwips = penTwips;
   return i;
+}
+
+}  // namespace
+
+ReportItem ReportItem::hline(int left, int top, int width, int penTwips) {
+  return shape(Line, QRect(left, top, width, 0), penTwips);
 }
 
 ReportItem ReportItem::vline(int left, int top, int height, int penTwips) {
-  ReportItem i;
-  i.kind = Line;
-  i.rect = QRect(left, top, 0, height);
-  i.penTwips = penTwips;
-  return i;
+  return shape(Line, QRect(left, top, 0, height), penTwips);
 }
 
-ReportItem ReportItem::box(QRect r, int penTwips) {
-  ReportItem i;
-  i.kind = Box;
-  i.rect = r;
-  i.penTwips = penTwips;
-  return i;
-}
+ReportItem ReportItem::box(QRect r, int penTwips) { return shape(Box, r, penTwips); }
 
 ReportItem ReportItem::picture(QRect r, const QImage& image) {
-  ReportItem i;
-  i.kind = Picture;
-  i.rect = r;
+  ReportItem i = shape(Picture, r);
   i.image = image;
   return i;
 }
 
 ReportItem ReportItem::subreport(QRect r, const QString& name) {
-  ReportItem i;
-  i.kind = Subreport;
-  i.rect = r;
+  ReportItem i = shape(Subreport, r);
   i.text = name;
   return i;
 }
 
-QSize ReportDefinition::pageTwips() const {
-  const QSizeF pt = pageSize.size(QPageSize::Point);
+QSize pageTwips(const QPageSize& size, QPageLayout::Orientation orientation) {
+  const QSizeF pt = size.size(QPageSize::Point);
   QSize s(qRound(pt.width() * kTwipsPerPoint), qRound(pt.height() * kTwipsPerPoint));
   if (orientation == QPageLayout::Landscape) s.transpose();
   return s;
 }
+
+QSize ReportDefinition::pageTwips() const { return report::pageTwips(pageSize, orientation); }
 
 }  // namespace report

@@ -176,8 +176,11 @@ struct ReportDefinition {
   // subreport item's box, which grows to hold them.
   QMap<QString, std::shared_ptr<const ReportDefinition>> subreports;
 
-  // The page in twips (orientation applied) and the printable body between the margins.
+  // The page in twips, orientation applied.
   QSize pageTwips() const;
 };
+
+// A page in twips, orientation applied.
+QSize pageTwips(const QPageSize& size, QPageLayout::Orientation orientation);
 
 }  // namespace report

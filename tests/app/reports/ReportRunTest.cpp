@@ -91,6 +91,17 @@ class ReportRunTest : public testdata::DataFileCopy {
     });
   }
 
+  // Runs the sheet expecting no window and one message box; returns that box.
+  ui::MsgBoxRecord runWithoutWindow() {
+    ui::MsgBoxScript boxes{ui::vbOK};
+    closeWindowWhenShown();
+    EXPECT_FALSE(runSheet());
+    QApplication::processEvents();
+    EXPECT_EQ(windowsShown, 0);
+    EXPECT_EQ(boxes.boxes().size(), 1);
+    return boxes.boxes().value(0);
+  }
+
   FakeList list;
   QString statement2;
   QList<std::shared_ptr<RecordsetRows>> opened;
@@ -123,26 +134,15 @@ TEST_F(ReportRunTest, ShowsTheReportAndClosesTheRowsAfterTheWindow) {
 
 TEST_F(ReportRunTest, RefusedRightShowsOnlyTheRefusal) {
   ASSERT_EQ(exec("INSERT INTO Pristupy(Klic,Uzivatel,Pristup) VALUES('SesEvid','jan',0)"), SQLITE_OK);
-  ui::MsgBoxScript boxes{ui::vbOK};
-  closeWindowWhenShown();
-  EXPECT_FALSE(runSheet());
-  QApplication::processEvents();
-  EXPECT_EQ(windowsShown, 0);
-  ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_EQ(boxes.last().prompt, Pristupy::RefusalMessage());
+  EXPECT_EQ(runWithoutWindow().prompt, Pristupy::RefusalMessage());
   EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(ReportRunTest, FailedStatementIsToldAndNothingShown) {
   statement2 = QStringLiteral("SELECT * FROM C_Neni");
-  ui::MsgBoxScript boxes{ui::vbOK};
-  closeWindowWhenShown();
-  EXPECT_FALSE(runSheet());
-  QApplication::processEvents();
-  EXPECT_EQ(windowsShown, 0);
-  ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_TRUE(boxes.last().prompt.startsWith(QStringLiteral("Sestavu se nepodařilo připravit:")));
-  EXPECT_EQ(boxes.last().icon, ui::vbCritical);
+  const ui::MsgBoxRecord box = runWithoutWindow();
+  EXPECT_TRUE(box.prompt.startsWith(QStringLiteral("Sestavu se nepodařilo připravit:"))) << box.prompt.toStdString();
+  EXPECT_EQ(box.icon, ui::vbCritical);
   ASSERT_EQ(opened.size(), 1);
   EXPECT_EQ(opened[0]->recordset().State(), db::adStateClosed) << "what was opened before is closed";
 }
