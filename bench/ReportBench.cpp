@@ -6,7 +6,7 @@
 //   Report/Pair     both in turn in every iteration; counters engine_ms, direct_ms and
 //                   ratio (engine / direct), the figure the goal is set on (at most 3)
 // Counters of Engine: heap_kb (heap held by the laid-out document, mallinfo2) and rss_kb
-// (growth of VmRSS over the first run).
+// (growth of VmRSS over the first layout, fonts loaded included).
 // Run: bench_report --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
@@ -128,7 +128,11 @@ long vmRssKb() {
 
 struct Fixture {
   std::shared_ptr<Report> report = bigReport();
+  long rss0 = vmRssKb();
+  size_t heap0 = mallinfo2().uordblks;
   Document doc = report->layout(FontMeasurer());
+  double heapKb = double(mallinfo2().uordblks - heap0) / 1024;  // held by the laid-out document
+  double rssKb = double(vmRssKb() - rss0);                       // resident growth of the first layout
   QList<QList<Drawn>> direct = directPages(doc);
 };
 
@@ -139,21 +143,14 @@ Fixture& fixture() {
 
 void BM_Engine(benchmark::State& state) {
   Fixture& f = fixture();
-  const long rss0 = vmRssKb();
-  const size_t heap0 = mallinfo2().uordblks;
-  size_t heapHeld = 0;
-  {
-    const Document doc = f.report->layout(FontMeasurer());
-    heapHeld = mallinfo2().uordblks - heap0;
-  }
   for (auto _ : state) {
     QByteArray out;
     engineRun(*f.report, out);
     benchmark::DoNotOptimize(out.size());
   }
   state.counters["pages"] = f.doc.pageCount();
-  state.counters["heap_kb"] = double(heapHeld) / 1024;
-  state.counters["rss_kb"] = double(vmRssKb() - rss0);
+  state.counters["heap_kb"] = f.heapKb;
+  state.counters["rss_kb"] = f.rssKb;
 }
 
 void BM_Direct(benchmark::State& state) {
