@@ -113,9 +113,12 @@ bool ReportViewer::viewReport() {
     try {
       ui::Hourglass hourglass;
       m_doc = m_report->layout(FontMeasurer());
-    } catch (const vb::RuntimeError& e) {
+    } catch (const std::exception& e) {
       qCWarning(lcReport) << "The report could not be laid out:" << vb::describe(e);
-      ui::MsgBox(QStringLiteral("Sestavu se nepodařilo připravit:\r\n") + e.description(), ui::vbCritical, kTitle);
+      const auto* re = dynamic_cast<const vb::RuntimeError*>(&e);
+      ui::MsgBox(QStringLiteral("Sestavu se nepodařilo připravit:\r\n") +
+                     (re ? re->description() : QString::fromLocal8Bit(e.what())),
+                 ui::vbCritical, kTitle);
       ok = false;
     }
   }
@@ -227,7 +230,7 @@ bool ReportViewer::printReport() {
       m_printer.setPageOrientation(doc.orientation);
     }
     ok = printDocument(doc, m_printer, &reason);
-  } catch (const vb::RuntimeError& e) {
+  } catch (const std::exception& e) {
     reason = vb::describe(e);
   }
   if (!ok) {

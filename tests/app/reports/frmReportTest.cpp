@@ -16,6 +16,7 @@
 #include "platform/report/ReportViewer.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/vbrt/RuntimeError.h"
 #include "tests/platform/report/PdfSupport.h"
 #include "tests/support/QtPrinters.h"
 
@@ -165,4 +166,23 @@ TEST_F(frmReportTest, PrintsOnThePaperTheReportNeeds) {
     EXPECT_EQ(size.width() > size.height(), follows) << size.width() << " x " << size.height();
     EXPECT_NEAR(qMax(size.width(), size.height()), 841.9, 1.0) << "A4";
   }
+}
+
+// A report that cannot be laid out is told, shows no page and offers neither print nor PDF.
+TEST(frmReportFailure, LayoutErrorIsTold) {
+  auto d = std::make_shared<ReportDefinition>();
+  d->tables = {QStringLiteral("Rows")};
+  d->detail.height = 300;
+  d->detail.add(ReportItem::formulaField({0, 0, 3000, 230}, [](const RowContext&) -> vb::Variant { vb::raise(13); }));
+  auto r = std::make_shared<Report>(d);
+  r->setDataSource(1, std::make_shared<RowTable>(QStringList{"Id"}, QList<QList<vb::Variant>>{{1}}));
+  ui::MsgBoxScript boxes{ui::vbOK};
+  frmReport w;
+  w.Report = r;
+  w.show();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.last().prompt.startsWith(QStringLiteral("Sestavu se nepodařilo připravit:")));
+  EXPECT_EQ(w.CRViewer1()->pageCount(), 0);
+  EXPECT_FALSE(w.CRViewer1()->findChild<QToolButton*>("cmdTisk")->isEnabled());
+  EXPECT_FALSE(w.CRViewer1()->findChild<QToolButton*>("cmdPdf")->isEnabled());
 }
