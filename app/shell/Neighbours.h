@@ -18,6 +18,9 @@ class QWidget;
 namespace db {
 class Recordset;
 }
+namespace tamb {
+class FTextBox;
+}
 
 // ----- Ways of opening a window --------------------------------------------------------
 
@@ -121,6 +124,15 @@ class IDeviceCard : public IChildWindow {
   // The three parts of the card are read-only (Prohlizeni_1, _2, _3); cleared on close.
   virtual void SetProhlizeni(bool part1, bool part2, bool part3) = 0;
   virtual bool Run() = 0;
+  // True once the card's handover and accessories tabs (with the country box) are loaded.
+  virtual bool ZapisLoaded() const { return false; }
+  // The card's input box of that name that lists code-list rows (ftbPremist, ftbZeme,
+  // ftbUmisteni, ftbNazev, ftbTrida, ftbDodavatel, ftbVyrobce, ftbServis, ftbKontakt); the
+  // code lists refresh it after a save. nullptr when the card has no such box.
+  virtual tamb::FTextBox* CodeListBox(const QString& name) {
+    (void)name;
+    return nullptr;
+  }
 };
 
 // The main window's "Náhled" handlers, written with the device card.
