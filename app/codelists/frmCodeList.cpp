@@ -3,6 +3,8 @@
 #include "app/codelists/CodeListLog.h"
 #include "controls/grid/FlgEColumn.h"
 #include "controls/grid/FlgEdit.h"
+#include "controls/grid/FlgSettings.h"
+#include "app/shell/ShellSql.h"
 #include "controls/inputbox/FTextBox.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
@@ -145,34 +147,46 @@ void frmCodeList::Form_Activate() {
   Canceled = true;
 }
 
-// Stored column settings (shared by windows of one grid identifier) count only where they name
-// a field of this window's rows; without any such column the window's own columns are added.
 void frmCodeList::ensureColumns() {
-  const CodeListSpec& s = m_editor.spec();
   tamb::FlgEColumns& cols = m_flg->FlgColumns();
-  if (s.columnsAlways) {
-    cols.setCount(0);
-    addColumns();
-    return;
-  }
-  auto rs = m_flg->Recordset();
-  for (long i = cols.Count() - 1; i >= 0; --i) {
-    tamb::FlgEColumn* c = cols[int(i)];
-    if (!c->Virtual() && rs->fields().indexOf(c->Name()) < 0) {
-      qCInfo(lcCodeLists) << objectName() << "drops a stored column of another list:" << c->Name();
-      cols.Remove(vb::Variant(int32_t(i)));
-    }
-  }
+  if (m_editor.spec().columnsAlways) cols.setCount(0);
   if (cols.Count() == 0) addColumns();
 }
 
+// The window's own columns. The column settings stored under the grid identifier (which two
+// windows of different lists may share) are applied afterwards, each only to a column of the
+// field it was stored for, so that one list's settings never reshape the other's columns.
 void frmCodeList::addColumns() {
+  const QString editId = m_flg->EditId();
+  m_flg->setEditId(QString());
   for (const ColumnSpec& c : m_editor.spec().columns) {
     tamb::FlgEColumn* col = m_flg->AddColumn(vb::Variant(u(c.field)));
     col->setTitle(u(c.title));
     if (!c.emptyEnable) col->setEmptyEnable(false);
     if (c.formatStr) col->setFormatStr(u(c.formatStr));
     if (c.listSql) col->setListSQL(u(c.listSql));
+  }
+  m_flg->setEditId(editId);
+  if (editId.isEmpty()) return;
+  try {
+    const QList<shell::Row> stored = shell::QueryRows(
+        m_editor.connection(), QStringLiteral("SELECT Sloupec, Polozka FROM S_FlgEdit WHERE EditID = ?"),
+        {vb::Variant(editId)});
+    tamb::FlgEColumns& cols = m_flg->FlgColumns();
+    for (const shell::Row& row : stored) {
+      bool ok = false;
+      const int position = row.value(0).toString().trimmed().toInt(&ok);
+      if (!ok || position < 0 || position >= cols.Count()) continue;
+      const vb::Variant item = row.value(1);
+      tamb::FlgEColumn* col = cols[position];
+      if (item.isNull() || item.toString().trimmed().compare(col->Name(), Qt::CaseInsensitive) != 0) {
+        qCInfo(lcCodeLists) << objectName() << "keeps its own column" << position << "(stored for another field)";
+        continue;
+      }
+      tamb::applyStoredColumnSettings(*m_flg, *col, position);
+    }
+  } catch (const std::exception& e) {
+    qCWarning(lcCodeLists) << objectName() << "could not read its stored column settings:" << vb::describe(e);
   }
 }
 
