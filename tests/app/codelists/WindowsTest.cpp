@@ -137,6 +137,26 @@ TEST_F(WindowsTest, StoredColumnSettingsOfTheOtherListSharingTheIdentifierAreNot
   EXPECT_EQ(titles[1], (QStringList{u("Kód odd."), u("Oddělení")}));
 }
 
+TEST_F(WindowsTest, TheLocationOrganisationsNameColumnIsKeptWithinItsWidth) {
+  for (const int stored : {6000, 4000}) {
+    sql(QStringList{"DELETE FROM S_Sirky",
+                    "INSERT INTO S_Sirky(Uzivatel,GridId,Sloupec,Sirka) VALUES('anna','CisSOrg',0,900)",
+                    QStringLiteral("INSERT INTO S_Sirky(Uzivatel,GridId,Sloupec,Sirka) VALUES('anna','CisSOrg',1,%1)")
+                        .arg(stored)});
+    frmCisOrganizace w(ListId::SOrg);
+    int32_t width = 0;
+    QStringList titles;
+    whileOpen("frmCisSOrg", [&](frmCodeList& w) {
+      width = w.grid()->FlgColumns()[1]->PixelWidth();
+      titles << w.grid()->FlgColumns()[0]->Title() << w.grid()->FlgColumns()[1]->Title();
+      w.cmdStorno()->click();
+    });
+    ASSERT_TRUE(w.Run());
+    EXPECT_EQ(width, stored > 5000 ? 5235 : stored);
+    EXPECT_EQ(titles, (QStringList{u("Kód SAP"), u("Název organizace")}));
+  }
+}
+
 // ---- pick mode, as the device card opens the organisation lists ---------------------------
 
 class PickTest : public WindowsTest {
