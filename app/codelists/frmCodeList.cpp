@@ -85,7 +85,7 @@ frmCodeList::frmCodeList(ListId id, QWidget* parent)
   });
   connect(m_flg, &tamb::FlgEdit::RowAdd, this, [this] { m_editor.RowAdd(); });
 
-  resize(s.columns.size() > 4 ? 980 : 520, 420);
+  resize(s.columns.size() > 7 ? 1270 : s.columns.size() > 4 ? 900 : 520, 420);
 }
 
 frmCodeList::~frmCodeList() { Unload(); }
