@@ -127,9 +127,7 @@ bool CodeListEditor::SaveCell(const QString& column, const vb::Variant& cellValu
     const vb::Variant present = m_rs->field(u(m_spec.keyField)).Value();
     if (holdsCode(m_spec.renameTest, present)) {
       if (const UsingColumn* use = usedBy(present)) {
-        Sound::systemBeep();
-        ui::MsgBox(u(use->renamePrefix) + cell(m_spec.keyField) + u(use->renameSuffix), ui::vbOKOnly | ui::vbExclamation,
-                   title());
+        tell(u(use->renamePrefix) + cell(m_spec.keyField) + u(use->renameSuffix), ui::vbExclamation);
         return false;
       }
     }
@@ -137,20 +135,26 @@ bool CodeListEditor::SaveCell(const QString& column, const vb::Variant& cellValu
     for (long r = 1; r <= m_grid.Rows(); ++r) {
       if (r == current) continue;
       if (keyEquals(m_grid.TextMatrix(r, u(m_spec.keyField)), cellValue)) {
-        Sound::systemBeep();
-        ui::MsgBox(u(m_spec.duplicatePrefix) + cellValue.toString() + u(m_spec.duplicateSuffix),
-                   ui::vbOKOnly | ui::vbExclamation, title());
+        tell(u(m_spec.duplicatePrefix) + cellValue.toString() + u(m_spec.duplicateSuffix), ui::vbExclamation);
         return false;
       }
     }
   } catch (const std::exception& e) {
-    // Without the test the code must not change.
-    qCWarning(lcCodeLists) << m_spec.window << "could not test a code:" << vb::describe(e);
-    Sound::systemBeep();
-    ui::MsgBox(QString::fromUtf8(kDataError), ui::vbOKOnly | ui::vbCritical, title());
+    // Without the test nothing may change.
+    dataError("could not test a code", e);
     return false;
   }
   return true;
+}
+
+void CodeListEditor::tell(const QString& text, int icon) {
+  Sound::systemBeep();
+  ui::MsgBox(text, ui::vbOKOnly | icon, title());
+}
+
+void CodeListEditor::dataError(const char* what, const std::exception& e) {
+  qCWarning(lcCodeLists) << m_spec.window << what << vb::describe(e);
+  tell(QString::fromUtf8(kDataError), ui::vbCritical);
 }
 
 bool CodeListEditor::refuseDeletion(const QString& message) {
@@ -174,9 +178,8 @@ bool CodeListEditor::ForceUpdate(int nTypUpdate) {
                             u(use->deleteSuffix));
     }
   } catch (const std::exception& e) {
-    qCWarning(lcCodeLists) << m_spec.window << "could not test a deletion:" << vb::describe(e);
-    Sound::systemBeep();
-    ui::MsgBox(QString::fromUtf8(kDataError), ui::vbOKOnly | ui::vbCritical, title());
+    // Without the test nothing may change.
+    dataError("could not test a deletion", e);
     return false;
   }
   return true;
@@ -208,15 +211,12 @@ void CodeListEditor::RowAdd() {
   try {
     n = TakeSeriesNumber(connection(), key);
   } catch (const std::exception& e) {
-    qCWarning(lcCodeLists) << m_spec.window << "could not take a number of its series:" << vb::describe(e);
-    Sound::systemBeep();
-    ui::MsgBox(QString::fromUtf8(kDataError), ui::vbOKOnly | ui::vbCritical, title());
+    dataError("could not take a number of its series", e);
     m_grid.DeleteRow();
     return;
   }
   if (!n) {
-    Sound::systemBeep();
-    ui::MsgBox(SeriesMissingRowMessage(key), ui::vbOKOnly | ui::vbCritical, title());
+    tell(SeriesMissingRowMessage(key), ui::vbCritical);
     m_grid.DeleteRow();
     return;
   }
@@ -269,9 +269,8 @@ bool CodeListEditor::Save() {
   ui::Hourglass hourglass;
   try {
     if (m_spec.sessionGuard && !noOtherUsers()) {
-      Sound::systemBeep();
       hourglass.release();
-      ui::MsgBox(QString::fromUtf8(kOthersWorking), ui::vbOKOnly | ui::vbExclamation, title());
+      tell(QString::fromUtf8(kOthersWorking), ui::vbExclamation);
       return false;
     }
     db::TransactionGuard tx(connection());
@@ -292,9 +291,8 @@ bool CodeListEditor::Save() {
   } catch (const std::exception& e) {
     // The guard has rolled back: the batch is pending again and nothing of it is written.
     qCWarning(lcCodeLists) << m_spec.window << "save failed:" << vb::describe(e);
-    Sound::systemBeep();
     hourglass.release();
-    ui::MsgBox(QString::fromUtf8(kSaveFailed), ui::vbOKOnly | ui::vbCritical, title());
+    tell(QString::fromUtf8(kSaveFailed), ui::vbCritical);
     return false;
   }
   m_deferred.clear();

@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QString>
+#include <exception>
 #include <memory>
 
 namespace db {
@@ -99,6 +100,10 @@ class CodeListEditor {
   bool holdsCode(HoldsCode test, const vb::Variant& code) const;
   const UsingColumn* usedBy(const vb::Variant& code) const;
   bool keyEquals(const QString& cellText, const vb::Variant& value) const;
+  // The system beep and a message titled with the window's caption.
+  void tell(const QString& text, int icon);
+  // A failed look into the data file: logged, and the user told that nothing changed.
+  void dataError(const char* what, const std::exception& e);
   bool refuseDeletion(const QString& message);
   bool organisationDeletion();
   void fillNotNull();

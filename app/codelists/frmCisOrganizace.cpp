@@ -165,19 +165,7 @@ void frmCisOrganizace::preview(long id) {
 
 // An address line goes into the current row and counts as a pending change.
 void frmCisOrganizace::writeBack(int line) {
-  auto rs = m_flg->Recordset();
-  if (!onRecord(rs) || m_readOnly) return;
-  const QString field = QStringLiteral("Adr%1").arg(line);
-  const QString text = m_ftbAdr[line - 1]->Value();
-  const vb::Variant stored = rs->field(field).Value();
-  if ((stored.isNull() ? QString() : stored.toString()) == text) return;
-  try {
-    rs->field(field).setValue(vb::Variant(text));
-    rs->Update();
-    m_flg->setSaved(false);
-  } catch (const std::exception& e) {
-    qCWarning(lcCodeLists) << objectName() << "could not take an address line:" << vb::describe(e);
-  }
+  writeDetail(QStringLiteral("Adr%1").arg(line), m_ftbAdr[line - 1]->Value());
 }
 
 bool frmCisOrganizace::SaveList() { return frmCodeList::SaveList(); }
@@ -289,20 +277,7 @@ void frmCisKontakty::rowChange() {
   }
 }
 
-void frmCisKontakty::writeBack(tamb::FTextBox* box, const char* field) {
-  auto rs = m_flg->Recordset();
-  if (!onRecord(rs) || m_readOnly) return;
-  const QString text = box->Value();
-  const vb::Variant stored = rs->field(u(field)).Value();
-  if ((stored.isNull() ? QString() : stored.toString()) == text) return;
-  try {
-    rs->field(u(field)).setValue(vb::Variant(text));
-    rs->Update();
-    m_flg->setSaved(false);
-  } catch (const std::exception& e) {
-    qCWarning(lcCodeLists) << objectName() << "could not take a contact's detail:" << vb::describe(e);
-  }
-}
+void frmCisKontakty::writeBack(tamb::FTextBox* box, const char* field) { writeDetail(u(field), box->Value()); }
 
 bool frmCisKontakty::SaveList() {
   if (!frmCodeList::SaveList()) return false;

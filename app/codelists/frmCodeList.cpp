@@ -250,6 +250,20 @@ void frmCodeList::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
+void frmCodeList::writeDetail(const QString& field, const QString& text) {
+  auto rs = m_flg->Recordset();
+  if (m_readOnly || !rs || rs->RecordCount() == 0 || rs->isEOF() || rs->isBOF()) return;
+  const vb::Variant stored = rs->field(field).Value();
+  if ((stored.isNull() ? QString() : stored.toString()) == text) return;
+  try {
+    rs->field(field).setValue(vb::Variant(text));
+    rs->Update();
+    m_flg->setSaved(false);
+  } catch (const std::exception& e) {
+    qCWarning(lcCodeLists) << objectName() << "could not take a detail of the row:" << vb::describe(e);
+  }
+}
+
 void frmCodeList::saveWidths() {
   try {
     FlgEditWidths widths(*m_flg);

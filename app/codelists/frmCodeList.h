@@ -85,6 +85,9 @@ class frmCodeList : public QDialog, protected CodeListGrid {
   void SetSaved(bool saved) override;
 
   void saveWidths();
+  // A detail box's text goes into the current row (an empty box as an empty text) and counts
+  // as a pending change when it differs from the row's value.
+  void writeDetail(const QString& field, const QString& text);
   QVBoxLayout* m_layout = nullptr;
   QHBoxLayout* m_buttons = nullptr;
   tamb::FlgEdit* m_flg = nullptr;

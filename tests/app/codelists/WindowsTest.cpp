@@ -261,6 +261,30 @@ TEST_F(PickTest, ContactsSavedFromTheOrganisationListMarkItUnsaved) {
   EXPECT_EQ(rows("SELECT ID, ID_Organ, Jmeno FROM C_Kontakty"), QStringList{u("21|5|Dvořák")});
 }
 
+// An address line left in its box is a change of the row, saved with the list.
+TEST_F(WindowsTest, AnAddressLineIsWrittenIntoTheRowAndSaved) {
+  sql(QStringList{"INSERT INTO C_Organ(ID,Nazev,Adr1) VALUES(5,'Medika','Stará 1')",
+                  "INSERT INTO C_Organ(ID,Nazev) VALUES(6,'Zeta')"});
+  frmCisOrganizace w(ListId::Org);
+  whileOpen("frmCisOrg", [](frmCodeList& org) {
+    auto& o = static_cast<frmCisOrganizace&>(org);
+    o.tmr_Timer();
+    EXPECT_EQ(o.ftbAdr(1)->Value(), u("Stará 1"));
+    bool cancel = false;
+    emit o.ftbAdr(2)->ValidateEx(&cancel);  // an empty box left empty: nothing changes
+    EXPECT_TRUE(o.grid()->Saved());
+    o.ftbAdr(1)->setVarValue(vb::Variant("Nová 2"));
+    emit o.ftbAdr(1)->ValidateEx(&cancel);
+    EXPECT_FALSE(o.grid()->Saved());
+    o.cmdZapis()->click();  // saves and stays
+    EXPECT_TRUE(o.isVisible());
+    EXPECT_TRUE(o.grid()->Saved());
+    o.cmdOk()->click();
+  });
+  ASSERT_TRUE(w.Run());
+  EXPECT_EQ(rows("SELECT Adr1, Adr2 FROM C_Organ ORDER BY ID"), (QStringList{u("Nová 2|<null>"), u("<null>|<null>")}));
+}
+
 TEST_F(PickTest, TheMainWindowsCommandsOpenEveryList) {
   const std::pair<CodeListWindow, const char*> menu[] = {
       {CodeListWindow::frmCisZarizeni, "frmCisZarizeni"}, {CodeListWindow::frmCisSOrg, "frmCisSOrg"},
