@@ -191,7 +191,10 @@ bool CodeListEditor::organisationDeletion() {
   const vb::Variant id = m_rs->field(u(m_spec.keyField)).Value();
   const vb::Variant name = m_rs->field(QStringLiteral("Nazev")).Value();
   if (name.isNull() || name.toString().trimmed().isEmpty()) {
-    for (const char* sql : m_org->clearSql) m_deferred.append({u(sql), {id}});
+    // Written with the deletion, and only when the organisation is really gone by then.
+    const QString gone =
+        QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 WHERE %2 = ?)").arg(u(m_spec.table), u(m_spec.keyField));
+    for (const char* sql : m_org->clearSql) m_deferred.append({u(sql) + gone, {id, id}});
     return true;
   }
   const QString countSql = u(m_org->useCountSql);
@@ -274,7 +277,6 @@ bool CodeListEditor::Save() {
       return false;
     }
     db::TransactionGuard tx(connection());
-    for (const Deferred& d : m_deferred) connection().Execute(d.sql, d.params);
     fillNotNull();
     if (m_rs->RecordCount() == 0 || m_rs->isEOF() || m_rs->isBOF()) {
       m_rs->UpdateBatch(db::adAffectAll);
@@ -287,6 +289,7 @@ bool CodeListEditor::Save() {
         qCInfo(lcCodeLists) << "the saved list's row is gone:" << vb::describe(e);
       }
     }
+    for (const Deferred& d : m_deferred) connection().Execute(d.sql, d.params);
     tx.commit();
   } catch (const std::exception& e) {
     // The guard has rolled back: the batch is pending again and nothing of it is written.

@@ -155,6 +155,14 @@ TEST_F(SaveTest, ANamelessOrganisationsReferencesAreClearedOnlyWhenItsDeletionIs
   }
   EXPECT_EQ(rows(devices), (QStringList{"5|5", "6|5"}));
   EXPECT_EQ(rows("SELECT count(*) FROM C_Organ"), QStringList{"2"});
+  {
+    // The grid asked, but the row stayed: the save keeps the references.
+    CodeListEditor& e = editor(ListId::Org);
+    grid().go(1);
+    ASSERT_TRUE(e.ForceUpdate(3));
+    EXPECT_TRUE(e.Save());
+    EXPECT_EQ(rows(devices), (QStringList{"5|5", "6|5"}));
+  }
 
   CodeListEditor& e = editor(ListId::Org);
   FakeGrid& g = grid();
