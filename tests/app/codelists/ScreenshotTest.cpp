@@ -42,6 +42,14 @@ TEST_F(Screenshots, DISABLED_OfSeveralLists) {
     });
     ASSERT_TRUE(w->Run());
   }
+  frmCisKontakty contacts(ListId::Kont);
+  contacts.rsOrg = db::DbGateway::MainConnection()->OpenRecordset("SELECT * FROM C_Organ WHERE ID = 1");
+  QTimer::singleShot(300, [&contacts, dir] {
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    contacts.grab().save(dir + QStringLiteral("/codelists-frmCisKont.png"));
+    contacts.cmdStorno()->click();
+  });
+  ASSERT_TRUE(contacts.Run());
 }
 
 }  // namespace
