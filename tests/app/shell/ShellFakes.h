@@ -39,8 +39,8 @@ struct FakeDeviceList : IDeviceList {
   void ClearColumns() override { log << QStringLiteral("list.ClearColumns"); }
   QString cSelect() const override { return {}; }
   void setCSelect(const QString&) override {}
-  QString cWhere() const override { return {}; }
-  void setCWhere(const QString&) override {}
+  SqlCondition cWhere() const override { return {}; }
+  void setCWhere(const SqlCondition&) override {}
   void Run(std::shared_ptr<db::Recordset>, bool) override { log << QStringLiteral("list.Run"); }
   void NastavMenu() override { log << QStringLiteral("list.NastavMenu"); }
   void Delete() override { log << QStringLiteral("list.Delete"); }
