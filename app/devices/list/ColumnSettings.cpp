@@ -129,7 +129,7 @@ QString AlignmentText(const QString& stored) {
 QString AlignmentValue(const QString& text) {
   if (text == QLatin1String("Vlevo")) return QStringLiteral("1");
   if (text == QLatin1String("Vpravo")) return QStringLiteral("7");
-  if (text == QLatin1String("Implicitní")) return QStringLiteral("0");
+  if (text == QStringLiteral("Implicitní")) return QStringLiteral("0");
   return QStringLiteral("4");
 }
 
