@@ -136,6 +136,8 @@ class IDeviceCard : public IChildWindow {
   // The three parts of the card are read-only (Prohlizeni_1, _2, _3); cleared on close.
   virtual void SetProhlizeni(bool part1, bool part2, bool part3) = 0;
   virtual bool Run() = 0;
+  // The device shown on the card (0 for a new card not yet stored).
+  virtual long IdZarizeni() const = 0;
 };
 
 // The main window's "Náhled" handlers, written with the device card.

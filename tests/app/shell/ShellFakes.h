@@ -74,6 +74,8 @@ struct FakeCard : IDeviceCard {
     log << QStringLiteral("card.Run");
     return true;
   }
+  long id = 0;
+  long IdZarizeni() const override { return id; }
 };
 
 struct FakeRunWindow : IRunWindow {
