@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "app/devices/list/ListedDevices.h"
 #include "platform/vbrt/Runtime.h"
 
 namespace izorv::devices {
@@ -195,6 +196,14 @@ const QList<RequirementLetter>& SelectionRequirementLetters() {
       {QLatin1Char('N'), "Vyžaduje evidenci nežádoucích příhod"},
   };
   return letters;
+}
+
+const QString& DeviceListSelect() {
+  static const QString select = QStringLiteral(
+      "SELECT Zarizeni.*, A.Nazev as DodNazev , B.nazev as VyrNazev, C.Nazev as SerNazev FROM (((zarizeni left "
+      "outer join c_organ A on zarizeni.dodavatel = A.id) left outer join c_organ B on zarizeni.vyrobce = B.id) "
+      "left outer join c_sorgan C on zarizeni.servisorg = c.id) ");
+  return select;
 }
 
 QString SelectionSelect(bool joinServisy, bool joinPlany) {

@@ -66,11 +66,6 @@ QString AlarmValue(const vb::Variant& DUdrzby, const vb::Variant& JeObjednavka) 
   return s;
 }
 
-const QString frmPrehled::kBaseSelect = QStringLiteral(
-    "SELECT Zarizeni.*, A.Nazev as DodNazev , B.nazev as VyrNazev, C.Nazev as SerNazev FROM (((zarizeni left "
-    "outer join c_organ A on zarizeni.dodavatel = A.id) left outer join c_organ B on zarizeni.vyrobce = B.id) "
-    "left outer join c_sorgan C on zarizeni.servisorg = c.id) ");
-
 const QString frmPrehled::kCaption = QStringLiteral("Přehled ");
 
 frmPrehled::frmPrehled(frmMdiRiruda& main) : m_main(main) {
@@ -223,7 +218,7 @@ void frmPrehled::Run(std::shared_ptr<db::Recordset> rs, bool /*unused*/) {
   ui::LongWork::pump();
 
   if (!rs) {
-    m_cSelect = kBaseSelect;
+    m_cSelect = DeviceListSelect();
     m_cWhere = {};
     rs = db::DbGateway::MainConnection()->OpenRecordset(m_cSelect + izorv::shell::SectionCondition(nSekce),
                                                         m_cWhere.values, 3, 4, 3, 0, -1);
@@ -394,6 +389,21 @@ void frmPrehled::Delete() {
   ui::Hourglass::resetAll();
 }
 
+QList<long> frmPrehled::ListedIds() const {
+  // Read from a copy, so that the grid keeps its row.
+  QList<long> ids;
+  const std::shared_ptr<db::Recordset> rs = m_flgE->Recordset();
+  if (!rs || rs->State() != db::adStateOpen || rs->RecordCount() <= 0) return ids;
+  const std::shared_ptr<db::Recordset> copy = rs->Clone();
+  for (; !copy->isEOF(); copy->MoveNext()) {
+    const vb::Variant id = copy->field(QStringLiteral("Id")).Value();
+    if (!id.isNull() && !id.isEmpty()) ids << vb::CLng(id);
+  }
+  return ids;
+}
+
+void frmPrehled::Requery() { m_flgE->Requery(); }
+
 void frmPrehled::DeleteAll() {
   IRights* rights = Neighbours::rights();
   if (!rights || !rights->IsEnable(kRightBulk)) return;
@@ -406,15 +416,7 @@ void frmPrehled::DeleteAll() {
   int skipped = 0;
   try {
     ui::LongWork work;
-    // The devices of the list, read from a copy so that the grid keeps its row.
-    QList<long> ids;
-    if (const std::shared_ptr<db::Recordset> rs = m_flgE->Recordset(); rs && rs->RecordCount() > 0) {
-      const std::shared_ptr<db::Recordset> copy = rs->Clone();
-      for (; !copy->isEOF(); copy->MoveNext()) {
-        const vb::Variant id = copy->field(QStringLiteral("Id")).Value();
-        if (!id.isNull() && !id.isEmpty()) ids << vb::CLng(id);
-      }
-    }
+    const QList<long> ids = ListedIds();
     db::DbConnection& conn = *db::DbGateway::MainConnection();
     const IDeviceCard* card = Neighbours::deviceCard();
     const QString login = CurrentUserName();

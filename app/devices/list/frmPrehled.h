@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/devices/list/ColumnSettings.h"
+#include "app/devices/list/ListedDevices.h"
 #include "app/shell/Neighbours.h"
 
 class frmMdiRiruda;
@@ -29,13 +30,10 @@ namespace izorv::devices {
 // "O" when the device is on an order not yet done.
 QString AlarmValue(const vb::Variant& DUdrzby, const vb::Variant& JeObjednavka);
 
-class frmPrehled : public QWidget, public IDeviceList {
+class frmPrehled : public QWidget, public IDeviceList, public IListedDevices {
   Q_OBJECT
 
  public:
-  // Every column of Zarizeni and the names of supplier, manufacturer and service
-  // organisation; ends in a blank.
-  static const QString kBaseSelect;
   static const QString kCaption;
 
   explicit frmPrehled(frmMdiRiruda& main);
@@ -64,6 +62,10 @@ class frmPrehled : public QWidget, public IDeviceList {
   void ReSort();
   // Stores the columns' current widths as the user's widths.
   void SaveColWidth();
+
+  // ----- IListedDevices -----
+  QList<long> ListedIds() const override;
+  void Requery() override;
 
   QString cOrder() const { return m_cOrder; }
   bool lDescend() const { return m_lDescend; }
