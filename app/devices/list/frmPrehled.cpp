@@ -1,6 +1,7 @@
 #include "app/devices/list/frmPrehled.h"
 
 #include <QCloseEvent>
+#include <cmath>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include "app/shell/frmConnect.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "controls/grid/FlgEdit.h"
+#include "controls/inputbox/FTextBox.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbGateway.h"
 #include "platform/db/Recordset.h"
@@ -60,7 +62,9 @@ QString descriptionOf(const std::exception& e) {
 
 QString AlarmValue(const vb::Variant& DUdrzby, const vb::Variant& JeObjednavka) {
   QString s;
-  if (!DUdrzby.isNull() && !DUdrzby.isEmpty() && vb::CDate(DUdrzby).toDateTime().date() < vb::Clock::today())
+  // The date alone counts: a maintenance planned for today is not yet due.
+  if (!DUdrzby.isNull() && !DUdrzby.isEmpty() &&
+      std::floor(vb::CDate(DUdrzby).toDate()) < vb::Variant(vb::Clock::today()).toDate())
     s = QStringLiteral("T");
   if (!JeObjednavka.isNull() && !JeObjednavka.isEmpty() && vb::CDbl(JeObjednavka) != 0) s += QLatin1Char('O');
   return s;
@@ -114,11 +118,17 @@ frmPrehled::frmPrehled(frmMdiRiruda& main) : m_main(main) {
   });
   connect(m_flgE, &tamb::FlgEdit::RowEdit, this, [this](bool*) { rowEdit(); });
   connect(m_flgE, &tamb::FlgEdit::MouseDown, this, [this](int* button, int*) { mouseDown(*button); });
+  // The grid fills the Alarm cells while its recordset stands on the row's record.
   connect(m_flgE, &tamb::FlgEdit::ReadVirtualData, this, [this](vb::Variant* value, tamb::FlgEColumn*, int) {
     const std::shared_ptr<db::Recordset> rs = m_flgE->Recordset();
     if (!rs || rs->isBOF() || rs->isEOF()) return;
-    *value = vb::Variant(AlarmValue(rs->field(QStringLiteral("DUdrzby")).Value(),
-                                    rs->field(QStringLiteral("JeObjednavka")).Value()));
+    if (m_alarmFields.first < 0) {
+      m_alarmFields = {rs->fieldIndex(QStringLiteral("DUdrzby")), rs->fieldIndex(QStringLiteral("JeObjednavka"))};
+      if (m_alarmFields.first < 0 || m_alarmFields.second < 0) return;
+    }
+    using Source = db::Recordset::ValueSource;
+    *value = vb::Variant(AlarmValue(rs->fieldValue(m_alarmFields.first, Source::Current),
+                                    rs->fieldValue(m_alarmFields.second, Source::Current)));
   });
   connect(m_flgE, &tamb::FlgEdit::Sorted, this, [this](tamb::FlgEColumn* column, bool* descend) {
     m_cOrder = column ? column->Name() : QString();
@@ -224,6 +234,7 @@ void frmPrehled::Run(std::shared_ptr<db::Recordset> rs, bool /*unused*/) {
                                                         m_cWhere.values, 3, 4, 3, 0, -1);
   }
   m_flgE->setRecordset(rs);
+  m_alarmFields = {-1, -1};
   if (m_flgE->Cols() == 0) buildColumns();
 
   ui::LongWork::pump();

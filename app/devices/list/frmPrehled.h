@@ -92,6 +92,7 @@ class frmPrehled : public QWidget, public IDeviceList, public IListedDevices {
   SqlCondition m_cWhere;
   QString m_cOrder;
   bool m_lDescend = false;
+  std::pair<int, int> m_alarmFields{-1, -1};  // DUdrzby, JeObjednavka of the bound recordset
 };
 
 // Creates the device list as a child window of the main window and installs it for the
