@@ -33,7 +33,7 @@ frmPrehled* InstallDeviceRegister(frmMdiRiruda& w) {
   auto* bulk = new ListDialog(w, *list, [](frmPrehled& l, QWidget* parent) { return frmHZmeny::Run(l, parent); });
   Neighbours::setBulkChange(bulk);
   auto* columns =
-      new ListDialog(w, *list, [](frmPrehled& l, QWidget* parent) { return frmPrehledPolozky::Run(l, parent); });
+      new ListDialog(w, *list, [](frmPrehled& l, QWidget* parent) { return frmPrehledPolozky::Run(&l, parent); });
   Neighbours::setListColumns(columns);
   QObject::connect(bulk, &QObject::destroyed, [] { Neighbours::setBulkChange(nullptr); });
   QObject::connect(columns, &QObject::destroyed, [] { Neighbours::setListColumns(nullptr); });

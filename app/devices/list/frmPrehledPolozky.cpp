@@ -160,12 +160,12 @@ frmPrehledPolozky::frmPrehledPolozky(frmPrehled* list, QWidget* parent) : QDialo
 
 frmPrehledPolozky::~frmPrehledPolozky() = default;
 
-bool frmPrehledPolozky::Run(frmPrehled& list, QWidget* parent) {
+bool frmPrehledPolozky::Run(frmPrehled* list, QWidget* parent) {
   IRights* rights = Neighbours::rights();
   if (!rights || !rights->IsEnable(kRightColumns)) return false;
   if (!AcquireLock(kLock)) return false;
   {
-    frmPrehledPolozky dialog(&list, parent);
+    frmPrehledPolozky dialog(list, parent);
     dialog.exec();
   }
   try {

@@ -27,7 +27,7 @@ class frmPrehledPolozky : public QDialog {
   ~frmPrehledPolozky() override;
 
   // Checks right 25 and the lock "NastPrehl", shows the dialog modal; false when refused.
-  static bool Run(frmPrehled& list, QWidget* parent);
+  static bool Run(frmPrehled* list, QWidget* parent);
 
   tamb::FlgEdit* flg() const { return m_flg; }
   // The rows as they stand: field, header, alignment text, width.
