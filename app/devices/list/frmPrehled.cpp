@@ -213,6 +213,21 @@ void frmPrehled::buildColumns() {
   addColumns(DefaultColumns());
 }
 
+void frmPrehled::widenColumns() {
+  // A stored width too narrow for the column's title or its first rows (the screen font is
+  // wider than the one the widths were made for) is widened, so that nothing is cut off.
+  constexpr int kSampleRows = 50;
+  constexpr int32_t kPadding = 150;  // twips
+  const int rows = std::min<long>(m_flgE->Rows(), kSampleRows);
+  for (long i = 0; i < m_flgE->FlgColumns().Count(); ++i) {
+    tamb::FlgEColumn* c = m_flgE->FlgColumns()[int(i)];
+    int32_t needed = m_flgE->MeasureTextWidth(c->Title());
+    for (int r = 1; r <= rows; ++r)
+      needed = std::max(needed, m_flgE->MeasureTextWidth(m_flgE->TextMatrix(r, vb::Variant(int32_t(i))).trimmed()));
+    if (c->PixelWidth() < needed + kPadding) c->setPixelWidth(needed + kPadding);
+  }
+}
+
 void frmPrehled::sortBy(const QString& column, bool descend) {
   m_flgE->Sort(vb::Variant(column), descend);
   m_cOrder = column;
@@ -235,11 +250,13 @@ void frmPrehled::Run(std::shared_ptr<db::Recordset> rs, bool /*unused*/) {
   }
   m_flgE->setRecordset(rs);
   m_alarmFields = {-1, -1};
-  if (m_flgE->Cols() == 0) buildColumns();
+  const bool newColumns = m_flgE->Cols() == 0;
+  if (newColumns) buildColumns();
 
   ui::LongWork::pump();
   m_flgE->Refresh();
   ui::LongWork::pump();
+  if (newColumns) widenColumns();
 
   if (!rs->isEOF()) {
     // A column the user has removed since it was sorted (or the name column) is not sorted by.
@@ -260,6 +277,9 @@ void frmPrehled::Run(std::shared_ptr<db::Recordset> rs, bool /*unused*/) {
     if (sub) m_main.mdiArea()->setActiveSubWindow(sub);
     m_flgE->setFocus();
     Form_Activate();
+  } else {
+    // New rows: the count in the status bar follows them at once.
+    m_main.SetStatusPanel(1, QStringLiteral("Počet záznamů: ") + QString::number(Rows()));
   }
 }
 

@@ -78,6 +78,7 @@ class frmPrehled : public QWidget, public IDeviceList, public IListedDevices {
  private:
   void buildColumns();
   void addColumns(const QList<ListColumn>& columns);
+  void widenColumns();
   void sortBy(const QString& column, bool descend);
   bool hasColumn(const QString& name) const;
   bool hasCurrentRecord() const;

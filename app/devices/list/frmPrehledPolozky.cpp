@@ -155,7 +155,7 @@ frmPrehledPolozky::frmPrehledPolozky(frmPrehled* list, QWidget* parent) : QDialo
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top, 1);
   layout->addLayout(buttons);
-  resize(ui::twipsToPixels(10500), ui::twipsToPixels(5400));
+  resize(ui::twipsToPixels(13800), ui::twipsToPixels(5400));
 }
 
 frmPrehledPolozky::~frmPrehledPolozky() = default;
