@@ -1,6 +1,7 @@
 // The program iZorv: the main window is its start-up object.
 #include <QApplication>
 
+#include "app/devices/list/DeviceRegister.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "platform/vbrt/Regional.h"
 
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
   vb::RegionalProfile::setCurrent(vb::RegionalProfile::czech());
 
   frmMdiRiruda mainWindow;
+  // The device list is the start window: the login opens it.
+  izorv::devices::InstallDeviceRegister(mainWindow);
   mainWindow.MDIForm_Load();
   return app.exec();
 }
