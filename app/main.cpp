@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/devices/list/DeviceRegister.h"
+#include "app/codelists/CodeLists.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "platform/vbrt/Regional.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   frmMdiRiruda mainWindow;
   // The device list is the start window: the login opens it.
   izorv::devices::InstallDeviceRegister(mainWindow);
+  izorv::codelists::CodeLists codeLists(&mainWindow);
   mainWindow.MDIForm_Load();
   return app.exec();
 }
