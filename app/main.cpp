@@ -3,6 +3,7 @@
 
 #include "app/devices/list/DeviceRegister.h"
 #include "app/codelists/CodeLists.h"
+#include "app/devices/card/frmEditE.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "platform/vbrt/Regional.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   // The device list is the start window: the login opens it.
   izorv::devices::InstallDeviceRegister(mainWindow);
   izorv::codelists::CodeLists codeLists(&mainWindow);
+  izorv::card::InstallDeviceCard(mainWindow);
   mainWindow.MDIForm_Load();
   return app.exec();
 }

@@ -140,7 +140,7 @@ class IDeviceCard : public IChildWindow {
   virtual void SetProhlizeni(bool part1, bool part2, bool part3) = 0;
   virtual bool Run() = 0;
   // The device shown on the card (0 for a new card not yet stored).
-  virtual long IdZarizeni() const = 0;
+  virtual long IdZarizeni() const { return 0; }
   // True once the card's handover and accessories tabs (with the country box) are loaded.
   virtual bool ZapisLoaded() const { return false; }
   // The card's input box of that name that lists code-list rows (ftbPremist, ftbZeme,
