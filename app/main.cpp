@@ -1,7 +1,9 @@
 // The program iZorv: the main window is its start-up object.
 #include <QApplication>
 
+#include "app/devices/list/DeviceRegister.h"
 #include "app/codelists/CodeLists.h"
+#include "app/devices/card/frmEditE.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "platform/vbrt/Regional.h"
 
@@ -12,7 +14,10 @@ int main(int argc, char** argv) {
   vb::RegionalProfile::setCurrent(vb::RegionalProfile::czech());
 
   frmMdiRiruda mainWindow;
+  // The device list is the start window: the login opens it.
+  izorv::devices::InstallDeviceRegister(mainWindow);
   izorv::codelists::CodeLists codeLists(&mainWindow);
+  izorv::card::InstallDeviceCard(mainWindow);
   mainWindow.MDIForm_Load();
   return app.exec();
 }

@@ -1,0 +1,1439 @@
+#include "app/devices/card/frmEditE.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDate>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/codelists/frmCodeList.h"
+#include "app/core/Globals.h"
+#include "app/core/LayoutRows.h"
+#include "app/core/Locks.h"
+#include "app/core/NumberSeries.h"
+#include "app/core/OutsidePrograms.h"
+#include "app/core/SqlUtil.h"
+#include "app/core/WarningTone.h"
+#include "app/devices/card/CardFields.h"
+#include "app/devices/card/CardLog.h"
+#include "app/devices/list/ListedDevices.h"
+#include "app/servicing/PlanDates.h"
+#include "app/shell/frmMdiRiruda.h"
+#include "controls/grid/FlgEColumn.h"
+#include "controls/grid/FlgEdit.h"
+#include "controls/inputbox/FTextBox.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbGateway.h"
+#include "platform/db/Recordset.h"
+#include "platform/sound/Sound.h"
+#include "platform/ui/Hourglass.h"
+#include "platform/ui/LongWork.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/Twips.h"
+#include "platform/vbrt/Clock.h"
+#include "platform/vbrt/Runtime.h"
+#include "platform/vbrt/RuntimeError.h"
+
+namespace izorv::card {
+
+namespace {
+
+const QString kAccessTitle = QString::fromUtf8(kAccessControlTitle);
+const QString kProgramTitle = QStringLiteral("iZorv");
+constexpr int kRightNovaKarta = 1;
+constexpr int kRightProhlKartu = 5;
+constexpr int kRightCisOrg = 11;
+constexpr int kRightCisSOrg = 13;
+constexpr int kRightCisSKont = 15;
+// The card is laid out on screens wider than this; on smaller ones it is maximised.
+constexpr int kLayoutScreenTwips = 12000;
+constexpr uint32_t kAddressBack = 0xC0C0C0u;
+
+// Menu items that a loaded card disables, and those its activation sets.
+const char* const kLoadDisabled[] = {"mnuNovy",        "mnuKopie",        "mnuUpravit",       "mnuProhlizet",
+                                     "mnuZaloha",      "mnuSesPrehledEX", "mnuLokalNovy",     "mnuLokalUpravit",
+                                     "mnuLokalKopie",  "mnuLokalProhlizet", "mnuSet",         "mnuCisServisu",
+                                     "mnuPrehledRevizi"};
+const char* const kActivateDisabled[] = {"mnuNovy",   "mnuKopie",     "mnuUpravit", "mnuProhlizet",
+                                         "mnuZrusit", "mnuLokalZrusit", "mnuZrusitVse", "mnuHZmeny",
+                                         "mnuVyber",  "mnuSesPrehledEX", "mnuZaloha", "mnuCisServisu"};
+const char* const kActivateEnabled[] = {"mnuDokumenty", "mnuServis", "mnuBlok"};
+
+// The boxes whose values must be rows of their lists before a save.
+const char* const kListChecked[] = {"ftbPremist", "ftbDodavatel", "ftbVyrobce", "ftbServis", "ftbKontakt"};
+
+db::DbConnection& conn() { return *db::DbGateway::MainConnection(); }
+
+QString login() { return oPristupy ? oPristupy->Login() : CurrentUserName(); }
+
+int level(int right) { return oPristupy ? oPristupy->Item(right).Value() : 1; }
+
+bool isEnable(int right) {
+  if (oPristupy) return oPristupy->IsEnable(right);
+  IRights* r = Neighbours::rights();
+  return !r || r->IsEnable(right);
+}
+
+bool isFull(int right) { return !oPristupy || oPristupy->IsFull(right); }
+
+bool blank(const vb::Variant& v) { return v.isNull() || v.isEmpty(); }
+
+QString textOf(const vb::Variant& v) { return blank(v) ? QString() : v.toString(); }
+
+bool isZero(const vb::Variant& v) {
+  if (blank(v)) return true;
+  if (v.isNumber()) return v.toDouble() == 0;
+  if (v.isString()) {
+    const QString t = v.toString().trimmed();
+    return t.isEmpty() || vb::Val(t) == 0;
+  }
+  return false;
+}
+
+vb::Variant idValue(long id) { return vb::Variant(static_cast<int32_t>(id)); }
+
+std::shared_ptr<db::Recordset> openGridRows(const QString& sql, long id) {
+  return conn().OpenRecordset(sql, {idValue(id)}, db::adOpenStatic, db::adLockBatchOptimistic, 3);
+}
+
+// Appends to the grid's recordset a copy of every source row, field by field.
+void copyRows(db::Recordset& target, db::Recordset& source) {
+  for (; !source.isEOF(); source.MoveNext()) {
+    target.AddNew();
+    for (int i = 0; i < source.fieldCount() && i < target.fieldCount(); ++i)
+      target.field(i).setValue(source.field(i).Value());
+    target.Update();
+  }
+}
+
+QLabel* captionLabel(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return l;
+}
+
+}  // namespace
+
+// ==== DeviceCard ===========================================================================
+
+DeviceCard::DeviceCard(frmMdiRiruda& main) : QObject(&main), m_main(main) {}
+
+DeviceCard::~DeviceCard() {
+  if (Neighbours::deviceCard() == this) Neighbours::setDeviceCard(nullptr);
+  delete m_form.data();
+}
+
+bool DeviceCard::Loaded() const { return m_form && m_form->Loaded(); }
+
+QWidget* DeviceCard::Window() const { return m_form.data(); }
+
+tamb::FTextBox* DeviceCard::CodeListBox(const QString& name) {
+  if (!m_form) return nullptr;
+  if (name == QLatin1String("ftbZeme") && !m_zapisLoaded) return nullptr;
+  return m_form->box(name);
+}
+
+bool DeviceCard::refuse() {
+  if (m_form) m_form->Unload();
+  return false;
+}
+
+bool DeviceCard::Run() {
+  if (m_form) {
+    // One card at a time: the open one comes to the front.
+    if (m_form->subWindow()) m_form->subWindow()->showNormal();
+    return false;
+  }
+  IDeviceList* list = Neighbours::deviceList();
+  const long rows = list ? list->Rows() : 0;
+  const bool viewOnly = m_prohlizeni[0] && m_prohlizeni[1] && m_prohlizeni[2];
+  if (rows > 0 && m_novyZaznam == 0) {
+    const QString zamek = vb::Trim(textOf(list->Field(QStringLiteral("Zamek"))));
+    if (!lInternet && !zamek.isEmpty()) {
+      WarningTone();
+      ui::MsgBox(QStringLiteral("Záznam má uzamčen uživatel ") + zamek + QStringLiteral(". Nelze aktualizovat."),
+                 ui::vbInformation, kProgramTitle);
+      return false;
+    }
+    if (lInternet && !viewOnly && zamek != login()) {
+      WarningTone();
+      ui::MsgBox(QStringLiteral("Záznam musí být uzamčen."), ui::vbInformation, kProgramTitle);
+      return false;
+    }
+  }
+  if (m_novyZaznam == 0 && rows <= 0) return false;  // nothing to edit or view
+
+  m_form = new frmEditE(*this, m_main);
+  try {
+    m_form->Form_Load();
+    if (m_novyZaznam != 0) {
+      if (!isEnable(kRightNovaKarta)) return refuse();
+      m_prohlizeni = {false, level(3) == 0, level(4) == 0};
+    } else if (viewOnly) {
+      if (!isEnable(kRightProhlKartu)) return refuse();
+    } else {
+      if (level(2) + level(3) + level(4) == 0) {
+        WarningTone();
+        ui::MsgBox(QStringLiteral("Nemáte přiděleno přístupové právo k úpravám žádné části evidenční karty."),
+                   ui::vbExclamation, kAccessTitle);
+        return refuse();
+      }
+      const vb::Variant id = idValue(m_idZarizeni);
+      if (CheckLock(conn(), login(), QStringLiteral("ZaznUdrzby"), id)) return refuse();
+      if (!AcquireLock(conn(), login(), QStringLiteral("Karta"), id)) return refuse();
+      m_prohlizeni = {level(2) == 0, level(3) == 0, level(4) == 0};
+    }
+    m_form->Show();
+    m_form->Form_Activate();
+    if (!m_form || !m_form->Loaded()) return refuse();
+  } catch (const std::exception& e) {
+    qCWarning(lcCard) << "the device card could not be opened:" << vb::describe(e);
+    ui::MsgBox(QStringLiteral("Při načítání karty zařízení došlo k chybě:\r\n") + vb::describe(e), ui::vbCritical,
+               kProgramTitle);
+    return refuse();
+  }
+  return true;
+}
+
+bool DeviceCard::Zapis() { return m_form && m_form->Zapis(); }
+
+// ==== frmEditE: construction ================================================================
+
+frmEditE::frmEditE(DeviceCard& host, frmMdiRiruda& main) : m_host(host), m_main(main) {
+  setObjectName(QStringLiteral("frmEditE"));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  // The input boxes' group operations stay within the card.
+  setProperty("FTextBoxGroupRoot", true);
+  buildControls();
+  wireHandlers();
+}
+
+frmEditE::~frmEditE() = default;
+
+QPushButton* frmEditE::button(const QString& name) const { return m_buttons.value(name); }
+
+QString frmEditE::caption() const { return windowTitle(); }
+
+void frmEditE::buildControls() {
+  // Boxes are made in the table's order, which is the order of their groups' checks.
+  for (const BoxSpec& s : CardBoxes()) {
+    auto* b = new tamb::FTextBox(this);
+    b->setObjectName(QString::fromLatin1(s.name));
+    tamb::FTextBoxProperties p;
+    p.InputType = s.type == 'N' ? tamb::itNum : s.type == 'D' ? tamb::itDate : tamb::itAlfaNum;
+    p.FormatStr = QString::fromUtf8(s.format);
+    p.MaxLength = s.maxLength;
+    p.DisplayMode = s.displayMode;
+    p.SetList = s.list;
+    p.ValueCol = s.valueCol;
+    p.HideCol = QString::fromLatin1(s.hideCol);
+    p.ListCheckValue = s.listCheck;
+    p.EnableEmpty = s.enableEmpty;
+    p.Nullable = s.nullable;
+    p.Alignment = s.alignment;
+    p.ControlLength = s.clNone ? tamb::clNone : tamb::clDecimalPart;
+    p.Group = s.tab == 2 ? 1 : 0;
+    p.VisibleByLbl = true;
+    if (s.displayMode != tamb::dmChangeable) p.BackColor = p.OriBC = tamb::kColorGrey;
+    if (QLatin1String(s.name) == QLatin1String("ftbUmisteniText")) p.Messages = false;
+    b->configure(p);
+    b->setToolTip(QString::fromUtf8(s.hint));
+    b->setMinimumWidth(ui::twipsToPixels(s.widthTwips));
+    b->setMaximumWidth(ui::twipsToPixels(s.widthTwips));
+    m_boxes.insert(b->objectName(), b);
+  }
+  m_boxes[QStringLiteral("ftbUmisteniText")]->setFocusPolicy(Qt::NoFocus);
+
+  auto makeText = [this](const char* name, bool editable, const char* hint) {
+    auto* t = new QPlainTextEdit(this);
+    t->setObjectName(QString::fromLatin1(name));
+    t->setToolTip(QString::fromUtf8(hint));
+    t->setTabChangesFocus(true);
+    if (!editable) {
+      t->setReadOnly(true);
+      t->setFocusPolicy(Qt::NoFocus);
+      QPalette pal = t->palette();
+      pal.setColor(QPalette::Base, QColor(192, 192, 192));
+      t->setPalette(pal);
+    }
+    m_texts.insert(t->objectName(), t);
+    return t;
+  };
+  makeText("txtPoznamka", true, "Textová poznámka k zařízení")->setFixedHeight(ui::twipsToPixels(700));
+  makeText("txtAdrSer", false, "Adresa organizace zajišťující servis");
+  makeText("txtKontakt", false, "Kontaktní údaje pro zajištění servisu");
+  makeText("txtAdrVyr", false, "Adresa výrobce ");
+  makeText("txtAdrDod", false, "Adresa dodavatele / distributora");
+  makeText("txtDUdaje", true, "Doplňkové údaje k zařízení")->setFixedHeight(ui::twipsToPixels(700));
+  makeText("txtVyjadreni", true, "Vyjádření účastníků řízení k přejímce");
+  for (const char* n : {"txtAdrSer", "txtKontakt", "txtAdrVyr", "txtAdrDod"})
+    m_texts[QString::fromLatin1(n)]->setFixedHeight(ui::twipsToPixels(900));
+
+  for (const Requirement& r : Requirements()) {
+    auto* c = new QCheckBox(QString::fromUtf8(r.caption), this);
+    c->setObjectName(QStringLiteral("chk") + r.letter);
+    m_checks.insert(r.letter, c);
+  }
+
+  auto makeGrid = [this](const char* name, const char* editId, const char* title, bool titleBar, bool sort) {
+    auto* g = new tamb::FlgEdit(this);
+    g->setObjectName(QString::fromLatin1(name));
+    g->setEditId(QString::fromLatin1(editId));
+    g->setCaption(QString::fromUtf8(title));
+    g->setTitleBar(titleBar);
+    g->setSortOnHeadClick(sort);
+    g->setAutoColumnWidth(true);
+    g->setWarnDel(true);
+    return g;
+  };
+  m_flgPlan = makeGrid("flgPlan", "EditE1", "Plán údržby", false, true);
+  m_flgU = makeGrid("flgU", "EditE2", "Účastníci ", true, true);
+  m_flgP = makeGrid("flgP", "EditE3", "Příslušenství", false, false);
+
+  // Window-level boxes above the tabs, then the tabs, then the buttons.
+  auto* top = new QHBoxLayout;
+  top->addWidget(captionLabel(QStringLiteral("Název "), this));
+  top->addWidget(m_boxes[QStringLiteral("ftbNazev")]);
+  top->addStretch(1);
+  top->addWidget(captionLabel(QStringLiteral("Id.číslo"), this));
+  top->addWidget(m_boxes[QStringLiteral("ftbInvCis")]);
+
+  m_tabs = new QTabWidget(this);
+  m_tabs->setObjectName(QStringLiteral("SSTab"));
+  m_tabs->addTab(buildTab0(), QString::fromUtf8(kTabCaptions[0]));
+  m_tabs->addTab(buildTab1(), QString::fromUtf8(kTabCaptions[1]));
+  m_tabs->addTab(buildTab2(), QString::fromUtf8(kTabCaptions[2]));
+  m_tabs->addTab(buildTab3(), QString::fromUtf8(kTabCaptions[3]));
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  for (auto [name, text] : {std::pair{"cmdUlozit", "&Uložit"}, std::pair{"cmdOk", "&Ok"},
+                            std::pair{"cmdStorno", "&Storno"}}) {
+    auto* b = new QPushButton(QString::fromUtf8(text), this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    b->setMinimumWidth(ui::twipsToPixels(1200));
+    buttons->addWidget(b);
+    m_buttons.insert(b->objectName(), b);
+  }
+  auto* outer = new QVBoxLayout(this);
+  outer->addLayout(top);
+  outer->addWidget(m_tabs, 1);
+  outer->addLayout(buttons);
+}
+
+namespace {
+
+// A row of captions and boxes.
+void addRow(QGridLayout* g, int row, const QList<std::pair<QString, QWidget*>>& items, QWidget* parent) {
+  int col = 0;
+  for (const auto& [text, w] : items) {
+    if (!text.isNull()) g->addWidget(captionLabel(text, parent), row, col);
+    ++col;
+    g->addWidget(w, row, col++, Qt::AlignLeft);
+  }
+  g->setColumnStretch(col, 1);
+}
+
+QWidget* withUnit(QWidget* box, const QString& unit, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->addWidget(box);
+  h->addWidget(new QLabel(unit, w));
+  h->addStretch(1);
+  return w;
+}
+
+QWidget* pair(QWidget* a, QWidget* b, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->addWidget(a);
+  h->addWidget(b);
+  h->addStretch(1);
+  return w;
+}
+
+}  // namespace
+
+QWidget* frmEditE::buildTab0() {
+  auto* tab = new QWidget;
+  auto B = [this](const char* n) -> QWidget* { return m_boxes[QString::fromLatin1(n)]; };
+  auto C = [](const char* n) { return QString::fromUtf8(FindBox(QString::fromLatin1(n))->caption); };
+  auto* v = new QVBoxLayout(tab);
+
+  auto* g1 = new QGridLayout;
+  addRow(g1, 0, {{C("ftbTyp"), B("ftbTyp")}, {C("ftbSkupina"), B("ftbSkupina")}, {C("ftbKateg"), B("ftbKateg")},
+                 {C("ftbSekce"), B("ftbSekce")}},
+         tab);
+  v->addLayout(g1);
+
+  auto* middle = new QHBoxLayout;
+  auto* g2 = new QGridLayout;
+  addRow(g2, 0, {{C("ftbVC"), B("ftbVC")}}, tab);
+  addRow(g2, 1, {{C("ftbPremist"), B("ftbPremist")}}, tab);
+  addRow(g2, 2, {{C("ftbTrida"), pair(B("ftbTrida"), B("ftbTridaPopis"), tab)}}, tab);
+  addRow(g2, 3, {{C("ftbJmNapeti"), withUnit(B("ftbJmNapeti"), QStringLiteral("V"), tab)},
+                 {C("ftbJmVykon"), withUnit(B("ftbJmVykon"), QStringLiteral("W"), tab)}},
+         tab);
+  addRow(g2, 4, {{C("ftbDnakupu"), B("ftbDnakupu")}, {C("ftbDVyrazeni"), B("ftbDVyrazeni")}}, tab);
+  addRow(g2, 5, {{C("ftbDZprovozneni"), B("ftbDZprovozneni")}}, tab);
+  middle->addLayout(g2, 1);
+  auto* frame4 = new QGroupBox(QStringLiteral("Podmínky provozu"), tab);
+  frame4->setObjectName(QStringLiteral("Frame4"));
+  auto* fv = new QVBoxLayout(frame4);
+  for (const Requirement& r : Requirements()) fv->addWidget(m_checks[r.letter]);
+  middle->addWidget(frame4);
+  v->addLayout(middle);
+
+  auto* g3 = new QGridLayout;
+  addRow(g3, 0, {{C("ftbDExspir"), B("ftbDExspir")},
+                 {C("ftbZaruka"), withUnit(B("ftbZaruka"), QStringLiteral("měs."), tab)},
+                 {C("ftbDUdrzby"), pair(B("ftbDUdrzby"), B("ftbTypUdrzby"), tab)}},
+         tab);
+  addRow(g3, 1, {{QStringLiteral("Poznámka"), m_texts[QStringLiteral("txtPoznamka")]}}, tab);
+  g3->addWidget(m_texts[QStringLiteral("txtPoznamka")], 1, 1, 1, 6);
+  v->addLayout(g3);
+
+  auto* frame1 = new QGroupBox(QStringLiteral("Umístění zařízení"), tab);
+  frame1->setObjectName(QStringLiteral("Frame1"));
+  auto* f1 = new QGridLayout(frame1);
+  addRow(f1, 0, {{C("ftbServis"), B("ftbServis")}, {C("ftbKontakt"), B("ftbKontakt")}}, frame1);
+  addRow(f1, 1, {{QStringLiteral("Adresa"), m_texts[QStringLiteral("txtAdrSer")]},
+                 {QString(), m_texts[QStringLiteral("txtKontakt")]}},
+         frame1);
+  m_texts[QStringLiteral("txtAdrSer")]->setFixedWidth(ui::twipsToPixels(4500));
+  m_texts[QStringLiteral("txtKontakt")]->setFixedWidth(ui::twipsToPixels(4500));
+  addRow(f1, 2, {{C("ftbUmisteni"), pair(B("ftbUmisteni"), B("ftbUmisteniText"), frame1)}}, frame1);
+  v->addWidget(frame1);
+  v->addStretch(1);
+  return tab;
+}
+
+QWidget* frmEditE::buildTab1() {
+  auto* tab = new QWidget;
+  auto* v = new QVBoxLayout(tab);
+  auto* g = new QGridLayout;
+  addRow(g, 0, {{QStringLiteral("Výrobce"), m_boxes[QStringLiteral("ftbVyrobce")]},
+                {QStringLiteral("Dodavatel"), m_boxes[QStringLiteral("ftbDodavatel")]}},
+         tab);
+  addRow(g, 1, {{QStringLiteral("Adresa"), m_texts[QStringLiteral("txtAdrVyr")]},
+                {QStringLiteral("Adresa"), m_texts[QStringLiteral("txtAdrDod")]}},
+         tab);
+  m_texts[QStringLiteral("txtAdrVyr")]->setFixedWidth(ui::twipsToPixels(4500));
+  m_texts[QStringLiteral("txtAdrDod")]->setFixedWidth(ui::twipsToPixels(4500));
+  v->addLayout(g);
+  v->addWidget(new QLabel(QStringLiteral("Plán údržby "), tab));
+  v->addWidget(m_flgPlan, 1);
+  return tab;
+}
+
+QWidget* frmEditE::buildTab2() {
+  auto* tab = new QWidget;
+  auto B = [this](const char* n) -> QWidget* { return m_boxes[QString::fromLatin1(n)]; };
+  auto C = [](const char* n) { return QString::fromUtf8(FindBox(QString::fromLatin1(n))->caption); };
+  auto* v = new QVBoxLayout(tab);
+  auto* g = new QGridLayout;
+  addRow(g, 0, {{C("ftbRokVyroby"), B("ftbRokVyroby")}, {C("ftbZeme"), pair(B("ftbZeme"), B("ftbZemeNazev"), tab)},
+                {C("ftbJKV"), B("ftbJKV")}},
+         tab);
+  addRow(g, 1, {{C("ftbPC"), B("ftbPC")}, {C("ftbOpravky"), B("ftbOpravky")}, {C("ftbEvZapis"), B("ftbEvZapis")}},
+         tab);
+  addRow(g, 2, {{C("ftbCenaMontaz"), B("ftbCenaMontaz")}, {C("ftbDZarazeni"), B("ftbDZarazeni")},
+                {C("ftbHS"), B("ftbHS")}},
+         tab);
+  addRow(g, 3, {{C("ftbCenaZv"), B("ftbCenaZv")}, {C("ftbOdpis"), B("ftbOdpis")}, {C("ftbUcDoklad"), B("ftbUcDoklad")}},
+         tab);
+  addRow(g, 4, {{C("ftbCenaCelkem"), B("ftbCenaCelkem")}, {C("ftbUcet"), B("ftbUcet")},
+                {C("ftbFaktura"), B("ftbFaktura")}},
+         tab);
+  addRow(g, 5, {{QStringLiteral("Doplňkové údaje"), m_texts[QStringLiteral("txtDUdaje")]}}, tab);
+  g->addWidget(m_texts[QStringLiteral("txtDUdaje")], 5, 1, 1, 5);
+  v->addLayout(g);
+
+  auto* frame2 = new QGroupBox(QStringLiteral("Přejímací řízení"), tab);
+  frame2->setObjectName(QStringLiteral("Frame2"));
+  auto* f2 = new QHBoxLayout(frame2);
+  f2->addWidget(m_flgU, 3);
+  auto* right = new QVBoxLayout;
+  right->addWidget(new QLabel(QStringLiteral("Vyjádření účastníků:"), frame2));
+  right->addWidget(m_texts[QStringLiteral("txtVyjadreni")], 1);
+  f2->addLayout(right, 2);
+  v->addWidget(frame2, 1);
+
+  auto* frame3 = new QGroupBox(tab);
+  frame3->setObjectName(QStringLiteral("Frame3"));
+  auto* f3 = new QGridLayout(frame3);
+  f3->addWidget(new QLabel(QStringLiteral("Převzetí útvarem:"), frame3), 0, 0);
+  auto* g3 = new QGridLayout;
+  addRow(g3, 0, {{C("ftbDPrevzeti"), B("ftbDPrevzeti")}, {C("ftbPrevzal"), B("ftbPrevzal")},
+                 {C("ftbPrevFunkce"), B("ftbPrevFunkce")}},
+         frame3);
+  f3->addLayout(g3, 0, 1);
+  v->addWidget(frame3);
+  return tab;
+}
+
+QWidget* frmEditE::buildTab3() {
+  auto* tab = new QWidget;
+  auto* v = new QVBoxLayout(tab);
+  v->addWidget(m_flgP, 1);
+  return tab;
+}
+
+// ==== handlers ============================================================================
+
+void frmEditE::markChanged(int group) {
+  if (m_filling) return;
+  m_boxes[group == 0 ? QStringLiteral("ftbNazev") : QStringLiteral("ftbZeme")]->setChanged(true);
+}
+
+void frmEditE::wireHandlers() {
+  connect(m_buttons[QStringLiteral("cmdUlozit")], &QPushButton::clicked, this, &frmEditE::cmdUlozit_Click);
+  connect(m_buttons[QStringLiteral("cmdOk")], &QPushButton::clicked, this, &frmEditE::cmdOk_Click);
+  connect(m_buttons[QStringLiteral("cmdStorno")], &QPushButton::clicked, this, &frmEditE::cmdStorno_Click);
+  connect(m_tabs, &QTabWidget::currentChanged, this, &frmEditE::SSTab_Click);
+
+  for (QCheckBox* c : std::as_const(m_checks)) connect(c, &QCheckBox::clicked, this, [this] { markChanged(0); });
+  for (const char* n : {"txtPoznamka"})
+    connect(m_texts[QString::fromLatin1(n)], &QPlainTextEdit::textChanged, this, [this] { markChanged(0); });
+  for (const char* n : {"txtDUdaje", "txtVyjadreni"})
+    connect(m_texts[QString::fromLatin1(n)], &QPlainTextEdit::textChanged, this, [this] { markChanged(1); });
+  // The plain texts hold at most 240 characters.
+  for (const char* n : {"txtPoznamka", "txtDUdaje", "txtVyjadreni"}) {
+    QPlainTextEdit* t = m_texts[QString::fromLatin1(n)];
+    connect(t, &QPlainTextEdit::textChanged, this, [t] {
+      const QString s = t->toPlainText();
+      if (s.size() <= 240) return;
+      const QSignalBlocker block(t);
+      t->setPlainText(s.left(240));
+      t->moveCursor(QTextCursor::End);
+    });
+  }
+
+  auto B = [this](const char* n) { return m_boxes[QString::fromLatin1(n)]; };
+  connect(B("ftbVyrobce"), &tamb::FTextBox::ListChanged, this, [this, B] {
+    setAddress(m_texts[QStringLiteral("txtAdrVyr")], QStringLiteral("C_Organ"), B("ftbVyrobce")->Value());
+  });
+  connect(B("ftbDodavatel"), &tamb::FTextBox::ListChanged, this, [this, B] {
+    setAddress(m_texts[QStringLiteral("txtAdrDod")], QStringLiteral("C_Organ"), B("ftbDodavatel")->Value());
+  });
+  connect(B("ftbServis"), &tamb::FTextBox::ListChanged, this, [this, B] {
+    setAddress(m_texts[QStringLiteral("txtAdrSer")], QStringLiteral("C_SOrgan"), B("ftbServis")->Value());
+    kontaktList(long(vb::Val(B("ftbServis")->Value())));
+  });
+  connect(B("ftbKontakt"), &tamb::FTextBox::ListChanged, this, [this, B] {
+    QString text;
+    const auto rs = conn().OpenRecordset(QStringLiteral("SELECT Kontakt, Poznamka FROM C_SKontakty WHERE Id = ?"),
+                                         {idValue(long(vb::Val(B("ftbKontakt")->Value())))}, 0, 0, 0, 1);
+    if (!rs->isEOF()) text = textOf(rs->field(0).Value()) + QStringLiteral("\r\n") + textOf(rs->field(1).Value());
+    m_texts[QStringLiteral("txtKontakt")]->setPlainText(text);
+  });
+  connect(B("ftbUmisteni"), &tamb::FTextBox::ListChanged, this,
+          [B] { B("ftbUmisteniText")->setValue(B("ftbUmisteni")->GetSelectedElem(1)); });
+  connect(B("ftbTrida"), &tamb::FTextBox::ListChanged, this,
+          [B] { B("ftbTridaPopis")->setValue(B("ftbTrida")->GetSelectedElem(1)); });
+  connect(B("ftbZeme"), &tamb::FTextBox::ListChanged, this,
+          [B] { B("ftbZemeNazev")->setValue(B("ftbZeme")->GetSelectedElem(1)); });
+  connect(B("ftbSekce"), &tamb::FTextBox::ListChanged, this,
+          [this, B] { m_sekceId = long(vb::Val(B("ftbSekce")->GetSelectedElem(1))); });
+  connect(B("ftbNazev"), &tamb::FTextBox::ListChanged, this, &frmEditE::deviceTypePicked);
+
+  connect(B("ftbVyrobce"), &tamb::FTextBox::ListNewItem, this,
+          [this, B](QString* item) { pickNewItem(B("ftbVyrobce"), PickWindow::frmCisOrg, item); });
+  connect(B("ftbDodavatel"), &tamb::FTextBox::ListNewItem, this,
+          [this, B](QString* item) { pickNewItem(B("ftbDodavatel"), PickWindow::frmCisOrg, item); });
+  connect(B("ftbServis"), &tamb::FTextBox::ListNewItem, this,
+          [this, B](QString* item) { pickNewItem(B("ftbServis"), PickWindow::frmCisSOrg, item); });
+  connect(B("ftbKontakt"), &tamb::FTextBox::ListNewItem, this,
+          [this, B](QString* item) { pickNewItem(B("ftbKontakt"), PickWindow::frmCisSKont, item); });
+
+  connect(B("ftbRokVyroby"), &tamb::FTextBox::ValidateEx, this, [this, B](bool* cancel) {
+    const int y = int(vb::Val(B("ftbRokVyroby")->Value()));
+    const int now = vb::Clock::today().year();
+    if (y != 0 && (y > now || y < 1900)) {
+      WarningTone();
+      ui::MsgBox(QStringLiteral("Rok výroby musí spadat do intervalu 1900 - ") + QString::number(now),
+                 ui::vbExclamation, caption());
+      *cancel = true;
+    }
+  });
+
+  // The plan grid.
+  connect(m_flgPlan, &tamb::FlgEdit::ReadVirtualData, this, [this](vb::Variant* v, tamb::FlgEColumn*, int) {
+    const QString kod = textOf(m_flgPlan->Recordset()->field(QStringLiteral("Typ")).Value());
+    *v = vb::Variant(m_typeNames.value(kod, kod));
+  });
+  connect(m_flgPlan, &tamb::FlgEdit::SaveCell, this,
+          [this](bool* enable, vb::Variant* value, tamb::FlgEColumn* col, tamb::FTextBox*) {
+            if (!col || col->Name() != QLatin1String("Typ")) return;
+            const QString chosen = textOf(*value);
+            for (int i = 1; i <= m_flgPlan->Rows(); ++i) {
+              if (i == m_flgPlan->Row()) continue;
+              if (m_flgPlan->TextMatrix(i, vb::Variant(QStringLiteral("Typ"))) == chosen) {
+                Sound::systemBeep();
+                ui::MsgBox(QStringLiteral("Tento typ servisu už je naveden."), ui::vbExclamation, caption());
+                *enable = false;
+                return;
+              }
+            }
+          });
+  connect(m_flgPlan, &tamb::FlgEdit::WriteVirtualData, this, [this](vb::Variant* v, tamb::FlgEColumn*, int) {
+    const QString name = textOf(*v);
+    const auto rs =
+        conn().OpenRecordset(QStringLiteral("SELECT Kod FROM C_Servisy WHERE Nazev = ?"), {vb::Variant(name)}, 0, 0, 0, 1);
+    if (rs->isEOF()) {
+      // The code list changed since the card listed it: the row keeps its type.
+      m_planTypRefused = true;
+      WarningTone();
+      ui::MsgBox(QStringLiteral("Položka číselníku '") + name + QStringLiteral("' byla odstraněna nebo změněna. "),
+                 ui::vbExclamation, QStringLiteral("Typ servisu"));
+      return;
+    }
+    m_planTypRefused = false;
+    const QString kod = textOf(rs->field(0).Value());
+    m_typeNames.insert(kod, name);
+    m_flgPlan->Recordset()->field(QStringLiteral("Typ")).setValue(vb::Variant(kod));
+  });
+  connect(m_flgPlan, &tamb::FlgEdit::Edited, this,
+          [this](int* typ, QString* column) { planEdited(*typ, column ? *column : QString()); });
+  connect(m_flgPlan, &tamb::FlgEdit::ValidateEx, this, [this](bool*) { UpdateNextMaintenance(); });
+  connect(m_flgU, &tamb::FlgEdit::RowAdd, this, [this] { numberNewRow(m_flgU); });
+  connect(m_flgP, &tamb::FlgEdit::RowAdd, this, [this] { numberNewRow(m_flgP); });
+}
+
+void frmEditE::setAddress(QPlainTextEdit* target, const QString& table, const vb::Variant& id) {
+  QString text;
+  const auto rs = conn().OpenRecordset(QStringLiteral("SELECT Adr1, Adr2, Adr3 FROM %1 WHERE Id = ?").arg(table),
+                                       {idValue(long(vb::Val(textOf(id))))}, 0, 0, 0, 1);
+  if (!rs->isEOF())
+    text = textOf(rs->field(0).Value()) + QStringLiteral("\r\n") + textOf(rs->field(1).Value()) +
+           QStringLiteral("\r\n") + textOf(rs->field(2).Value());
+  target->setPlainText(text);
+}
+
+void frmEditE::kontaktList(long servisOrg) {
+  tamb::FTextBox* k = m_boxes[QStringLiteral("ftbKontakt")];
+  k->setListAddNewItem(servisOrg != 0 && isFull(kRightCisSKont));
+  k->setSQLList(QStringLiteral("SELECT Jmeno,Id FROM C_SKontakty WHERE Id_Sorgan = %1 order by jmeno").arg(servisOrg));
+  k->InitList();
+}
+
+void frmEditE::deviceTypePicked() {
+  if (m_filling) return;
+  tamb::FTextBox* nazev = m_boxes[QStringLiteral("ftbNazev")];
+  const long id = long(vb::Val(nazev->GetSelectedElem(0)));
+  const auto rs = conn().OpenRecordset(QStringLiteral("SELECT * FROM C_Zarizeni WHERE Id = ?"), {idValue(id)}, 0, 0,
+                                       0, 1);
+  if (rs->isEOF()) return;
+  auto put = [this, &rs](const char* box, const char* field) {
+    m_boxes[QString::fromLatin1(box)]->setVarValue(rs->field(QString::fromLatin1(field)).Value());
+  };
+  put("ftbTyp", "Typ");
+  put("ftbSkupina", "Skupina");
+  put("ftbKateg", "CProduktu");
+  put("ftbJmNapeti", "JmNapeti");
+  put("ftbJmVykon", "JmVykon");
+  if (m_boxes[QStringLiteral("ftbTrida")]->DisplayMode() == tamb::dmChangeable) put("ftbTrida", "Trida");
+}
+
+void frmEditE::pickNewItem(tamb::FTextBox* target, PickWindow which, QString* item) {
+  if (item) item->clear();
+  IPickWindow* pick = Neighbours::pickWindow(which);
+  if (!pick) return;
+  std::shared_ptr<db::Recordset> org;
+  if (which == PickWindow::frmCisSKont) {
+    const long orgId = long(vb::Val(m_boxes[QStringLiteral("ftbServis")]->Value()));
+    if (orgId == 0) return;
+    org = conn().OpenRecordset(QStringLiteral("SELECT Id, Nazev FROM C_SOrgan WHERE Id = ?"), {idValue(orgId)}, 0, 0,
+                               0, 1);
+    if (org->isEOF()) return;
+    pick->SetRsOrg(org);
+  } else {
+    pick->SetNovyZaznam(true);
+  }
+  pick->SetHideMode(true);
+  vb::Variant chosen;
+  if (pick->Run() && !pick->Canceled() && pick->Rows() > 0) chosen = pick->Field(QStringLiteral("Id"));
+  pick->Unload();
+  if (blank(chosen)) return;
+  target->Clear();
+  target->InitList();
+  target->setVarValue(chosen);
+  markChanged(0);
+}
+
+void frmEditE::numberNewRow(tamb::FlgEdit* grid) {
+  long top = 0;
+  for (int i = 1; i <= grid->Rows(); ++i)
+    top = std::max<long>(top, std::lround(vb::Val(grid->TextMatrix(i, vb::Variant(QStringLiteral("Por"))))));
+  grid->FlgColumns()(QStringLiteral("Por"))->setValue(vb::Variant(static_cast<int32_t>(top + 1)));
+}
+
+void frmEditE::planEdited(int typUpdate, const QString& column) {
+  if (typUpdate == tamb::usDelete) {
+    // Over the rows that remain; none dated clears both boxes.
+    const auto due = servicing::NextMaintenance(servicing::PlansOf(*m_flgPlan->Recordset()));
+    m_boxes[QStringLiteral("ftbDUdrzby")]->setVarValue(due.date ? vb::Variant(*due.date) : vb::Variant::Null());
+    m_typUdrzbyKod = due.Typ;
+    m_boxes[QStringLiteral("ftbTypUdrzby")]->setValue(due.Typ.isEmpty() ? QString() : m_typeNames.value(due.Typ, due.Typ));
+    return;
+  }
+  if (typUpdate != tamb::usUpdate) return;
+  auto col = [this](const char* n) { return m_flgPlan->FlgColumns()(QString::fromLatin1(n)); };
+  if (column == QLatin1String("Typ")) {
+    // A type the code list no longer knows changed nothing: the row keeps its dates.
+    if (m_planTypRefused) return;
+    const QString kod = textOf(m_flgPlan->Recordset()->field(QStringLiteral("Typ")).Value());
+    const auto last = servicing::LastMaintenance(conn(), m_host.m_idZarizeni, kod);
+    col("DOd")->setValue(last ? vb::Variant(*last) : vb::Variant::Null());
+  } else if (column != QLatin1String("Interval") && column != QLatin1String("IntervalPH") &&
+             column != QLatin1String("VytizeniPH")) {
+    return;
+  }
+  auto number = [&](const char* n) {
+    const vb::Variant v = col(n)->Value();
+    return blank(v) ? 0L : long(v.toDouble());
+  };
+  servicing::PlanInputs in;
+  const vb::Variant dod = col("DOd")->Value();
+  if (!blank(dod)) in.DOd = vb::serialToDate(dod.toDate());
+  in.Interval = number("Interval");
+  in.IntervalPH = number("IntervalPH");
+  in.VytizeniPH = number("VytizeniPH");
+  if (const auto plan = servicing::PlanDate(in)) col("DPlan")->setValue(vb::Variant(*plan));
+}
+
+void frmEditE::UpdateNextMaintenance() {
+  const std::shared_ptr<db::Recordset> rs = m_flgPlan->Recordset();
+  if (!rs || m_flgPlan->Rows() <= 0 || rs->isBOF() || rs->isEOF()) return;
+  const auto due = servicing::NextMaintenance(servicing::PlansOf(*rs));
+  m_boxes[QStringLiteral("ftbDUdrzby")]->setVarValue(due.date ? vb::Variant(*due.date) : vb::Variant::Null());
+  m_typUdrzbyKod = due.Typ;
+  m_boxes[QStringLiteral("ftbTypUdrzby")]->setValue(m_typeNames.value(due.Typ, due.Typ));
+}
+
+// ==== loading =============================================================================
+
+void frmEditE::Form_Load() {
+  m_loaded = false;
+  m_host.m_zapisLoaded = false;
+  for (const char* item : kLoadDisabled) m_main.SetItemEnabled(QString::fromLatin1(item), false);
+  long id = 0;
+  if (m_host.m_novyZaznam != 1) Neighbours::currentListDeviceId(id);
+  m_host.m_idZarizeni = id;
+  m_row = m_host.m_novyZaznam == 1 ? DeviceRow() : ReadDeviceRow(conn(), id);
+
+  m_sub = m_main.AddChild(this);
+  m_sub->setWindowIcon(QIcon());
+  // Another child window of the program coming to the front minimises the card.
+  connect(m_main.mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+    if (!m_sub || !m_loaded) return;
+    if (w == m_sub)
+      Form_Activate();
+    else if (w && !m_sub->isMinimized())
+      m_sub->showMinimized();
+  });
+}
+
+void frmEditE::Show() {
+  const QRect screen = m_main.screen() ? m_main.screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+  if (ui::pixelsToTwips(screen.width()) > kLayoutScreenTwips) {
+    const QSize size = m_sub->sizeHint().expandedTo(QSize(ui::twipsToPixels(12600), ui::twipsToPixels(9300)));
+    m_sub->resize(size);
+    // Centred in the main window, as far as its window area allows.
+    const QRect area = m_main.mdiArea()->viewport()->rect();
+    m_sub->move(std::max(0, (area.width() - size.width()) / 2), std::max(0, (area.height() - size.height()) / 2));
+    m_sub->showNormal();
+  } else {
+    m_sub->showMaximized();
+  }
+  m_main.mdiArea()->setActiveSubWindow(m_sub);
+  m_main.PrehledResize();
+}
+
+void frmEditE::Form_Activate() {
+  m_main.SetStatusPanel(1, QString());
+  for (const char* item : kActivateDisabled) m_main.SetItemEnabled(QString::fromLatin1(item), false);
+  for (const char* item : kActivateEnabled) m_main.SetItemEnabled(QString::fromLatin1(item), true);
+  if (m_loaded) return;
+
+  ui::Hourglass hourglass;
+  m_filling = true;
+  auto B = [this](const char* n) { return m_boxes[QString::fromLatin1(n)]; };
+  const int novy = m_host.m_novyZaznam;
+
+  // Service types, for the plan grid's names.
+  {
+    const auto rs = conn().OpenRecordset(QStringLiteral("SELECT Kod, Nazev FROM C_Servisy"));
+    for (; !rs->isEOF(); rs->MoveNext())
+      if (!m_typeNames.contains(textOf(rs->field(0).Value())))
+        m_typeNames.insert(textOf(rs->field(0).Value()), textOf(rs->field(1).Value()));
+  }
+
+  B("ftbNazev")->setSQLList(
+      QStringLiteral("SELECT Id, Nazev,Typ,Skupina,CProduktu FROM C_Zarizeni ORDER BY Nazev,Typ,Skupina,CProduktu"));
+  B("ftbPremist")->setSQLList(QStringLiteral("SELECT Nazev, Kod FROM C_Premist Order by Nazev"));
+  B("ftbDodavatel")->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_Organ order by nazev"));
+  B("ftbVyrobce")->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_Organ order by nazev"));
+  B("ftbServis")->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_SOrgan order by nazev"));
+  const long servisOrg = m_row.isEmpty() ? 0 : long(isZero(m_row.value(QStringLiteral("ServisOrg")))
+                                                         ? 0
+                                                         : m_row.value(QStringLiteral("ServisOrg")).toLong());
+  B("ftbKontakt")->setSQLList(
+      QStringLiteral("SELECT Jmeno,Id FROM C_SKontakty WHERE Id_Sorgan = %1 order by jmeno").arg(servisOrg));
+  B("ftbTrida")->setSQLList(QStringLiteral("SELECT Trida, Nazev FROM C_Trida order by Trida"));
+  B("ftbUmisteni")->setSQLList(QStringLiteral("SELECT Kod, Nazev FROM C_SOddeleni order by Kod"));
+  if (isFull(kRightCisOrg)) {
+    B("ftbDodavatel")->setListAddNewItem(true);
+    B("ftbVyrobce")->setListAddNewItem(true);
+  }
+  if (isFull(kRightCisSOrg)) B("ftbServis")->setListAddNewItem(true);
+
+  // Sections.
+  QHash<long, QString> sectionNames;
+  {
+    const auto rs = conn().OpenRecordset(QStringLiteral("SELECT Id, Nazev FROM S_Sekce"));
+    tamb::FTextBox* sekce = B("ftbSekce");
+    if (rs->isEOF()) {
+      sekce->setDisplayMode(tamb::dmVisible);
+      sekce->setFocusPolicy(Qt::NoFocus);
+    }
+    for (; !rs->isEOF(); rs->MoveNext()) {
+      const long id = rs->field(0).Value().toLong();
+      QString name = textOf(rs->field(1).Value());
+      if (name.trimmed().isEmpty()) name = QStringLiteral("Sekce ") + QString::number(id);
+      sectionNames.insert(id, name);
+      sekce->AddItem(name + QLatin1Char('\t') + QString::number(id));
+    }
+    if (!sectionNames.isEmpty()) {
+      const bool fixed = nSekce != 0;
+      sekce->setDisplayMode(fixed ? tamb::dmVisible : tamb::dmChangeable);
+      sekce->setFocusPolicy(fixed ? Qt::NoFocus : Qt::StrongFocus);
+    }
+  }
+  B("ftbKateg")->setDisplayMode(tamb::dmVisible);
+  {
+    const auto rs = conn().OpenRecordset(QStringLiteral("SELECT count(Trida) FROM C_Trida"));
+    tamb::FTextBox* trida = B("ftbTrida");
+    if (rs->field(0).Value().toLong() > 0) {
+      trida->setDisplayMode(tamb::dmChangeable);
+      trida->setListCheckValue(true);
+    } else {
+      trida->Clear();
+      trida->setDisplayMode(tamb::dmVisible);
+      trida->setFocusPolicy(Qt::NoFocus);
+    }
+  }
+  B("ftbNazev")->InitListAll();
+
+  if (novy == 1) {
+    setWindowTitle(QStringLiteral("Nový záznam"));
+    B("ftbNazev")->ClearAll();
+    for (const char* n : {"txtAdrDod", "txtAdrVyr", "txtAdrSer", "txtKontakt", "txtPoznamka"})
+      m_texts[QString::fromLatin1(n)]->clear();
+    for (QCheckBox* c : std::as_const(m_checks)) c->setChecked(false);
+    m_sekceId = 0;
+    if (nSekce != 0 && sectionNames.contains(nSekce)) {
+      B("ftbSekce")->setValue(sectionNames.value(nSekce));
+      m_sekceId = nSekce;
+    }
+  } else {
+    const bool all = m_host.m_prohlizeni[0] && m_host.m_prohlizeni[1] && m_host.m_prohlizeni[2];
+    setWindowTitle(all ? QStringLiteral("Prohlížení záznamu") : QStringLiteral("Aktualizace záznamu"));
+    fillFromRow();
+    const long sekce = isZero(m_row.value(QStringLiteral("Sekce"))) ? 0 : m_row.value(QStringLiteral("Sekce")).toLong();
+    m_sekceId = 0;
+    if (sectionNames.contains(sekce)) {
+      B("ftbSekce")->setValue(sectionNames.value(sekce));
+      m_sekceId = sekce;
+    }
+  }
+
+  // Plans: a copy lists the source's plans as new rows.
+  std::shared_ptr<db::Recordset> plans;
+  if (novy == 2) {
+    plans = openGridRows(QStringLiteral("SELECT * FROM Plany WHERE Id_z = ?"), 0);
+    const auto source = conn().OpenRecordset(QStringLiteral("SELECT * FROM Plany WHERE Id_z = ?"),
+                                             {idValue(m_host.m_idZarizeni)}, 0, 0, 0);
+    copyRows(*plans, *source);
+    if (plans->RecordCount() > 0) plans->MoveFirst();
+  } else {
+    plans = openGridRows(QStringLiteral("SELECT * FROM Plany WHERE Id_z = ?"), m_host.m_idZarizeni);
+  }
+  m_flgPlan->setRecordset(plans);
+  setupPlanGrid();
+
+  applyReadOnlyParts();
+  const bool all = m_host.m_prohlizeni[0] && m_host.m_prohlizeni[1] && m_host.m_prohlizeni[2];
+  m_buttons[QStringLiteral("cmdUlozit")]->setEnabled(!all);
+  m_buttons[QStringLiteral("cmdOk")]->setEnabled(!all);
+  m_filling = false;
+  B("ftbNazev")->setFormChanged(novy == 2);
+  m_flgPlan->setSaved(novy != 2 || plans->RecordCount() == 0);
+  m_loaded = true;
+  m_lastTab = 0;
+  m_tabs->setCurrentIndex(0);
+  B("ftbNazev")->setFocus();
+}
+
+void frmEditE::loadBox(const QString& name, const vb::Variant& value) {
+  const BoxSpec* s = FindBox(name);
+  tamb::FTextBox* b = m_boxes.value(name);
+  if (!s || !b) return;
+  switch (s->load) {
+    case LoadRule::NullAsEmpty:
+      b->setValue(textOf(value));
+      break;
+    case LoadRule::AsStored:
+      b->setVarValue(blank(value) ? vb::Variant::Null() : value);
+      break;
+    case LoadRule::ZeroAsEmpty:
+      if (!isZero(value)) b->setVarValue(value);
+      break;
+    case LoadRule::None:
+      break;
+  }
+}
+
+void frmEditE::fillFromRow() {
+  auto v = [this](const char* column) { return m_row.value(QString::fromLatin1(column)); };
+  // ftbNazev first: a device type picked there would overwrite the type's fields.
+  for (const char* name : {"ftbNazev", "ftbTyp", "ftbVC", "ftbKateg", "ftbUmisteni", "ftbPremist", "ftbZaruka",
+                           "ftbVyrobce", "ftbDodavatel", "ftbServis", "ftbKontakt", "ftbInvCis", "ftbDnakupu",
+                           "ftbDZprovozneni", "ftbDExspir", "ftbDVyrazeni", "ftbDUdrzby", "ftbJmNapeti",
+                           "ftbJmVykon"}) {
+    const BoxSpec* s = FindBox(QString::fromLatin1(name));
+    loadBox(QString::fromLatin1(name), v(s->column));
+  }
+  m_typUdrzbyKod = textOf(v("TypUdrzby"));
+  m_boxes[QStringLiteral("ftbTypUdrzby")]->setValue(
+      m_typUdrzbyKod.isEmpty() ? QString() : servicing::ServiceTypeName(conn(), m_typUdrzbyKod));
+  m_texts[QStringLiteral("txtPoznamka")]->setPlainText(textOf(v("Poznamka")));
+  loadBox(QStringLiteral("ftbSkupina"), v("Skupina"));
+  if (m_boxes[QStringLiteral("ftbTrida")]->DisplayMode() == tamb::dmChangeable)
+    m_boxes[QStringLiteral("ftbTrida")]->setValue(textOf(v("Trida")));
+  const vb::Variant pozadavky = v("Pozadavky");
+  if (!pozadavky.isNull()) {
+    const QString letters = textOf(pozadavky);
+    for (auto it = m_checks.cbegin(); it != m_checks.cend(); ++it)
+      it.value()->setChecked(letters.contains(it.key(), Qt::CaseSensitive));
+  }
+}
+
+void frmEditE::setupPlanGrid() {
+  tamb::FlgEdit* g = m_flgPlan;
+  g->AddVirtualColumn(QStringLiteral("Typ"), tamb::dtAlfanum, 20, tamb::cmEditable);
+  tamb::FlgEColumn* typ = g->FlgColumns()(QStringLiteral("Typ"));
+  typ->setTitle(QStringLiteral("Typ údržby"));
+  typ->setListSQL(QStringLiteral("SELECT Nazev FROM C_Servisy ORDER BY Nazev"));
+  typ->setEmptyEnable(false);
+  typ->setEmptyInput(false);
+  typ->setAlignment(tamb::caCenter);
+  struct Col {
+    const char* name;
+    const char* title;
+    const char* format;
+    bool center;
+    bool editable;
+  };
+  const Col cols[] = {{"DOd", "Minulá údržba", "", false, false},
+                      {"Interval", "Čas.interval(měs)", "###", true, true},
+                      {"IntervalPH", "Prov.interval(hod)", "######", true, true},
+                      {"VytizeniPH", "Vytížení(hod/měs)", "###", true, true},
+                      {"DPlan", "Plán udržby", "", false, true},
+                      {"HlasitPH", "Hlásit předem(dnů)", "##", true, true},
+                      {"Poznamka", "Poznámka", "", false, true}};
+  for (const Col& c : cols) {
+    tamb::FlgEColumn* col = g->AddColumn(vb::Variant(QString::fromLatin1(c.name)), c.editable);
+    col->setTitle(QString::fromUtf8(c.title));
+    if (*c.format) col->setFormatStr(QString::fromLatin1(c.format));
+    if (c.center) col->setAlignment(tamb::caCenter);
+  }
+  codelists::FlgEditWidths widths(*g);
+  try {
+    g->setAutoColumnWidth(!LoadColumnWidths(conn(), login(), widths));
+  } catch (const std::exception& e) {
+    qCWarning(lcCard) << "the plan grid's widths could not be read:" << vb::describe(e);
+  }
+  g->Refresh();
+}
+
+void frmEditE::applyReadOnlyParts() {
+  auto visible = [this](std::initializer_list<const char*> names) {
+    for (const char* n : names) m_boxes[QString::fromLatin1(n)]->setDisplayMode(tamb::dmVisible);
+  };
+  auto readOnlyGrid = [](tamb::FlgEdit* g) {
+    g->setEnableEdit(false);
+    g->setEnableAdd(false);
+    g->setEnableDel(false);
+    g->setBackColor(g->InactiveBack());
+  };
+  if (m_host.m_prohlizeni[0]) {
+    visible({"ftbNazev", "ftbInvCis", "ftbTyp", "ftbVC", "ftbKateg", "ftbTrida", "ftbSkupina", "ftbPremist",
+             "ftbZaruka", "ftbDnakupu", "ftbUmisteni", "ftbDZprovozneni", "ftbDExspir", "ftbDVyrazeni",
+             "ftbDodavatel", "ftbVyrobce", "ftbJmNapeti", "ftbJmVykon"});
+    m_texts[QStringLiteral("txtPoznamka")]->setReadOnly(true);
+    m_texts[QStringLiteral("txtPoznamka")]->setEnabled(false);
+    for (QCheckBox* c : std::as_const(m_checks)) c->setEnabled(false);
+  }
+  if (m_host.m_prohlizeni[1]) {
+    visible({"ftbServis", "ftbKontakt"});
+    readOnlyGrid(m_flgPlan);
+  }
+  if (m_host.m_prohlizeni[2]) {
+    readOnlyGrid(m_flgP);
+    readOnlyGrid(m_flgU);
+    visible({"ftbRokVyroby", "ftbZeme", "ftbJKV", "ftbCenaCelkem", "ftbPC", "ftbUcet", "ftbHS", "ftbCenaMontaz",
+             "ftbOpravky", "ftbDZarazeni", "ftbEvZapis", "ftbUcDoklad", "ftbCenaZv", "ftbOdpis", "ftbFaktura",
+             "ftbDPrevzeti", "ftbPrevzal", "ftbPrevFunkce"});
+    for (const char* n : {"txtVyjadreni", "txtDUdaje"}) {
+      m_texts[QString::fromLatin1(n)]->setReadOnly(true);
+      m_texts[QString::fromLatin1(n)]->setEnabled(false);
+    }
+  }
+}
+
+void frmEditE::LoadHandoverTabs() {
+  ui::Hourglass hourglass;
+  const bool copy = m_host.m_novyZaznam == 2;
+  const long id = m_host.m_idZarizeni;
+  struct Child {
+    tamb::FlgEdit* grid;
+    const char* table;
+  };
+  for (const Child& c : {Child{m_flgP, "Prislus"}, Child{m_flgU, "Prejali"}}) {
+    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE Id = ? ORDER BY Por").arg(QLatin1String(c.table));
+    std::shared_ptr<db::Recordset> rs;
+    if (copy) {
+      rs = openGridRows(sql, 0);
+      const auto source = conn().OpenRecordset(sql, {idValue(id)}, 0, 0, 0);
+      copyRows(*rs, *source);
+      if (rs->RecordCount() > 0) rs->MoveFirst();
+    } else {
+      rs = openGridRows(sql, m_host.m_novyZaznam == 1 ? 0 : id);
+    }
+    c.grid->setRecordset(rs);
+    if (c.grid->FlgColumns().Count() == 0) {
+      const bool accessories = c.grid == m_flgP;
+      const QList<std::pair<const char*, const char*>> cols =
+          accessories ? QList<std::pair<const char*, const char*>>{{"Por", "Č."},
+                                                                    {"Nazev", "Název příslušenství"},
+                                                                    {"VC", "Výr.číslo"},
+                                                                    {"PC", "Pořizovací cena"},
+                                                                    {"Opravky", "Oprávky"},
+                                                                    {"Poznamka", "Poznámka"}}
+                      : QList<std::pair<const char*, const char*>>{
+                            {"Por", "Č."}, {"Datum", "Datum řízení"}, {"Jmeno", "Jméno účastníka"},
+                            {"Funkce", "Funkce účastníka"}};
+      for (const auto& [name, title] : cols) {
+        tamb::FlgEColumn* col =
+            c.grid->AddColumn(vb::Variant(QString::fromLatin1(name)), QLatin1String(name) != QLatin1String("Por"));
+        col->setTitle(QString::fromUtf8(title));
+        if (accessories && QLatin1String(name) == QLatin1String("Nazev")) col->setEmptyEnable(false);
+        if (accessories && (QLatin1String(name) == QLatin1String("PC") || QLatin1String(name) == QLatin1String("Opravky")))
+          col->setFormatStr(QStringLiteral("## ### ##0.00"));
+      }
+    }
+  }
+  m_filling = true;
+  tamb::FTextBox* zeme = m_boxes[QStringLiteral("ftbZeme")];
+  zeme->setSQLList(QStringLiteral("SELECT Kod, Nazev FROM C_ZemePuv ORDER BY Kod"));
+  zeme->InitListAll();
+  for (tamb::FlgEdit* g : {m_flgU, m_flgP}) {
+    codelists::FlgEditWidths widths(*g);
+    try {
+      g->setAutoColumnWidth(!LoadColumnWidths(conn(), login(), widths));
+    } catch (const std::exception& e) {
+      qCWarning(lcCard) << "a grid's widths could not be read:" << vb::describe(e);
+    }
+    g->Refresh();
+  }
+  if (m_host.m_novyZaznam == 1) {
+    zeme->ClearAll();
+  } else {
+    for (const BoxSpec& s : CardBoxes())
+      if (s.tab == 2 && s.column) loadBox(QString::fromLatin1(s.name), m_row.value(QString::fromLatin1(s.column)));
+    m_texts[QStringLiteral("txtVyjadreni")]->setPlainText(textOf(m_row.value(QStringLiteral("Vyjadreni"))));
+    m_texts[QStringLiteral("txtDUdaje")]->setPlainText(textOf(m_row.value(QStringLiteral("DUdaje"))));
+  }
+  m_filling = false;
+  zeme->setFormChanged(false);
+  m_flgU->setSaved(!copy || m_flgU->Rows() == 0);
+  m_flgP->setSaved(!copy || m_flgP->Rows() == 0);
+  m_host.m_zapisLoaded = true;
+}
+
+void frmEditE::SSTab_Click(int now) {
+  if (m_switchingTab || !m_loaded) {
+    m_lastTab = now;
+    return;
+  }
+  const int left = m_lastTab;
+  auto back = [this](int tab) {
+    m_switchingTab = true;
+    m_tabs->setCurrentIndex(tab);
+    m_switchingTab = false;
+    m_lastTab = tab;
+  };
+  if (left == 1) {
+    m_flgPlan->UpdateRow();
+    if (m_flgPlan->Error() != 0) return back(1);
+    UpdateNextMaintenance();
+  } else if (left == 2 && m_host.m_zapisLoaded) {
+    m_flgU->UpdateRow();
+  } else if (left == 3 && m_host.m_zapisLoaded) {
+    m_flgP->UpdateRow();
+    if (m_flgP->Error() != 0) return back(3);
+  }
+  tamb::FTextBox* nazev = m_boxes[QStringLiteral("ftbNazev")];
+  nazev->setDisplayMode(now == 0 && !m_host.m_prohlizeni[0] ? tamb::dmChangeable : tamb::dmVisible);
+  m_boxes[QStringLiteral("ftbInvCis")]->setDisplayMode(tamb::dmVisible);
+  m_lastTab = now;
+  if ((left == 0 || left == 1) && (now == 2 || now == 3) && !m_host.m_zapisLoaded) {
+    try {
+      LoadHandoverTabs();
+    } catch (const std::exception& e) {
+      qCWarning(lcCard) << "the handover tabs could not be loaded:" << vb::describe(e);
+      ui::MsgBox(QStringLiteral("Při načítání zápisu o převzetí došlo k chybě:\r\n") + vb::describe(e),
+                 ui::vbCritical, caption());
+      back(left);
+    }
+  }
+}
+
+// ==== saving ==============================================================================
+
+bool frmEditE::HasChanges() {
+  if (!m_flgPlan->Saved() || m_boxes[QStringLiteral("ftbNazev")]->FormChanged()) return true;
+  return m_host.m_zapisLoaded &&
+         (!m_flgP->Saved() || !m_flgU->Saved() || m_boxes[QStringLiteral("ftbZeme")]->FormChanged());
+}
+
+bool frmEditE::CheckListFields() {
+  bool ok = true;
+  for (const char* n : kListChecked) m_boxes[QString::fromLatin1(n)]->setListCheckValue(true);
+  ok = m_boxes[QStringLiteral("ftbDodavatel")]->DoValidateAll();
+  for (const char* n : kListChecked) m_boxes[QString::fromLatin1(n)]->setListCheckValue(false);
+  if (ok && m_host.m_zapisLoaded) {
+    tamb::FTextBox* zeme = m_boxes[QStringLiteral("ftbZeme")];
+    zeme->setListCheckValue(true);
+    ok = zeme->DoValidateAll();
+    zeme->setListCheckValue(false);
+  }
+  return ok;
+}
+
+vb::Variant frmEditE::storedValue(const QString& name) {
+  const BoxSpec* s = FindBox(name);
+  tamb::FTextBox* b = m_boxes.value(name);
+  const QString text = b->Value();
+  switch (s->store) {
+    case StoreKind::Text:
+      return vb::Variant(text);
+    case StoreKind::Id:
+      // The list keeps the code-list key as the box's value (the list check has run).
+      return vb::Variant(static_cast<int32_t>(vb::Val(text)));
+    case StoreKind::Number: {
+      if (text.trimmed().isEmpty()) return vb::Variant(static_cast<int32_t>(0));
+      const vb::Variant v = b->varValue();
+      if (blank(v)) return vb::Variant(static_cast<int32_t>(0));
+      // A warranty keeps its decimals; the other number columns are whole numbers.
+      if (QLatin1String(s->column) == QLatin1String("Zaruka")) return vb::Variant(v.toDouble());
+      return vb::Variant(static_cast<int32_t>(std::lround(v.toDouble())));
+    }
+    case StoreKind::Typed: {
+      const vb::Variant v = b->varValue();
+      return blank(v) ? vb::Variant::Null() : v;
+    }
+    case StoreKind::Amount: {
+      if (text.trimmed().isEmpty()) return vb::Variant::Currency(0);
+      const vb::Variant v = b->varValue();
+      return vb::Variant::Currency(blank(v) ? 0 : v.toDouble());
+    }
+    case StoreKind::None:
+      break;
+  }
+  return vb::Variant();
+}
+
+ColumnValues frmEditE::firstGroup() {
+  ColumnValues out;
+  auto add = [&out](const char* column, const vb::Variant& v) { out << qMakePair(QString::fromLatin1(column), v); };
+  auto box = [this](const char* name) { return storedValue(QString::fromLatin1(name)); };
+  add("Nazev", box("ftbNazev"));
+  add("Typ", box("ftbTyp"));
+  add("VC", box("ftbVC"));
+  add("Kateg", box("ftbKateg"));
+  add("Zaruka", box("ftbZaruka"));
+  add("Premist", box("ftbPremist"));
+  add("ServisKon", box("ftbKontakt"));
+  add("DPorizeni", box("ftbDnakupu"));
+  add("InvCis", box("ftbInvCis"));
+  add("Umisteni", box("ftbUmisteni"));
+  add("DUdrzby", box("ftbDUdrzby"));
+  add("TypUdrzby", vb::Variant(m_boxes[QStringLiteral("ftbTypUdrzby")]->Value().isEmpty() ? QString() : m_typUdrzbyKod));
+  add("DExspir", box("ftbDExspir"));
+  add("DVyrazeni", box("ftbDVyrazeni"));
+  add("Poznamka", vb::Variant(m_texts[QStringLiteral("txtPoznamka")]->toPlainText().left(240)));
+  add("Skupina", box("ftbSkupina"));
+  add("Trida", box("ftbTrida"));
+  add("DZprovozneni", box("ftbDZprovozneni"));
+  QString ticked;
+  for (auto it = m_checks.cbegin(); it != m_checks.cend(); ++it)
+    if (it.value()->isChecked()) ticked += it.key();
+  add("Pozadavky", vb::Variant(RequirementLetters(ticked)));
+  add("Sekce", idValue(m_boxes[QStringLiteral("ftbSekce")]->Value().isEmpty() ? 0 : m_sekceId));
+  add("Vyrobce", box("ftbVyrobce"));
+  add("Dodavatel", box("ftbDodavatel"));
+  add("ServisOrg", box("ftbServis"));
+  add("JmNapeti", box("ftbJmNapeti"));
+  add("JmVykon", box("ftbJmVykon"));
+  return out;
+}
+
+ColumnValues frmEditE::secondGroup() {
+  ColumnValues out;
+  for (const BoxSpec& s : CardBoxes())
+    if (s.tab == 2 && s.column) out << qMakePair(QString::fromLatin1(s.column), storedValue(QString::fromLatin1(s.name)));
+  auto leftTrimmed = [this](const char* name) {
+    const QString t = m_texts[QString::fromLatin1(name)]->toPlainText();
+    int i = 0;
+    while (i < t.size() && t.at(i) == QLatin1Char(' ')) ++i;
+    return vb::Variant(t.mid(i).left(240));
+  };
+  out << qMakePair(QStringLiteral("Vyjadreni"), leftTrimmed("txtVyjadreni"));
+  out << qMakePair(QStringLiteral("DUdaje"), leftTrimmed("txtDUdaje"));
+  return out;
+}
+
+bool frmEditE::Zapis() {
+  if (!m_loaded) return false;
+  // The lists are checked on every way to a save, not only from the buttons.
+  if (!CheckListFields()) return false;
+  const int novy = m_host.m_novyZaznam;
+  // An existing device without changes writes nothing.
+  if (novy == 0 && !HasChanges()) return true;
+
+  ui::Hourglass hourglass;
+  if (!m_boxes[QStringLiteral("ftbNazev")]->DoValidateAll()) return false;
+  const bool writeSecond = novy == 2 || m_host.m_zapisLoaded;
+  if (writeSecond) {
+    const int y = int(vb::Val(m_boxes[QStringLiteral("ftbRokVyroby")]->Value()));
+    const int now = vb::Clock::today().year();
+    if (y != 0 && (y > now || y < 1900)) {
+      hourglass.release();
+      WarningTone();
+      ui::MsgBox(QStringLiteral("Rok výroby musí spadat do intervalu 1900 - ") + QString::number(now),
+                 ui::vbExclamation, caption());
+      return false;
+    }
+  }
+  // Commit the rows being edited in the grids.
+  if (!m_flgPlan->UpdateRow() || m_flgPlan->Error() != 0) return false;
+  if (m_host.m_zapisLoaded && (!m_flgP->UpdateRow() || m_flgP->Error() != 0)) return false;
+  if (m_host.m_zapisLoaded) m_flgU->UpdateRow();
+
+  CardSaveInput in;
+  in.novyZaznam = novy;
+  in.idZarizeni = m_host.m_idZarizeni;
+  in.loaded = novy == 0 ? m_row : DeviceRow();
+  in.first = firstGroup();
+  in.writeSecond = writeSecond;
+  if (writeSecond) in.second = secondGroup();
+  in.sekce = m_boxes[QStringLiteral("ftbSekce")]->Value().isEmpty() ? 0 : m_sekceId;
+  in.plans = m_flgPlan->Recordset();
+  if (m_host.m_zapisLoaded) {
+    in.accessories = m_flgP->Recordset();
+    in.participants = m_flgU->Recordset();
+  }
+  const CardSaveResult r = SaveDeviceCard(conn(), login(), in);
+  hourglass.release();
+  switch (r.outcome) {
+    case CardSaveResult::Saved:
+      afterSave(r, writeSecond);
+      return true;
+    case CardSaveResult::SectionGone:
+      m_tabs->setCurrentIndex(0);
+      WarningTone();
+      ui::MsgBox(QStringLiteral("Uvedená sekce evidence nebyla nalezena (byla zrušena jiným uživatelem)."),
+                 ui::vbExclamation, caption());
+      return false;
+    case CardSaveResult::NoSeries:
+      Sound::systemBeep();
+      ui::MsgBox(SeriesMissingSaveMessage(QStringLiteral("IdZarizeni")), ui::vbCritical, caption());
+      return false;
+    case CardSaveResult::Collision:
+      WarningTone();
+      ui::MsgBox(QStringLiteral("Při ukládání karty došlo ke kolizi s jiným uživatelem. Pokuste se uložit znovu."),
+                 ui::vbExclamation, kAccessTitle);
+      return false;
+    case CardSaveResult::Stale:
+      WarningTone();
+      ui::MsgBox(QStringLiteral("Záznam zařízení mezitím změnil jiný uživatel nebo jiná funkce programu. "
+                                "Změny karty nelze uložit, aby nepřepsaly novější údaje. "
+                                "Zavřete kartu a otevřete ji znovu."),
+                 ui::vbExclamation, caption());
+      return false;
+    case CardSaveResult::Gone:
+      WarningTone();
+      ui::MsgBox(QStringLiteral("Záznam zařízení byl mezitím zrušen. Změny karty nelze uložit."), ui::vbExclamation,
+                 caption());
+      return false;
+    case CardSaveResult::Failed:
+      break;
+  }
+  Sound::systemBeep();
+  ui::MsgBox(QStringLiteral("Při ukládání karty došlo k chybě, nic nebylo uloženo:\r\n") + r.error, ui::vbCritical,
+             caption());
+  return false;
+}
+
+void frmEditE::afterSave(const CardSaveResult& r, bool wroteSecond) {
+  const bool wasNew = m_host.m_novyZaznam != 0;
+  m_host.m_idZarizeni = r.id;
+  m_row = r.row;
+  m_filling = true;
+  if (wasNew) m_boxes[QStringLiteral("ftbInvCis")]->setValue(r.invCis);
+  m_filling = false;
+  m_boxes[QStringLiteral("ftbNazev")]->setFormChanged(false);
+  m_boxes[QStringLiteral("ftbZeme")]->setFormChanged(false);
+  m_flgPlan->Requery();
+  m_flgPlan->setSaved(true);
+  if (m_host.m_zapisLoaded) {
+    m_flgP->Requery();
+    m_flgU->Requery();
+    m_flgP->setSaved(true);
+    m_flgU->setSaved(true);
+  }
+  m_host.m_novyZaznam = 0;
+
+  // The device list shows the saved values: its row of this device, or a new row.
+  IDeviceList* list = Neighbours::deviceList();
+  if (!list) return;
+  try {
+    long current = 0;
+    if (!wasNew && Neighbours::currentListDeviceId(current) && current == r.id) {
+      ColumnValues values = firstGroup();
+      if (wroteSecond) values += secondGroup();
+      for (const auto& [column, value] : values) list->SetField(column, r.row.value(column, value));
+      list->SetField(QStringLiteral("JeObjednavka"), r.row.value(QStringLiteral("JeObjednavka")));
+      list->Refresh(true);
+    } else if (auto* listed = dynamic_cast<devices::IListedDevices*>(list)) {
+      listed->Requery();
+    }
+  } catch (const std::exception& e) {
+    qCWarning(lcCard) << "the device list could not show the saved card:" << vb::describe(e);
+  }
+}
+
+// ==== buttons and closing =================================================================
+
+void frmEditE::cmdUlozit_Click() { Zapis(); }
+
+void frmEditE::cmdOk_Click() {
+  if (HasChanges() && !Zapis()) return;
+  m_closingFromCode = true;
+  Unload();
+}
+
+void frmEditE::cmdStorno_Click() {
+  m_storno = true;
+  if (m_sub) m_sub->close();
+  else close();
+}
+
+void frmEditE::saveWidths() {
+  QList<tamb::FlgEdit*> grids{m_flgPlan};
+  if (m_host.m_zapisLoaded) grids << m_flgU << m_flgP;
+  for (tamb::FlgEdit* g : grids) {
+    if (g->FlgColumns().Count() == 0) continue;
+    codelists::FlgEditWidths widths(*g);
+    try {
+      SaveColumnWidths(conn(), login(), widths);
+    } catch (const std::exception& e) {
+      qCWarning(lcCard) << "a grid's column widths could not be stored:" << vb::describe(e);
+    }
+  }
+}
+
+bool frmEditE::QueryUnload() {
+  if (m_closingFromCode && !m_storno) return true;
+  m_storno = false;
+  const bool viewOnly = m_host.m_prohlizeni[0] && m_host.m_prohlizeni[1] && m_host.m_prohlizeni[2];
+  bool close = true;
+  if (m_loaded && !viewOnly && HasChanges()) {
+    if (m_sub && m_sub->isMinimized()) m_sub->showNormal();
+    Sound::systemBeep();
+    close = ui::MsgBox(QStringLiteral("Opravdu ukončit bez uložení provedených změn ?"),
+                       ui::vbOKCancel | ui::vbQuestion, caption()) == ui::vbOK;
+  }
+  if (m_loaded) saveWidths();
+  return close;
+}
+
+void frmEditE::closeEvent(QCloseEvent* event) {
+  if (m_unloaded) {
+    event->accept();
+    return;
+  }
+  if (!QueryUnload()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  Unload();
+}
+
+void frmEditE::Unload() {
+  if (m_unloaded) return;
+  m_unloaded = true;
+  // Every way out releases the card's lock.
+  try {
+    if (m_host.m_idZarizeni != 0)
+      ReleaseLock(conn(), login(), QStringLiteral("Karta"), idValue(m_host.m_idZarizeni));
+  } catch (const std::exception& e) {
+    qCWarning(lcCard) << "the card's lock could not be released:" << vb::describe(e);
+  }
+  try {
+    NotifyViewer();
+  } catch (const std::exception& e) {
+    qCWarning(lcCard) << "the picture viewer's notice failed:" << vb::describe(e);
+  }
+  m_loaded = false;
+  m_host.m_novyZaznam = 0;
+  m_host.m_prohlizeni = {false, false, false};
+  if (IDeviceList* list = Neighbours::deviceList()) list->NastavMenu();
+  QMdiSubWindow* sub = m_sub;
+  m_sub = nullptr;
+  hide();
+  if (sub) {
+    sub->setWidget(nullptr);
+    sub->deleteLater();
+  }
+  if (IDeviceList* list = Neighbours::deviceList())
+    if (QWidget* w = list->Window()) w->setFocus();
+  m_main.PrehledResize();
+  deleteLater();
+}
+
+// ==== installation ========================================================================
+
+DeviceCard* InstallDeviceCard(frmMdiRiruda& main) {
+  auto* card = new DeviceCard(main);
+  Neighbours::setDeviceCard(card);
+  return card;
+}
+
+}  // namespace izorv::card

@@ -1,0 +1,174 @@
+#pragma once
+// frmEditE, the device card: one device (a row of Zarizeni) created, copied, edited or
+// viewed on four tabs, with its service plans, handover participants and accessories.
+//
+// DeviceCard is the card as the rest of the program knows it (installed for the whole run);
+// it checks the rights, check-out and locks in Run and creates a frmEditE window inside the
+// main window for each opening. The window fills itself on its first activation, loads the
+// handover and accessories tabs when one of them is first entered, and saves through
+// SaveDeviceCard: one transaction, and never over a newer save of the same device.
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+#include "app/devices/card/CardSave.h"
+#include "app/shell/Neighbours.h"
+
+class QCheckBox;
+class QMdiSubWindow;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class frmMdiRiruda;
+
+namespace tamb {
+class FlgEdit;
+class FTextBox;
+}  // namespace tamb
+
+namespace izorv::card {
+
+class frmEditE;
+
+class DeviceCard : public QObject, public IDeviceCard {
+  Q_OBJECT
+ public:
+  explicit DeviceCard(frmMdiRiruda& main);
+  ~DeviceCard() override;
+
+  // ----- IDeviceCard -----
+  bool Loaded() const override;
+  QWidget* Window() const override;
+  void SetNovyZaznam(uint8_t value) override { m_novyZaznam = value; }
+  void SetProhlizeni(bool p1, bool p2, bool p3) override { m_prohlizeni = {p1, p2, p3}; }
+  bool Run() override;
+  long IdZarizeni() const override { return m_idZarizeni; }
+  bool ZapisLoaded() const override { return m_zapisLoaded; }
+  tamb::FTextBox* CodeListBox(const QString& name) override;
+
+  // Saves the open card (the list check first); false when refused or nothing is open.
+  bool Zapis();
+  // The open card's window, nullptr while none is open.
+  frmEditE* form() const { return m_form; }
+  uint8_t NovyZaznam() const { return m_novyZaznam; }
+  bool Prohlizeni(int part) const { return m_prohlizeni[part - 1]; }
+
+ private:
+  friend class frmEditE;
+  bool refuse();  // unloads a window that Run refused; false
+
+  frmMdiRiruda& m_main;
+  QPointer<frmEditE> m_form;
+  uint8_t m_novyZaznam = 0;
+  std::array<bool, 3> m_prohlizeni{false, false, false};
+  long m_idZarizeni = 0;
+  bool m_zapisLoaded = false;
+};
+
+class frmEditE : public QWidget {
+  Q_OBJECT
+ public:
+  frmEditE(DeviceCard& host, frmMdiRiruda& main);
+  ~frmEditE() override;
+
+  // The window's life: loaded by Run, filled at its first activation, unloaded by its
+  // buttons, its close box or the program's end.
+  void Form_Load();
+  // Shows the loaded window inside the main window (centred, or maximised on a small screen).
+  void Show();
+  void Form_Activate();
+  // Closes the window; from code it asks nothing (ok: a save by OK; false: a refused Run).
+  void Unload();
+  bool Loaded() const { return m_loaded; }
+
+  bool Zapis();
+  bool CheckListFields();
+  // Whether the card has changes not yet saved.
+  bool HasChanges();
+
+  // Buttons.
+  void cmdUlozit_Click();
+  void cmdOk_Click();
+  void cmdStorno_Click();
+
+  // Next maintenance from the plan grid into ftbDUdrzby and ftbTypUdrzby.
+  void UpdateNextMaintenance();
+
+  // Controls, by name (tests and the code-list windows).
+  tamb::FTextBox* box(const QString& name) const { return m_boxes.value(name); }
+  QCheckBox* check(QChar letter) const { return m_checks.value(letter); }
+  QPlainTextEdit* text(const QString& name) const { return m_texts.value(name); }
+  tamb::FlgEdit* flgPlan() const { return m_flgPlan; }
+  tamb::FlgEdit* flgU() const { return m_flgU; }
+  tamb::FlgEdit* flgP() const { return m_flgP; }
+  QTabWidget* SSTab() const { return m_tabs; }
+  QPushButton* button(const QString& name) const;
+  QMdiSubWindow* subWindow() const { return m_sub; }
+  // The section and maintenance type kept beside their boxes.
+  long SekceId() const { return m_sekceId; }
+  QString TypUdrzbyKod() const { return m_typUdrzbyKod; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildControls();
+  QWidget* buildTab0();
+  QWidget* buildTab1();
+  QWidget* buildTab2();
+  QWidget* buildTab3();
+  void wireHandlers();
+  void setupPlanGrid();
+  void fillFromRow();
+  void loadBox(const QString& name, const vb::Variant& value);
+  void applyReadOnlyParts();
+  void LoadHandoverTabs();
+  void SSTab_Click(int now);
+  bool QueryUnload();
+  void saveWidths();
+  void setAddress(QPlainTextEdit* target, const QString& table, const vb::Variant& id);
+  void pickNewItem(tamb::FTextBox* target, PickWindow which, QString* item);
+  void kontaktList(long servisOrg);
+  void deviceTypePicked();
+  void planEdited(int typUpdate, const QString& column);
+  void numberNewRow(tamb::FlgEdit* grid);
+  ColumnValues firstGroup();
+  ColumnValues secondGroup();
+  vb::Variant storedValue(const QString& name);
+  void afterSave(const CardSaveResult& r, bool wroteSecond);
+  void markChanged(int group);
+  QString caption() const;
+
+  DeviceCard& m_host;
+  frmMdiRiruda& m_main;
+  QMdiSubWindow* m_sub = nullptr;
+  QTabWidget* m_tabs = nullptr;
+  QHash<QString, tamb::FTextBox*> m_boxes;
+  QHash<QChar, QCheckBox*> m_checks;
+  QHash<QString, QPlainTextEdit*> m_texts;
+  QHash<QString, QPushButton*> m_buttons;
+  tamb::FlgEdit* m_flgPlan = nullptr;
+  tamb::FlgEdit* m_flgU = nullptr;
+  tamb::FlgEdit* m_flgP = nullptr;
+
+  bool m_loaded = false;
+  bool m_filling = false;
+  bool m_storno = false;
+  bool m_closingFromCode = false;
+  bool m_unloaded = false;
+  int m_lastTab = 0;
+  bool m_switchingTab = false;
+  bool m_planTypRefused = false;
+  DeviceRow m_row;          // the device row as loaded or last saved
+  long m_sekceId = 0;       // the section shown in ftbSekce
+  QString m_typUdrzbyKod;   // the type shown in ftbTypUdrzby
+  QHash<QString, QString> m_typeNames;  // service types: code -> name
+};
+
+// Creates the device card service and installs it (with the main window's preview
+// commands) for the rest of the run.
+DeviceCard* InstallDeviceCard(frmMdiRiruda& main);
+
+}  // namespace izorv::card

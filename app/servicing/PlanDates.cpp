@@ -1,0 +1,91 @@
+#include "app/servicing/PlanDates.h"
+
+#include "app/core/SqlUtil.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/Recordset.h"
+#include "platform/vbrt/Variant.h"
+
+namespace izorv::servicing {
+
+namespace {
+
+QDate addMonths(const QDate& d, long months) {
+  return vb::serialToDate(AddMonths(vb::Variant(d), static_cast<int>(months)).rawDouble());
+}
+
+std::optional<QDate> dateOf(const vb::Variant& v) {
+  if (v.isNull() || v.isEmpty()) return std::nullopt;
+  try {
+    return vb::serialToDate(v.toDate());
+  } catch (const std::exception&) {
+    return std::nullopt;  // an unreadable date counts as none
+  }
+}
+
+long numberOf(const vb::Variant& v) {
+  if (v.isNull() || v.isEmpty()) return 0;
+  try {
+    return v.toLong();
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+std::optional<QDate> PlanDate(const PlanInputs& in) {
+  if (!in.DOd) return std::nullopt;
+  std::optional<QDate> byMonths;
+  std::optional<QDate> byHours;
+  if (in.Interval != 0) byMonths = addMonths(*in.DOd, in.Interval);
+  // C++ integer division truncates toward zero, as the rule wants.
+  if (in.IntervalPH != 0 && in.VytizeniPH != 0) byHours = addMonths(*in.DOd, in.IntervalPH / in.VytizeniPH);
+  if (byMonths && byHours) return std::min(*byMonths, *byHours);
+  return byMonths ? byMonths : byHours;
+}
+
+NextDue NextMaintenance(const QList<PlanDue>& plans) {
+  NextDue next;
+  for (const PlanDue& p : plans) {
+    if (!p.DPlan) continue;
+    const QDate candidate = p.DPlan->addDays(-p.HlasitPH);
+    if (!next.date || candidate < *next.date) {
+      next.date = candidate;
+      next.Typ = p.Typ;
+    }
+  }
+  return next;
+}
+
+QList<PlanDue> PlansOf(db::Recordset& plans) {
+  QList<PlanDue> out;
+  if (plans.RecordCount() <= 0) return out;
+  const std::shared_ptr<db::Recordset> rows = plans.Clone();
+  for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext()) {
+    PlanDue p;
+    const vb::Variant typ = rows->field(QStringLiteral("Typ")).Value();
+    p.Typ = typ.isNull() || typ.isEmpty() ? QString() : typ.toString();
+    p.DPlan = dateOf(rows->field(QStringLiteral("DPlan")).Value());
+    p.HlasitPH = numberOf(rows->field(QStringLiteral("HlasitPH")).Value());
+    out << p;
+  }
+  return out;
+}
+
+std::optional<QDate> LastMaintenance(db::DbConnection& conn, long idZarizeni, const QString& typ) {
+  const auto rs = conn.OpenRecordset(
+      QStringLiteral("SELECT Datum FROM Servisy WHERE Id_z = ? AND Typ = ? AND Datum IS NOT NULL ORDER BY Datum DESC"),
+      {vb::Variant(static_cast<int32_t>(idZarizeni)), vb::Variant(typ)}, 0, 0, 0, 1);
+  if (rs->isEOF()) return std::nullopt;
+  return dateOf(rs->field(0).Value());
+}
+
+QString ServiceTypeName(db::DbConnection& conn, const QString& kod) {
+  const auto rs = conn.OpenRecordset(QStringLiteral("SELECT Nazev FROM C_Servisy WHERE Kod = ?"), {vb::Variant(kod)},
+                                     0, 0, 0, 1);
+  if (rs->isEOF()) return kod;
+  const vb::Variant name = rs->field(0).Value();
+  return name.isNull() || name.isEmpty() ? QString() : name.toString();
+}
+
+}  // namespace izorv::servicing
