@@ -1,6 +1,7 @@
 // The program iZorv: the main window is its start-up object.
 #include <QApplication>
 
+#include "app/codelists/CodeLists.h"
 #include "app/devices/list/DeviceRegister.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "platform/vbrt/Regional.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   vb::RegionalProfile::setCurrent(vb::RegionalProfile::czech());
 
   frmMdiRiruda mainWindow;
+  izorv::codelists::CodeLists codeLists(&mainWindow);
   // The device list is the start window: the login opens it.
   izorv::devices::InstallDeviceRegister(mainWindow);
   mainWindow.MDIForm_Load();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -67,6 +68,25 @@ class GridTest : public testdata::DataFileCopy {
     QApplication::setActiveWindow(window.get());
     grid->flg()->setFocus();
     QApplication::processEvents();
+  }
+  // One key press (and release) sent to a widget.
+  static void key(QWidget* w, int k, const QString& text = QString(), Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, k, m, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, m, text);
+    QApplication::sendEvent(w, &release);
+    QApplication::processEvents();
+  }
+  void typeInGrid(const QString& text) {
+    for (QChar c : text) key(grid->flg(), 0, QString(c));
+  }
+  // Opens the editor with the first character and types the rest into it.
+  void typeCell(const QString& text) {
+    typeInGrid(text.left(1));
+    typeInEditor(text.mid(1));
+  }
+  void typeInEditor(const QString& text) {
+    for (QChar c : text) key(grid->ftb()->txtInput(), 0, QString(c));
   }
   QString cell(int row, int col) const { return grid->flg()->textMatrix(row, col); }
   QString currentKod() const { return rs->field(QStringLiteral("Kod")).Value().toString(); }
