@@ -61,10 +61,13 @@ QString descriptionOf(const std::exception& e) {
 }  // namespace
 
 QString AlarmValue(const vb::Variant& DUdrzby, const vb::Variant& JeObjednavka) {
+  return AlarmValue(DUdrzby, JeObjednavka, vb::Variant(vb::Clock::today()).toDate());
+}
+
+QString AlarmValue(const vb::Variant& DUdrzby, const vb::Variant& JeObjednavka, double today) {
   QString s;
   // The date alone counts: a maintenance planned for today is not yet due.
-  if (!DUdrzby.isNull() && !DUdrzby.isEmpty() &&
-      std::floor(vb::CDate(DUdrzby).toDate()) < vb::Variant(vb::Clock::today()).toDate())
+  if (!DUdrzby.isNull() && !DUdrzby.isEmpty() && std::floor(vb::CDate(DUdrzby).toDate()) < today)
     s = QStringLiteral("T");
   if (!JeObjednavka.isNull() && !JeObjednavka.isEmpty() && vb::CDbl(JeObjednavka) != 0) s += QLatin1Char('O');
   return s;
@@ -124,11 +127,12 @@ frmPrehled::frmPrehled(frmMdiRiruda& main) : m_main(main) {
     if (!rs || rs->isBOF() || rs->isEOF()) return;
     if (m_alarmFields.first < 0) {
       m_alarmFields = {rs->fieldIndex(QStringLiteral("DUdrzby")), rs->fieldIndex(QStringLiteral("JeObjednavka"))};
+      m_today = vb::Variant(vb::Clock::today()).toDate();
       if (m_alarmFields.first < 0 || m_alarmFields.second < 0) return;
     }
     using Source = db::Recordset::ValueSource;
     *value = vb::Variant(AlarmValue(rs->fieldValue(m_alarmFields.first, Source::Current),
-                                    rs->fieldValue(m_alarmFields.second, Source::Current)));
+                                    rs->fieldValue(m_alarmFields.second, Source::Current), m_today));
   });
   connect(m_flgE, &tamb::FlgEdit::Sorted, this, [this](tamb::FlgEColumn* column, bool* descend) {
     m_cOrder = column ? column->Name() : QString();
@@ -249,7 +253,7 @@ void frmPrehled::Run(std::shared_ptr<db::Recordset> rs, bool /*unused*/) {
                                                         m_cWhere.values, 3, 4, 3, 0, -1);
   }
   m_flgE->setRecordset(rs);
-  m_alarmFields = {-1, -1};
+  m_alarmFields = {-1, -1};  // looked up (with today's date) when the first row is filled
   const bool newColumns = m_flgE->Cols() == 0;
   if (newColumns) buildColumns();
 

@@ -29,6 +29,8 @@ namespace izorv::devices {
 // The Alarm mark of a device: "T" when the next planned maintenance is before today, then
 // "O" when the device is on an order not yet done.
 QString AlarmValue(const vb::Variant& DUdrzby, const vb::Variant& JeObjednavka);
+// The same against today's date as a serial day number.
+QString AlarmValue(const vb::Variant& DUdrzby, const vb::Variant& JeObjednavka, double today);
 
 class frmPrehled : public QWidget, public IDeviceList, public IListedDevices {
   Q_OBJECT
@@ -94,6 +96,7 @@ class frmPrehled : public QWidget, public IDeviceList, public IListedDevices {
   QString m_cOrder;
   bool m_lDescend = false;
   std::pair<int, int> m_alarmFields{-1, -1};  // DUdrzby, JeObjednavka of the bound recordset
+  double m_today = 0;                         // today as a serial day number, for the Alarm cells
 };
 
 // Creates the device list as a child window of the main window and installs it for the
