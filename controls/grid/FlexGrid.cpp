@@ -32,17 +32,38 @@ Qt::Alignment qtAlignment(int a) {
 class FrameDelegate : public QStyledItemDelegate {
  public:
   explicit FrameDelegate(FlexGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+  // A cell as the grid draws it: its background, its picture, its text on one line cut at
+  // the cell's edge, and the frame of the current cell.
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyleOptionViewItem opt = option;
-    opt.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
-    QStyledItemDelegate::paint(p, opt, index);
+    const QRect r = option.rect;
+    const QVariant back = index.data(Qt::BackgroundRole);
+    p->fillRect(r, back.isValid() ? back.value<QColor>() : m_grid->BackColor);
+    QRect textRect = r.adjusted(3, 0, -3, 0);
+    const QVariant deco = index.data(Qt::DecorationRole);
+    if (deco.isValid()) {
+      const QIcon icon = deco.value<QIcon>();
+      const int side = std::max(r.height() - 2, 1);
+      QRect ir(0, 0, side, side);
+      ir.moveCenter(r.center());
+      icon.paint(p, ir);
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (!text.isEmpty()) {
+      const QVariant fore = index.data(Qt::ForegroundRole);
+      p->save();
+      p->setClipRect(r);
+      p->setPen(fore.isValid() ? fore.value<QColor>() : m_grid->ForeColor);
+      const auto align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+      p->drawText(textRect, static_cast<int>(align) | Qt::TextSingleLine, text);
+      p->restore();
+    }
     if (m_grid->FocusRect == 2 && m_grid->hasFocus() && index.row() + 1 == m_grid->row() &&
         index.column() == m_grid->col() && !m_grid->marked()) {
       p->save();
       QPen pen(m_grid->ForeColor);
       pen.setWidth(2);
       p->setPen(pen);
-      p->drawRect(option.rect.adjusted(1, 1, -1, -1));
+      p->drawRect(r.adjusted(1, 1, -1, -1));
       p->restore();
     }
   }
@@ -531,6 +552,9 @@ bool FlexGrid::eventFilter(QObject* o, QEvent* e) {
   }
   return QTableView::eventFilter(o, e);
 }
+
+void FlexGrid::focusInEvent(QFocusEvent*) { refreshRows(m_row, m_row); }
+void FlexGrid::focusOutEvent(QFocusEvent*) { refreshRows(m_row, m_row); }
 
 void FlexGrid::mouseDoubleClickEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton) emit dblClick();

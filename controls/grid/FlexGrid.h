@@ -62,10 +62,21 @@ class FlexGrid : public QTableView {
   void setFixedCols(int n) { m_fixedCols = n < 1 ? 1 : n; }
   // Appends a data row (bookmark 0) and returns its row number.
   int addItem();
+  // Appends a row with its bookmark without telling the view; showRows() then shows all
+  // rows appended so far at once (loading many rows).
+  void appendQuiet(double bookmark) { m_rows.push_back(RowData{bookmark, nullptr}); }
+  void showRows() { m_model->reset(); }
   void removeItem(int row);
 
   // ---- cells ----
   QString textMatrix(int row, int col) const;
+  // The text written into a data cell from code, when it has one (no text source asked).
+  bool ownText(int row, int col, QString& out) const {
+    const Cell* c = cell(row, col);
+    if (!c || !c->hasText) return false;
+    out = c->text;
+    return true;
+  }
   void setTextMatrix(int row, int col, const QString& text);
   // Forgets a cell's own text, so that it reads from the record again.
   void clearCellText(int row, int col);
@@ -144,6 +155,8 @@ class FlexGrid : public QTableView {
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
   bool eventFilter(QObject* o, QEvent* e) override;
   QModelIndex moveCursor(CursorAction, Qt::KeyboardModifiers) override { return currentIndex(); }

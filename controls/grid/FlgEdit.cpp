@@ -423,7 +423,9 @@ void FlgEdit::layoutControls() {
   const int flgH = H - flgTop - (E + BW) - (m_enableButtons ? btnH + 80 : 0);
   m_flg->setGeometry(px(flgLeft), px(flgTop), std::max(px(flgW), 1), std::max(px(flgH), 1));
   m_flg->show();
-  const int minRow = QFontMetrics(m_flg->font()).height() * kTw + 75;
+  // Rows are at least as high as the cell editor, so that it covers one cell only.
+  const int minRow = std::max(QFontMetrics(m_flg->font()).height() * kTw + 75,
+                              m_ftb->minimumSizeHint().height() * kTw);
   if (m_flg->minRowHeight() < minRow) m_flg->setMinRowHeight(minRow);
   m_visibleRows = std::max((flgH + 40) / std::max(m_flg->minRowHeight(), 1) - 1, 0);
   if (m_enableButtons) {
@@ -509,7 +511,8 @@ void FlgEdit::ApplyEnabledColors() {
     m_flg->ForeColorSel = m_flg->ForeColor;
     m_flg->BackColorSel = m_flg->BackColor;
   }
-  fp.setColor(QPalette::Base, m_flg->BackColor);
+  // The area beyond the last row and column shows the background colour; cells paint their own.
+  fp.setColor(QPalette::Base, fp.color(QPalette::Window));
   m_flg->setPalette(fp);
   m_flg->refreshAll();
 }

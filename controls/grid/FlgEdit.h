@@ -242,6 +242,8 @@ class FlgEdit : public QFrame {
   void PositionToRow(int nRow, int nCol);
   void RedisplayRow(int nSource);
   QString cellText(int row, int col) const;
+  QString cellTextWith(db::Recordset& reader, int row, int col) const;
+  std::vector<QString> columnTexts(int col) const;
   void syncReader();
   bool moveToRowRecord(int row);
   // rows

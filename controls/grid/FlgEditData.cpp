@@ -5,6 +5,7 @@
 #include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEdit.h"
 #include "controls/grid/FlgEditInternal.h"
+#include "controls/grid/FlgWidthProbe.h"
 #include "controls/inputbox/FTextBox.h"
 #include "platform/db/Recordset.h"
 #include "platform/vbrt/RuntimeError.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QMetaMethod>
 #include <cmath>
+#include <thread>
 
 namespace tamb {
 
@@ -221,11 +223,13 @@ void FlgEdit::LoadRows() {
   std::vector<int> fieldOf(ncols, -1);
   std::vector<int> counter(ncols, 0);
   std::vector<bool> trimmed(ncols, false);
+  std::vector<std::unique_ptr<TextLengthProbe>> probes(ncols);
   for (int i = 0; i < ncols; ++i) {
     cols[i] = m_cols->Item(i);
     trimmed[i] = cols[i]->TrimColumn() && m_autoColumnWidth;
     if (trimmed[i]) cols[i]->setWidth(0);
     if (cols[i]->DataField()) fieldOf[i] = cols[i]->DataField()->index();
+    if (trimmed[i]) probes[i] = std::make_unique<TextLengthProbe>(*cols[i]);
   }
   m_flg->setRows(1);
   m_allRowsReaded = false;
@@ -240,13 +244,13 @@ void FlgEdit::LoadRows() {
       if (enable) {
         int row = 0;
         try {
-          row = m_flg->addItem();
+          m_flg->appendQuiet(m_rs->Bookmark());
+          row = m_flg->rows() - 1;
         } catch (const std::exception& e) {
           qCWarning(lcGrid) << "loading stopped:" << vb::describe(e);
           stopped = true;
           break;
         }
-        m_flg->setBookmark(row, m_rs->Bookmark());
         for (int i = 0; i < ncols; ++i) {
           FlgEColumn* c = cols[i];
           if (c->Virtual() || (c->Ftyp() == etPicture && c->Visible())) {
@@ -255,12 +259,8 @@ void FlgEdit::LoadRows() {
           if (trimmed[i]) {
             int len = 0;
             if (fieldOf[i] >= 0 && !c->Virtual()) {
-              const vb::Variant v = m_rs->fieldValue(fieldOf[i], db::Recordset::ValueSource::Current);
-              // Text of plain text columns is the value itself: no formatting needed.
-              if (c->Ftyp() == etAlfanum && c->Dtyp() == dtAlfanum && vb::Trim(c->FormatStr()).isEmpty())
-                len = v.isString() ? static_cast<int>(vb::Trim(v.stringRef()).size()) : 0;
-              else
-                len = static_cast<int>(vb::Trim(c->FormatCellText(v).toString()).size());
+              if (probes[i]->wants())
+                len = probes[i]->length(m_rs->fieldValue(fieldOf[i], db::Recordset::ValueSource::Current));
             } else {
               len = static_cast<int>(vb::Trim(m_flg->textMatrix(row, c->ColumnIndex())).size());
             }
@@ -268,7 +268,8 @@ void FlgEdit::LoadRows() {
           }
         }
       }
-      if (m_flg->rows() == 80) {
+      if (m_flg->rows() == 80 && enable) {
+        m_flg->showRows();
         m_flg->setRedraw(true);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         m_flg->setRedraw(false);
@@ -276,6 +277,7 @@ void FlgEdit::LoadRows() {
       m_rs->MoveNext();
     }
     m_allRowsReaded = !stopped;
+    m_flg->showRows();
   } else {
     m_allRowsReaded = true;
   }
@@ -286,16 +288,44 @@ void FlgEdit::LoadRows() {
 
 QString FlgEdit::cellText(int row, int col) const {
   if (col < 1 || col > Cols() || m_inputType != itResultset || !m_reader) return QString();
+  return cellTextWith(*m_reader, row, col);
+}
+
+QString FlgEdit::cellTextWith(db::Recordset& reader, int row, int col) const {
   FlgEColumn* c = m_cols->Item(col - 1);
   if (c->Virtual() || !c->DataField()) return QString();
   try {
-    m_reader->setBookmark(m_flg->bookmark(row));
-    return c->FormatCellText(m_reader->fieldValue(c->DataField()->index(), db::Recordset::ValueSource::Current))
+    reader.setBookmark(m_flg->bookmark(row));
+    return c->FormatCellText(reader.fieldValue(c->DataField()->index(), db::Recordset::ValueSource::Current))
         .toString();
   } catch (const std::exception& e) {
     qCWarning(lcGrid) << "cell" << row << col << "cannot be shown:" << vb::describe(e);
     return QString();
   }
+}
+
+std::vector<QString> FlgEdit::columnTexts(int col) const {
+  const int n = m_flg->rows() - 1;
+  std::vector<QString> texts(std::max(n, 0));
+  const bool fromRecords = m_inputType == itResultset && m_rs && col >= 1 && col <= Cols() &&
+                           !m_cols->Item(col - 1)->Virtual() && m_cols->Item(col - 1)->DataField();
+  const int parts = !fromRecords || n < 4000 ? 1 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+  if (parts == 1) {
+    for (int r = 1; r <= n; ++r) texts[r - 1] = m_flg->textMatrix(r, col);
+    return texts;
+  }
+  // Long lists are read in a few threads, each with a cursor of its own over the same rows
+  // (nothing writes to them meanwhile).
+  std::vector<std::shared_ptr<db::Recordset>> readers;
+  for (int t = 0; t < parts; ++t) readers.push_back(m_rs->Clone());
+  auto read = [&](int t, int from, int to) {
+    for (int r = from; r <= to; ++r)
+      if (!m_flg->ownText(r, col, texts[r - 1])) texts[r - 1] = cellTextWith(*readers[t], r, col);
+  };
+  std::vector<std::thread> pool;
+  for (int t = 0; t < parts; ++t) pool.emplace_back(read, t, 1 + n * t / parts, n * (t + 1) / parts);
+  for (auto& th : pool) th.join();
+  return texts;
 }
 
 void FlgEdit::ReadCell(int nRow, int nCol, int nSource) {

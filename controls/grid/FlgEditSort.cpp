@@ -19,6 +19,8 @@
 #include <QLocale>
 #include <algorithm>
 #include <numeric>
+#include <optional>
+#include <thread>
 
 namespace tamb {
 
@@ -51,14 +53,43 @@ std::vector<int> order(const std::vector<QString>& texts, Method method, int fty
   std::vector<int> idx(n);
   std::iota(idx.begin(), idx.end(), 0);
   if (method == Method::Text) {
+    // A stable merge sort by the collator's comparison: the parts are sorted in a few
+    // threads (each with its own collator) and merged in order, equal texts keeping theirs.
+    std::vector<QString> keys(n);
+    for (int i = 0; i < n; ++i) keys[i] = vb::LTrim(texts[i]);
+    auto sortPart = [&](int from, int to) {
+      const QCollator coll = czechCollator();
+      auto less = [&](int a, int b) { return coll.compare(keys[a], keys[b]) < 0; };
+      auto more = [&](int a, int b) { return coll.compare(keys[b], keys[a]) < 0; };
+      if (descend)
+        std::stable_sort(idx.begin() + from, idx.begin() + to, more);
+      else
+        std::stable_sort(idx.begin() + from, idx.begin() + to, less);
+    };
+    const int parts = n < 4000 ? 1 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+    if (parts == 1) {
+      sortPart(0, n);
+      return idx;
+    }
+    std::vector<int> bounds;
+    for (int t = 0; t <= parts; ++t) bounds.push_back(static_cast<int>(static_cast<long long>(n) * t / parts));
+    {
+      std::vector<std::thread> pool;
+      for (int t = 0; t < parts; ++t) pool.emplace_back(sortPart, bounds[t], bounds[t + 1]);
+      for (auto& th : pool) th.join();
+    }
     const QCollator coll = czechCollator();
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(n);
-    for (const QString& t : texts) keys.push_back(coll.sortKey(vb::LTrim(t)));
-    if (descend)
-      std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return keys[b].compare(keys[a]) < 0; });
-    else
-      std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+    auto less = [&](int a, int b) { return coll.compare(keys[a], keys[b]) < 0; };
+    auto more = [&](int a, int b) { return coll.compare(keys[b], keys[a]) < 0; };
+    for (int width = 1; width < parts; width *= 2) {
+      for (int t = 0; t + width < parts; t += 2 * width) {
+        const int from = bounds[t], mid = bounds[t + width], to = bounds[std::min(t + 2 * width, parts)];
+        if (descend)
+          std::inplace_merge(idx.begin() + from, idx.begin() + mid, idx.begin() + to, more);
+        else
+          std::inplace_merge(idx.begin() + from, idx.begin() + mid, idx.begin() + to, less);
+      }
+    }
     return idx;
   }
   // (group, value): group 0 = no value, 1 = a value.
@@ -103,8 +134,7 @@ bool FlgEdit::sortRows(FlgEColumn* c, bool descend) {
   m_sortType = c->Ftyp();
   const int n = m_flg->rows() - 1;
   if (n < 2) return true;
-  std::vector<QString> texts(n);
-  for (int r = 1; r <= n; ++r) texts[r - 1] = m_flg->textMatrix(r, m_sortCol);
+  const std::vector<QString> texts = columnTexts(m_sortCol);
   const std::vector<int> order = flgsort::order(texts, method, m_sortType, descend);
   FlgReadyGuard ready(this);
   m_flg->reorderRows(order);

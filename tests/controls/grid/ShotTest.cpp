@@ -1,0 +1,54 @@
+// Pictures of the grid and its settings dialog as a user sees them, written when
+// IZORV_SHOTS_DIR names a folder (run under a real X server, e.g. xvfb-run).
+
+#include "controls/grid/FlgSettings.h"
+#include "tests/controls/grid/GridFixture.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+
+namespace gridtest {
+namespace {
+
+class ShotTest : public GridTest {};
+
+TEST_F(ShotTest, GridAndDialog) {
+  const QString dir = qEnvironmentVariable("IZORV_SHOTS_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "IZORV_SHOTS_DIR not set";
+  QDir().mkpath(dir);
+  grid->setCaption(QStringLiteral(" Seznam položek"));
+  grid->setEditId(QStringLiteral("X"));
+  bind({"Kod", "Nazev", "Cena", "Datum", "Aktivni", "Pocet"});
+  grid->FlgColumns()(QStringLiteral("Kod"))->setTitle(QStringLiteral("Kód"));
+  grid->FlgColumns()(QStringLiteral("Nazev"))->setTitle(QStringLiteral("Název přístroje"));
+  grid->FlgColumns()(QStringLiteral("Datum"))->setTitle(QStringLiteral("Datum revize"));
+  grid->FlgColumns()(QStringLiteral("Aktivni"))->setTitle(QStringLiteral("Aktivní"));
+  grid->FlgColumns()(QStringLiteral("Pocet"))->setTitle(QStringLiteral("Počet"));
+  window->setWindowTitle(QStringLiteral("Test mřížky"));
+  show();
+  grid->MoveRowCol(2, 2);
+  QApplication::processEvents();
+  ASSERT_TRUE(grid->grab().save(dir + QStringLiteral("/grid-focused.png")));
+  typeCell(QStringLiteral("Ampérmetr digitální"));
+  QApplication::processEvents();
+  ASSERT_TRUE(window->grab().save(dir + QStringLiteral("/grid-editing.png")));
+  key(grid->ftb()->txtInput(), Qt::Key_Escape);
+  grid->MoveRowCol(1, 1);
+  auto* other = new QLineEdit(window.get());
+  other->setGeometry(10, 375, 200, 22);
+  other->show();
+  other->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(window->grab().save(dir + QStringLiteral("/grid-unfocused.png")));
+  grid->setEnabled_(false);
+  QApplication::processEvents();
+  ASSERT_TRUE(window->grab().save(dir + QStringLiteral("/grid-disabled.png")));
+  frmFlgCtl dlg(grid);
+  dlg.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(dlg.grab().save(dir + QStringLiteral("/grid-settings.png")));
+}
+
+}  // namespace
+}  // namespace gridtest
