@@ -4,6 +4,7 @@
 #include "app/devices/list/DeviceRegister.h"
 #include "app/codelists/CodeLists.h"
 #include "app/devices/card/frmEditE.h"
+#include "app/servicing/maintenance/frmServisy.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "platform/vbrt/Regional.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   izorv::devices::InstallDeviceRegister(mainWindow);
   izorv::codelists::CodeLists codeLists(&mainWindow);
   izorv::card::InstallDeviceCard(mainWindow);
+  izorv::servicing::InstallMaintenance(mainWindow);
   mainWindow.MDIForm_Load();
   return app.exec();
 }

@@ -13,7 +13,9 @@ QDate addMonths(const QDate& d, long months) {
   return vb::serialToDate(AddMonths(vb::Variant(d), static_cast<int>(months)).rawDouble());
 }
 
-std::optional<QDate> dateOf(const vb::Variant& v) {
+}  // namespace
+
+std::optional<QDate> DateValue(const vb::Variant& v) {
   if (v.isNull() || v.isEmpty()) return std::nullopt;
   try {
     return vb::serialToDate(v.toDate());
@@ -22,7 +24,7 @@ std::optional<QDate> dateOf(const vb::Variant& v) {
   }
 }
 
-long numberOf(const vb::Variant& v) {
+long NumberValue(const vb::Variant& v) {
   if (v.isNull() || v.isEmpty()) return 0;
   try {
     return v.toLong();
@@ -30,8 +32,6 @@ long numberOf(const vb::Variant& v) {
     return 0;
   }
 }
-
-}  // namespace
 
 std::optional<QDate> PlanDate(const PlanInputs& in) {
   if (!in.DOd) return std::nullopt;
@@ -65,8 +65,8 @@ QList<PlanDue> PlansOf(db::Recordset& plans) {
     PlanDue p;
     const vb::Variant typ = rows->field(QStringLiteral("Typ")).Value();
     p.Typ = typ.isNull() || typ.isEmpty() ? QString() : typ.toString();
-    p.DPlan = dateOf(rows->field(QStringLiteral("DPlan")).Value());
-    p.HlasitPH = numberOf(rows->field(QStringLiteral("HlasitPH")).Value());
+    p.DPlan = DateValue(rows->field(QStringLiteral("DPlan")).Value());
+    p.HlasitPH = NumberValue(rows->field(QStringLiteral("HlasitPH")).Value());
     out << p;
   }
   return out;
@@ -77,7 +77,7 @@ std::optional<QDate> LastMaintenance(db::DbConnection& conn, long idZarizeni, co
       QStringLiteral("SELECT Datum FROM Servisy WHERE Id_z = ? AND Typ = ? AND Datum IS NOT NULL ORDER BY Datum DESC"),
       {vb::Variant(static_cast<int32_t>(idZarizeni)), vb::Variant(typ)}, 0, 0, 0, 1);
   if (rs->isEOF()) return std::nullopt;
-  return dateOf(rs->field(0).Value());
+  return DateValue(rs->field(0).Value());
 }
 
 QString ServiceTypeName(db::DbConnection& conn, const QString& kod) {
@@ -86,6 +86,30 @@ QString ServiceTypeName(db::DbConnection& conn, const QString& kod) {
   if (rs->isEOF()) return kod;
   const vb::Variant name = rs->field(0).Value();
   return name.isNull() || name.isEmpty() ? QString() : name.toString();
+}
+
+QHash<QString, QDate> LastDates(const QList<RecordDate>& records, const QSet<QString>& types) {
+  QHash<QString, QDate> last;
+  for (const RecordDate& r : records) {
+    const QString typ = r.Typ.toUpper();
+    if (!r.Datum || !types.contains(typ)) continue;
+    auto it = last.find(typ);
+    if (it == last.end())
+      last.insert(typ, *r.Datum);
+    else if (*r.Datum > *it)
+      *it = *r.Datum;
+  }
+  return last;
+}
+
+void ApplyLastDates(QList<PlanRow>& plans, const QHash<QString, QDate>& last, const QSet<QString>& types) {
+  for (PlanRow& p : plans) {
+    const QString typ = p.Typ.toUpper();
+    if (!types.contains(typ)) continue;
+    const auto it = last.constFind(typ);
+    p.DOd = it == last.constEnd() ? std::nullopt : std::optional<QDate>(*it);
+    if (const auto d = PlanDate({p.DOd, p.Interval, p.IntervalPH, p.VytizeniPH})) p.DPlan = d;
+  }
 }
 
 }  // namespace izorv::servicing

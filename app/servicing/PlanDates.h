@@ -4,7 +4,9 @@
 // last maintenance date of a service type. The rules are pure; the two windows feed them
 // from their own grids and recordsets.
 #include <QDate>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -12,8 +14,16 @@ namespace db {
 class DbConnection;
 class Recordset;
 }  // namespace db
+namespace vb {
+class Variant;
+}
 
 namespace izorv::servicing {
+
+// A date field's value: none when Null, empty or unreadable.
+std::optional<QDate> DateValue(const vb::Variant& v);
+// A number field's value: 0 when Null, empty or not a number.
+long NumberValue(const vb::Variant& v);
 
 // The inputs of one plan's date rule. An empty number counts as zero.
 struct PlanInputs {
@@ -56,5 +66,34 @@ std::optional<QDate> LastMaintenance(db::DbConnection& conn, long idZarizeni, co
 // The name of a service type (C_Servisy.Nazev), or the code itself when the code list has
 // no such code.
 QString ServiceTypeName(db::DbConnection& conn, const QString& kod);
+
+// ---- last maintenance dates of the records window ------------------------------------------
+
+// One maintenance record as the last dates read it: its type code and its date (none when
+// empty or unreadable).
+struct RecordDate {
+  QString Typ;
+  std::optional<QDate> Datum;
+};
+
+// The latest record date of each service type, keyed by the type code in upper case. Records
+// without a date, and records whose type is not one of `types` (the codes of the service type
+// code list, in upper case), are left out.
+QHash<QString, QDate> LastDates(const QList<RecordDate>& records, const QSet<QString>& types);
+
+// A plan as the records window recomputes it.
+struct PlanRow {
+  QString Typ;
+  std::optional<QDate> DOd;
+  std::optional<QDate> DPlan;
+  long Interval = 0;
+  long IntervalPH = 0;
+  long VytizeniPH = 0;
+};
+
+// Every plan of a known type gets DOd := the last date of its type (none when the device has no
+// record of it) and DPlan := the plan date rule, or its former DPlan when the rule gives none.
+// A plan whose type is not one of `types` keeps both dates.
+void ApplyLastDates(QList<PlanRow>& plans, const QHash<QString, QDate>& last, const QSet<QString>& types);
 
 }  // namespace izorv::servicing
