@@ -1,5 +1,5 @@
 // The save of one device's maintenance records against bare SQLite, on a data file with
-// 100,000 order items: the device has 500 records with 2,000 spare parts and 10 plans, and
+// 100,000 order items and 20,000 records of other devices: the device has 500 records with 2,000 spare parts and 10 plans, and
 // 20 records (each with one of its spare parts) and one plan changed.
 //   Save/Rowsets  the records window's save: batch row sets sent, order states, device row
 //   Save/Bare     the same statements prepared, bound and stepped bare in one transaction
@@ -84,6 +84,10 @@ void world() {
                    ", 'C" + pid + "', 'Díl', '1')");
     }
   }
+  // Records of the other devices, so that the device's own records are found by its index.
+  for (int r = 1; r <= 20000; ++r)
+    exec(db, "INSERT INTO Servisy (Id, Id_z, Typ, Datum, Provedl, Id_obj) VALUES (" + std::to_string(100000 + r) + ", " +
+                 std::to_string(2 + r % 1999) + ", 'R', '2021-01-01', 'B', 0)");
   for (int p = 0; p < kPlans; ++p)
     exec(db, std::string("INSERT INTO Plany (Id_z, Typ, DOd, Interval, DPlan, HlasitPH) VALUES (1, '") + types[p] +
                  "', '2024-01-01', 12, '2025-01-01', " + std::to_string(p) + ")");

@@ -89,7 +89,8 @@ frmInfoServis::frmInfoServis(QWidget* parent) : QWidget(parent, Qt::Tool) {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(4, 4, 4, 4);
   v->addWidget(m_flg);
-  resize(ui::twipsToPixels(8325), ui::twipsToPixels(2295));
+  // Wide enough for the document column that appears with the first order document.
+  resize(ui::twipsToPixels(10200), ui::twipsToPixels(2295));
 
   m_tmr = new QTimer(this);
   m_tmr->setInterval(100);

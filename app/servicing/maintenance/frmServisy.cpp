@@ -171,7 +171,8 @@ void frmServisy::buildControls() {
       *v = vb::Variant(TypeName(textOf(m_flgPlan->Recordset()->field(QStringLiteral("Typ")).Value())));
   });
   connect(m_flgPlan, &tamb::FlgEdit::Edited, this, [this](int* t, QString* c) { flgPlan_Edited(t, c); });
-  resize(ui::twipsToPixels(11800), ui::twipsToPixels(7200));
+  // Wide enough for every column of the plans grid.
+  resize(ui::twipsToPixels(15000), ui::twipsToPixels(8400));
 }
 
 // ---- opening ----------------------------------------------------------------------------
