@@ -45,6 +45,7 @@ using namespace util;
 
 namespace {
 
+IRecordProtocols* g_protocols = nullptr;
 constexpr int kRightZaznUdrzby = 7;
 const QString kLockName = QStringLiteral("ZaznUdrzby");
 constexpr uint32_t kGridBack = 0xCFBB5Au, kGridInactive = 0xBBAF93u, kReadOnlyBack = 0xE1E1E1u;
@@ -72,6 +73,9 @@ card::DeviceCard* activeCard(frmMdiRiruda& main) {
 
 }  // namespace
 
+void SetRecordProtocols(IRecordProtocols* protocols) { g_protocols = protocols; }
+IRecordProtocols* RecordProtocols() { return g_protocols; }
+
 frmServisy::frmServisy(frmMdiRiruda& main, QWidget* parent) : QDialog(parent ? parent : &main), m_main(main) {
   setObjectName(QStringLiteral("frmServisy"));
   setWindowTitle(QStringLiteral("Záznamy o údržbě"));
@@ -96,12 +100,16 @@ void frmServisy::buildControls() {
   m_mnuPrirad = item("mnuPrirad", "Vložit náhled");
   m_mnuPriradS = item("mnuPriradS", "Přiřadit protokol");
   m_mnuDelNahled = item("mnuDelNahled", "Vymazat");
-  connect(m_mnuZobraz, &QAction::triggered, this, [this] { openProtocol(); });
-  // Assigning and removing files belongs to the attachment layer of the card; until it is
-  // installed the items stay disabled.
-  m_mnuPrirad->setEnabled(false);
-  m_mnuPriradS->setEnabled(false);
-  m_mnuDelNahled->setEnabled(false);
+  connect(m_mnuZobraz, &QAction::triggered, this, [this] { mnuZobraz_Click(); });
+  connect(m_mnuPrirad, &QAction::triggered, this, [this] {
+    if (g_protocols) g_protocols->AssignPreview(*this);
+    flg_RowChange();
+  });
+  connect(m_mnuPriradS, &QAction::triggered, this, [this] { mnuPriradS_Click(); });
+  connect(m_mnuDelNahled, &QAction::triggered, this, [this] {
+    if (g_protocols) g_protocols->Remove(*this);
+    flg_RowChange();
+  });
 
   m_flg = new tamb::FlgEdit(this);
   m_flg->setObjectName(QStringLiteral("flg"));
@@ -422,10 +430,22 @@ void frmServisy::flg_RowChange() {
     m_mnuZobraz->setText(protocol ? QStringLiteral("Otevřít protokol") : QStringLiteral("Zobrazit náhled"));
     m_mnuDelNahled->setText(protocol ? QStringLiteral("Odstranit přiřazení protokolu") : QStringLiteral("Vymazat náhled"));
   }
+  m_mnuPrirad->setEnabled(g_protocols && !m_readOnly);
+  m_mnuPriradS->setEnabled(g_protocols && !m_readOnly);
+  m_mnuDelNahled->setEnabled(any && g_protocols && !m_readOnly);
   if (frmServisyDetail* d = frmServisyDetail::loaded()) d->setViewEnabled(m_mnuZobraz->isEnabled());
 }
 
-void frmServisy::openProtocol() {
+void frmServisy::mnuPriradS_Click() {
+  if (g_protocols) g_protocols->AssignProtocol(*this);
+  flg_RowChange();
+}
+
+void frmServisy::mnuZobraz_Click() {
+  if (g_protocols) {
+    g_protocols->Open(*this);
+    return;
+  }
   const auto& rs = m_flg->Recordset();
   if (!rs || rs->isEOF() || rs->isBOF()) return;
   const QString file = textOf(rs->field(QStringLiteral("Soubor")).Value()).trimmed();

@@ -23,6 +23,22 @@ class FlgEColumn;
 
 namespace izorv::servicing {
 
+class frmServisy;
+
+// The protocol files and preview pictures of maintenance records, on the records window's
+// current row; supplied by the attachment layer. Without one the window opens an assigned
+// file or picture itself and offers no assigning or removing.
+class IRecordProtocols {
+ public:
+  virtual ~IRecordProtocols() = default;
+  virtual void Open(frmServisy& window) = 0;            // mnuZobraz
+  virtual void AssignPreview(frmServisy& window) = 0;   // mnuPrirad
+  virtual void AssignProtocol(frmServisy& window) = 0;  // mnuPriradS
+  virtual void Remove(frmServisy& window) = 0;          // mnuDelNahled
+};
+void SetRecordProtocols(IRecordProtocols* protocols);
+IRecordProtocols* RecordProtocols();
+
 class frmServisy : public QDialog {
   Q_OBJECT
  public:
@@ -42,6 +58,9 @@ class frmServisy : public QDialog {
   bool SaveServisy();
   // Recomputes the plans' last and planned dates from the records grid.
   void UpdatePlanLastDates();
+  // The "Protokol" commands on the current row.
+  void mnuZobraz_Click();
+  void mnuPriradS_Click();
   // Menu states of the records grid's current row.
   void flg_RowChange();
 
@@ -86,7 +105,6 @@ class frmServisy : public QDialog {
   void flg_RowEdit(bool* cancel);
   void refreshAfterSave(const SavedDevice& saved);
   void saveLayout();
-  void openProtocol();
 
   frmMdiRiruda& m_main;
   bool m_loaded = false;

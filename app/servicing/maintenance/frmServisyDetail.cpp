@@ -149,11 +149,13 @@ void frmServisyDetail::buildControls() {
   m_cmdStorno->setObjectName(QStringLiteral("cmdStorno"));
   m_cmdStorno->setProperty("CausesValidation", false);
   for (QPushButton* b : {m_cmdPridatP, m_cmdViewP, m_cmdUlozit, m_cmdStorno}) b->setAutoDefault(false);
-  // Assigning a protocol file belongs to the attachment layer; the button waits for it.
-  m_cmdPridatP->setEnabled(false);
-  connect(m_cmdViewP, &QPushButton::clicked, this, [this] {
-    if (QAction* a = m_owner.mnuZobraz()) a->trigger();
+  // Assigning a protocol file is the attachment layer's; without it the button stays off.
+  m_cmdPridatP->setEnabled(RecordProtocols() != nullptr);
+  connect(m_cmdPridatP, &QPushButton::clicked, this, [this] {
+    m_owner.mnuPriradS_Click();
+    box(QStringLiteral("ftbObjednavka"))->setFormChanged(true);
   });
+  connect(m_cmdViewP, &QPushButton::clicked, this, [this] { m_owner.mnuZobraz_Click(); });
   connect(m_cmdUlozit, &QPushButton::clicked, this, [this] {
     if (cmdUlozit_Click()) hide();
   });
@@ -390,8 +392,11 @@ void frmServisyDetail::closeEvent(QCloseEvent* e) {
 }
 
 bool EditRecordDetail(frmServisy& owner) {
+  // A row just added is put into the pending batch first, so that the detail can read it
+  // beside the others; the grid drops it again when the detail is left without OK.
   frmServisyDetail detail(owner);
   try {
+    if (owner.flg()->Recordset()->EditMode() != db::adEditNone) owner.flg()->Recordset()->Update();
     detail.Fill();
   } catch (const std::exception& e) {
     qCWarning(lcMaint) << "the record detail could not be filled:" << vb::describe(e);
@@ -401,10 +406,16 @@ bool EditRecordDetail(frmServisy& owner) {
   }
   detail.exec();
   if (detail.lCanceled || owner.ReadOnly()) return false;
-  if (!detail.TakeBack()) return false;
-  owner.flg()->Refresh(true);
-  owner.flg_RowChange();
-  owner.UpdatePlanLastDates();
+  try {
+    if (!detail.TakeBack()) return false;
+    owner.flg()->Refresh(true);
+    owner.flg_RowChange();
+    owner.UpdatePlanLastDates();
+  } catch (const std::exception& e) {
+    qCWarning(lcMaint) << "the record's values could not be taken over:" << vb::describe(e);
+    ui::MsgBox(QStringLiteral("Údaje záznamu o údržbě nelze převzít:\r\n") + vb::describe(e), ui::vbCritical,
+               detail.windowTitle());
+  }
   owner.flg()->setSaved(false);
   return true;
 }

@@ -277,6 +277,26 @@ TEST_F(RecordsWindowTest, DeletingARecordRecomputesThePlansAtOnceAndWritesAtTheS
             QStringList{QStringLiteral("2024-03-03|2025-03-03")});
 }
 
+TEST_F(RecordsWindowTest, TheMainWindowOpensItForTheListsDeviceOnly) {
+  InstallMaintenance(*w);
+  ILoadedGatedWindow* records = Neighbours::maintenance();
+  ASSERT_NE(records, nullptr);
+  ASSERT_NE(Neighbours::serviceInfo(), nullptr);
+  list.moveTo(2);
+  records->Load();
+  EXPECT_TRUE(records->Loaded());
+  records->Unload();
+
+  // Without the list (or a card) as the active window there is no device to open.
+  w->mdiArea()->closeAllSubWindows();
+  ui::MsgBoxScript boxes{ui::vbOK};
+  records->Load();
+  EXPECT_FALSE(records->Loaded());
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].prompt, QStringLiteral("Funkce je v tomto kontextu nepoužitelná."));
+  records->Unload();
+}
+
 TEST_F(RecordsWindowTest, ThePopUpListsPlannedAndOrderedTypes) {
   ASSERT_EQ(exec(QStringLiteral("UPDATE Plany SET IntervalPH = 500 WHERE Typ = 'K'")), SQLITE_OK);
   auto rs = OpenServiceInfo(*db::DbGateway::MainConnection(), 1);
