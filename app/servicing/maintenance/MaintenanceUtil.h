@@ -8,6 +8,8 @@
 #include "platform/db/DbGateway.h"
 #include "platform/vbrt/Variant.h"
 
+#include <optional>
+
 namespace tamb {
 class FlgEdit;
 }
@@ -24,5 +26,10 @@ inline vb::Variant idValue(long id) { return vb::Variant(static_cast<int32_t>(id
 // storing them; a failure is logged and changes nothing.
 void loadWidths(tamb::FlgEdit& g);
 void saveWidths(tamb::FlgEdit& g);
+
+// The identifier of a row just added to a grid, from the number series `key`. Without the
+// series the user is told ("Chybí definice číselné řady '…'", the caption as title) and the
+// grid drops the row again: no value.
+std::optional<long> NewRowNumber(tamb::FlgEdit& grid, const QString& key, const QString& caption);
 
 }  // namespace izorv::servicing::util

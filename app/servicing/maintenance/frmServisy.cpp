@@ -462,18 +462,8 @@ void frmServisy::mnuZobraz_Click() {
 }
 
 void frmServisy::flg_RowAdd() {
-  std::optional<long> id;
-  try {
-    id = TakeSeriesNumber(conn(), QStringLiteral("IdServis"));
-  } catch (const std::exception& e) {
-    qCWarning(lcMaint) << "the record number could not be taken:" << vb::describe(e);
-  }
-  if (!id) {
-    Sound::systemBeep();
-    ui::MsgBox(SeriesMissingRowMessage(QStringLiteral("IdServis")), ui::vbCritical, windowTitle());
-    m_flg->DeleteRow();
-    return;
-  }
+  const std::optional<long> id = NewRowNumber(*m_flg, QStringLiteral("IdServis"), windowTitle());
+  if (!id) return;
   m_flg->Recordset()->field(QStringLiteral("Id")).setValue(idValue(*id));
   m_flg->Recordset()->field(QStringLiteral("Id_z")).setValue(idValue(m_idZarizeni));
 }

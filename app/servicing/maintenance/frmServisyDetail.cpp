@@ -119,18 +119,8 @@ void frmServisyDetail::buildControls() {
   m_flgNahrDily->setTitleBar(false);
   m_flgNahrDily->setWarnDel(false);
   connect(m_flgNahrDily, &tamb::FlgEdit::RowAdd, this, [this] {
-    std::optional<long> id;
-    try {
-      id = TakeSeriesNumber(conn(), QStringLiteral("IdNahrDily"));
-    } catch (const std::exception& e) {
-      qCWarning(lcMaint) << "the spare part number could not be taken:" << vb::describe(e);
-    }
-    if (!id) {
-      Sound::systemBeep();
-      ui::MsgBox(SeriesMissingRowMessage(QStringLiteral("IdNahrDily")), ui::vbCritical, windowTitle());
-      m_flgNahrDily->DeleteRow();
-      return;
-    }
+    const std::optional<long> id = NewRowNumber(*m_flgNahrDily, QStringLiteral("IdNahrDily"), windowTitle());
+    if (!id) return;
     const auto& rec = m_owner.flg()->Recordset();
     auto& rs = *m_flgNahrDily->Recordset();
     rs.field(QStringLiteral("Id")).setValue(idValue(*id));
