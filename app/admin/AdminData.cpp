@@ -173,7 +173,7 @@ void SaveUserRights(db::DbConnection& conn, const QString& login, const QList<Ri
       conn.Execute(QStringLiteral("DELETE FROM Pristupy WHERE Klic = ? and Uzivatel = ?"), {key, user});
       continue;
     }
-    const vb::Variant value(int32_t(level));
+    const vb::Variant value{int32_t(level)};
     conn.Execute(QStringLiteral("UPDATE Pristupy SET Pristup = ? WHERE Klic = ? and Uzivatel = ?"), {value, key, user});
     if (conn.RecordsAffected() == 0)
       conn.Execute(QStringLiteral("INSERT INTO Pristupy(Klic,Uzivatel,Pristup) VALUES (?,?,?)"), {key, user, value});

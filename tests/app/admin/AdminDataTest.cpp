@@ -11,7 +11,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/vbrt/RuntimeError.h"
 #include "tests/app/core/DataFileFixture.h"
-#include "tests/support/TestEnv.h"
+#include "tests/support/QtPrinters.h"
 
 using namespace izorv::admin;
 
