@@ -1,0 +1,86 @@
+#include "app/admin/AdminWindow.h"
+
+#include <QCloseEvent>
+
+#include "app/admin/AdminLog.h"
+#include "app/shell/Neighbours.h"
+#include "app/shell/Sections.h"
+#include "app/shell/frmMdiRiruda.h"
+#include "controls/grid/FlgEdit.h"
+#include "platform/vbrt/RuntimeError.h"
+
+namespace izorv::admin {
+
+QString GridWidths::EditId() const { return m_grid.EditId(); }
+int GridWidths::ColumnCount() const { return m_grid.Cols(); }
+long GridWidths::ColumnPixelWidth(int index) const { return m_grid.FlgColumns()[index]->PixelWidth(); }
+void GridWidths::SetColumnPixelWidth(int index, long width) {
+  m_grid.FlgColumns()[index]->setPixelWidth(int32_t(width));
+}
+
+void LoadGridWidths(tamb::FlgEdit& grid) {
+  bool found = false;
+  try {
+    GridWidths widths(grid);
+    found = LoadColumnWidths(widths);
+  } catch (const std::exception& e) {
+    qCWarning(lcAdmin) << "column widths of" << grid.EditId() << "not read:" << vb::describe(e);
+  }
+  grid.setAutoColumnWidth(!found);
+}
+
+void SaveGridWidths(tamb::FlgEdit& grid) {
+  try {
+    GridWidths widths(grid);
+    SaveColumnWidths(widths);
+  } catch (const std::exception& e) {
+    qCWarning(lcAdmin) << "column widths of" << grid.EditId() << "not stored:" << vb::describe(e);
+  }
+}
+
+void RefreshMainMenus() {
+  if (IDeviceList* list = Neighbours::deviceList()) list->NastavMenu();
+  if (frmMdiRiruda* w = frmMdiRiruda::instance()) izorv::shell::NastavMenuSkupin(*w);
+}
+
+AdminDialog::AdminDialog(QWidget* parent) : QDialog(parent) { setModal(true); }
+
+void AdminDialog::cmdStorno_Click() {
+  m_storno = true;
+  close();
+}
+
+void AdminDialog::closeByCode() {
+  m_byCode = true;
+  close();
+}
+
+void AdminDialog::closeEvent(QCloseEvent* e) {
+  if (m_byCode && !m_storno) {
+    m_inClose = true;
+    QDialog::closeEvent(e);
+    m_inClose = false;
+    return;
+  }
+  m_storno = false;
+  m_byCode = false;
+  const bool close = queryUnload();
+  if (tamb::FlgEdit* grid = widthsGrid()) SaveGridWidths(*grid);
+  if (!close) {
+    e->ignore();
+    return;
+  }
+  m_inClose = true;
+  QDialog::closeEvent(e);
+  m_inClose = false;
+}
+
+void AdminDialog::reject() {
+  // Esc closes as the close box does; the dialog's own closing ends here.
+  if (m_inClose)
+    QDialog::reject();
+  else
+    close();
+}
+
+}  // namespace izorv::admin

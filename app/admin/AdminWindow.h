@@ -1,0 +1,65 @@
+#pragma once
+// What the administration windows share: the way they close (by OK from code, by Storno, by
+// the close box or Esc, each asking through queryUnload), the stored column widths of their
+// grid, and the refresh of the main window's menus after a save.
+
+#include <QDialog>
+
+#include "app/core/LayoutRows.h"
+
+namespace tamb {
+class FlgEdit;
+}
+
+namespace izorv::admin {
+
+// The column widths of a grid, as the layout rows store them.
+class GridWidths : public GridColumnWidths {
+ public:
+  explicit GridWidths(tamb::FlgEdit& grid) : m_grid(grid) {}
+  QString EditId() const override;
+  int ColumnCount() const override;
+  long ColumnPixelWidth(int index) const override;
+  void SetColumnPixelWidth(int index, long width) override;
+
+ private:
+  tamb::FlgEdit& m_grid;
+};
+
+// Applies the stored widths of the grid and lets it size its columns itself when none was
+// stored. A failed read is logged and leaves the automatic widths.
+void LoadGridWidths(tamb::FlgEdit& grid);
+// Stores the widths of the grid; a failure is logged.
+void SaveGridWidths(tamb::FlgEdit& grid);
+
+// After a save that may change the logged-in user's rights or the sections: the device
+// list sets the menus again and the main window rebuilds its section menu.
+void RefreshMainMenus();
+
+class AdminDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit AdminDialog(QWidget* parent = nullptr);
+
+  // Storno: marks the way of closing and closes (asking as queryUnload says).
+  void cmdStorno_Click();
+
+ protected:
+  // Closes after a successful OK: nothing is asked and the widths are not stored.
+  void closeByCode();
+  // The question before closing by Storno, the close box or Esc; false keeps the window
+  // open. The default asks nothing.
+  virtual bool queryUnload() { return true; }
+  // The grid whose widths are stored whenever the window is closed otherwise than by OK.
+  virtual tamb::FlgEdit* widthsGrid() const { return nullptr; }
+
+  void closeEvent(QCloseEvent* e) override;
+  void reject() override;
+
+ private:
+  bool m_storno = false;
+  bool m_byCode = false;
+  bool m_inClose = false;
+};
+
+}  // namespace izorv::admin

@@ -1,0 +1,198 @@
+#include "app/admin/frmDefSkupin.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/admin/AdminData.h"
+#include "app/admin/AdminLog.h"
+#include "app/core/Globals.h"
+#include "app/core/Locks.h"
+#include "app/core/WarningTone.h"
+#include "app/shell/ShellSql.h"
+#include "app/shell/frmMdiRiruda.h"
+#include "controls/grid/FlgEdit.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbGateway.h"
+#include "platform/db/Recordset.h"
+#include "platform/sound/Sound.h"
+#include "platform/ui/LongWork.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/vbrt/RuntimeError.h"
+
+namespace izorv::admin {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Definice sekcí evidence");
+const QString kId = QStringLiteral("Id");
+const QString kNazev = QStringLiteral("Nazev");
+
+}  // namespace
+
+bool frmDefSkupin::Run() {
+  if (!oPristupy || !oPristupy->IsEnable(Pristupy::Admin)) return false;
+  if (!AcquireLock(QStringLiteral("DefSkupin"))) return false;
+  {
+    frmDefSkupin w(frmMdiRiruda::instance());
+    w.exec();
+  }
+  try {
+    ReleaseLock(QStringLiteral("DefSkupin"));
+  } catch (const std::exception& e) {
+    qCWarning(lcAdmin) << "lock DefSkupin not released:" << vb::describe(e);
+  }
+  return true;
+}
+
+frmDefSkupin::frmDefSkupin(QWidget* parent) : AdminDialog(parent) {
+  setObjectName(QStringLiteral("frmDefSkupin"));
+  setWindowTitle(kCaption);
+
+  m_flg = new tamb::FlgEdit(this);
+  m_flg->setObjectName(QStringLiteral("flg"));
+  m_flg->setEditId(QStringLiteral("DefSkupin"));
+  m_flg->setWarnDel(false);
+  m_flg->setSortOnHeadClick(true);
+  m_flg->setCaption(QStringLiteral(" Sekce evidence"));
+
+  m_cmdOk = new QPushButton(QStringLiteral("&Ok"), this);
+  m_cmdOk->setObjectName(QStringLiteral("cmdOk"));
+  m_cmdOk->setAutoDefault(false);
+  m_cmdStorno = new QPushButton(QStringLiteral("Storno"), this);
+  m_cmdStorno->setObjectName(QStringLiteral("cmdStorno"));
+  m_cmdStorno->setAutoDefault(false);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(m_cmdOk);
+  buttons->addWidget(m_cmdStorno);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_flg, 1);
+  layout->addLayout(buttons);
+  resize(520, 380);
+
+  connect(m_flg, &tamb::FlgEdit::RowAdd, this, &frmDefSkupin::flg_RowAdd);
+  connect(m_flg, &tamb::FlgEdit::ForceUpdate, this, &frmDefSkupin::flg_ForceUpdate);
+  connect(m_cmdOk, &QPushButton::clicked, this, &frmDefSkupin::cmdOk_Click);
+  connect(m_cmdStorno, &QPushButton::clicked, this, &frmDefSkupin::cmdStorno_Click);
+}
+
+frmDefSkupin::~frmDefSkupin() = default;
+
+void frmDefSkupin::showEvent(QShowEvent* e) {
+  AdminDialog::showEvent(e);
+  if (!m_activated) QTimer::singleShot(0, this, &frmDefSkupin::Activate);
+}
+
+void frmDefSkupin::Activate() {
+  // Once: a message box closing over the window must not drop its pending rows.
+  if (m_activated) return;
+  m_activated = true;
+  ui::LongWork work;
+  ui::LongWork::pump();
+  try {
+    m_rs = db::DbGateway::MainConnection()->OpenRecordset(QStringLiteral("SELECT * FROM S_Sekce order by Id"),
+                                                          db::adOpenStatic, db::adLockBatchOptimistic, 3);
+    m_flg->setRecordset(m_rs);
+    if (m_flg->Cols() == 0) {
+      m_flg->AddColumn(vb::Variant(kId), false)->setTitle(QStringLiteral("Sekce"));
+      m_flg->AddColumn(vb::Variant(kNazev))->setTitle(QStringLiteral("Název sekce evidence"));
+    }
+    LoadGridWidths(*m_flg);
+    m_flg->Refresh();
+  } catch (const std::exception& e) {
+    qCWarning(lcAdmin) << "sections not read:" << vb::describe(e);
+    Sound::systemBeep();
+    ui::MsgBox(vb::describe(e), ui::vbCritical, kCaption);
+  }
+}
+
+void frmDefSkupin::flg_RowAdd() {
+  if (!m_rs) return;
+  // Every row's section, unsaved rows included; the new row has none yet.
+  QList<int> ids;
+  const auto all = m_rs->Clone();
+  for (all->MoveFirst(); !all->isEOF(); all->MoveNext()) {
+    if (all->Status() & db::adRecDeleted) continue;
+    const vb::Variant id = all->field(kId).Value();
+    if (!id.isNull() && !id.isEmpty()) ids << int(id.toLong());
+  }
+  m_rs->field(kId).setValue(vb::Variant(int32_t(NextFreeSectionId(ids))));
+}
+
+void frmDefSkupin::flg_ForceUpdate(bool* enableUpdate, int* typUpdate) {
+  if (*typUpdate != tamb::usDelete || !m_rs || m_rs->isEOF() || m_rs->isBOF()) return;
+  const vb::Variant id = m_rs->field(kId).Value();
+  if (id.isNull() || id.isEmpty()) return;
+  try {
+    if (!SectionInUse(*db::DbGateway::MainConnection(), int(id.toLong()))) return;
+  } catch (const std::exception& e) {
+    qCWarning(lcAdmin) << "use of a section not read:" << vb::describe(e);
+    Sound::systemBeep();
+    ui::MsgBox(vb::describe(e), ui::vbCritical, kCaption);
+    *enableUpdate = false;
+    return;
+  }
+  WarningTone();
+  const vb::Variant name = m_rs->field(kNazev).Value();
+  ui::MsgBox(SectionInUseMessage(int(id.toLong()), name.isNull() ? QString() : name.toString()), ui::vbExclamation,
+             kCaption);
+  *enableUpdate = false;
+}
+
+void frmDefSkupin::cmdOk_Click() {
+  if (!m_rs || !m_flg->UpdateRow()) return;
+  if (m_flg->Saved()) {
+    closeByCode();
+    return;
+  }
+  const auto conn = db::DbGateway::MainConnection();
+  {
+    ui::LongWork work;
+    QList<SectionRow> rows;
+    const auto all = m_rs->Clone();
+    for (all->MoveFirst(); !all->isEOF(); all->MoveNext()) {
+      if (all->Status() & db::adRecDeleted) continue;
+      const vb::Variant name = all->field(kNazev).Value();
+      rows << SectionRow{int(all->field(kId).Value().toLong()), name.isNull() ? QString() : name.toString()};
+    }
+    std::optional<SectionRow> inUse;
+    try {
+      inUse = SaveSections(*conn, rows);
+    } catch (const std::exception& e) {
+      qCWarning(lcAdmin) << "sections not saved:" << vb::describe(e);
+      Sound::systemBeep();
+      ui::MsgBox(SaveFailedMessage(e), ui::vbCritical, kCaption);
+      return;
+    }
+    if (inUse) {
+      WarningTone();
+      ui::MsgBox(SectionInUseMessage(inUse->id, inUse->name), ui::vbExclamation, kCaption);
+      return;
+    }
+  }
+  m_flg->setSaved(true);
+  // The list, the rights and the menus follow the sections now in force.
+  try {
+    frmMdiRiruda* w = frmMdiRiruda::instance();
+    const bool current = izorv::shell::QueryHasRow(*conn, QStringLiteral("SELECT id FROM S_Sekce WHERE Id = ?"),
+                                                   {vb::Variant(int32_t(nSekce))});
+    if (!current && w) w->mnuSekce_Click(0);
+    if (oPristupy) oPristupy->LoadSekce();
+    RefreshMainMenus();
+  } catch (const std::exception& e) {
+    qCWarning(lcAdmin) << "sections saved, menus not rebuilt:" << vb::describe(e);
+  }
+  closeByCode();
+}
+
+bool frmDefSkupin::queryUnload() {
+  if (m_flg->Saved()) return true;
+  Sound::systemBeep();
+  return ui::MsgBox(QString::fromUtf8(kMsgQuitUnsavedSections), ui::vbOKCancel + ui::vbQuestion, kCaption) ==
+         ui::vbOK;
+}
+
+}  // namespace izorv::admin
