@@ -1,0 +1,520 @@
+// The administration windows in a logged-in session on a copy of the data file: the rights
+// editor, the users' list, the sections editor, their locks against a second administrator,
+// and a second account registered here logging in from another process.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/admin/AdminData.h"
+#include "app/admin/Administration.h"
+#include "app/admin/frmDefSkupin.h"
+#include "app/admin/frmPristupy.h"
+#include "app/admin/frmUzivatele.h"
+#include "app/core/Locks.h"
+#include "app/shell/Login.h"
+#include "app/shell/Sections.h"
+#include "controls/grid/FlgEdit.h"
+#include "controls/inputbox/FTextBox.h"
+#include "platform/db/Recordset.h"
+#include "platform/sound/Sound.h"
+#include "tests/app/shell/ShellSessionFixture.h"
+#include "tests/support/QtPrinters.h"
+
+namespace {
+
+using namespace izorv::admin;
+
+class AdminSession : public shelltest::ShellSession {
+ protected:
+  void SetUp() override {
+    ShellSession::SetUp();
+    if (HasFatalFailure()) return;
+    startUp();
+    if (HasFatalFailure()) return;
+    sql("INSERT INTO S_Sekce VALUES (1,'Chirurgie')");
+    sql("INSERT INTO S_Sekce VALUES (2,'Interna')");
+    sql("INSERT INTO S_Sekce VALUES (3,'RTG')");
+    sql("INSERT INTO Uzivatele VALUES ('eva','Eva Malá',2,'2026-01-20 08:15:00')");
+    {
+      ui::MsgBoxScript boxes;
+      ASSERT_EQ(izorv::shell::LoginUser(*w), izorv::shell::LoginResult::LoggedIn);  // the first user: administrator
+    }
+    InstallAdministration();
+  }
+  void sql(const QString& s) { ASSERT_EQ(exec(s), SQLITE_OK) << s.toStdString(); }
+  QStringList rightsOf(const QString& user) {
+    return q(QStringLiteral("SELECT Klic, Pristup FROM Pristupy WHERE Uzivatel = '%1' ORDER BY Klic").arg(user));
+  }
+  // Moves the grid's recordset to the record whose field holds value.
+  static void go(db::Recordset& rs, const QString& field, const vb::Variant& value) {
+    rs.MoveFirst();
+    rs.Find(field, value);
+    ASSERT_FALSE(rs.isEOF()) << field.toStdString();
+  }
+  // An edit of a cell as the grid offers it to the window: true when the window lets it through.
+  template <class W>
+  static bool edit(W& w, const QString& column, vb::Variant& value) {
+    bool ok = true;
+    w.flg_SaveCell(&ok, &value, w.Grid()->FlgColumns()(column), nullptr);
+    return ok;
+  }
+  SoundRecorder sounds;
+};
+
+// ---- the rights editor --------------------------------------------------------------------
+
+class RightsEditor : public AdminSession {
+ protected:
+  void SetUp() override {
+    AdminSession::SetUp();
+    if (HasFatalFailure()) return;
+    win = std::make_unique<frmPristupy>();
+    win->Activate();
+    first = std::min(QStringLiteral("eva"), login, [](const QString& a, const QString& b) {
+      return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    if (first != "eva") choose("eva");
+  }
+  void TearDown() override {
+    win.reset();
+    frmPristupy::setUsersWindow(nullptr);
+    AdminSession::TearDown();
+  }
+  int row(const QString& key) {
+    const auto& r = win->Rights();
+    for (int i = 0; i < r.size(); ++i)
+      if (r[i].key == key) return i;
+    return -1;
+  }
+  QString shows(const QString& key) {
+    const RightRow& r = win->Rights()[row(key)];
+    return LevelName(r.maxLevel, r.level);
+  }
+  // Sets a level through the grid's cell events; true when the window accepted it.
+  bool setLevel(const QString& key, const QString& name) {
+    auto rs = win->Grid()->Recordset();
+    go(*rs, QStringLiteral("Klic"), vb::Variant(key));
+    vb::Variant v(name);
+    if (!edit(*win, QStringLiteral("Pristup"), v)) return false;
+    win->flg_WriteVirtualData(&v, win->Grid()->FlgColumns()(QStringLiteral("Pristup")), 1);
+    return true;
+  }
+  void choose(const QString& user) { win->UserBox()->setValue(user); }
+  std::unique_ptr<frmPristupy> win;
+  QString first;  // the first login in order
+};
+
+TEST_F(RightsEditor, FirstUserShownWithDefaultsAndAnUnchangedSaveStoresNothing) {
+  EXPECT_EQ(win->ShownUser(), "eva");
+  EXPECT_EQ(win->Rights().size(), izorv::Pristupy::FixedRightCount + 3);
+  EXPECT_EQ(shows("Admin"), "Zakázáno");
+  EXPECT_EQ(shows("ZaznUdrzby"), "Změny");
+  EXPECT_EQ(shows("Sekce3"), "Povoleno");
+  EXPECT_EQ(win->Grid()->TextMatrix(1, vb::Variant(QStringLiteral("Pristup"))), "Povoleno");  // NovaKarta
+  win->cmdZapis_Click();
+  EXPECT_TRUE(rightsOf("eva").isEmpty());
+  EXPECT_FALSE(win->Pending());
+}
+
+TEST_F(RightsEditor, RulesRefuseWithTheirMessagesAndGrantingAdminOpensEverySection) {
+  ui::MsgBoxScript boxes{ui::vbOK};
+  ASSERT_TRUE(setLevel("Sekce1", "Zakázáno"));
+  ASSERT_TRUE(setLevel("Sekce3", "Zakázáno"));
+  EXPECT_FALSE(setLevel("Sekce2", "Zakázáno"));  // the last one
+  EXPECT_EQ(boxes.last().prompt, "Uživateli nelze odebrat přístup ke všem sekcím evidence.");
+  EXPECT_EQ(boxes.last().title, "Přístupová oprávnění uživatele k funkcím programu");
+  EXPECT_EQ(boxes.last().icon, ui::vbExclamation);
+  EXPECT_EQ(sounds.events().last(), SoundRecorder::toneEvent(400, 150));
+
+  ASSERT_TRUE(setLevel("Admin", "Povoleno"));  // asked once, answered OK
+  EXPECT_EQ(boxes.last().prompt,
+            "Povolením administrace bude uživateli nastaven přístup ke všem sekcím evidence na hodnotu 'Povoleno'.");
+  EXPECT_EQ(shows("Sekce1"), "Povoleno");
+  EXPECT_EQ(shows("Sekce3"), "Povoleno");
+  EXPECT_FALSE(setLevel("Sekce2", "Zakázáno"));
+  EXPECT_EQ(boxes.last().prompt, "Uživateli s povolenou administrací systému nelze odebrat přístup k sekci.");
+
+  win->cmdZapis_Click();
+  EXPECT_EQ(rightsOf("eva"), QStringList{"Admin|1"});
+
+  // The logged-in administrator cannot take the right from himself.
+  choose(login);
+  EXPECT_EQ(win->ShownUser(), login);
+  EXPECT_FALSE(setLevel("Admin", "Zakázáno"));
+  EXPECT_EQ(boxes.last().prompt, "Sám sobě nelze odebrat přístup administrátora.");
+}
+
+TEST_F(RightsEditor, GrantingAdminCancelledChangesNothing) {
+  ui::MsgBoxScript boxes{ui::vbCancel};
+  ASSERT_TRUE(setLevel("Sekce1", "Zakázáno"));
+  EXPECT_FALSE(setLevel("Admin", "Povoleno"));
+  EXPECT_EQ(shows("Admin"), "Zakázáno");
+  EXPECT_EQ(shows("Sekce1"), "Zakázáno");
+}
+
+TEST_F(RightsEditor, ChangesOfTheUserLeftAreSavedUnderThatUser) {
+  ASSERT_TRUE(setLevel("ZaznUdrzby", "Prohlížení"));
+  EXPECT_TRUE(win->Pending());
+  ui::MsgBoxScript boxes{ui::vbYes};
+  choose(login);
+  EXPECT_EQ(boxes.last().prompt, "Uložit změny provedené u uživatele eva ?");
+  EXPECT_EQ(rightsOf("eva"), QStringList{"ZaznUdrzby|1"});
+  EXPECT_TRUE(rightsOf(login).filter("ZaznUdrzby").isEmpty());
+  EXPECT_EQ(win->ShownUser(), login);
+  EXPECT_FALSE(win->Pending());
+}
+
+TEST_F(RightsEditor, AFailedSaveSaysSoAndKeepsTheChanges) {
+  sql("CREATE TRIGGER failing BEFORE INSERT ON Pristupy BEGIN SELECT RAISE(ABORT,'disk je plný'); END");
+  ASSERT_TRUE(setLevel("ZaznUdrzby", "Zakázáno"));
+  ui::MsgBoxScript boxes{ui::vbOK};
+  win->cmdOk_Click();
+  EXPECT_TRUE(boxes.last().prompt.startsWith("Při ukládání změn došlo k chybě."));
+  EXPECT_EQ(boxes.last().icon, ui::vbCritical);
+  EXPECT_TRUE(win->Pending());
+  EXPECT_TRUE(rightsOf("eva").isEmpty());
+}
+
+TEST_F(RightsEditor, AfterTheUsersListTheShownUserStaysOrTheFirstComes) {
+  sql("INSERT INTO Uzivatele VALUES ('a','',0,null)");  // first in order
+  frmPristupy::setUsersWindow([this](QWidget*) { sql("DELETE FROM Uzivatele WHERE Uzivatel = 'eva'"); });
+  win->cmdUzivatele_Click();
+  EXPECT_EQ(win->ShownUser(), "a");
+  frmPristupy::setUsersWindow([](QWidget*) {});
+  choose(login);
+  win->cmdUzivatele_Click();
+  EXPECT_EQ(win->ShownUser(), login);
+}
+
+// ---- the users' list ------------------------------------------------------------------------
+
+class UsersList : public AdminSession {
+ protected:
+  void SetUp() override {
+    AdminSession::SetUp();
+    if (HasFatalFailure()) return;
+    sql("INSERT INTO Pristupy VALUES ('Admin','eva',1)");
+    sql("INSERT INTO Uzivatele VALUES ('petr','Petr',0,null)");
+    sql("INSERT INTO Pristupy VALUES ('CisOrg','petr',1)");
+    win = std::make_unique<frmUzivatele>();
+    win->Activate();
+    rs = win->Users();
+  }
+  void TearDown() override {
+    rs.reset();
+    win.reset();
+    AdminSession::TearDown();
+  }
+  QString cell(const QString& user, const QString& column) {
+    const auto g = win->Grid();
+    for (int r = 1; r <= g->Rows(); ++r)
+      if (g->TextMatrix(r, vb::Variant(QStringLiteral("Uzivatel"))) == user) return g->TextMatrix(r, vb::Variant(column));
+    return QStringLiteral("<none>");
+  }
+  std::unique_ptr<frmUzivatele> win;
+  std::shared_ptr<db::Recordset> rs;
+};
+
+TEST_F(UsersList, LoggedInColumnsComeFromTheSessionRows) {
+  EXPECT_EQ(cell(login, "IsLog"), "Ano");
+  EXPECT_EQ(cell(login, "LastLog"), "01.02.2026 10:00:00");  // the session's own login time
+  EXPECT_EQ(cell("eva", "IsLog"), "Ne");
+  EXPECT_EQ(cell("eva", "LastLog"), "20.01.2026 08:15:00");
+  EXPECT_EQ(cell("eva", "PocLog"), "2");
+  // A login elsewhere shows at the next tick.
+  sql("INSERT INTO S_Prihlaseni VALUES ('eva','2026-02-01 09:30:00')");
+  win->tmrRefresh_Timer();
+  EXPECT_EQ(cell("eva", "IsLog"), "Ano");
+  EXPECT_EQ(cell("eva", "LastLog"), "01.02.2026 09:30:00");
+  EXPECT_EQ(win->RefreshTimer()->interval(), 10000);
+  EXPECT_TRUE(win->RefreshTimer()->isActive());
+}
+
+TEST_F(UsersList, LoginEditsAreNormalisedAndCheckedWithoutCase) {
+  ui::MsgBoxScript boxes;
+  go(*rs, "Uzivatel", vb::Variant(QStringLiteral("petr")));
+  struct Case {
+    const char* typed;
+    bool accepted;
+    const char* stored;
+    const char* message;
+  } const cases[] = {
+      {"ab.cd ef", true, "ab_cd_ef", nullptr},
+      {"EVA", false, "EVA", "Přihlašovací jméno EVA již existuje."},
+      {"Eva", false, "Eva", "Přihlašovací jméno Eva již existuje."},
+      {"pe.tr", true, "pe_tr", nullptr},
+  };
+  for (const Case& c : cases) {
+    boxes.clear();
+    vb::Variant v(QString::fromUtf8(c.typed));
+    EXPECT_EQ(edit(*win, "Uzivatel", v), c.accepted) << c.typed;
+    EXPECT_EQ(v.toString(), QString::fromUtf8(c.stored)) << c.typed;
+    if (c.message) {
+      ASSERT_EQ(boxes.boxes().size(), 1) << c.typed;
+      EXPECT_EQ(boxes.last().prompt, QString::fromUtf8(c.message));
+    } else {
+      EXPECT_TRUE(boxes.boxes().isEmpty()) << c.typed;
+    }
+  }
+  // The own row: the name may change, the login may not.
+  go(*rs, "Uzivatel", vb::Variant(login));
+  vb::Variant name(QStringLiteral("Správce Systému"));
+  EXPECT_TRUE(edit(*win, "Jmeno", name));
+  vb::Variant other(QStringLiteral("jiny"));
+  EXPECT_FALSE(edit(*win, "Uzivatel", other));
+  EXPECT_EQ(boxes.last().prompt, "Vlastní přihlašovací jméno nelze změnit");
+  EXPECT_EQ(sounds.events().last(), SoundRecorder::beepEvent());
+}
+
+TEST_F(UsersList, DeletionOfTheOwnLoginIsRefusedAndAnotherAsked) {
+  ui::MsgBoxScript boxes{ui::vbCancel, ui::vbOK};
+  const auto del = [&](const QString& user) {
+    go(*rs, "Uzivatel", vb::Variant(user));
+    bool ok = true;
+    int typ = tamb::usDelete;
+    win->flg_ForceUpdate(&ok, &typ);
+    return ok;
+  };
+  EXPECT_FALSE(del(login));
+  EXPECT_EQ(boxes.last().prompt, "Ze seznamu uživatelů nelze zrušit vlastní přihlašovací jméno.");
+  EXPECT_FALSE(del("eva"));  // Cancel
+  EXPECT_EQ(boxes.last().prompt, "Opravdu chcete zrušit všechna přístupová práva uživatele 'eva' ?");
+  EXPECT_TRUE(del("eva"));  // OK
+  EXPECT_EQ(boxes.boxes().size(), 3);
+}
+
+TEST_F(UsersList, OkSavesRenameAndDeletionWithTheirRights) {
+  go(*rs, "Uzivatel", vb::Variant(QStringLiteral("eva")));
+  rs->field("Uzivatel").setValue(vb::Variant(QStringLiteral("eva_n")));
+  rs->Update();
+  go(*rs, "Uzivatel", vb::Variant(QStringLiteral("petr")));
+  rs->Delete();
+  win->Grid()->setSaved(false);
+  win->cmdOk_Click();
+  QStringList expected{"eva_n", login};
+  expected.sort(Qt::CaseInsensitive);
+  EXPECT_EQ(q("SELECT Uzivatel FROM Uzivatele ORDER BY 1"), expected);
+  EXPECT_TRUE(q("SELECT * FROM Pristupy WHERE Uzivatel IN ('eva','petr','eva_n')").isEmpty());
+  EXPECT_FALSE(win->isVisible());
+}
+
+TEST_F(UsersList, StornoAsksOnlyAfterAnAcceptedEdit) {
+  win->show();
+  {
+    ui::MsgBoxScript none;  // a deletion alone: nothing asked
+    go(*rs, "Uzivatel", vb::Variant(QStringLiteral("petr")));
+    rs->Delete();
+    win->cmdStorno_Click();
+    EXPECT_TRUE(none.boxes().isEmpty());
+    EXPECT_FALSE(win->isVisible());
+  }
+  win->show();
+  go(*rs, "Uzivatel", vb::Variant(QStringLiteral("eva")));
+  vb::Variant name(QStringLiteral("Eva Nová"));
+  ASSERT_TRUE(edit(*win, "Jmeno", name));
+  ui::MsgBoxScript boxes{ui::vbCancel};
+  win->cmdStorno_Click();
+  EXPECT_EQ(boxes.last().prompt, "Ukončit bez uložení provedených změn ?");
+  EXPECT_TRUE(win->isVisible());
+  EXPECT_EQ(q("SELECT Uzivatel FROM Uzivatele WHERE Uzivatel = 'petr'"), QStringList{"petr"});
+}
+
+// ---- the sections editor --------------------------------------------------------------------
+
+class SectionsEditor : public AdminSession {
+ protected:
+  void SetUp() override {
+    AdminSession::SetUp();
+    if (HasFatalFailure()) return;
+    sql("DELETE FROM S_Sekce WHERE Id = 3");
+    sql("INSERT INTO S_Sekce VALUES (4,'Sterilizace')");
+    sql("INSERT INTO Zarizeni(Id,Sekce) VALUES (10,1)");
+    sql("INSERT INTO Pristupy VALUES ('Sekce4','eva',0)");
+    win = std::make_unique<frmDefSkupin>();
+    win->show();
+    win->Activate();
+    rs = win->Grid()->Recordset();
+  }
+  void TearDown() override {
+    rs.reset();
+    win.reset();
+    AdminSession::TearDown();
+  }
+  std::unique_ptr<frmDefSkupin> win;
+  std::shared_ptr<db::Recordset> rs;
+};
+
+TEST_F(SectionsEditor, NewRowsTakeTheNextFreeSection) {
+  ASSERT_TRUE(win->Grid()->AddRow());
+  EXPECT_EQ(rs->field("Id").Value().toLong(), 3);
+  rs->field("Nazev").setValue(vb::Variant(QStringLiteral("RTG")));
+  ASSERT_TRUE(win->Grid()->UpdateRow());
+  ASSERT_TRUE(win->Grid()->AddRow());
+  EXPECT_EQ(rs->field("Id").Value().toLong(), 5);
+}
+
+TEST_F(SectionsEditor, ASectionInUseIsNotDeleted) {
+  ui::MsgBoxScript boxes;
+  go(*rs, "Id", vb::Variant(int32_t(1)));
+  bool ok = true;
+  int typ = tamb::usDelete;
+  win->flg_ForceUpdate(&ok, &typ);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(boxes.last().prompt, "V sekci 1 - Chirurgie je evidováno jedno nebo víc zařízení. Sekci nelze zrušit.");
+  EXPECT_EQ(sounds.events().last(), SoundRecorder::toneEvent(400, 150));
+  go(*rs, "Id", vb::Variant(int32_t(4)));
+  ok = true;
+  win->flg_ForceUpdate(&ok, &typ);
+  EXPECT_TRUE(ok);
+}
+
+TEST_F(SectionsEditor, SavingDropsTheCurrentVanishedSectionAndItsRights) {
+  nSekce = 4;
+  go(*rs, "Id", vb::Variant(int32_t(4)));
+  rs->Delete();
+  go(*rs, "Id", vb::Variant(int32_t(2)));
+  rs->field("Nazev").setValue(vb::Variant(QStringLiteral("Interna d'Or")));
+  rs->Update();
+  win->Grid()->setSaved(false);
+  win->cmdOk_Click();
+  EXPECT_EQ(q("SELECT Id, Nazev FROM S_Sekce ORDER BY Id"), (QStringList{"1|Chirurgie", "2|Interna d'Or"}));
+  EXPECT_TRUE(rightsOf("eva").isEmpty());
+  EXPECT_EQ(nSekce, 0);  // the list shows all records
+  EXPECT_EQ(oPristupy->SekceItem(4), nullptr);
+  EXPECT_NE(oPristupy->SekceItem(2), nullptr);
+  EXPECT_FALSE(win->isVisible());
+}
+
+TEST_F(SectionsEditor, AFailedSaveRollsBackAndStaysOpen) {
+  sql("CREATE TRIGGER failing BEFORE INSERT ON S_Sekce WHEN NEW.Id = 2 BEGIN SELECT RAISE(ABORT,'porucha'); END");
+  go(*rs, "Id", vb::Variant(int32_t(4)));
+  rs->Delete();
+  win->Grid()->setSaved(false);
+  ui::MsgBoxScript boxes{ui::vbOK};
+  win->cmdOk_Click();
+  EXPECT_TRUE(boxes.last().prompt.startsWith("Při ukládání změn došlo k chybě."));
+  EXPECT_EQ(q("SELECT Id FROM S_Sekce ORDER BY Id"), (QStringList{"1", "2", "4"}));
+  EXPECT_EQ(rightsOf("eva"), QStringList{"Sekce4|0"});
+  EXPECT_TRUE(win->isVisible());
+  EXPECT_FALSE(win->Grid()->Saved());
+
+  ui::MsgBoxScript cancel{ui::vbCancel};
+  win->cmdStorno_Click();
+  EXPECT_EQ(cancel.last().prompt, "Opravdu ukončit bez uložení provedených změn ?");
+  EXPECT_TRUE(win->isVisible());
+}
+
+TEST_F(SectionsEditor, OkWithoutChangesTouchesNothing) {
+  sql("CREATE TRIGGER failing BEFORE DELETE ON S_Sekce BEGIN SELECT RAISE(ABORT,'nic'); END");
+  ui::MsgBoxScript none;
+  win->cmdOk_Click();
+  EXPECT_TRUE(none.boxes().isEmpty());
+  EXPECT_FALSE(win->isVisible());
+}
+
+// ---- two administrators ---------------------------------------------------------------------
+
+TEST_F(AdminSession, ASecondAdministratorIsKeptOutOfBothEditors) {
+  sql("INSERT INTO Pristupy VALUES ('Admin','eva',1)");
+  auto other = db::DbConnection::open(m_path);
+  ASSERT_EQ(izorv::shell::ClaimSession(*other, "eva").result, izorv::shell::SessionClaim::Claimed);
+  struct Case {
+    const char* lock;
+    std::function<bool()> run;
+  } const cases[] = {{"Pristupy", [] { return Neighbours::users()->Run(); }},
+                     {"DefSkupin", [] { return Neighbours::sectionDefinitions()->Run(); }}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(izorv::TryAcquireLock(*other, "eva", c.lock).granted());
+    ui::MsgBoxScript boxes{ui::vbOK};
+    EXPECT_FALSE(c.run()) << c.lock;
+    EXPECT_EQ(boxes.last().prompt, "Funkce je uzamčena - je využívána uživatelem 'eva'");
+  }
+  // Once the other one has left, the editor opens, and its lock goes with it.
+  izorv::ReleaseLock(*other, "eva", "DefSkupin");
+  QTimer::singleShot(0, [] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "frmDefSkupin" && top->isVisible()) top->close();
+  });
+  ui::MsgBoxScript boxes;
+  EXPECT_TRUE(Neighbours::sectionDefinitions()->Run());
+  EXPECT_TRUE(q("SELECT * FROM S_Lock WHERE Funkce = 'DefSkupin'").isEmpty());
+}
+
+TEST_F(AdminSession, AnyoneButAnAdministratorIsRefused) {
+  sql("INSERT INTO Pristupy VALUES ('Admin','eva',1)");  // an administrator exists
+  oPristupy->setLogin("eva_ne");
+  ui::MsgBoxScript boxes{ui::vbOK};
+  EXPECT_FALSE(Neighbours::users()->Run());
+  EXPECT_TRUE(boxes.boxes().isEmpty());  // refused without a word
+  EXPECT_FALSE(Neighbours::sectionDefinitions()->Run());
+  EXPECT_EQ(boxes.last().prompt, "K funkci nemáte přiděleno přístupové právo.");
+  EXPECT_TRUE(q("SELECT * FROM S_Lock").isEmpty());
+}
+
+// ---- a second account ------------------------------------------------------------------------
+
+TEST_F(AdminSession, ASecondAccountRegisteredHereLogsInElsewhereAndSeesOnlyItsSections) {
+  // The users' list: a new row, its login typed with a blank and a full stop.
+  frmPristupy rights;
+  rights.Activate();
+  frmPristupy::setUsersWindow([&](QWidget*) {
+    frmUzivatele users;
+    users.Activate();
+    ASSERT_TRUE(users.Grid()->AddRow());
+    vb::Variant typed(QStringLiteral("jana.nova k"));
+    ASSERT_TRUE(edit(users, "Uzivatel", typed));
+    users.Users()->field("Uzivatel").setValue(typed);
+    users.Users()->field("Jmeno").setValue(vb::Variant(QStringLiteral("Jana Nová")));
+    ASSERT_TRUE(users.Grid()->UpdateRow());
+    users.cmdOk_Click();
+  });
+  rights.cmdUzivatele_Click();
+  frmPristupy::setUsersWindow(nullptr);
+  ASSERT_EQ(q("SELECT Uzivatel, Jmeno FROM Uzivatele WHERE Uzivatel LIKE 'jana%'"), QStringList{"jana_nova_k|Jana Nová"});
+
+  // Her rights: section 2 only.
+  rights.UserBox()->setValue("jana_nova_k");
+  ASSERT_EQ(rights.ShownUser(), "jana_nova_k");
+  for (const char* key : {"Sekce1", "Sekce3"}) {
+    go(*rights.Grid()->Recordset(), "Klic", vb::Variant(QString::fromLatin1(key)));
+    vb::Variant v(QStringLiteral("Zakázáno"));
+    ASSERT_TRUE(edit(rights, "Pristup", v));
+    rights.flg_WriteVirtualData(&v, rights.Grid()->FlgColumns()("Pristup"), 1);
+  }
+  rights.cmdZapis_Click();
+
+  // Another workstation: her login claims its session and finds her sections.
+  int result[2];
+  ASSERT_EQ(::pipe(result), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(result[0]);
+    char answer[3] = {'?', '?', '?'};
+    try {
+      auto c = db::DbConnection::open(m_path);
+      const auto claim = izorv::shell::ClaimSession(*c, "jana_nova_k");
+      answer[0] = claim.result == izorv::shell::SessionClaim::Claimed && !claim.madeAdministrator ? 'C' : 'x';
+      answer[1] = char('0' + izorv::shell::ChooseSection(*c, "jana_nova_k", 0));
+      answer[2] = izorv::shell::AnySectionDenied(*c, "jana_nova_k") ? 'D' : 'o';
+    } catch (...) {
+    }
+    [[maybe_unused]] ssize_t n = ::write(result[1], answer, 3);
+    ::_exit(0);
+  }
+  ::close(result[1]);
+  char answer[3] = {};
+  EXPECT_EQ(::read(result[0], answer, 3), 3);
+  ::close(result[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(QString::fromLatin1(answer, 3), "C2D");  // logged in, section 2, the others closed to her
+  EXPECT_EQ(q("SELECT Uzivatel FROM S_Prihlaseni WHERE Uzivatel = 'jana_nova_k'"), QStringList{"jana_nova_k"});
+}
+
+}  // namespace
