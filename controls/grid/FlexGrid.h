@@ -145,6 +145,7 @@ class FlexGrid : public QTableView {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
   QModelIndex moveCursor(CursorAction, Qt::KeyboardModifiers) override { return currentIndex(); }
 
  private:

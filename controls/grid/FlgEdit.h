@@ -187,7 +187,7 @@ class FlgEdit : public QFrame {
   QIcon GetDefaultPicture() const;
   void RequestAutoResize();
   void RefreshCellLook();
-  void WriteCell(int row, int col);
+  bool WriteCell(int row, int col);
   // The message routine of data errors: tone, then a box titled "Edit"; returns the answer.
   int EditMsgBox(const QString& text, int flags = 0);
   bool hasFocusFlag() const { return m_hasFocus; }
@@ -222,9 +222,7 @@ class FlgEdit : public QFrame {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
-  friend class FlgEditPrivateAccess;
-  struct Impl;
-  friend struct Impl;
+  friend class FlgReadyGuard;
 
   // layout, colours, focus
   void layoutControls();
@@ -253,6 +251,21 @@ class FlgEdit : public QFrame {
   void rollbackHostTransaction();
   // cursor
   bool GoToCell(int nRow, int nCol);
+  int NextEditCol() const;
+  int FirstWritableCol() const;
+  void RestoreFocus();
+  void DiscardNewRow();
+  void ShowChangedByOtherUser();
+  void onFlgLeaveCell();
+  void onFlgEnterCell();
+  void onFlgScroll();
+  void onEditorKeyDown(int* keyCode, int* shift);
+  void onEditorListSel();
+  void onEditorError(int* code, QString* msg);
+  void onEditorListNewItem(QString* item);
+  void setRowStatus(int status);
+  void markChanged();
+  bool dataRowCurrent() const;
   void onKeyDown(int* keyCode, int shift);
   void onKeyPress(int* keyAscii);
   void onMouseDown(int button, int shift, int row, int col);
@@ -266,7 +279,8 @@ class FlgEdit : public QFrame {
   bool cellEditable() const;
   void placeEditor();
   // sorting
-  void sortRows(FlgEColumn* c, bool descend);
+  bool sortRows(FlgEColumn* c, bool descend);
+  void headerSort(FlgEColumn* c);
   void openSettings();
 
   // constituent controls
@@ -299,6 +313,12 @@ class FlgEdit : public QFrame {
   bool m_programMove = false;
   QString m_rowLockField;
   QString m_resolvedDsn;
+  bool m_dsnResolved = false;
+  bool m_editStartGuard = false;
+  bool m_headerPress = false;
+  int m_savedRow = 0, m_savedCol = 0, m_savedTop = 0;
+  int m_sortCol = 0, m_sortType = 0;
+  QPointer<QWidget> m_lastOutside;
   CellRect m_cellRect;
   int m_visibleRows = 0;
   bool m_busy = false;
