@@ -115,6 +115,9 @@ void FlexGridModel::rowsChanged(int first, int last) {
 // ---------------------------------------------------------------------------------------
 FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexGridModel(this)) {
   setObjectName(QStringLiteral("flg"));
+  m_titles.resize(1);
+  m_widths.assign(1, 0);
+  m_alignments.assign(1, 1);
   setModel(m_model);
   setItemDelegate(new FrameDelegate(this));
   setSelectionMode(QAbstractItemView::NoSelection);
@@ -129,9 +132,6 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexGridMo
   setWordWrap(false);
   setCornerButtonEnabled(false);
   setFocusPolicy(Qt::StrongFocus);
-  m_titles.resize(1);
-  m_widths.assign(1, 0);
-  m_alignments.assign(1, 1);
   connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int newSize) {
     if (section >= 0 && section < m_cols && m_redraw) {
       const int twips = newSize * kTwipsPerPixel;

@@ -12,6 +12,7 @@
 #include "platform/vbrt/RuntimeError.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -539,6 +540,8 @@ void FlgEdit::UpdateButtons(std::optional<bool> lFocus) {
 }
 
 void FlgEdit::HideEditor() {
+  // The focus goes back to the table, not to the next control of the chain.
+  if (m_ftb->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == m_ftb) m_flg->setFocus();
   m_ftb->setMessages(false);
   m_ftb->setCrrr(false);
   m_ftb->setSetList(false);
@@ -654,8 +657,17 @@ int FlgEdit::EditMsgBox(const QString& text, int flags) {
   return answer;
 }
 
+namespace {
+// The focus the user gave: a click, Tab or Shift+Tab, an access key.
+bool isUserFocus(Qt::FocusReason r) {
+  return r == Qt::MouseFocusReason || r == Qt::TabFocusReason || r == Qt::BacktabFocusReason ||
+         r == Qt::ShortcutFocusReason;
+}
+}  // namespace
+
 bool FlgEdit::eventFilter(QObject* o, QEvent* e) {
-  if (e->type() == QEvent::FocusIn && (o == m_cmdAdd || o == m_cmdDel || o == m_cmdEdit)) {
+  if (e->type() == QEvent::FocusIn && (o == m_cmdAdd || o == m_cmdDel || o == m_cmdEdit) &&
+      isUserFocus(static_cast<QFocusEvent*>(e)->reason())) {
     // The row buttons act when they receive the focus and hand it straight back.
     QPushButton* b = static_cast<QPushButton*>(o);
     QTimer::singleShot(0, this, [this, b] {
