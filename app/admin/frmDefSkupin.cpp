@@ -180,10 +180,14 @@ void frmDefSkupin::cmdOk_Click() {
     const bool current = izorv::shell::QueryHasRow(*conn, QStringLiteral("SELECT id FROM S_Sekce WHERE Id = ?"),
                                                    {vb::Variant(int32_t(nSekce))});
     if (!current && w) w->mnuSekce_Click(0);
+  } catch (const std::exception& e) {
+    qCWarning(lcAdmin) << "sections saved, device list not switched to all records:" << vb::describe(e);
+  }
+  try {
     if (oPristupy) oPristupy->LoadSekce();
     RefreshMainMenus();
   } catch (const std::exception& e) {
-    qCWarning(lcAdmin) << "sections saved, menus not rebuilt:" << vb::describe(e);
+    qCWarning(lcAdmin) << "sections saved, rights and menus not rebuilt:" << vb::describe(e);
   }
   closeByCode();
 }

@@ -23,6 +23,7 @@
 #include "controls/inputbox/FTextBox.h"
 #include "platform/db/Recordset.h"
 #include "platform/sound/Sound.h"
+#include "tests/app/shell/ShellFakes.h"
 #include "tests/app/shell/ShellSessionFixture.h"
 #include "tests/support/QtPrinters.h"
 
@@ -41,6 +42,10 @@ class AdminSession : public shelltest::ShellSession {
     sql("INSERT INTO S_Sekce VALUES (2,'Interna')");
     sql("INSERT INTO S_Sekce VALUES (3,'RTG')");
     sql("INSERT INTO Uzivatele VALUES ('eva','Eva Malá',2,'2026-01-20 08:15:00')");
+    // The device list keeps its columns in PFields, where the section switch writes too.
+    ASSERT_TRUE(RegistryCreateValue(HKEY_CURRENT_USER, PFieldsKey(), REG_SZ, vb::Variant(QStringLiteral("Count")),
+                                    vb::Variant(QStringLiteral("0"))));
+    Neighbours::setDeviceList(&list);
     {
       ui::MsgBoxScript boxes;
       ASSERT_EQ(izorv::shell::LoginUser(*w), izorv::shell::LoginResult::LoggedIn);  // the first user: administrator
@@ -65,6 +70,12 @@ class AdminSession : public shelltest::ShellSession {
     return ok;
   }
   SoundRecorder sounds;
+  shelltest::Log log;
+  // A device list that queries the register, as the section switch expects of it.
+  struct List : shelltest::FakeDeviceList {
+    using FakeDeviceList::FakeDeviceList;
+    QString cSelect() const override { return QStringLiteral("SELECT * FROM Zarizeni "); }
+  } list{log};
 };
 
 // ---- the rights editor --------------------------------------------------------------------
@@ -123,7 +134,7 @@ TEST_F(RightsEditor, FirstUserShownWithDefaultsAndAnUnchangedSaveStoresNothing) 
 }
 
 TEST_F(RightsEditor, RulesRefuseWithTheirMessagesAndGrantingAdminOpensEverySection) {
-  ui::MsgBoxScript boxes{ui::vbOK};
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK};
   ASSERT_TRUE(setLevel("Sekce1", "Zakázáno"));
   ASSERT_TRUE(setLevel("Sekce3", "Zakázáno"));
   EXPECT_FALSE(setLevel("Sekce2", "Zakázáno"));  // the last one
@@ -140,8 +151,10 @@ TEST_F(RightsEditor, RulesRefuseWithTheirMessagesAndGrantingAdminOpensEverySecti
   EXPECT_FALSE(setLevel("Sekce2", "Zakázáno"));
   EXPECT_EQ(boxes.last().prompt, "Uživateli s povolenou administrací systému nelze odebrat přístup k sekci.");
 
+  log.clear();
   win->cmdZapis_Click();
   EXPECT_EQ(rightsOf("eva"), QStringList{"Admin|1"});
+  EXPECT_EQ(log, QStringList{"list.NastavMenu"});  // the menus follow the saved rights
 
   // The logged-in administrator cannot take the right from himself.
   choose(login);
@@ -237,7 +250,7 @@ TEST_F(UsersList, LoggedInColumnsComeFromTheSessionRows) {
 }
 
 TEST_F(UsersList, LoginEditsAreNormalisedAndCheckedWithoutCase) {
-  ui::MsgBoxScript boxes;
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK, ui::vbOK};
   go(*rs, "Uzivatel", vb::Variant(QStringLiteral("petr")));
   struct Case {
     const char* typed;
@@ -273,7 +286,7 @@ TEST_F(UsersList, LoginEditsAreNormalisedAndCheckedWithoutCase) {
 }
 
 TEST_F(UsersList, DeletionOfTheOwnLoginIsRefusedAndAnotherAsked) {
-  ui::MsgBoxScript boxes{ui::vbCancel, ui::vbOK};
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbCancel, ui::vbOK};
   const auto del = [&](const QString& user) {
     go(*rs, "Uzivatel", vb::Variant(user));
     bool ok = true;
@@ -360,7 +373,7 @@ TEST_F(SectionsEditor, NewRowsTakeTheNextFreeSection) {
 }
 
 TEST_F(SectionsEditor, ASectionInUseIsNotDeleted) {
-  ui::MsgBoxScript boxes;
+  ui::MsgBoxScript boxes{ui::vbOK};
   go(*rs, "Id", vb::Variant(int32_t(1)));
   bool ok = true;
   int typ = tamb::usDelete;
@@ -386,6 +399,7 @@ TEST_F(SectionsEditor, SavingDropsTheCurrentVanishedSectionAndItsRights) {
   EXPECT_EQ(q("SELECT Id, Nazev FROM S_Sekce ORDER BY Id"), (QStringList{"1|Chirurgie", "2|Interna d'Or"}));
   EXPECT_TRUE(rightsOf("eva").isEmpty());
   EXPECT_EQ(nSekce, 0);  // the list shows all records
+  EXPECT_TRUE(log.contains("list.Run"));
   EXPECT_EQ(oPristupy->SekceItem(4), nullptr);
   EXPECT_NE(oPristupy->SekceItem(2), nullptr);
   EXPECT_FALSE(win->isVisible());
@@ -469,8 +483,8 @@ TEST_F(AdminSession, ASecondAccountRegisteredHereLogsInElsewhereAndSeesOnlyItsSe
     ASSERT_TRUE(users.Grid()->AddRow());
     vb::Variant typed(QStringLiteral("jana.nova k"));
     ASSERT_TRUE(edit(users, "Uzivatel", typed));
-    users.Users()->field("Uzivatel").setValue(typed);
-    users.Users()->field("Jmeno").setValue(vb::Variant(QStringLiteral("Jana Nová")));
+    users.Grid()->FlgColumns()("Uzivatel")->setValue(typed);
+    users.Grid()->FlgColumns()("Jmeno")->setValue(vb::Variant(QStringLiteral("Jana Nová")));
     ASSERT_TRUE(users.Grid()->UpdateRow());
     users.cmdOk_Click();
   });
