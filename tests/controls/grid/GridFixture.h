@@ -80,6 +80,11 @@ class GridTest : public testdata::DataFileCopy {
   void typeInGrid(const QString& text) {
     for (QChar c : text) key(grid->flg(), 0, QString(c));
   }
+  // Opens the editor with the first character and types the rest into it.
+  void typeCell(const QString& text) {
+    typeInGrid(text.left(1));
+    typeInEditor(text.mid(1));
+  }
   void typeInEditor(const QString& text) {
     for (QChar c : text) key(grid->ftb()->txtInput(), 0, QString(c));
   }
