@@ -6,6 +6,7 @@
 #include "app/shell/Neighbours.h"
 #include "app/shell/Sections.h"
 #include "app/shell/frmMdiRiruda.h"
+#include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEdit.h"
 #include "platform/vbrt/RuntimeError.h"
 
@@ -27,6 +28,19 @@ void LoadGridWidths(tamb::FlgEdit& grid) {
     qCWarning(lcAdmin) << "column widths of" << grid.EditId() << "not read:" << vb::describe(e);
   }
   grid.setAutoColumnWidth(!found);
+}
+
+void FillGridWidth(tamb::FlgEdit& grid, const QString& column) {
+  if (!grid.AutoColumnWidth() || !grid.flg()) return;
+  constexpr int kTwipsPerPixel = 15;
+  int32_t used = 0;
+  for (int i = 0; i < grid.Cols(); ++i)
+    if (grid.FlgColumns()[i]->Visible()) used += grid.FlgColumns()[i]->PixelWidth();
+  const int32_t spare = grid.flg()->viewport()->width() * kTwipsPerPixel - used - 2 * kTwipsPerPixel;
+  tamb::FlgEColumn* wide = grid.FlgColumns()(column);
+  if (spare <= 0 || !wide) return;
+  wide->setPixelWidth(wide->PixelWidth() + spare);
+  grid.setAutoColumnWidth(false);
 }
 
 void SaveGridWidths(tamb::FlgEdit& grid) {

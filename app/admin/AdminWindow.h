@@ -29,6 +29,9 @@ class GridWidths : public GridColumnWidths {
 // Applies the stored widths of the grid and lets it size its columns itself when none was
 // stored. A failed read is logged and leaves the automatic widths.
 void LoadGridWidths(tamb::FlgEdit& grid);
+// While the grid sizes its columns itself: widens the column so that the columns fill the
+// grid's width, and keeps the widths from then on.
+void FillGridWidth(tamb::FlgEdit& grid, const QString& column);
 // Stores the widths of the grid; a failure is logged.
 void SaveGridWidths(tamb::FlgEdit& grid);
 

@@ -102,6 +102,7 @@ void frmDefSkupin::Activate() {
     }
     LoadGridWidths(*m_flg);
     m_flg->Refresh();
+    FillGridWidth(*m_flg, QStringLiteral("Nazev"));
   } catch (const std::exception& e) {
     qCWarning(lcAdmin) << "sections not read:" << vb::describe(e);
     Sound::systemBeep();

@@ -166,6 +166,7 @@ void frmPristupy::Activate() {
     fillUsers(QString());
     LoadGridWidths(*m_flg);
     m_flg->Refresh();
+    FillGridWidth(*m_flg, QStringLiteral("Nazev"));
   } catch (const std::exception& e) {
     qCWarning(lcAdmin) << "rights editor not filled:" << vb::describe(e);
     Sound::systemBeep();

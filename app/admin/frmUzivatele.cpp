@@ -130,6 +130,7 @@ void frmUzivatele::Activate() {
     m_flg->FlgColumns()(kPocLog)->setFormatStr(QStringLiteral("####"));
     LoadGridWidths(*m_flg);
     m_flg->Refresh();
+    FillGridWidth(*m_flg, QStringLiteral("Jmeno"));
   } catch (const std::exception& e) {
     qCWarning(lcAdmin) << "users' list not filled:" << vb::describe(e);
     Sound::systemBeep();

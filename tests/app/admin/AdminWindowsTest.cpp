@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include "app/core/Locks.h"
 #include "app/shell/Login.h"
 #include "app/shell/Sections.h"
+#include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEdit.h"
 #include "controls/inputbox/FTextBox.h"
 #include "platform/db/Recordset.h"
@@ -68,6 +70,19 @@ class AdminSession : public shelltest::ShellSession {
     bool ok = true;
     w.flg_SaveCell(&ok, &value, w.Grid()->FlgColumns()(column), nullptr);
     return ok;
+  }
+  // Keys as the user presses them, into the grid or its cell editor.
+  static void key(QWidget* w, int k, const QString& text = QString()) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+    QApplication::processEvents();
+  }
+  // Opens the cell editor with the first character and types the rest into it.
+  static void typeCell(tamb::FlgEdit* grid, const QString& text) {
+    key(grid->flg(), 0, text.left(1));
+    for (QChar c : text.mid(1)) key(grid->ftb()->txtInput(), 0, QString(c));
   }
   SoundRecorder sounds;
   shelltest::Log log;
@@ -479,13 +494,18 @@ TEST_F(AdminSession, ASecondAccountRegisteredHereLogsInElsewhereAndSeesOnlyItsSe
   rights.Activate();
   frmPristupy::setUsersWindow([&](QWidget*) {
     frmUzivatele users;
+    users.show();
     users.Activate();
-    ASSERT_TRUE(users.Grid()->AddRow());
-    vb::Variant typed(QStringLiteral("jana.nova k"));
-    ASSERT_TRUE(edit(users, "Uzivatel", typed));
-    users.Grid()->FlgColumns()("Uzivatel")->setValue(typed);
-    users.Grid()->FlgColumns()("Jmeno")->setValue(vb::Variant(QStringLiteral("Jana Nová")));
-    ASSERT_TRUE(users.Grid()->UpdateRow());
+    tamb::FlgEdit* grid = users.Grid();
+    QApplication::setActiveWindow(&users);
+    grid->flg()->setFocus();
+    ASSERT_TRUE(grid->AddRow());
+    grid->MoveRowCol(grid->Row(), 1);
+    typeCell(grid, QStringLiteral("jana.nova k"));
+    key(grid->ftb()->txtInput(), Qt::Key_Return);  // on to the name
+    typeCell(grid, QStringLiteral("Jana Nová"));
+    key(grid->ftb()->txtInput(), Qt::Key_Return);
+    ASSERT_TRUE(grid->UpdateRow());
     users.cmdOk_Click();
   });
   rights.cmdUzivatele_Click();
@@ -495,13 +515,20 @@ TEST_F(AdminSession, ASecondAccountRegisteredHereLogsInElsewhereAndSeesOnlyItsSe
   // Her rights: section 2 only.
   rights.UserBox()->setValue("jana_nova_k");
   ASSERT_EQ(rights.ShownUser(), "jana_nova_k");
-  for (const char* key : {"Sekce1", "Sekce3"}) {
-    go(*rights.Grid()->Recordset(), "Klic", vb::Variant(QString::fromLatin1(key)));
-    vb::Variant v(QStringLiteral("Zakázáno"));
-    ASSERT_TRUE(edit(rights, "Pristup", v));
-    rights.flg_WriteVirtualData(&v, rights.Grid()->FlgColumns()("Pristup"), 1);
+  rights.show();
+  QApplication::setActiveWindow(&rights);
+  tamb::FlgEdit* grid = rights.Grid();
+  grid->flg()->setFocus();
+  for (const char* right : {"Sekce1", "Sekce3"}) {
+    int row = 1;
+    while (row <= grid->Rows() && grid->TextMatrix(row, vb::Variant(QStringLiteral("Klic"))) != right) ++row;
+    grid->MoveRowCol(row, 3);
+    typeCell(grid, QStringLiteral("Zakázáno"));
+    key(grid->ftb()->txtInput(), Qt::Key_Return);
+    EXPECT_EQ(grid->TextMatrix(row, vb::Variant(QStringLiteral("Pristup"))), "Zakázáno") << right;
   }
   rights.cmdZapis_Click();
+  ASSERT_EQ(rightsOf("jana_nova_k"), (QStringList{"Sekce1|0", "Sekce3|0"}));
 
   // Another workstation: her login claims its session and finds her sections.
   int result[2];

@@ -37,11 +37,13 @@ class Shots : public shelltest::ShellSession {
     ui::MsgBoxScript boxes;
     ASSERT_EQ(izorv::shell::LoginUser(*w), izorv::shell::LoginResult::LoggedIn);
   }
+  static void settle() {
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
   void shoot(QWidget& win, const QString& name) {
-    win.show();
-    QEventLoop settle;
-    QTimer::singleShot(300, &settle, &QEventLoop::quit);
-    settle.exec();
+    settle();
     ASSERT_TRUE(win.grab().save(QDir(folder).filePath("admin-" + name + ".png")));
   }
   QString folder;
@@ -50,17 +52,20 @@ class Shots : public shelltest::ShellSession {
 TEST_F(Shots, Windows) {
   {
     frmPristupy w;
-    w.Activate();
+    w.show();  // filled once shown, as when opened
+    settle();
     shoot(w, "pristupy");
   }
   {
     frmUzivatele w;
-    w.Activate();
+    w.show();  // filled once shown, as when opened
+    settle();
     shoot(w, "uzivatele");
   }
   {
     frmDefSkupin w;
-    w.Activate();
+    w.show();  // filled once shown, as when opened
+    settle();
     shoot(w, "defskupin");
   }
 }
