@@ -464,14 +464,20 @@ TEST_F(AdminSession, ASecondAdministratorIsKeptOutOfBothEditors) {
     EXPECT_FALSE(c.run()) << c.lock;
     EXPECT_EQ(boxes.last().prompt, "Funkce je uzamčena - je využívána uživatelem 'eva'");
   }
-  // Once the other one has left, the editor opens, and its lock goes with it.
+  // Once the other one has left, the main window's command opens the editor, and its lock
+  // goes with it.
   izorv::ReleaseLock(*other, "eva", "DefSkupin");
-  QTimer::singleShot(0, [] {
+  QStringList held;
+  QTimer::singleShot(0, [&] {
+    held = q("SELECT Funkce, Uzivatel FROM S_Lock WHERE Funkce = 'DefSkupin'");
     for (QWidget* top : QApplication::topLevelWidgets())
       if (top->objectName() == "frmDefSkupin" && top->isVisible()) top->close();
   });
   ui::MsgBoxScript boxes;
-  EXPECT_TRUE(Neighbours::sectionDefinitions()->Run());
+  w->SetItemEnabled("mnuDefSkupin", true);
+  ASSERT_TRUE(w->MenuItem("mnuDefSkupin")->isEnabled());
+  w->MenuItem("mnuDefSkupin")->trigger();
+  EXPECT_EQ(held, QStringList{"DefSkupin|" + login});
   EXPECT_TRUE(q("SELECT * FROM S_Lock WHERE Funkce = 'DefSkupin'").isEmpty());
 }
 
