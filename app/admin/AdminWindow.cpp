@@ -1,13 +1,20 @@
 #include "app/admin/AdminWindow.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include "app/admin/AdminLog.h"
+#include "app/core/Locks.h"
 #include "app/shell/Neighbours.h"
 #include "app/shell/Sections.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEdit.h"
+#include "platform/sound/Sound.h"
+#include "platform/ui/MsgBox.h"
 #include "platform/vbrt/RuntimeError.h"
 
 namespace izorv::admin {
@@ -58,6 +65,49 @@ void RefreshMainMenus() {
 }
 
 AdminDialog::AdminDialog(QWidget* parent) : QDialog(parent) { setModal(true); }
+
+bool AdminDialog::runLocked(const QString& lock, const std::function<void()>& show) {
+  if (!AcquireLock(lock)) return false;
+  show();
+  try {
+    ReleaseLock(lock);
+  } catch (const std::exception& e) {
+    qCWarning(lcAdmin) << "lock" << lock << "not released:" << vb::describe(e);
+  }
+  return true;
+}
+
+QPushButton* AdminDialog::addButton(const char* name, const QString& text) {
+  auto* b = new QPushButton(text, this);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setAutoDefault(false);
+  return b;
+}
+
+void AdminDialog::layOut(tamb::FlgEdit* grid, const QList<QPushButton*>& buttons) {
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  for (QPushButton* b : buttons) row->addWidget(b);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(grid, 1);
+  layout->addLayout(row);
+}
+
+bool AdminDialog::askQuit(const char* question) {
+  Sound::systemBeep();
+  return ui::MsgBox(QString::fromUtf8(question), ui::vbOKCancel + ui::vbQuestion, windowTitle()) == ui::vbOK;
+}
+
+void AdminDialog::Activate() {
+  if (m_activated) return;
+  m_activated = true;
+  firstShowing();
+}
+
+void AdminDialog::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (!m_activated) QTimer::singleShot(0, this, &AdminDialog::Activate);
+}
 
 void AdminDialog::cmdStorno_Click() {
   m_storno = true;

@@ -4,8 +4,11 @@
 // grid, and the refresh of the main window's menus after a save.
 
 #include <QDialog>
+#include <functional>
 
 #include "app/core/LayoutRows.h"
+
+class QPushButton;
 
 namespace tamb {
 class FlgEdit;
@@ -44,10 +47,26 @@ class AdminDialog : public QDialog {
  public:
   explicit AdminDialog(QWidget* parent = nullptr);
 
+  // The window's work of its first showing (done once; a message box closing over the
+  // window does not repeat it).
+  void Activate();
+
   // Storno: marks the way of closing and closes (asking as queryUnload says).
   void cmdStorno_Click();
 
  protected:
+  // Takes the function lock, shows the window modal and releases the lock when it has
+  // closed; false when another user holds the lock (the lock's message has been shown).
+  static bool runLocked(const QString& lock, const std::function<void()>& show);
+  // A button of the window (objectName, caption), not a default button.
+  QPushButton* addButton(const char* name, const QString& text);
+  // The usual face: the grid filling the window, the buttons below it at the right.
+  void layOut(tamb::FlgEdit* grid, const QList<QPushButton*>& buttons);
+  // The question before closing with changes that are not saved: true for OK.
+  bool askQuit(const char* question);
+
+  virtual void firstShowing() = 0;
+  void showEvent(QShowEvent* e) override;
   // Closes after a successful OK: nothing is asked and the widths are not stored.
   void closeByCode();
   // The question before closing by Storno, the close box or Esc; false keeps the window
@@ -60,6 +79,7 @@ class AdminDialog : public QDialog {
   void reject() override;
 
  private:
+  bool m_activated = false;
   bool m_storno = false;
   bool m_byCode = false;
   bool m_inClose = false;

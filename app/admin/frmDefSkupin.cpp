@@ -33,17 +33,10 @@ const QString kNazev = QStringLiteral("Nazev");
 
 bool frmDefSkupin::Run() {
   if (!oPristupy || !oPristupy->IsEnable(Pristupy::Admin)) return false;
-  if (!AcquireLock(QStringLiteral("DefSkupin"))) return false;
-  {
+  return runLocked(QStringLiteral("DefSkupin"), [] {
     frmDefSkupin w(frmMdiRiruda::instance());
     w.exec();
-  }
-  try {
-    ReleaseLock(QStringLiteral("DefSkupin"));
-  } catch (const std::exception& e) {
-    qCWarning(lcAdmin) << "lock DefSkupin not released:" << vb::describe(e);
-  }
-  return true;
+  });
 }
 
 frmDefSkupin::frmDefSkupin(QWidget* parent) : AdminDialog(parent) {
@@ -57,20 +50,9 @@ frmDefSkupin::frmDefSkupin(QWidget* parent) : AdminDialog(parent) {
   m_flg->setSortOnHeadClick(true);
   m_flg->setCaption(QStringLiteral(" Sekce evidence"));
 
-  m_cmdOk = new QPushButton(QStringLiteral("&Ok"), this);
-  m_cmdOk->setObjectName(QStringLiteral("cmdOk"));
-  m_cmdOk->setAutoDefault(false);
-  m_cmdStorno = new QPushButton(QStringLiteral("Storno"), this);
-  m_cmdStorno->setObjectName(QStringLiteral("cmdStorno"));
-  m_cmdStorno->setAutoDefault(false);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(m_cmdOk);
-  buttons->addWidget(m_cmdStorno);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(m_flg, 1);
-  layout->addLayout(buttons);
+  m_cmdOk = addButton("cmdOk", QStringLiteral("&Ok"));
+  m_cmdStorno = addButton("cmdStorno", QStringLiteral("Storno"));
+  layOut(m_flg, {m_cmdOk, m_cmdStorno});
   resize(520, 380);
 
   connect(m_flg, &tamb::FlgEdit::RowAdd, this, &frmDefSkupin::flg_RowAdd);
@@ -81,15 +63,9 @@ frmDefSkupin::frmDefSkupin(QWidget* parent) : AdminDialog(parent) {
 
 frmDefSkupin::~frmDefSkupin() = default;
 
-void frmDefSkupin::showEvent(QShowEvent* e) {
-  AdminDialog::showEvent(e);
-  if (!m_activated) QTimer::singleShot(0, this, &frmDefSkupin::Activate);
-}
-
-void frmDefSkupin::Activate() {
-  // Once: a message box closing over the window must not drop its pending rows.
-  if (m_activated) return;
-  m_activated = true;
+// The sections bound to the grid; once, so that a message box closing over the window does
+// not drop its pending rows.
+void frmDefSkupin::firstShowing() {
   ui::LongWork work;
   ui::LongWork::pump();
   try {
@@ -193,11 +169,6 @@ void frmDefSkupin::cmdOk_Click() {
   closeByCode();
 }
 
-bool frmDefSkupin::queryUnload() {
-  if (m_flg->Saved()) return true;
-  Sound::systemBeep();
-  return ui::MsgBox(QString::fromUtf8(kMsgQuitUnsavedSections), ui::vbOKCancel + ui::vbQuestion, kCaption) ==
-         ui::vbOK;
-}
+bool frmDefSkupin::queryUnload() { return m_flg->Saved() || askQuit(kMsgQuitUnsavedSections); }
 
 }  // namespace izorv::admin

@@ -28,8 +28,6 @@ class frmDefSkupin : public AdminDialog {
   explicit frmDefSkupin(QWidget* parent = nullptr);
   ~frmDefSkupin() override;
 
-  // The first showing: the sections bound to the grid.
-  void Activate();
 
   void flg_RowAdd();
   void flg_ForceUpdate(bool* enableUpdate, int* typUpdate);
@@ -40,14 +38,13 @@ class frmDefSkupin : public AdminDialog {
  protected:
   bool queryUnload() override;
   tamb::FlgEdit* widthsGrid() const override { return m_flg; }
-  void showEvent(QShowEvent* e) override;
+  void firstShowing() override;
 
  private:
   tamb::FlgEdit* m_flg = nullptr;
   QPushButton* m_cmdOk = nullptr;
   QPushButton* m_cmdStorno = nullptr;
   std::shared_ptr<db::Recordset> m_rs;
-  bool m_activated = false;
 };
 
 }  // namespace izorv::admin

@@ -59,17 +59,10 @@ std::shared_ptr<db::Recordset> rightsRecordset(const QList<RightRow>& rows) {
 
 bool frmPristupy::Run() {
   if (!oPristupy || !oPristupy->Administrator()) return false;
-  if (!AcquireLock(QStringLiteral("Pristupy"))) return false;
-  {
+  return runLocked(QStringLiteral("Pristupy"), [] {
     frmPristupy w(frmMdiRiruda::instance());
     w.exec();
-  }
-  try {
-    ReleaseLock(QStringLiteral("Pristupy"));
-  } catch (const std::exception& e) {
-    qCWarning(lcAdmin) << "lock Pristupy not released:" << vb::describe(e);
-  }
-  return true;
+  });
 }
 
 void frmPristupy::setUsersWindow(std::function<void(QWidget*)> show) {
@@ -102,16 +95,10 @@ frmPristupy::frmPristupy(QWidget* parent) : AdminDialog(parent) {
   m_flg->setSortOnHeadClick(true);
   m_flg->setCaption(QStringLiteral(" Přístupová práva"));
 
-  auto button = [this](const char* name, const QString& text) {
-    auto* b = new QPushButton(text, this);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-  };
-  m_cmdOk = button("cmdOk", QStringLiteral("&Ok"));
-  m_cmdZapis = button("cmdZapis", QStringLiteral("&Uložit"));
-  m_cmdUzivatele = button("cmdUzivatele", QStringLiteral("Uživatelé"));
-  m_cmdStorno = button("cmdStorno", QStringLiteral("Storno"));
+  m_cmdOk = addButton("cmdOk", QStringLiteral("&Ok"));
+  m_cmdZapis = addButton("cmdZapis", QStringLiteral("&Uložit"));
+  m_cmdUzivatele = addButton("cmdUzivatele", QStringLiteral("Uživatelé"));
+  m_cmdStorno = addButton("cmdStorno", QStringLiteral("Storno"));
 
   auto* top = new QHBoxLayout;
   top->addWidget(m_lbl);
@@ -142,14 +129,8 @@ frmPristupy::frmPristupy(QWidget* parent) : AdminDialog(parent) {
 
 frmPristupy::~frmPristupy() = default;
 
-void frmPristupy::showEvent(QShowEvent* e) {
-  AdminDialog::showEvent(e);
-  if (!m_activated) QTimer::singleShot(0, this, &frmPristupy::Activate);
-}
-
-void frmPristupy::Activate() {
-  if (m_activated) return;
-  m_activated = true;
+// The list of rights, the users and the first user's levels.
+void frmPristupy::firstShowing() {
   ui::LongWork::pump();
   try {
     m_rows = oPristupy ? RightRows(*oPristupy) : QList<RightRow>{};
@@ -337,10 +318,6 @@ void frmPristupy::cmdUzivatele_Click() {
   }
 }
 
-bool frmPristupy::queryUnload() {
-  if (!m_pending) return true;
-  Sound::systemBeep();
-  return ui::MsgBox(QString::fromUtf8(kMsgQuitUnsaved), ui::vbOKCancel + ui::vbQuestion, kCaption) == ui::vbOK;
-}
+bool frmPristupy::queryUnload() { return !m_pending || askQuit(kMsgQuitUnsaved); }
 
 }  // namespace izorv::admin

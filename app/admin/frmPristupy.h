@@ -36,8 +36,6 @@ class frmPristupy : public AdminDialog {
   explicit frmPristupy(QWidget* parent = nullptr);
   ~frmPristupy() override;
 
-  // The first showing: the list of rights, the users and the first user's levels.
-  void Activate();
 
   // The handlers of the window's controls.
   void ftbUzivatel_ListChanged();
@@ -62,7 +60,7 @@ class frmPristupy : public AdminDialog {
  protected:
   bool queryUnload() override;
   tamb::FlgEdit* widthsGrid() const override { return m_flg; }
-  void showEvent(QShowEvent* e) override;
+  void firstShowing() override;
 
  private:
   // The row of the rights list that the grid's current record shows; -1 when none.
@@ -87,7 +85,6 @@ class frmPristupy : public AdminDialog {
   QHash<QString, int> m_byKey;          // trimmed key -> row
   QString m_shownUser;
   bool m_pending = false;
-  bool m_activated = false;
   bool m_quietList = false;  // the user box is set back by the window itself
 };
 

@@ -65,20 +65,9 @@ frmUzivatele::frmUzivatele(QWidget* parent) : AdminDialog(parent) {
   m_flg->setSortOnHeadClick(false);
   m_flg->setCaption(QStringLiteral(" Uživatelé"));
 
-  m_cmdOk = new QPushButton(QStringLiteral("&Ok"), this);
-  m_cmdOk->setObjectName(QStringLiteral("cmdOk"));
-  m_cmdOk->setAutoDefault(false);
-  m_cmdStorno = new QPushButton(QStringLiteral("Storno"), this);
-  m_cmdStorno->setObjectName(QStringLiteral("cmdStorno"));
-  m_cmdStorno->setAutoDefault(false);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(m_cmdOk);
-  buttons->addWidget(m_cmdStorno);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(m_flg, 1);
-  layout->addLayout(buttons);
+  m_cmdOk = addButton("cmdOk", QStringLiteral("&Ok"));
+  m_cmdStorno = addButton("cmdStorno", QStringLiteral("Storno"));
+  layOut(m_flg, {m_cmdOk, m_cmdStorno});
   resize(860, 420);
 
   m_tmrRefresh = new QTimer(this);
@@ -97,14 +86,8 @@ frmUzivatele::frmUzivatele(QWidget* parent) : AdminDialog(parent) {
 
 frmUzivatele::~frmUzivatele() = default;
 
-void frmUzivatele::showEvent(QShowEvent* e) {
-  AdminDialog::showEvent(e);
-  if (!m_activated) QTimer::singleShot(0, this, &frmUzivatele::Activate);
-}
-
-void frmUzivatele::Activate() {
-  if (m_activated) return;
-  m_activated = true;
+// The users' rows bound to the grid.
+void frmUzivatele::firstShowing() {
   ui::LongWork::pump();
   try {
     rsD = db::DbGateway::MainConnection()->OpenRecordset(QStringLiteral("SELECT * FROM Uzivatele"), db::adOpenStatic,
@@ -227,7 +210,7 @@ void frmUzivatele::flg_Edited(int*, QString* colName) {
 }
 
 void frmUzivatele::tmrRefresh_Timer() {
-  if (!m_activated || m_flg->Editing()) return;
+  if (!rsD || m_flg->Editing()) return;
   m_flg->Refresh();
 }
 
@@ -249,10 +232,6 @@ void frmUzivatele::cmdOk_Click() {
   closeByCode();
 }
 
-bool frmUzivatele::queryUnload() {
-  if (!m_pending) return true;
-  Sound::systemBeep();
-  return ui::MsgBox(QString::fromUtf8(kMsgQuitUnsaved), ui::vbOKCancel + ui::vbQuestion, kCaption) == ui::vbOK;
-}
+bool frmUzivatele::queryUnload() { return !m_pending || askQuit(kMsgQuitUnsaved); }
 
 }  // namespace izorv::admin

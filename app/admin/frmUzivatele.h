@@ -31,8 +31,6 @@ class frmUzivatele : public AdminDialog {
   explicit frmUzivatele(QWidget* parent = nullptr);
   ~frmUzivatele() override;
 
-  // The first showing: the users' rows bound to the grid.
-  void Activate();
 
   // The handlers of the window's controls.
   void flg_ReadVirtualData(vb::Variant* vValue, tamb::FlgEColumn* col, int nRow);
@@ -50,7 +48,7 @@ class frmUzivatele : public AdminDialog {
  protected:
   bool queryUnload() override;
   tamb::FlgEdit* widthsGrid() const override { return m_flg; }
-  void showEvent(QShowEvent* e) override;
+  void firstShowing() override;
 
  private:
   // What the virtual columns show for a login.
@@ -68,7 +66,6 @@ class frmUzivatele : public AdminDialog {
   std::shared_ptr<db::Recordset> rsD;
   QHash<QString, Session> m_sessions;  // read for a row's first virtual cell, used by the rest
   bool m_pending = false;
-  bool m_activated = false;
 };
 
 }  // namespace izorv::admin
