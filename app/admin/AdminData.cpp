@@ -54,9 +54,13 @@ QString SectionInUseMessage(int id, const QString& name) {
          QStringLiteral(" je evidováno jedno nebo víc zařízení. Sekci nelze zrušit.");
 }
 
-QString SaveFailedMessage(const std::exception& e) {
+QString ErrorDescription(const std::exception& e) {
   const auto* rt = dynamic_cast<const vb::RuntimeError*>(&e);
-  const QString detail = rt ? rt->description() : QString::fromUtf8(e.what());
+  return rt ? rt->description() : QString::fromUtf8(e.what());
+}
+
+QString SaveFailedMessage(const std::exception& e) {
+  const QString detail = ErrorDescription(e);
   QString text = QString::fromUtf8(kMsgSaveFailed);
   if (!detail.trimmed().isEmpty()) text += QStringLiteral("\r\n") + detail.trimmed();
   return text;
@@ -167,6 +171,7 @@ void SaveUserRights(db::DbConnection& conn, const QString& login, const QList<Ri
   db::TransactionGuard tx(conn);
   const vb::Variant user(login);
   for (const RightRow& row : rows) {
+    if (row.level.isEmpty()) continue;
     const vb::Variant key(trimmedKey(row.key));
     const int level = levelNumber(row.level);
     if (level == DefaultLevel(row)) {

@@ -49,6 +49,8 @@ QString DuplicateLoginMessage(const QString& login);
 QString DeleteUserQuestion(const QString& login);
 // "V sekci <id> - <name> je evidováno jedno nebo víc zařízení. Sekci nelze zrušit."
 QString SectionInUseMessage(int id, const QString& name);
+// What went wrong, for the user: a run-time error's description, else the exception's text.
+QString ErrorDescription(const std::exception& e);
 // "Při ukládání změn došlo k chybě." and, on a line of its own, what the data file said.
 QString SaveFailedMessage(const std::exception& e);
 
@@ -102,7 +104,8 @@ bool GrantAllSections(QList<RightRow>& rows);
 // default when no row is stored. Errors of the data file raise.
 void LoadUserRights(db::DbConnection& conn, const QString& login, QList<RightRow>& rows);
 // Stores the levels of login in one transaction: a level equal to its default deletes the
-// row, any other level is written. Errors raise and write nothing.
+// row, any other level is written; a row without a level (never read) is left alone.
+// Errors raise and write nothing.
 void SaveUserRights(db::DbConnection& conn, const QString& login, const QList<RightRow>& rows);
 
 // ---- the users -----------------------------------------------------------------------------

@@ -82,7 +82,7 @@ void frmDefSkupin::firstShowing() {
   } catch (const std::exception& e) {
     qCWarning(lcAdmin) << "sections not read:" << vb::describe(e);
     Sound::systemBeep();
-    ui::MsgBox(vb::describe(e), ui::vbCritical, kCaption);
+    ui::MsgBox(ErrorDescription(e), ui::vbCritical, kCaption);
   }
 }
 
@@ -108,7 +108,7 @@ void frmDefSkupin::flg_ForceUpdate(bool* enableUpdate, int* typUpdate) {
   } catch (const std::exception& e) {
     qCWarning(lcAdmin) << "use of a section not read:" << vb::describe(e);
     Sound::systemBeep();
-    ui::MsgBox(vb::describe(e), ui::vbCritical, kCaption);
+    ui::MsgBox(ErrorDescription(e), ui::vbCritical, kCaption);
     *enableUpdate = false;
     return;
   }

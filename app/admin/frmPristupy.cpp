@@ -151,7 +151,7 @@ void frmPristupy::firstShowing() {
   } catch (const std::exception& e) {
     qCWarning(lcAdmin) << "rights editor not filled:" << vb::describe(e);
     Sound::systemBeep();
-    ui::MsgBox(vb::describe(e), ui::vbCritical, kCaption);
+    ui::MsgBox(ErrorDescription(e), ui::vbCritical, kCaption);
   }
 }
 
@@ -212,14 +212,18 @@ void frmPristupy::LoadUserRights() {
     izorv::admin::LoadUserRights(*db::DbGateway::MainConnection(), m_shownUser, m_rows);
   } catch (const std::exception& e) {
     qCWarning(lcAdmin) << "levels of a user not read:" << vb::describe(e);
+    // Nothing is shown, and nothing can be saved, for a user whose levels are unknown.
+    for (RightRow& row : m_rows) row.level.clear();
+    m_shownUser.clear();
     Sound::systemBeep();
-    ui::MsgBox(vb::describe(e), ui::vbCritical, kCaption);
+    ui::MsgBox(ErrorDescription(e), ui::vbCritical, kCaption);
   }
   m_flg->Refresh();
   m_pending = false;
 }
 
 bool frmPristupy::SaveUserRights() {
+  if (m_shownUser.isEmpty()) return true;  // no user's levels are shown
   {
     ui::LongWork work;
     try {
@@ -314,7 +318,7 @@ void frmPristupy::cmdUzivatele_Click() {
     fillUsers(keep);
   } catch (const std::exception& e) {
     qCWarning(lcAdmin) << "users not read again:" << vb::describe(e);
-    ui::MsgBox(vb::describe(e), ui::vbCritical, kCaption);
+    ui::MsgBox(ErrorDescription(e), ui::vbCritical, kCaption);
   }
 }
 

@@ -117,7 +117,7 @@ void frmUzivatele::firstShowing() {
   } catch (const std::exception& e) {
     qCWarning(lcAdmin) << "users' list not filled:" << vb::describe(e);
     Sound::systemBeep();
-    ui::MsgBox(vb::describe(e), ui::vbCritical, kCaption);
+    ui::MsgBox(ErrorDescription(e), ui::vbCritical, kCaption);
   }
 }
 

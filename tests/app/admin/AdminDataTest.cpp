@@ -149,6 +149,12 @@ TEST_F(AdminSaves, StoredLevelIsShownAsStoredAndKeyMatchedWithoutCase) {
   EXPECT_EQ(LevelName(2, list[2].level), "");
 }
 
+TEST_F(AdminSaves, LevelsNeverReadAreNotWritten) {
+  sql("INSERT INTO Pristupy VALUES ('Sekce1','eva',0)");
+  SaveUserRights(*conn, "eva", fixture("", "", "", ""));
+  EXPECT_EQ(rights("eva"), QStringList{"Sekce1|0"});
+}
+
 TEST_F(AdminSaves, AFailedRightsSaveWritesNothing) {
   sql("INSERT INTO Pristupy VALUES ('NovaKarta','eva',0)");
   failInsert("Pristupy", "NEW.Klic = 'Sekce3'");

@@ -332,6 +332,23 @@ TEST_F(UsersList, OkSavesRenameAndDeletionWithTheirRights) {
   EXPECT_FALSE(win->isVisible());
 }
 
+TEST_F(UsersList, ANewRowWithoutALoginIsNotSaved) {
+  win->show();
+  QApplication::setActiveWindow(win.get());
+  tamb::FlgEdit* grid = win->Grid();
+  grid->flg()->setFocus();
+  ASSERT_TRUE(grid->AddRow());
+  grid->MoveRowCol(grid->Row(), 2);
+  typeCell(grid, QStringLiteral("Bez Loginu"));
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK, ui::vbOK};
+  key(grid->ftb()->txtInput(), Qt::Key_Return);
+  win->cmdOk_Click();
+  ASSERT_FALSE(boxes.boxes().isEmpty());
+  EXPECT_TRUE(boxes.last().prompt.contains("Login")) << boxes.last().prompt.toStdString();
+  EXPECT_TRUE(win->isVisible());
+  EXPECT_TRUE(q("SELECT * FROM Uzivatele WHERE Jmeno = 'Bez Loginu'").isEmpty());
+}
+
 TEST_F(UsersList, StornoAsksOnlyAfterAnAcceptedEdit) {
   win->show();
   {
