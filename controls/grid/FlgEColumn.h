@@ -124,6 +124,7 @@ class FlgEColumn {
   QString noText() const { return m_no; }
 
  private:
+  friend class FlgEdit;
   FlexGrid* grid() const;
   void applySize();
   bool dtypAccepts(int dtyp, int ftyp) const;

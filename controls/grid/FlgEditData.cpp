@@ -148,7 +148,14 @@ vb::Variant FlgEdit::AddVirtualColumn(const QString& Name, int ColType, int ColS
   FlgEColumn* c = m_cols->CreateColumn(Name);
   c->SetVirtual(true);
   c->setDtyp(ColType);
-  c->setFtyp(ColType == dtVariant ? etPicture : ColType);
+  if (ColType == dtVariant) {
+    // Type 1 is a picture column: edit type 1 beside data of any kind.
+    c->m_ftyp = etPicture;
+    c->m_defaultPicture = GetDefaultPicture();
+    c->setAlignment(c->Alignment());
+  } else {
+    c->setFtyp(ColType);
+  }
   if (ColType == dtNum || ColType == dtAlfanum) c->setSize(ColSize);
   if (m_autoColumnWidth && !c->TrimColumn() && !c->Fixed()) c->setWidth(ColSize);
   c->setEditable(Mode == cmEditable);

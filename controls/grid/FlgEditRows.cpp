@@ -41,8 +41,11 @@ void FlgEdit::markChanged() {
 bool FlgEdit::UpdateRow() {
   m_error = 0;
   if (!(m_flg->fixedRows() < m_flg->rows() && m_flg->row() >= m_flg->fixedRows())) return true;
-  if (m_inputType == itResultset && (atEnd(*m_rs) || m_rs->EditMode() == db::adEditNone)) return true;
+  // An open cell edit is ended (and its value stored) by the row check before anything else.
+  const bool editing = Editing();
+  if (m_inputType == itResultset && !editing && (atEnd(*m_rs) || m_rs->EditMode() == db::adEditNone)) return true;
   if (!CheckRow(true).toBool()) return false;
+  if (m_inputType == itResultset && (atEnd(*m_rs) || m_rs->EditMode() == db::adEditNone)) return true;
   if (m_inputType != itResultset) return true;
   bool enable = true;
   int typ = RowStatus();

@@ -113,12 +113,11 @@ frmFlgCtl::frmFlgCtl(FlgEdit* grid, QWidget* parent) : QDialog(parent), m_grid(g
   };
   FTextBox* editId = add(QStringLiteral("ftbEditId"), QStringLiteral("Identifikace"));
   grey(editId);
+  // List boxes show a name and keep its number (name in list column 0, number in 1).
   FTextBox* sloupec = add(QStringLiteral("ftbSloupec"), QStringLiteral("Sloupec"));
-  sloupec->setInputType(itNum);
   FTextBox* polozka = add(QStringLiteral("ftbPolozka"), QStringLiteral("Položka"));
   grey(polozka);
-  FTextBox* dtyp = add(QStringLiteral("ftbDTyp"), QStringLiteral("Typ dat"));
-  dtyp->setInputType(itNum);
+  add(QStringLiteral("ftbDTyp"), QStringLiteral("Typ dat"));
   FTextBox* visible = add(QStringLiteral("ftbVisible"), QStringLiteral("Viditelné"));
   visible->setInputType(itBool);
   visible->setFormatStr(QStringLiteral("Ano;Ne;b"));
@@ -130,13 +129,8 @@ frmFlgCtl::frmFlgCtl(FlgEdit* grid, QWidget* parent) : QDialog(parent), m_grid(g
   add(QStringLiteral("ftbZahlavi"), QStringLiteral("Záhlaví"))->setMaxLength(50);
   add(QStringLiteral("ftbFormat"), QStringLiteral("Formát"))->setMaxLength(50);
   add(QStringLiteral("ftbPreDef"), QStringLiteral("Default hodnota"))->setMaxLength(50);
-  FTextBox* ftyp = add(QStringLiteral("ftbFTyp"), QStringLiteral("Typ editoru"));
-  ftyp->setInputType(itNum);
-  ftyp->setSetList(true);
-  ftyp->setListFormatString(QStringLiteral("N00|A"));
-  FTextBox* align = add(QStringLiteral("ftbAlign"), QStringLiteral("Zarovnávání"));
-  align->setInputType(itNum);
-  for (const char* n : {"ftbEmptyEnable", "ftbEmptyInput", "ftbDispEmpty"}) Q_UNUSED(n);
+  add(QStringLiteral("ftbFTyp"), QStringLiteral("Typ editoru"))->setSetList(true);
+  add(QStringLiteral("ftbAlign"), QStringLiteral("Zarovnávání"));
   FTextBox* ee = add(QStringLiteral("ftbEmptyEnable"), QStringLiteral("Povoleno prázdné"));
   ee->setInputType(itBool);
   ee->setFormatStr(QStringLiteral("Ano;Ne;b"));
@@ -204,8 +198,8 @@ void frmFlgCtl::load() {
   FTextBox* dtyp = box(QStringLiteral("ftbDTyp"));
   dtyp->setSetList(true);
   for (const char* row : {"etAlfanum\t65", "etNum\t78", "etDate\t68", "etBool\t66"}) dtyp->AddItem(QString::fromUtf8(row));
-  dtyp->setTextCol(1);
-  dtyp->setValueCol(0);
+  dtyp->setTextCol(0);
+  dtyp->setValueCol(1);
   dtyp->InitList();
   dtyp->setDisplayMode(dmVisible);
   dtyp->setBackColor(0xE0E0E0);
@@ -255,8 +249,8 @@ void frmFlgCtl::showColumn() {
   align->setSetList(false);
   align->setSetList(true);
   for (const char* row : {"Default\t0", "Left\t1", "Right\t7", "Center\t4"}) align->AddItem(QString::fromUtf8(row));
-  align->setValueCol(0);
-  align->setTextCol(1);
+  align->setValueCol(1);
+  align->setTextCol(0);
   align->InitList();
   align->setValue(QString::number(c->Alignment()));
   FTextBox* ftyp = box(QStringLiteral("ftbFTyp"));
@@ -281,8 +275,8 @@ void frmFlgCtl::showColumn() {
       break;
   }
   for (const auto& [name, n] : types) ftyp->AddItem(QString::fromUtf8(name) + u'\t' + QString::number(n));
-  ftyp->setTextCol(1);
-  ftyp->setValueCol(0);
+  ftyp->setTextCol(0);
+  ftyp->setValueCol(1);
   ftyp->InitList();
   ftyp->setValue(QString::number(c->Ftyp()));
   box(QStringLiteral("ftbZahlavi"))->setValue(c->Title());
