@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/admin/AdminData.h"
 #include "app/admin/AdminLog.h"
 #include "app/core/Locks.h"
 #include "app/shell/Neighbours.h"
@@ -14,6 +15,7 @@
 #include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEdit.h"
 #include "platform/sound/Sound.h"
+#include "platform/ui/LongWork.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/vbrt/RuntimeError.h"
 
@@ -91,6 +93,23 @@ void AdminDialog::layOut(tamb::FlgEdit* grid, const QList<QPushButton*>& buttons
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(grid, 1);
   layout->addLayout(row);
+}
+
+bool AdminDialog::underHourglass(const char* what, const std::function<void()>& work, bool saving) {
+  QString failure;
+  {
+    ui::LongWork busy;
+    try {
+      work();
+    } catch (const std::exception& e) {
+      qCWarning(lcAdmin) << what << vb::describe(e);
+      failure = saving ? SaveFailedMessage(e) : ErrorDescription(e);
+    }
+  }
+  if (failure.isEmpty()) return true;
+  Sound::systemBeep();
+  ui::MsgBox(failure, ui::vbCritical, windowTitle());
+  return false;
 }
 
 bool AdminDialog::askQuit(const char* question) {

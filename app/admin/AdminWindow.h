@@ -62,6 +62,10 @@ class AdminDialog : public QDialog {
   QPushButton* addButton(const char* name, const QString& text);
   // The usual face: the grid filling the window, the buttons below it at the right.
   void layOut(tamb::FlgEdit* grid, const QList<QPushButton*>& buttons);
+  // Runs work with the hourglass shown. A failure is logged (what: the log's words) and told
+  // once the hourglass has gone: the beep and a critical box with the save failure's message
+  // (saving) or the error's description. False when the work failed.
+  bool underHourglass(const char* what, const std::function<void()>& work, bool saving = false);
   // The question before closing with changes that are not saved: true for OK.
   bool askQuit(const char* question);
 

@@ -66,9 +66,8 @@ frmDefSkupin::~frmDefSkupin() = default;
 // The sections bound to the grid; once, so that a message box closing over the window does
 // not drop its pending rows.
 void frmDefSkupin::firstShowing() {
-  ui::LongWork work;
   ui::LongWork::pump();
-  try {
+  underHourglass("sections not read:", [this] {
     m_rs = db::DbGateway::MainConnection()->OpenRecordset(QStringLiteral("SELECT * FROM S_Sekce order by Id"),
                                                           db::adOpenStatic, db::adLockBatchOptimistic, 3);
     m_flg->setRecordset(m_rs);
@@ -79,11 +78,7 @@ void frmDefSkupin::firstShowing() {
     LoadGridWidths(*m_flg);
     m_flg->Refresh();
     FillGridWidth(*m_flg, QStringLiteral("Nazev"));
-  } catch (const std::exception& e) {
-    qCWarning(lcAdmin) << "sections not read:" << vb::describe(e);
-    Sound::systemBeep();
-    ui::MsgBox(ErrorDescription(e), ui::vbCritical, kCaption);
-  }
+  });
 }
 
 void frmDefSkupin::flg_RowAdd() {
@@ -126,29 +121,26 @@ void frmDefSkupin::cmdOk_Click() {
     return;
   }
   const auto conn = db::DbGateway::MainConnection();
-  {
-    ui::LongWork work;
-    QList<SectionRow> rows;
-    const auto all = m_rs->Clone();
-    for (all->MoveFirst(); !all->isEOF(); all->MoveNext()) {
-      if (all->Status() & db::adRecDeleted) continue;
-      const vb::Variant name = all->field(kNazev).Value();
-      rows << SectionRow{int(all->field(kId).Value().toLong()), name.isNull() ? QString() : name.toString()};
-    }
-    std::optional<SectionRow> inUse;
-    try {
-      inUse = SaveSections(*conn, rows);
-    } catch (const std::exception& e) {
-      qCWarning(lcAdmin) << "sections not saved:" << vb::describe(e);
-      Sound::systemBeep();
-      ui::MsgBox(SaveFailedMessage(e), ui::vbCritical, kCaption);
-      return;
-    }
-    if (inUse) {
-      WarningTone();
-      ui::MsgBox(SectionInUseMessage(inUse->id, inUse->name), ui::vbExclamation, kCaption);
-      return;
-    }
+  std::optional<SectionRow> inUse;
+  const bool written = underHourglass(
+      "sections not saved:",
+      [&] {
+        QList<SectionRow> rows;
+        const auto all = m_rs->Clone();
+        for (all->MoveFirst(); !all->isEOF(); all->MoveNext()) {
+          if (all->Status() & db::adRecDeleted) continue;
+          const vb::Variant name = all->field(kNazev).Value();
+          rows << SectionRow{int(all->field(kId).Value().toLong()), name.isNull() ? QString() : name.toString()};
+        }
+        inUse = SaveSections(*conn, rows);
+      },
+      true);
+  if (!written) return;
+  if (inUse) {
+    // A device came into a dropped section since its deletion was allowed.
+    WarningTone();
+    ui::MsgBox(SectionInUseMessage(inUse->id, inUse->name), ui::vbExclamation, kCaption);
+    return;
   }
   m_flg->setSaved(true);
   // The list, the rights and the menus follow the sections now in force.

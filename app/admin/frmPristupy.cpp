@@ -132,7 +132,7 @@ frmPristupy::~frmPristupy() = default;
 // The list of rights, the users and the first user's levels.
 void frmPristupy::firstShowing() {
   ui::LongWork::pump();
-  try {
+  underHourglass("rights editor not filled:", [this] {
     m_rows = oPristupy ? RightRows(*oPristupy) : QList<RightRow>{};
     m_byKey.clear();
     for (int i = 0; i < m_rows.size(); ++i) m_byKey.insert(m_rows[i].key, i);
@@ -148,11 +148,7 @@ void frmPristupy::firstShowing() {
     LoadGridWidths(*m_flg);
     m_flg->Refresh();
     FillGridWidth(*m_flg, QStringLiteral("Nazev"));
-  } catch (const std::exception& e) {
-    qCWarning(lcAdmin) << "rights editor not filled:" << vb::describe(e);
-    Sound::systemBeep();
-    ui::MsgBox(ErrorDescription(e), ui::vbCritical, kCaption);
-  }
+  });
 }
 
 // Fills the user box with every login and shows keep, or the first login when keep is gone.
@@ -207,16 +203,12 @@ int frmPristupy::currentRight() const {
 }
 
 void frmPristupy::LoadUserRights() {
-  ui::LongWork work;
-  try {
-    izorv::admin::LoadUserRights(*db::DbGateway::MainConnection(), m_shownUser, m_rows);
-  } catch (const std::exception& e) {
-    qCWarning(lcAdmin) << "levels of a user not read:" << vb::describe(e);
+  if (!underHourglass("levels of a user not read:", [this] {
+        izorv::admin::LoadUserRights(*db::DbGateway::MainConnection(), m_shownUser, m_rows);
+      })) {
     // Nothing is shown, and nothing can be saved, for a user whose levels are unknown.
     for (RightRow& row : m_rows) row.level.clear();
     m_shownUser.clear();
-    Sound::systemBeep();
-    ui::MsgBox(ErrorDescription(e), ui::vbCritical, kCaption);
   }
   m_flg->Refresh();
   m_pending = false;
@@ -224,18 +216,14 @@ void frmPristupy::LoadUserRights() {
 
 bool frmPristupy::SaveUserRights() {
   if (m_shownUser.isEmpty()) return true;  // no user's levels are shown
-  {
-    ui::LongWork work;
-    try {
-      izorv::admin::SaveUserRights(*db::DbGateway::MainConnection(), m_shownUser, m_rows);
-    } catch (const std::exception& e) {
-      qCWarning(lcAdmin) << "levels of a user not saved:" << vb::describe(e);
-      Sound::systemBeep();
-      ui::MsgBox(SaveFailedMessage(e), ui::vbCritical, kCaption);
-      return false;
-    }
-    m_flg->Refresh();
-  }
+  const bool saved = underHourglass(
+      "levels of a user not saved:",
+      [this] {
+        izorv::admin::SaveUserRights(*db::DbGateway::MainConnection(), m_shownUser, m_rows);
+        m_flg->Refresh();
+      },
+      true);
+  if (!saved) return false;
   // The shown user may be the logged-in one.
   RefreshMainMenus();
   m_pending = false;
@@ -311,15 +299,11 @@ void frmPristupy::cmdOk_Click() {
 void frmPristupy::cmdUzivatele_Click() {
   if (m_pending && !askSaveShown(true)) return;
   usersWindow()(this);
-  ui::LongWork work;
-  try {
+  underHourglass("users not read again:", [this] {
     const QString keep = m_shownUser;
     m_shownUser.clear();  // the kept user's levels are read again
     fillUsers(keep);
-  } catch (const std::exception& e) {
-    qCWarning(lcAdmin) << "users not read again:" << vb::describe(e);
-    ui::MsgBox(ErrorDescription(e), ui::vbCritical, kCaption);
-  }
+  });
 }
 
 bool frmPristupy::queryUnload() { return !m_pending || askQuit(kMsgQuitUnsaved); }

@@ -89,7 +89,7 @@ frmUzivatele::~frmUzivatele() = default;
 // The users' rows bound to the grid.
 void frmUzivatele::firstShowing() {
   ui::LongWork::pump();
-  try {
+  underHourglass("users' list not filled:", [this] {
     rsD = db::DbGateway::MainConnection()->OpenRecordset(QStringLiteral("SELECT * FROM Uzivatele"), db::adOpenStatic,
                                                          db::adLockBatchOptimistic, 3);
     m_flg->setRecordset(rsD);
@@ -114,11 +114,7 @@ void frmUzivatele::firstShowing() {
     LoadGridWidths(*m_flg);
     m_flg->Refresh();
     FillGridWidth(*m_flg, QStringLiteral("Jmeno"));
-  } catch (const std::exception& e) {
-    qCWarning(lcAdmin) << "users' list not filled:" << vb::describe(e);
-    Sound::systemBeep();
-    ui::MsgBox(ErrorDescription(e), ui::vbCritical, kCaption);
-  }
+  });
 }
 
 frmUzivatele::Session frmUzivatele::sessionOf(const QString& login) {
@@ -216,17 +212,8 @@ void frmUzivatele::tmrRefresh_Timer() {
 
 void frmUzivatele::cmdOk_Click() {
   if (!m_flg->UpdateRow()) return;
-  {
-    ui::LongWork work;
-    try {
-      SaveUsers(*db::DbGateway::MainConnection(), *rsD);
-    } catch (const std::exception& e) {
-      qCWarning(lcAdmin) << "users not saved:" << vb::describe(e);
-      Sound::systemBeep();
-      ui::MsgBox(SaveFailedMessage(e), ui::vbCritical, kCaption);
-      return;
-    }
-  }
+  if (!underHourglass("users not saved:", [this] { SaveUsers(*db::DbGateway::MainConnection(), *rsD); }, true))
+    return;
   m_flg->setSaved(true);
   m_pending = false;
   closeByCode();

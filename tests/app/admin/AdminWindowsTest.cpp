@@ -456,6 +456,19 @@ TEST_F(SectionsEditor, AFailedSaveRollsBackAndStaysOpen) {
   EXPECT_TRUE(win->isVisible());
 }
 
+TEST_F(SectionsEditor, ADeviceArrivingMeanwhileKeepsItsSection) {
+  go(*rs, "Id", vb::Variant(int32_t(4)));
+  rs->Delete();
+  win->Grid()->setSaved(false);
+  sql("INSERT INTO Zarizeni(Id,Sekce) VALUES (11,4)");  // another workstation
+  ui::MsgBoxScript boxes{ui::vbOK};
+  win->cmdOk_Click();
+  EXPECT_EQ(boxes.last().prompt,
+            "V sekci 4 - Sterilizace je evidováno jedno nebo víc zařízení. Sekci nelze zrušit.");
+  EXPECT_EQ(q("SELECT Id FROM S_Sekce ORDER BY Id"), (QStringList{"1", "2", "4"}));
+  EXPECT_TRUE(win->isVisible());
+}
+
 TEST_F(SectionsEditor, OkWithoutChangesTouchesNothing) {
   sql("CREATE TRIGGER failing BEFORE DELETE ON S_Sekce BEGIN SELECT RAISE(ABORT,'nic'); END");
   ui::MsgBoxScript none;
