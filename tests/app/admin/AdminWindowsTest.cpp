@@ -178,6 +178,33 @@ TEST_F(RightsEditor, RulesRefuseWithTheirMessagesAndGrantingAdminOpensEverySecti
   EXPECT_EQ(boxes.last().prompt, "Sám sobě nelze odebrat přístup administrátora.");
 }
 
+TEST_F(RightsEditor, GrantingAdminInTheGridShowsEverySectionOpen) {
+  win->show();
+  QApplication::setActiveWindow(win.get());
+  tamb::FlgEdit* grid = win->Grid();
+  grid->flg()->setFocus();
+  const auto rowOf = [&](const QString& key) {
+    for (int r = 1; r <= grid->Rows(); ++r)
+      if (grid->TextMatrix(r, vb::Variant(QStringLiteral("Klic"))) == key) return r;
+    return -1;
+  };
+  const auto type = [&](const QString& right, const QString& level) {
+    grid->MoveRowCol(rowOf(right), 3);
+    typeCell(grid, level);
+    key(grid->ftb()->txtInput(), Qt::Key_Return);
+  };
+  type("Sekce2", "Zakázáno");
+  ASSERT_EQ(grid->TextMatrix(rowOf("Sekce2"), vb::Variant(QStringLiteral("Pristup"))), "Zakázáno");
+  ui::MsgBoxScript boxes{ui::vbOK};
+  type("Admin", "Povoleno");
+  QApplication::processEvents();
+  EXPECT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(grid->TextMatrix(rowOf("Admin"), vb::Variant(QStringLiteral("Pristup"))), "Povoleno");
+  EXPECT_EQ(grid->TextMatrix(rowOf("Sekce2"), vb::Variant(QStringLiteral("Pristup"))), "Povoleno");
+  win->cmdOk_Click();
+  EXPECT_EQ(rightsOf("eva"), QStringList{"Admin|1"});
+}
+
 TEST_F(RightsEditor, GrantingAdminCancelledChangesNothing) {
   ui::MsgBoxScript boxes{ui::vbCancel};
   ASSERT_TRUE(setLevel("Sekce1", "Zakázáno"));
