@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/admin/Administration.h"
+#include "app/codelists/CodeLists.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "platform/vbrt/Regional.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
 
   izorv::admin::InstallAdministration();
   frmMdiRiruda mainWindow;
+  izorv::codelists::CodeLists codeLists(&mainWindow);
   mainWindow.MDIForm_Load();
   return app.exec();
 }
