@@ -8,6 +8,8 @@
 
 #include "app/admin/AdminData.h"
 #include "app/admin/AdminLog.h"
+#include "app/codelists/frmCodeList.h"
+#include "app/core/LayoutRows.h"
 #include "app/core/Locks.h"
 #include "app/shell/Neighbours.h"
 #include "app/shell/Sections.h"
@@ -21,17 +23,10 @@
 
 namespace izorv::admin {
 
-QString GridWidths::EditId() const { return m_grid.EditId(); }
-int GridWidths::ColumnCount() const { return m_grid.Cols(); }
-long GridWidths::ColumnPixelWidth(int index) const { return m_grid.FlgColumns()[index]->PixelWidth(); }
-void GridWidths::SetColumnPixelWidth(int index, long width) {
-  m_grid.FlgColumns()[index]->setPixelWidth(int32_t(width));
-}
-
 void LoadGridWidths(tamb::FlgEdit& grid) {
   bool found = false;
   try {
-    GridWidths widths(grid);
+    izorv::codelists::FlgEditWidths widths(grid);
     found = LoadColumnWidths(widths);
   } catch (const std::exception& e) {
     qCWarning(lcAdmin) << "column widths of" << grid.EditId() << "not read:" << vb::describe(e);
@@ -54,7 +49,7 @@ void FillGridWidth(tamb::FlgEdit& grid, const QString& column) {
 
 void SaveGridWidths(tamb::FlgEdit& grid) {
   try {
-    GridWidths widths(grid);
+    izorv::codelists::FlgEditWidths widths(grid);
     SaveColumnWidths(widths);
   } catch (const std::exception& e) {
     qCWarning(lcAdmin) << "column widths of" << grid.EditId() << "not stored:" << vb::describe(e);

@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <functional>
 
-#include "app/core/LayoutRows.h"
 
 class QPushButton;
 
@@ -15,19 +14,6 @@ class FlgEdit;
 }
 
 namespace izorv::admin {
-
-// The column widths of a grid, as the layout rows store them.
-class GridWidths : public GridColumnWidths {
- public:
-  explicit GridWidths(tamb::FlgEdit& grid) : m_grid(grid) {}
-  QString EditId() const override;
-  int ColumnCount() const override;
-  long ColumnPixelWidth(int index) const override;
-  void SetColumnPixelWidth(int index, long width) override;
-
- private:
-  tamb::FlgEdit& m_grid;
-};
 
 // Applies the stored widths of the grid and lets it size its columns itself when none was
 // stored. A failed read is logged and leaves the automatic widths.
