@@ -1,6 +1,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QStandardPaths>
+#include <clocale>
 
 #include "platform/vbrt/Clock.h"
 #include "platform/vbrt/Regional.h"
@@ -18,6 +19,13 @@ void installDefaults() {
 
 ClockAt::ClockAt(const QDateTime& t) { vb::Clock::setFixed(t); }
 ClockAt::~ClockAt() { vb::Clock::setFixed(kDefaultNow); }
+
+CLocale::CLocale(const char* name) {
+  m_former = std::setlocale(LC_ALL, nullptr);
+  m_available = std::setlocale(LC_ALL, name) != nullptr;
+}
+
+CLocale::~CLocale() { std::setlocale(LC_ALL, m_former.constData()); }
 
 long errorNumberOf(const std::function<void()>& f) {
   try {

@@ -1,6 +1,7 @@
 #pragma once
 // Shared test fixtures: the fixed Czech profile, a fixed clock, temporary folders.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
@@ -16,6 +17,22 @@ class ClockAt {
  public:
   explicit ClockAt(const QDateTime& t);
   ~ClockAt();
+};
+
+// The C library's locale of the process set to `name` (all categories) for a scope, as a
+// desktop with that system locale runs the program; the former locale comes back after.
+// available() is false when the system lacks the locale.
+class CLocale {
+ public:
+  explicit CLocale(const char* name);
+  ~CLocale();
+  CLocale(const CLocale&) = delete;
+  CLocale& operator=(const CLocale&) = delete;
+  bool available() const { return m_available; }
+
+ private:
+  QByteArray m_former;
+  bool m_available = false;
 };
 
 // The number of the runtime error f raises; 0 when it raises none.
