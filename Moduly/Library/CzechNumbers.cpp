@@ -178,8 +178,9 @@ namespace {
 // The value written with 15 significant digits and read back, both in the invariant form
 // whatever the process's C locale (a decimal comma would cut the text at its point).
 double through15Digits(double x) {
-  const double v = QByteArray::number(x, 'g', 15).toDouble();
-  if (!std::isfinite(v)) vb::raise(vb::errOverflow, QStringLiteral("Okr"));
+  bool ok = false;
+  const double v = QByteArray::number(x, 'g', 15).toDouble(&ok);
+  if (!ok || !std::isfinite(v)) vb::raise(vb::errOverflow, QStringLiteral("Okr"));
   return v;
 }
 

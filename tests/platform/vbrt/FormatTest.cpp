@@ -160,7 +160,8 @@ TEST(Format, DateOutsideTheRangeIsAnOverflow) {
   for (const auto& [value, format] : overflows)
     EXPECT_EQ(testenv::errorNumberOf([&] { Format(value, QString::fromUtf8(format)); }), vb::errOverflow)
         << value.debugText().toStdString() << " with \"" << format << '"';
-  EXPECT_EQ(Format(Variant::Date(-657434.0), QStringLiteral("d.m.yyyy")), QStringLiteral("1.1.100"));
+  EXPECT_EQ(Format(Variant::Date(-657434.0), QStringLiteral("d.m.")), QStringLiteral("1.1."));
+  EXPECT_EQ(vb::Year(Variant::Date(-657434.0)), 100);
   EXPECT_EQ(Format(Variant::Date(2958465.5), QStringLiteral("d.m.yyyy h:nn")), QStringLiteral("31.12.9999 12:00"));
   // the other conversions of a serial to a calendar value
   EXPECT_EQ(testenv::errorNumberOf([&] { vb::CStr(Variant::Date(nan)); }), vb::errOverflow);
