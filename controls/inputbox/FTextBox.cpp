@@ -595,6 +595,7 @@ FTextBoxListWindow::FTextBoxListWindow(QWidget* owner) : QDialog(owner, Qt::Popu
   m_list->setObjectName(QStringLiteral("lstList"));
   m_list->horizontalHeader()->hide();
   m_list->verticalHeader()->hide();
+  m_list->horizontalHeader()->setStretchLastSection(true);  // a chosen row is marked across the list
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
   m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
