@@ -1,11 +1,14 @@
 #include "tests/support/TestEnv.h"
 
+#include <gtest/gtest.h>
+
 #include <QStandardPaths>
 #include <clocale>
 
 #include "platform/vbrt/Clock.h"
 #include "platform/vbrt/Regional.h"
 #include "platform/vbrt/RuntimeError.h"
+#include "tests/support/QtPrinters.h"
 
 namespace testenv {
 
@@ -26,6 +29,22 @@ CLocale::CLocale(const char* name) {
 }
 
 CLocale::~CLocale() { std::setlocale(LC_ALL, m_former.constData()); }
+
+QStringList expectSameUnderCzechLocale(const std::vector<NamedText>& conversions) {
+  QStringList plain;
+  {
+    CLocale c("C");
+    for (const NamedText& n : conversions) plain << n.second();
+  }
+  CLocale czech("cs_CZ.UTF-8");
+  if (!czech.available()) {
+    ADD_FAILURE() << "the cs_CZ.UTF-8 locale is missing (locale-gen cs_CZ.UTF-8)";
+    return plain;
+  }
+  for (size_t i = 0; i < conversions.size(); ++i)
+    EXPECT_EQ(conversions[i].second(), plain[qsizetype(i)]) << conversions[i].first;
+  return plain;
+}
 
 long errorNumberOf(const std::function<void()>& f) {
   try {

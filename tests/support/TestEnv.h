@@ -5,7 +5,10 @@
 #include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
+#include <QStringList>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace testenv {
 
@@ -34,6 +37,14 @@ class CLocale {
   QByteArray m_former;
   bool m_available = false;
 };
+
+// Conversions that each give a text, by name.
+using NamedText = std::pair<const char*, std::function<QString()>>;
+
+// What each conversion gives under the plain C locale of the C library. The test fails where
+// one gives anything else under the Czech system locale (cs_CZ.UTF-8, decimal comma), or when
+// that locale is missing.
+QStringList expectSameUnderCzechLocale(const std::vector<NamedText>& conversions);
 
 // The number of the runtime error f raises; 0 when it raises none.
 long errorNumberOf(const std::function<void()>& f);

@@ -226,7 +226,7 @@ TEST(SysLibDates, UnformatDateReadsAtTheFormatsPositions) {
 // The SQL number texts and the rounding are the same whatever the desktop's C-library locale.
 TEST(SysLibNumbers, SameUnderTheCzechSystemLocale) {
   SysLib lib;
-  const std::pair<const char*, std::function<QString()>> conversions[] = {
+  const QStringList plain = testenv::expectSameUnderCzechLocale({
       {"CSql Double", [&] { return lib.CSql(Variant(-1234.0625)); }},
       {"CSql exponent", [&] { return lib.CSql(Variant(1.5e20)); }},
       {"CSql Single", [&] { return lib.CSql(Variant(0.1f)); }},
@@ -237,15 +237,7 @@ TEST(SysLibNumbers, SameUnderTheCzechSystemLocale) {
       {"Okr tens", [&] { return lib.NumToSql(lib.Okr(1234.5678, -1, 1)); }},
       {"Okr large", [&] { return lib.NumToSql(lib.Okr(1.5e20, 0, 0)); }},
       {"CastkaSlovy", [&] { return lib.CastkaSlovy(Variant(1234.5), QStringLiteral("Kč")); }},
-  };
-  QStringList plain;
-  {
-    testenv::CLocale c("C");
-    for (const auto& [name, f] : conversions) plain << f();
-  }
-  testenv::CLocale czech("cs_CZ.UTF-8");
-  ASSERT_TRUE(czech.available()) << "the cs_CZ.UTF-8 locale is missing (locale-gen cs_CZ.UTF-8)";
-  for (int i = 0; i < plain.size(); ++i) EXPECT_EQ(conversions[i].second(), plain[i]) << conversions[i].first;
+  });
   EXPECT_EQ(plain[0], QStringLiteral("-1234.0625"));
   EXPECT_EQ(plain[6], QStringLiteral("3"));
   EXPECT_EQ(plain[7], QStringLiteral("1240"));

@@ -194,7 +194,7 @@ TEST(Runtime, ArrayBoundsAndElements) {
 // The C library's locale of the desktop (a decimal comma under cs_CZ) plays no part in reading
 // or writing numbers: each conversion gives under it what it gives under the plain C locale.
 TEST(Runtime, NumberConversionsIgnoreTheSystemLocale) {
-  const std::pair<const char*, std::function<QString()>> conversions[] = {
+  const QStringList plain = testenv::expectSameUnderCzechLocale({
       {"Val", [] { return NumberText(Val(QStringLiteral(" -3.25e2x"))); }},
       {"Val comma", [] { return NumberText(Val(QStringLiteral("1,5"))); }},
       {"Str", [] { return Str(Variant(1234567.25)); }},
@@ -208,15 +208,7 @@ TEST(Runtime, NumberConversionsIgnoreTheSystemLocale) {
       {"Format scientific", [] { return Format(Variant(1.5e20), QStringLiteral("Scientific")); }},
       {"Format text", [] { return Format(Variant("0,75"), QStringLiteral("0.0%")); }},
       {"IsNumeric", [] { return QString::number(IsNumeric(Variant("1.5"))); }},
-  };
-  QStringList plain;
-  {
-    testenv::CLocale c("C");
-    for (const auto& [name, f] : conversions) plain << f();
-  }
-  testenv::CLocale czech("cs_CZ.UTF-8");
-  ASSERT_TRUE(czech.available()) << "the cs_CZ.UTF-8 locale is missing (locale-gen cs_CZ.UTF-8)";
-  for (int i = 0; i < plain.size(); ++i) EXPECT_EQ(conversions[i].second(), plain[i]) << conversions[i].first;
+  });
   EXPECT_EQ(plain[0], QStringLiteral("-325"));
   EXPECT_EQ(plain[3], QStringLiteral(" 1.5E+20"));
   EXPECT_EQ(plain[9], QStringLiteral("1") + QChar(0x00A0) + QStringLiteral("234,50"));
