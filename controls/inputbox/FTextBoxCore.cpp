@@ -734,13 +734,15 @@ QString FTextBoxCore::SQLValue() {
       int d = readDateField(t, layout, fDay);
       int y = readDateField(t, layout, fYear);
       // The full year of the date the fields stand for, whatever the display format shows;
-      // fields that make no calendar date are sent as they stand.
+      // fields that make no calendar date are sent as they stand, a two-digit year widened.
       const std::optional<vb::Variant> date = dateOfText(t, column, layout);
       const QDate full = date ? vb::serialToDate(date->rawDouble()) : QDate();
       if (full.isValid() && (isShownDateText(t, column, layout) || (full.month() == m && full.day() == d))) {
         m = full.month();
         d = full.day();
         y = full.year();
+      } else {
+        y = vb::expandYear(y);
       }
       return QStringLiteral("%1/%2/%3").arg(m, 2, 10, QLatin1Char('0')).arg(d, 2, 10, QLatin1Char('0')).arg(y);
     }

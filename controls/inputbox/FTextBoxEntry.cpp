@@ -617,7 +617,8 @@ int FTextBoxCore::CompleteTypedDate() {
           const int first = m_aDatePos[0][field][0];
           if (first == 0) return;
           const int width = std::max(first, m_aDatePos[0][field][1]) - first + 1;
-          t.replace(first - 1, width, QString::number(value).rightJustified(width, QLatin1Char(' '), true));
+          // a completed year in a two-digit field keeps its last digits (2005 is "05")
+          t.replace(first - 1, width, QString::number(value).right(width).rightJustified(width, QLatin1Char(' ')));
         };
         put(1, d);
         put(0, m);

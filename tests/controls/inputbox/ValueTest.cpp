@@ -306,6 +306,22 @@ TEST(Validation, ImpossibleTypedDateIsError2) {
   EXPECT_EQ(box.field().text, QStringLiteral("29.02.    "));
 }
 
+// The completed fields of an impossible date keep the year typed in a two-digit field:
+// 29.02.05 is not taken for 29.02.2020.
+TEST(Validation, ImpossibleDateInATwoDigitYearKeepsItsYear) {
+  boxtest::RecordingHost host;
+  FTextBoxCore box(&host);
+  FTextBoxProperties p = props(itDate, QStringLiteral("dd.mm.yy"));
+  p.Messages = false;
+  box.configure(p);
+  box.TextFieldGotFocus();
+  boxtest::type(box, QStringLiteral("290205"));
+  EXPECT_TRUE(box.DoValidate());
+  EXPECT_EQ(box.Error(), 2);
+  EXPECT_EQ(box.errorMessage(2, QString()), QStringLiteral("Neplatně zadané datum (29. 2.05)."));
+  EXPECT_EQ(box.SQLValue(), QStringLiteral("02/29/2005"));
+}
+
 TEST(Validation, DoValidateAllStopsAtTheFirstFailure) {
   boxtest::RecordingHost host;
   FTextBoxCore a(&host), b(&host), c(&host);
