@@ -546,7 +546,7 @@ int FTextBox::runListWindow(int currentRow) {
   }
   const int match = MatchCol() >= 1 && MatchCol() <= columnCount ? MatchCol() - 1 : std::max(firstShown, 0);
   list->setCurrentCell(std::clamp(currentRow, 0, std::max(0, int(rows.size()) - 1)), match);
-  const QSize size = listWindowSize(rowHeight);
+  const QSize size = fitListWindow(rowHeight);
   m_listWindow->resize(size);
   // Under the box, or above it when there is no room below; right edges aligned at the
   // screen's right edge.
@@ -565,24 +565,30 @@ int FTextBox::runListWindow(int currentRow) {
 }
 
 // The list window's size in pixels from the layout of this showing: at least as wide as the
-// box, and high enough for whole rows only. When not every row fits, the scroll bar gets its
-// room beside the columns; a horizontal scroll bar gets its room below the last row.
-QSize FTextBox::listWindowSize(int rowHeight) const {
-  const QTableWidget* list = m_listWindow->lstList();
+// box, and high enough for whole rows only. When the columns do not fit beside the scroll bar
+// of a long list, the horizontal scroll bar gets its room below the last row. The last
+// column takes any width left over, so that a chosen row is marked across the list.
+QSize FTextBox::fitListWindow(int rowHeight) {
+  QTableWidget* list = m_listWindow->lstList();
   const int frame = 2 * list->frameWidth();
   const int rows = list->rowCount();
   const int bar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
-  int columns = 0;
-  for (int c = 0; c < list->columnCount(); ++c)
-    if (!list->isColumnHidden(c)) columns += list->columnWidth(c);
+  int columns = 0, lastShown = -1;
+  for (int c = 0; c < list->columnCount(); ++c) {
+    if (list->isColumnHidden(c)) continue;
+    columns += list->columnWidth(c);
+    lastShown = c;
+  }
 
   // The layout holds every row (and some room for the frame) unless the screen limited it.
   const int height = ui::twipsToPixels(listHeight());
   const int shownRows = height >= rows * rowHeight ? rows : std::clamp((height - frame) / rowHeight, 1, rows);
-  int w = std::max(ui::twipsToPixels(listWidth()), width());
-  if (shownRows < rows) w = std::max(w, columns + frame + bar);
+  const int verticalBar = shownRows < rows ? bar : 0;
+  const int w = std::max(ui::twipsToPixels(listWidth()), width());
   int h = shownRows * rowHeight + frame;
-  if (columns + frame + (shownRows < rows ? bar : 0) > w) h += bar;
+  const int spare = w - columns - frame - verticalBar;
+  if (spare < 0) h += bar;
+  else if (lastShown >= 0) list->setColumnWidth(lastShown, list->columnWidth(lastShown) + spare);
   return QSize(w, h);
 }
 
@@ -595,12 +601,12 @@ FTextBoxListWindow::FTextBoxListWindow(QWidget* owner) : QDialog(owner, Qt::Popu
   m_list->setObjectName(QStringLiteral("lstList"));
   m_list->horizontalHeader()->hide();
   m_list->verticalHeader()->hide();
-  m_list->horizontalHeader()->setStretchLastSection(true);  // a chosen row is marked across the list
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
   m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_list->setShowGrid(false);
   m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);  // a column wider than the list too
   m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   m_list->setMinimumSize(1, 1);  // the window is sized to its rows, however few

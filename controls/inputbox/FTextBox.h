@@ -175,7 +175,7 @@ class FTextBox : public QFrame, public FTextBoxCore, public FTextBoxHost {
   bool insideControl() const;
   QFont listFont() const;
   int listRowHeight() const;
-  QSize listWindowSize(int rowHeight) const;
+  QSize fitListWindow(int rowHeight);
 
   FTextBoxLineEdit* m_txtInput;
   QLabel* m_lblVis;

@@ -308,23 +308,30 @@ TEST_F(Window, ListOpensUnderTheBoxAndTakesTheChosenRow) {
 
 // The list is sized when it is shown, not when it was filled: at least as wide as the box is
 // then (the window grew after the rows were loaded), and as high as whole rows: every row
-// when they fit, else as many whole rows as fit with the scroll bar beside them.
+// when they fit, else as many whole rows as fit with the scroll bar beside them; a row wider
+// than the list leaves room for the horizontal scroll bar below the last row.
 TEST_F(Window, ListSizedWhenShownToWholeRows) {
-  for (const int rowCount : {3, 60}) {
-    SCOPED_TRACE(rowCount);
+  struct Case {
+    int rows;
+    int textLength;
+    bool verticalBar;
+    bool horizontalBar;
+  };
+  for (const Case c : {Case{3, 10, false, false}, Case{60, 10, true, false}, Case{3, 400, false, true}}) {
+    SCOPED_TRACE(testing::Message() << c.rows << " rows of " << c.textLength);
     FTextBoxProperties p;
     p.SetList = true;
     boxes[0]->configure(p);
     window.resize(200, window.height());
     pump();
-    for (int r = 1; r <= rowCount; ++r) boxes[0]->AddItem(QStringLiteral("%1").arg(r));
+    for (int r = 1; r <= c.rows; ++r) boxes[0]->AddItem(QString::number(r).leftJustified(c.textLength, QLatin1Char('x')));
     boxes[0]->InitList();
     window.resize(500, window.height());
     pump();
     focus(boxes[0]);
     QSize listSize;
-    int viewportHeight = 0, rowHeight = 0, lastRowBottom = 0;
-    bool scrollBar = false;
+    int viewportHeight = 0, viewportWidth = 0, rowHeight = 0, lastRowBottom = 0, rowRight = 0;
+    bool verticalBar = false, horizontalBar = false;
     QTimer::singleShot(0, [&] {
       FTextBoxListWindow* w = boxes[0]->listWindow();
       ASSERT_TRUE(w && w->isVisible());
@@ -332,10 +339,14 @@ TEST_F(Window, ListSizedWhenShownToWholeRows) {
       QTableWidget* list = w->lstList();
       listSize = w->size();
       viewportHeight = list->viewport()->height();
+      viewportWidth = list->viewport()->width();
       rowHeight = list->rowHeight(0);
-      scrollBar = list->verticalScrollBar()->isVisible();
+      verticalBar = list->verticalScrollBar()->isVisible();
+      horizontalBar = list->horizontalScrollBar()->isVisible();
       list->scrollToTop();
-      lastRowBottom = list->visualRect(list->model()->index(std::min(rowCount, viewportHeight / rowHeight) - 1, 0)).bottom();
+      const QModelIndex last = list->model()->index(std::min(c.rows, viewportHeight / std::max(rowHeight, 1)) - 1, 0);
+      lastRowBottom = list->visualRect(last).bottom();
+      rowRight = list->visualRect(list->model()->index(0, 0)).right();
       key(list, Qt::Key_Escape);
     });
     key(boxes[0]->txtInput(), Qt::Key_PageDown);
@@ -345,13 +356,11 @@ TEST_F(Window, ListSizedWhenShownToWholeRows) {
     ASSERT_GT(rowHeight, 0);
     EXPECT_EQ(viewportHeight % rowHeight, 0) << "a row cut at the bottom: " << viewportHeight << " / " << rowHeight;
     EXPECT_LT(lastRowBottom, viewportHeight);
-    if (rowCount == 3) {
-      EXPECT_EQ(viewportHeight, 3 * rowHeight);
-      EXPECT_FALSE(scrollBar);
-    } else {
-      EXPECT_TRUE(scrollBar);
-      EXPECT_LE(listSize.height(), boxes[0]->screen()->geometry().height() / 3 + rowHeight);
-    }
+    EXPECT_EQ(verticalBar, c.verticalBar);
+    EXPECT_EQ(horizontalBar, c.horizontalBar);
+    if (!c.verticalBar) EXPECT_EQ(viewportHeight, c.rows * rowHeight);
+    else EXPECT_LE(listSize.height(), boxes[0]->screen()->geometry().height() / 3 + rowHeight);
+    if (!c.horizontalBar) EXPECT_GE(rowRight + 1, viewportWidth) << "the row is marked across the list";
   }
 }
 
