@@ -170,6 +170,19 @@ TEST(Format, DateOutsideTheRangeIsAnOverflow) {
   EXPECT_EQ(testenv::errorNumberOf([] { vb::TimeSerial(100000000, 0, 0); }), vb::errOverflow);
 }
 
+// An infinite or NaN number, or one that the percent signs make infinite, is an overflow too.
+TEST(Format, NumberOutsideTheRangeIsAnOverflow) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::pair<double, const char*> overflows[] = {
+      {inf, "0.00"},       {-inf, "0.00E+00"}, {std::numeric_limits<double>::quiet_NaN(), "#,##0"},
+      {inf, "Scientific"}, {1e307, "0.00%"},   {1e307, "0.0%E+00"},
+  };
+  for (const auto& [value, format] : overflows)
+    EXPECT_EQ(testenv::errorNumberOf([&] { Format(Variant(value), QString::fromUtf8(format)); }), vb::errOverflow)
+        << value << " with \"" << format << '"';
+  EXPECT_EQ(Format(Variant(1.7976931348623157e308), QStringLiteral("0.00E+00")), QStringLiteral("1,80E+308"));
+}
+
 TEST(Format, SeparatorsFollowTheProfile) {
   vb::RegionalProfile p = vb::RegionalProfile::czech();
   p.decimalSeparator = QLatin1Char('.');
