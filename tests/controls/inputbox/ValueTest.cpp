@@ -292,34 +292,35 @@ TEST(Validation, HandlerMayChangeTheShownCode) {
   EXPECT_EQ(host.events.value(1), QStringLiteral("msg Údaj není obsažen v seznamu povolených hodnot. | Pole"));
 }
 
+// An impossible typed date is error 2 with its completed fields; a year typed in a two-digit
+// field keeps its digits there (29.02.05 is not taken for 29.02.2020).
 TEST(Validation, ImpossibleTypedDateIsError2) {
-  boxtest::RecordingHost host;
-  FTextBoxCore box(&host);
-  FTextBoxProperties p = props(itDate);
-  p.Messages = false;
-  box.configure(p);
-  box.TextFieldGotFocus();
-  boxtest::type(box, QStringLiteral("2902"));
-  EXPECT_TRUE(box.DoValidate());  // Messages off: the host decides
-  EXPECT_EQ(box.Error(), 2);
-  EXPECT_EQ(box.errorMessage(2, QString()), QStringLiteral("Neplatně zadané datum (29. 2.2026)."));
-  EXPECT_EQ(box.field().text, QStringLiteral("29.02.    "));
-}
-
-// The completed fields of an impossible date keep the year typed in a two-digit field:
-// 29.02.05 is not taken for 29.02.2020.
-TEST(Validation, ImpossibleDateInATwoDigitYearKeepsItsYear) {
-  boxtest::RecordingHost host;
-  FTextBoxCore box(&host);
-  FTextBoxProperties p = props(itDate, QStringLiteral("dd.mm.yy"));
-  p.Messages = false;
-  box.configure(p);
-  box.TextFieldGotFocus();
-  boxtest::type(box, QStringLiteral("290205"));
-  EXPECT_TRUE(box.DoValidate());
-  EXPECT_EQ(box.Error(), 2);
-  EXPECT_EQ(box.errorMessage(2, QString()), QStringLiteral("Neplatně zadané datum (29. 2.05)."));
-  EXPECT_EQ(box.SQLValue(), QStringLiteral("02/29/2005"));
+  struct Case {
+    const char* format;
+    const char* typed;
+    const char* message;
+    const char* shown;
+    const char* sql;
+  };
+  const Case cases[] = {
+      {"", "2902", "Neplatně zadané datum (29. 2.2026).", "29.02.    ", "02/29/2026"},
+      {"dd.mm.yy", "290205", "Neplatně zadané datum (29. 2.05).", "29.02.05", "02/29/2005"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    boxtest::RecordingHost host;
+    FTextBoxCore box(&host);
+    FTextBoxProperties p = props(itDate, QString::fromUtf8(c.format));
+    p.Messages = false;
+    box.configure(p);
+    box.TextFieldGotFocus();
+    boxtest::type(box, QString::fromUtf8(c.typed));
+    EXPECT_TRUE(box.DoValidate());  // Messages off: the host decides
+    EXPECT_EQ(box.Error(), 2);
+    EXPECT_EQ(box.errorMessage(2, QString()), QString::fromUtf8(c.message));
+    EXPECT_EQ(box.field().text, QString::fromUtf8(c.shown));
+    EXPECT_EQ(box.SQLValue(), QString::fromUtf8(c.sql));
+  }
 }
 
 TEST(Validation, DoValidateAllStopsAtTheFirstFailure) {
