@@ -16,12 +16,16 @@
 #include "app/core/OutsidePrograms.h"
 #include "app/core/SqlUtil.h"
 #include "app/shell/Neighbours.h"
+#include "app/shell/ShellLog.h"
 #include "app/shell/frmConnect.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "app/shell/frmPowerDown.h"
 #include "platform/db/DbGateway.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/TransactionGuard.h"
 #include "platform/power/PowerService.h"
+#include "platform/ui/LongWork.h"
+#include "platform/vbrt/RuntimeError.h"
 
 namespace izorv::shell {
 
@@ -29,6 +33,15 @@ namespace {
 
 void closeChild(IChildWindow* child) {
   if (child && child->Loaded() && child->Window()) child->Window()->close();
+}
+
+// The picture viewer is told that the program goes; it cannot stop that.
+void tellViewer() {
+  try {
+    NotifyViewer();
+  } catch (const std::exception& e) {
+    qCWarning(lcShell) << "telling the picture viewer failed:" << vb::describe(e);
+  }
 }
 
 // The eight menus of the menu bar.
@@ -46,42 +59,37 @@ bool Logout() {
   rsLog.reset();
   try {
     rs->CancelUpdate();
-  } catch (...) {
-  }
-  try {
     rs->Close();
-  } catch (...) {
+  } catch (const std::exception& e) {
+    qCWarning(lcShell) << "logout: the session table could not be let go:" << vb::describe(e);
   }
   rs.reset();
-  if (login.isEmpty()) return false;
+  if (login.isEmpty()) {
+    qCWarning(lcShell) << "logout: the session has no login; its rows stay for the liveness test";
+    return false;
+  }
 
-  std::shared_ptr<db::DbConnection> conn;
   try {
-    conn = db::DbGateway::MainConnection();
-    conn->BeginTrans();
+    ui::LongWork work;
+    const auto conn = db::DbGateway::MainConnection();
+    db::TransactionGuard tx(conn);
     const vb::Variant who(login);
     conn->Execute(QStringLiteral("DROP TABLE ") + SessionTableSql(login));
     conn->Execute(QStringLiteral("DELETE FROM S_Lock WHERE Uzivatel = ?"), {who});
     conn->Execute(QStringLiteral("DELETE FROM S_Prihlaseni WHERE Uzivatel = ?"), {who});
-    conn->CommitTrans();
+    tx.commit();
     return true;
-  } catch (...) {
-    try {
-      if (conn) conn->RollbackTrans();
-    } catch (...) {
-    }
+  } catch (const std::exception& e) {
+    qCWarning(lcShell) << "logout failed; the session's rows stay for the liveness test:" << vb::describe(e);
     return false;
   }
 }
 
 void OrderlyExit(frmMdiRiruda& w) {
-  QCoreApplication::processEvents();
+  ui::LongWork work;
   closeChild(Neighbours::recordSelection());
   closeChild(Neighbours::deviceCard());
-  try {
-    NotifyViewer();
-  } catch (...) {
-  }
+  tellViewer();
   if (frmConnect* splash = w.Splash()) splash->hide();
   Logout();
 }
@@ -96,21 +104,22 @@ frmPowerDown* PowerClose(frmMdiRiruda& w) {
     else
       top->close();
   }
-  QCoreApplication::processEvents();
-  try {
-    NotifyViewer();
-  } catch (...) {
-  }
-  QCoreApplication::processEvents();
-  w.mdiArea()->closeAllSubWindows();
-  if (IDeviceList* list = Neighbours::deviceList())
-    if (QWidget* window = list->Window()) window->close();
-  QCoreApplication::processEvents();
+  {
+    // The status text of the work goes before the sleep text is shown.
+    ui::LongWork work;
+    tellViewer();
+    ui::LongWork::pump();
+    w.mdiArea()->closeAllSubWindows();
+    if (IDeviceList* list = Neighbours::deviceList())
+      if (QWidget* window = list->Window()) window->close();
+    ui::LongWork::pump();
 
-  Logout();
-  try {
-    if (db::DbGateway::Connections().Count() > 0) db::DbGateway::MainConnection()->Close();
-  } catch (...) {
+    Logout();
+    try {
+      if (db::DbGateway::Connections().Count() > 0) db::DbGateway::MainConnection()->Close();
+    } catch (const std::exception& e) {
+      qCWarning(lcShell) << "closing the data file before sleep failed:" << vb::describe(e);
+    }
   }
 
   for (const char* name : kTopMenus) w.SetItemEnabled(QString::fromLatin1(name), false);
@@ -151,7 +160,8 @@ void PowerControl::onPrepareForSleep(bool start) {
     m_poweredDown = true;
     try {
       PowerClose(m_w);
-    } catch (...) {
+    } catch (const std::exception& e) {
+      qCWarning(lcShell) << "closing the program before sleep failed:" << vb::describe(e);
     }
     // Nothing is held back any more: the system may sleep.
     m_service->setSleepDelayed(false);

@@ -18,6 +18,7 @@
 #include "app/core/Schema.h"
 #include "platform/db/DbGateway.h"
 #include "platform/sound/Sound.h"
+#include "platform/ui/LongWork.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/vbrt/RuntimeError.h"
 #include "tests/app/core/DataFileFixture.h"
@@ -112,11 +113,15 @@ const QStringList kOlderFile = {
 TEST_F(ConvertDataTest, AnOlderFileGetsTheSchemaAndItsRowsConvertedByType) {
   buildOlderFile(kOlderFile);
   openDataFile();
-  QStringList progress;
+  QStringList status;
+  ui::LongWork::setStatusSink([&](const QString& t) { status << t; });
   ui::MsgBoxScript boxes;  // any box would end the test
 
-  ASSERT_TRUE(ConvertData(QStringLiteral("1.4.2"), [&](const QString& t) { progress << t; }));
-  EXPECT_EQ(progress, QStringList({"Probíhá převod dat z verze 1.4.2 ..."}));
+  const bool converted = ConvertData(QStringLiteral("1.4.2"));
+  ui::LongWork::setStatusSink({});
+  ASSERT_TRUE(converted);
+  // The status text for the time of the conversion, cleared at its end.
+  EXPECT_EQ(status, QStringList({"Probíhá převod dat z verze 1.4.2 ...", ""}));
   EXPECT_EQ(m_sounds.count(), 0);
   EXPECT_FALSE(QFile::exists(safetyCopy()));
 
@@ -394,3 +399,46 @@ TEST_F(ConvertDataTest, WithoutASafetyCopyNothingIsConverted) {
   expected.removeAll(QStringLiteral("odesel|2025-01-01 08:00:00"));
   EXPECT_EQ(snapshot(), expected);
 }
+
+namespace {
+
+// Values that would not fit their new columns (too many digits, out of a small integer
+// column's range, unreadable as a number, too long) are all found before anything changes
+// and named with table, column and row key; nothing is converted.
+TEST_F(ConvertDataTest, ValuesThatDoNotFitAreAllReportedBeforeAnythingChanges) {
+  QStringList older = kOlderFile;
+  older << "DROP TABLE C_Premist" << "CREATE TABLE C_Premist (Kod VARCHAR(20), Nazev VARCHAR(60))"
+        << "INSERT INTO C_Premist VALUES ('12', 'Pevné'), ('70000', 'Velké'), ('1e400', 'Obří'), "
+           "('5', '" + QString(41, QLatin1Char('x')) + "'), ('-32768', 'Nejmenší'), (NULL, '" +
+               QString(50, QLatin1Char('y')) + "')"
+        << "INSERT INTO Servisy VALUES (10, 3000000000, 12345678901234567), (11, 2147483647, 123456789012345)"
+        << "INSERT INTO Prejali VALUES (2, 40000, 'Dan')";
+  buildOlderFile(older);
+  const QStringList before = snapshot();
+  openDataFile();
+
+  ui::MsgBoxScript boxes{ui::vbOK};
+  EXPECT_FALSE(ConvertData(QStringLiteral("1.4.2")));
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  const QStringList expected = {
+      "Tabulka C_Premist, sloupec Kod, řádek Kod = 70000: číslo 70000 je mimo rozsah sloupce",
+      "Tabulka C_Premist, sloupec Kod, řádek Kod = 1e400: číslo 1e400 je mimo rozsah sloupce",
+      "Tabulka C_Premist, sloupec Nazev, řádek Kod = 5: text „" + QString(40, QLatin1Char('x')) +
+          "…“ má 41 znaků, sloupec jen 40",
+      "Tabulka Prejali, sloupec Por, řádek Id = 2, Por = 40000: číslo 40000 je mimo rozsah sloupce",
+      "Tabulka Servisy, sloupec Id_z, řádek Id = 10: číslo 3000000000 je mimo rozsah sloupce",
+      "Tabulka Servisy, sloupec Cena, řádek Id = 10: číslo 12345678901234567 má více než 15 platných číslic",
+  };
+  for (const QString& line : expected) EXPECT_TRUE(boxes.last().prompt.contains(line)) << line.toStdString();
+  EXPECT_EQ(boxes.last().prompt.count(QStringLiteral("Tabulka ")), expected.size()) << boxes.last().prompt.toStdString();
+  EXPECT_TRUE(boxes.last().prompt.startsWith(
+      QStringLiteral("Převod dat do nové verze nelze provést - tyto hodnoty se do sloupců nové verze nevejdou:\r\n")));
+  EXPECT_EQ(boxes.last().title, QStringLiteral("Převod dat"));
+  // Only the dead session's login row is gone; no safety copy was needed.
+  QStringList unchanged = before;
+  unchanged.removeAll(QStringLiteral("odesel|2025-01-01 08:00:00"));
+  EXPECT_EQ(snapshot(), unchanged);
+  EXPECT_FALSE(QFile::exists(safetyCopy()));
+}
+
+}  // namespace

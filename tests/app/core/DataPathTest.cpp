@@ -301,6 +301,18 @@ TEST_F(DataPath, AnUpperCaseDataFileIsStoredSoThatTheStartUpFindsIt) {
   EXPECT_EQ(shell::findPathNoCase(QDir(get("DataPath")).filePath("iZorv.mdb")), target);
 }
 
+// A path typed in other letter case than the folder and file on disk is the file there.
+TEST_F(DataPath, ATypedPathIsFoundWithoutRegardToCase) {
+  const QString target = copyDataFile(dir("Smiseny"));
+  frmDataPath d(host, programFolder);
+  box(d, "ftbData")->setValue(QDir(root.path()).filePath("SMISENY/IZORV.mdb"));
+  ui::MsgBoxScript boxes;
+  d.cmdOk_Click();
+  ASSERT_TRUE(boxes.boxes().isEmpty()) << prompts(boxes).join(" | ").toStdString();
+  EXPECT_EQ(FakeHost::openFile(), target);
+  EXPECT_EQ(shell::findPathNoCase(QDir(get("DataPath")).filePath("iZorv.mdb")), target);
+}
+
 TEST_F(DataPath, AFileThatIsNotADatabaseReturnsToTheFormerFileAndStoresNothing) {
   const QString folder = dir("broken");
   {
@@ -315,7 +327,9 @@ TEST_F(DataPath, AFileThatIsNotADatabaseReturnsToTheFormerFileAndStoresNothing) 
   d.cmdOk_Click();
 
   ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_EQ(boxes.last().prompt, kCannotOpen);
+  // The database's reason follows the message.
+  EXPECT_TRUE(boxes.last().prompt.startsWith(kCannotOpen + QStringLiteral("\r\n"))) << boxes.last().prompt.toStdString();
+  EXPECT_GT(boxes.last().prompt.size(), kCannotOpen.size() + 2);
   EXPECT_EQ(boxes.last().icon, ui::vbCritical);
   EXPECT_EQ(boxes.last().title, kCaption);
   EXPECT_EQ(sound.events(), QList<SoundRecorder::Event>({kTone}));
@@ -398,7 +412,9 @@ TEST_F(DataPath, WhenTheReturnFailsTheProgramEnds) {
 
   ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
   d.cmdOk_Click();
-  EXPECT_EQ(prompts(boxes), QStringList({kCannotOpen, kFatal}));
+  ASSERT_EQ(boxes.boxes().size(), 2);
+  EXPECT_TRUE(prompts(boxes)[0].startsWith(kCannotOpen + QStringLiteral("\r\n")));
+  EXPECT_EQ(prompts(boxes)[1], kFatal);
   EXPECT_EQ(boxes.last().icon, ui::vbCritical);
   EXPECT_EQ(sound.events(), QList<SoundRecorder::Event>({kTone, kTone}));
   EXPECT_EQ(host.calls, QStringList({"logout " + former, "quit"}));
