@@ -131,6 +131,17 @@ TEST_F(Login, AnUnregisteredUserIsRefusedWithNothingWritten) {
   EXPECT_FALSE(izorv::shell::SessionActive());
 }
 
+// An account name wider than Uzivatele.Uzivatel is refused before anything is written.
+TEST_F(Login, AnAccountNameTooLongForTheUsersTableIsRefusedWithNothingWritten) {
+  ASSERT_EQ(izorv::shell::LoginWidth(), 30);
+  const QStringList before = snapshot();
+  EXPECT_EQ(ClaimSession(conn(), QString(31, QLatin1Char('u'))).result, SessionClaim::NameTooLong);
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_FALSE(izorv::shell::SessionActive());
+  // Thirty characters (also beyond ASCII) still fit.
+  EXPECT_EQ(ClaimSession(conn(), QStringLiteral("ž").repeated(30)).result, SessionClaim::Claimed);
+}
+
 TEST_F(Login, ASecondLoginWhileTheFirstLivesInAnotherProcessIsRefused) {
   registerAdmin(QStringLiteral("spravce"));
   registerMe();
