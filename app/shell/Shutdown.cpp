@@ -7,6 +7,8 @@
 #include <QMdiArea>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include "app/core/SqlUtil.h"
 #include "app/shell/Neighbours.h"
 #include "app/shell/ShellLog.h"
+#include "app/shell/StartUp.h"
 #include "app/shell/frmConnect.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "app/shell/frmPowerDown.h"
@@ -181,28 +184,53 @@ void onSignal(int) {
   [[maybe_unused]] const ssize_t n = ::write(s_signalPipe[1], &byte, 1);
 }
 
+// After the orderly exit on a signal the process ends at once: a message box or modal
+// dialog that is open would otherwise return into code that goes on with the data, and a
+// box shown before the event loop runs (the second instance's) would wait for its OK.
+void leaveNow() {
+  try {
+    db::DbGateway::Connections().clear();
+  } catch (const std::exception& e) {
+    qCWarning(lcShell) << "closing the data file at the end failed:" << vb::describe(e);
+  }
+  ReleaseInstanceLock();
+  std::fflush(nullptr);
+  ::_exit(0);
+}
+
+std::function<void()>& terminationEnd() {
+  static std::function<void()> end = leaveNow;
+  return end;
+}
+
 }  // namespace
+
+void SetTerminationEnd(std::function<void()> end) { terminationEnd() = end ? std::move(end) : leaveNow; }
 
 void InstallTerminationHandlers(frmMdiRiruda& w) {
   static bool installed = false;
   if (installed) return;
   installed = true;
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_signalPipe) == 0) {
+    // The notifier is heard in every event loop, the nested one of a modal box included.
     auto* notifier = new QSocketNotifier(s_signalPipe[0], QSocketNotifier::Read, &w);
     QObject::connect(notifier, &QSocketNotifier::activated, &w, [&w, notifier] {
       char byte;
       [[maybe_unused]] const ssize_t n = ::read(s_signalPipe[0], &byte, 1);
       notifier->setEnabled(false);
+      qCInfo(lcShell) << "ending on a signal";
       w.close();
       // Whatever the window did, the program ends after the logout.
       OrderlyExit(w);
-      QCoreApplication::quit();
+      terminationEnd()();
     });
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+  } else {
+    qCWarning(lcShell) << "no signal pipe; SIGTERM, SIGINT and SIGHUP end the program without its logout";
   }
   // At the end of the desktop session the session manager asks first (the user may still
   // cancel the logout) and then ends the program: the logout belongs to the end, which

@@ -343,8 +343,12 @@ TEST_F(Login, SigtermLogsOutAsTheExitDoes) {
   ui::MsgBoxScript boxes;
   ASSERT_EQ(LoginUser(*w), LoginResult::LoggedIn);
   izorv::shell::InstallTerminationHandlers(*w);
+  bool ended = false;
+  izorv::shell::SetTerminationEnd([&] { ended = true; });  // the test process goes on
   ::raise(SIGTERM);
-  for (int i = 0; i < 50 && izorv::shell::SessionActive(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  for (int i = 0; i < 50 && !ended; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  izorv::shell::SetTerminationEnd({});
+  EXPECT_TRUE(ended);
   EXPECT_FALSE(izorv::shell::SessionActive());
   EXPECT_TRUE(q(QStringLiteral("SELECT * FROM S_Prihlaseni")).isEmpty());
   EXPECT_TRUE(q(QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE 'S_Log_%'")).isEmpty());
