@@ -102,8 +102,9 @@ QStringList loggedInUsers(db::DbConnection& conn) {
   try {
     rs = conn.OpenRecordset(QStringLiteral("SELECT * FROM S_Prihlaseni"), db::adOpenStatic, db::adLockReadOnly);
   } catch (const vb::RuntimeError& e) {
-    if (e.number() == db::errDbNoTable) return {};
-    throw;
+    if (e.number() != db::errDbNoTable) throw;
+    qCInfo(lcCore) << "the data file has no login table:" << vb::describe(e);
+    return {};
   }
   QStringList logins;
   for (; !rs->isEOF(); rs->MoveNext()) {
@@ -427,8 +428,9 @@ void CopyTableData(const QString& table) {
   } catch (const vb::RuntimeError& e) {
     // No old copy: the new table stays empty. Any other failure must not pass for an
     // empty table.
-    if (e.number() == db::errDbNoTable) return;
-    throw;
+    if (e.number() != db::errDbNoTable) throw;
+    qCInfo(lcCore) << "no old copy of" << table << "to copy:" << vb::describe(e);
+    return;
   }
   if (probe->State() != db::adStateOpen) return;
 

@@ -76,6 +76,8 @@ bool TestSessionAlive(db::DbConnection& conn, const QString& login) {
     conn.Execute(QStringLiteral("DROP TABLE ") + SessionTableSql(login));
     return false;
   } catch (const vb::RuntimeError& e) {
+    // The refusal of the drop is the answer: the table is held by a living session.
+    qCDebug(lcCore) << "liveness of" << login << "by dropping its session table:" << vb::describe(e);
     if (e.number() == db::errDbCommand) return true;
     if (e.number() == db::errDbNoTable) return false;
     throw;
