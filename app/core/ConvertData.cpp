@@ -356,9 +356,10 @@ void showMisfits(const QStringList& misfits) {
     shown << QStringLiteral("… a dalších %1 hodnot").arg(misfits.size() - kMisfitsShown);
   Sound::systemBeep();
   ui::MsgBox(QStringLiteral("Převod dat do nové verze nelze provést - tyto hodnoty se do sloupců nové verze "
-                            "nevejdou:\r\n") +
+                            "nevejdou:\r\n\r\n") +
                  shown.join(QStringLiteral("\r\n")) +
-                 QStringLiteral("\r\nOpravte je a spusťte program znovu. Data zůstala beze změny."),
+                 QStringLiteral("\r\n\r\nData zůstala beze změny. Opravte uvedené hodnoty v dosavadní verzi programu "
+                                "a spusťte program znovu."),
              ui::vbExclamation, kTitle);
 }
 
