@@ -57,6 +57,18 @@ class ConvertDataTest : public testdata::DataFileCopy {
 
   void openDataFile() { db::DbGateway::Connections().Add(m_path); }
 
+  // Converts a file built of these statements, which must fail with exactly one message;
+  // that message, and in before what the file held.
+  ui::MsgBoxRecord refusedConversion(const QStringList& statements, QStringList& before) {
+    buildOlderFile(statements);
+    before = snapshot();
+    openDataFile();
+    ui::MsgBoxScript boxes{ui::vbOK};
+    EXPECT_FALSE(ConvertData(QStringLiteral("1.4.2")));
+    EXPECT_EQ(boxes.boxes().size(), 1);
+    return boxes.boxes().isEmpty() ? ui::MsgBoxRecord{} : boxes.last();
+  }
+
   // Everything the file holds: its schema and the rows of every table.
   QStringList snapshot() {
     QStringList all = rows("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name");
@@ -233,17 +245,12 @@ TEST_F(ConvertDataTest, AFailingCopyLeavesTheFileAsItWas) {
   QStringList older = kOlderFile;
   older << "CREATE TABLE C_Kat (Kateg VARCHAR(10), Nazev VARCHAR(40))"
         << "INSERT INTO C_Kat VALUES ('ABC', 'první'), ('abc', 'druhá')";
-  buildOlderFile(older);
-  const QStringList before = snapshot();
-  openDataFile();
-
-  ui::MsgBoxScript boxes{ui::vbOK};
-  EXPECT_FALSE(ConvertData(QStringLiteral("1.4.2")));
-  ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_TRUE(boxes.last().prompt.startsWith(kConversionError)) << boxes.last().prompt.toStdString();
-  EXPECT_GT(boxes.last().prompt.size(), kConversionError.size());
-  EXPECT_EQ(boxes.last().title, QStringLiteral("Převod dat"));
-  EXPECT_EQ(boxes.last().icon, ui::vbCritical);
+  QStringList before;
+  const ui::MsgBoxRecord box = refusedConversion(older, before);
+  EXPECT_TRUE(box.prompt.startsWith(kConversionError)) << box.prompt.toStdString();
+  EXPECT_GT(box.prompt.size(), kConversionError.size());
+  EXPECT_EQ(box.title, QStringLiteral("Převod dat"));
+  EXPECT_EQ(box.icon, ui::vbCritical);
   EXPECT_EQ(m_sounds.events(), QList<SoundRecorder::Event>({SoundRecorder::beepEvent()}));
 
   EXPECT_EQ(snapshot(), before);
@@ -413,13 +420,8 @@ TEST_F(ConvertDataTest, ValuesThatDoNotFitAreAllReportedBeforeAnythingChanges) {
                QString(50, QLatin1Char('y')) + "')"
         << "INSERT INTO Servisy VALUES (10, 3000000000, 12345678901234567), (11, 2147483647, 123456789012345)"
         << "INSERT INTO Prejali VALUES (2, 40000, 'Dan')";
-  buildOlderFile(older);
-  const QStringList before = snapshot();
-  openDataFile();
-
-  ui::MsgBoxScript boxes{ui::vbOK};
-  EXPECT_FALSE(ConvertData(QStringLiteral("1.4.2")));
-  ASSERT_EQ(boxes.boxes().size(), 1);
+  QStringList before;
+  const ui::MsgBoxRecord box = refusedConversion(older, before);
   const QStringList expected = {
       "Tabulka C_Premist, sloupec Kod, řádek Kod = 70000: číslo 70000 je mimo rozsah sloupce",
       "Tabulka C_Premist, sloupec Kod, řádek Kod = 1e400: číslo 1e400 je mimo rozsah sloupce",
@@ -429,11 +431,11 @@ TEST_F(ConvertDataTest, ValuesThatDoNotFitAreAllReportedBeforeAnythingChanges) {
       "Tabulka Servisy, sloupec Id_z, řádek Id = 10: číslo 3000000000 je mimo rozsah sloupce",
       "Tabulka Servisy, sloupec Cena, řádek Id = 10: číslo 12345678901234567 má více než 15 platných číslic",
   };
-  for (const QString& line : expected) EXPECT_TRUE(boxes.last().prompt.contains(line)) << line.toStdString();
-  EXPECT_EQ(boxes.last().prompt.count(QStringLiteral("Tabulka ")), expected.size()) << boxes.last().prompt.toStdString();
-  EXPECT_TRUE(boxes.last().prompt.startsWith(
+  for (const QString& line : expected) EXPECT_TRUE(box.prompt.contains(line)) << line.toStdString();
+  EXPECT_EQ(box.prompt.count(QStringLiteral("Tabulka ")), expected.size()) << box.prompt.toStdString();
+  EXPECT_TRUE(box.prompt.startsWith(
       QStringLiteral("Převod dat do nové verze nelze provést - tyto hodnoty se do sloupců nové verze nevejdou:\r\n")));
-  EXPECT_EQ(boxes.last().title, QStringLiteral("Převod dat"));
+  EXPECT_EQ(box.title, QStringLiteral("Převod dat"));
   // Only the dead session's login row is gone; no safety copy was needed.
   QStringList unchanged = before;
   unchanged.removeAll(QStringLiteral("odesel|2025-01-01 08:00:00"));
