@@ -5,6 +5,7 @@
 #include "app/core/SafetyCopy.h"
 #include "app/core/Schema.h"
 #include "platform/db/DbGateway.h"
+#include "platform/db/SqlIdentifier.h"
 #include "platform/db/Recordset.h"
 #include "platform/sound/Sound.h"
 #include "platform/ui/Hourglass.h"
@@ -30,12 +31,6 @@ std::function<void(const QString&)>& stepHook() {
 
 void step(const QString& name) {
   if (stepHook()) stepHook()(name);
-}
-
-QString quotedIdentifier(const QString& name) {
-  QString q = name;
-  q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-  return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
 // The old copy of a table: its name without surrounding blanks and "_old".
@@ -68,7 +63,7 @@ void dropIndexes(db::DbConnection& conn, const QString& table) {
       QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE "
                      "AND sql IS NOT NULL"),
       {vb::Variant(table)});
-  for (const QString& index : names) conn.Execute(QStringLiteral("DROP INDEX ") + quotedIdentifier(index));
+  for (const QString& index : names) conn.Execute(QStringLiteral("DROP INDEX ") + db::QuoteIdentifier(index));
 }
 
 // ---- type classes of the column copy (ADO type codes) ----
