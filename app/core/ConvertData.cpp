@@ -6,6 +6,7 @@
 #include "app/core/Schema.h"
 #include "app/core/WarningTone.h"
 #include "platform/db/DbGateway.h"
+#include "platform/db/SqlIdentifier.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/sound/Sound.h"
@@ -34,12 +35,6 @@ std::function<void(const QString&)>& stepHook() {
 
 void step(const QString& name) {
   if (stepHook()) stepHook()(name);
-}
-
-QString quotedIdentifier(const QString& name) {
-  QString q = name;
-  q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-  return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
 // The old copy of a table: its name without surrounding blanks and "_old".
@@ -72,7 +67,7 @@ void dropIndexes(db::DbConnection& conn, const QString& table) {
       QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE "
                      "AND sql IS NOT NULL"),
       {vb::Variant(table)});
-  for (const QString& index : names) conn.Execute(QStringLiteral("DROP INDEX ") + quotedIdentifier(index));
+  for (const QString& index : names) conn.Execute(QStringLiteral("DROP INDEX ") + db::QuoteIdentifier(index));
 }
 
 // ---- type classes of the column copy (ADO type codes) ----
@@ -100,7 +95,7 @@ QString missingColumnValue(int type, bool rowId) {
 QStringList loggedInUsers(db::DbConnection& conn) {
   std::shared_ptr<db::Recordset> rs;
   try {
-    rs = conn.OpenRecordset(QStringLiteral("SELECT * FROM S_Prihlaseni"), db::adOpenStatic, db::adLockReadOnly);
+    rs = conn.OpenRecordset(QStringLiteral("SELECT * FROM S_Prihlaseni"), db::CursorType::Static, db::LockType::ReadOnly);
   } catch (const vb::RuntimeError& e) {
     if (e.number() != db::errDbNoTable) throw;
     qCInfo(lcCore) << "the data file has no login table:" << vb::describe(e);
@@ -301,7 +296,7 @@ QStringList misfitsOfTable(db::DbConnection& conn, const schema::TableDef& def, 
     const schema::ColumnDef* column = def.column(key);
     if (column && !column->rowId && find(key)) {
       keyNames << key;
-      select << quotedIdentifier(find(key)->name);
+      select << db::QuoteIdentifier(find(key)->name);
     }
   }
   QList<const schema::ColumnDef*> checked;
@@ -313,14 +308,14 @@ QStringList misfitsOfTable(db::DbConnection& conn, const schema::TableDef& def, 
     if (column.width() <= 0 && !numberRange(column.type.type, low, high)) continue;
     checked << &column;
     fromText << old->text;
-    select << quotedIdentifier(old->name);
+    select << db::QuoteIdentifier(old->name);
   }
   if (checked.isEmpty()) return {};
 
   conn.clearErrors();
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(
       conn.prepareOne(QStringLiteral("SELECT ") + select.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
-                          quotedIdentifier(source),
+                          db::QuoteIdentifier(source),
                       {}),
       sqlite3_finalize);
   QStringList out;
@@ -435,8 +430,8 @@ void CopyTableData(const QString& table) {
   }
   if (probe->State() != db::adStateOpen) return;
 
-  auto target = conn->OpenRecordset(QStringLiteral("SELECT * FROM ") + table, db::adOpenStatic,
-                                    db::adLockBatchOptimistic, 3 /* client-side cursor */);
+  auto target = conn->OpenRecordset(QStringLiteral("SELECT * FROM ") + table, db::CursorType::Static,
+                                    db::LockType::BatchOptimistic, db::CursorLocation::Client);
   const schema::TableDef* def = schema::findTable(table);
   db::Fields oldFields = probe->fields();
   db::Fields newFields = target->fields();

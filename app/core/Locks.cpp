@@ -5,6 +5,7 @@
 #include "app/core/WarningTone.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbGateway.h"
+#include "platform/db/SqlIdentifier.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/vbrt/Runtime.h"
@@ -65,11 +66,7 @@ db::DbConnection& mainConnection() { return *db::DbGateway::MainConnection(); }
 
 QString SessionTableName(const QString& login) { return QStringLiteral("S_Log_") + login; }
 
-QString SessionTableSql(const QString& login) {
-  QString name = SessionTableName(login);
-  name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-  return QLatin1Char('"') + name + QLatin1Char('"');
-}
+QString SessionTableSql(const QString& login) { return db::QuoteIdentifier(SessionTableName(login)); }
 
 bool TestSessionAlive(db::DbConnection& conn, const QString& login) {
   try {

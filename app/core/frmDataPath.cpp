@@ -55,8 +55,8 @@ QString dataVersionOfMainConnection() {
   QString version = QStringLiteral("1.0.0");
   std::shared_ptr<db::Recordset> rs;
   try {
-    rs = db::DbGateway::MainConnection()->OpenRecordset(QStringLiteral("SELECT * FROM S_Verze"), db::adOpenStatic,
-                                                        db::adLockReadOnly);
+    rs = db::DbGateway::MainConnection()->OpenRecordset(QStringLiteral("SELECT * FROM S_Verze"), db::CursorType::Static,
+                                                        db::LockType::ReadOnly);
   } catch (const vb::RuntimeError& e) {
     if (e.number() != db::errDbNoTable) throw;
     qCInfo(lcCore) << "the chosen data file has no version table:" << vb::describe(e);

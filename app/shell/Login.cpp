@@ -92,7 +92,8 @@ SessionClaim ClaimSession(db::DbConnection& conn, const QString& login) {
   // died before its login row is used as it is).
   conn.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + SessionTableSql(login) +
                QStringLiteral(" ( Lock char(1) )"));
-  auto rs = conn.OpenRecordset(QStringLiteral("SELECT Lock FROM ") + SessionTableSql(login), 0, 2);
+  auto rs = conn.OpenRecordset(QStringLiteral("SELECT Lock FROM ") + SessionTableSql(login), db::CursorType::ForwardOnly,
+                              db::LockType::Pessimistic);
   if (rs->isEOF())
     rs->AddNew();
   rs->field(QStringLiteral("Lock")).setValue(vb::Variant(QStringLiteral("X")));

@@ -122,7 +122,8 @@ void SwitchSection(frmMdiRiruda& w, int Index) {
 
   if (IDeviceList* list = Neighbours::deviceList()) {
     const QString sql = list->cSelect() + SectionCondition(nSekce) + list->cWhere();
-    list->Run(conn.OpenRecordset(sql, 3, 4, 3, 0, -1), false);
+    list->Run(conn.OpenRecordset(sql, db::CursorType::Static, db::LockType::BatchOptimistic,
+                                         db::CursorLocation::Client, 0, -1), false);
     list->NastavMenu();
   }
   RegistrySetValue(HKEY_CURRENT_USER, PFieldsKey(), QStringLiteral("Sekce"), REG_SZ, vb::Variant(QString::number(nSekce)));

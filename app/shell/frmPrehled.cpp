@@ -343,8 +343,9 @@ void frmPrehled::Run(std::shared_ptr<db::Recordset> rs, bool /*unused*/) {
   if (!rs) {
     m_cSelect = kBaseSelect;
     m_cWhere.clear();
-    rs = db::DbGateway::MainConnection()->OpenRecordset(m_cSelect + SectionCondition(nSekce) + m_cWhere, 3, 4, 3, 0,
-                                                        -1);
+    rs = db::DbGateway::MainConnection()->OpenRecordset(m_cSelect + SectionCondition(nSekce) + m_cWhere,
+                                                        db::CursorType::Static, db::LockType::BatchOptimistic,
+                                                        db::CursorLocation::Client, 0, -1);
   }
   m_rs = rs;
   if (m_model->columns.isEmpty()) buildColumns();
