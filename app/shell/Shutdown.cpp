@@ -219,10 +219,14 @@ void InstallTerminationHandlers(frmMdiRiruda& w) {
       [[maybe_unused]] const ssize_t n = ::read(s_signalPipe[0], &byte, 1);
       notifier->setEnabled(false);
       qCInfo(lcShell) << "ending on a signal";
-      w.close();
-      // Whatever the window did, the program ends after the logout.
-      OrderlyExit(w);
-      terminationEnd()();
+      // Long data work that runs (a conversion, a reload) ends first, so that it is not cut
+      // off in the middle of its transaction.
+      ui::LongWork::whenIdle([&w] {
+        w.close();
+        // Whatever the window did, the program ends after the logout.
+        OrderlyExit(w);
+        terminationEnd()();
+      });
     });
     struct sigaction sa {};
     sa.sa_handler = onSignal;
