@@ -24,7 +24,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-jobs=$(nproc)
+# IZORV_JOBS limits the parallel jobs of the build and the tests (all processors by default).
+jobs=${IZORV_JOBS:-$(nproc)}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs"
 
