@@ -37,9 +37,9 @@ namespace {
 const QString kCaption = QStringLiteral("Nastavení dat aplikace");
 const QString kDataFileName = QStringLiteral("iZorv.mdb");
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kReturnFailed = QStringLiteral(
-    "Po neúspěšném otevření nastaveného datového souboru se nepodařil návrat k původním datům. "
-    "Aplikace bude ukončena.");
+const QString kReturnFailedStart = QStringLiteral(
+    "Po neúspěšném otevření nastaveného datového souboru se nepodařil návrat k původním datům.");
+const QString kReturnFailed = kReturnFailedStart + QStringLiteral(" Aplikace bude ukončena.");
 
 
 // True for a file named iZorv.mdb in any case of letters.
@@ -319,8 +319,9 @@ bool frmDataPath::openDataFile(const QString& file, QString* reason) {
 // Back to the data file that was open before, with the user logged in there again. False
 // when that failed too: the program has been ended then.
 bool frmDataPath::returnToFormerData(const QString& formerFile) {
-  if (!openDataFile(formerFile)) {
-    fatalEnd(QString());
+  QString reason;
+  if (!openDataFile(formerFile, &reason)) {
+    fatalEnd(reason.isEmpty() ? QString() : kReturnFailedStart + kCrLf + reason);
     return false;
   }
   QString refusal;

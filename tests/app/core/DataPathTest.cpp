@@ -32,9 +32,8 @@ using izorv::frmDataPath;
 
 const QString kCaption = QStringLiteral("Nastavení dat aplikace");
 const QString kCannotOpen = QStringLiteral("Nastavený datový soubor nelze otevřít.");
-const QString kFatal = QStringLiteral(
-    "Po neúspěšném otevření nastaveného datového souboru se nepodařil návrat k původním datům. "
-    "Aplikace bude ukončena.");
+const QString kReturnFailed =
+    QStringLiteral("Po neúspěšném otevření nastaveného datového souboru se nepodařil návrat k původním datům.");
 
 // The shell side: records what the dialog asked of it, and on which data file.
 class FakeHost : public izorv::IDataPathHost {
@@ -414,7 +413,9 @@ TEST_F(DataPath, WhenTheReturnFailsTheProgramEnds) {
   d.cmdOk_Click();
   ASSERT_EQ(boxes.boxes().size(), 2);
   EXPECT_TRUE(prompts(boxes)[0].startsWith(kCannotOpen + QStringLiteral("\r\n")));
-  EXPECT_EQ(prompts(boxes)[1], kFatal);
+  // The former file's reason is told as well.
+  EXPECT_TRUE(prompts(boxes)[1].startsWith(kReturnFailed + QStringLiteral("\r\n"))) << prompts(boxes)[1].toStdString();
+  EXPECT_TRUE(prompts(boxes)[1].endsWith(QStringLiteral("\r\nAplikace bude ukončena.")));
   EXPECT_EQ(boxes.last().icon, ui::vbCritical);
   EXPECT_EQ(sound.events(), QList<SoundRecorder::Event>({kTone, kTone}));
   EXPECT_EQ(host.calls, QStringList({"logout " + former, "quit"}));
