@@ -60,11 +60,14 @@ bool Logout() {
   const QString login = oPristupy ? oPristupy->Login() : QString();
   std::shared_ptr<db::Recordset> rs = std::move(rsLog);
   rsLog.reset();
-  try {
-    rs->CancelUpdate();
-    rs->Close();
-  } catch (const std::exception& e) {
-    qCWarning(lcShell) << "logout: the session table could not be let go:" << vb::describe(e);
+  // Each step is tried on its own: a failed cancel must not keep the table held.
+  const std::function<void()> steps[] = {[&rs] { rs->CancelUpdate(); }, [&rs] { rs->Close(); }};
+  for (const auto& step : steps) {
+    try {
+      step();
+    } catch (const std::exception& e) {
+      qCWarning(lcShell) << "logout: letting the session table go failed:" << vb::describe(e);
+    }
   }
   rs.reset();
   if (login.isEmpty()) {
