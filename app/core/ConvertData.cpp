@@ -1,6 +1,7 @@
 #include "app/core/ConvertData.h"
 
 #include "app/core/CoreLog.h"
+#include "app/core/ErrorText.h"
 #include "app/core/Locks.h"
 #include "app/core/SafetyCopy.h"
 #include "app/core/Schema.h"
@@ -364,15 +365,10 @@ void showMisfits(const QStringList& misfits) {
 // any transaction.
 bool unchangedAfterRollback(db::DbConnection& conn) { return conn.isOpen() && sqlite3_get_autocommit(conn.handle()); }
 
-QString describeForUser(const std::exception& e) {
-  if (const auto* runtime = dynamic_cast<const vb::RuntimeError*>(&e)) return runtime->description();
-  return QString::fromLocal8Bit(e.what());
-}
-
 void showConversionError(const std::exception& e) {
   qCWarning(lcCore) << "the data conversion failed:" << vb::describe(e);
   Sound::systemBeep();
-  ui::MsgBox(QStringLiteral("Během převodu dat pro novou verzi programu došlo k chybě:\r\n") + describeForUser(e),
+  ui::MsgBox(QStringLiteral("Během převodu dat pro novou verzi programu došlo k chybě:\r\n") + ErrorText(e),
              ui::vbCritical, kTitle);
 }
 

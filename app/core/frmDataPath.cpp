@@ -13,6 +13,7 @@
 
 #include "Moduly/Library/SysLib.h"
 #include "app/core/CoreLog.h"
+#include "app/core/ErrorText.h"
 #include "app/core/Globals.h"
 #include "app/core/Schema.h"
 #include "app/core/Settings.h"
@@ -308,10 +309,7 @@ bool frmDataPath::openDataFile(const QString& file, QString* reason) {
     return true;
   } catch (const std::exception& e) {
     qCWarning(lcCore) << "opening the data file" << file << "failed:" << vb::describe(e);
-    if (reason) {
-      const auto* runtime = dynamic_cast<const vb::RuntimeError*>(&e);
-      *reason = runtime ? runtime->description() : QString::fromLocal8Bit(e.what());
-    }
+    if (reason) *reason = ErrorText(e);
     return false;
   }
 }
