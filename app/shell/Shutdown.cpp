@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QSocketNotifier>
@@ -206,6 +207,46 @@ std::function<void()>& terminationEnd() {
   return end;
 }
 
+// The end on a signal or at the end of the desktop session: once long data work under way
+// (a conversion, a reload) is done, so that it is not cut off in the middle of its
+// transaction, the main window closes, the orderly exit runs and the process ends.
+bool s_ending = false;
+
+void endNow(frmMdiRiruda& w) {
+  if (s_ending) return;
+  s_ending = true;
+  QPointer<frmMdiRiruda> window(&w);
+  ui::LongWork::whenIdle([window] {
+    if (window) {
+      window->close();
+      // Whatever the window did, the program ends after the logout.
+      OrderlyExit(*window);
+    }
+    terminationEnd()();
+    s_ending = false;  // only reached when a test keeps the process
+  });
+}
+
+// The session manager ends the program with a quit of the application. While a modal box
+// or dialog is open, that quit would only close the box and let the code behind it go on:
+// the program then ends as on a signal instead.
+class QuitWhileModal : public QObject {
+ public:
+  QuitWhileModal(frmMdiRiruda& w) : QObject(&w), m_w(w) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit &&
+        QApplication::activeModalWidget()) {
+      qCInfo(lcShell) << "the application quits while a modal window is open: ending as on a signal";
+      endNow(m_w);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  frmMdiRiruda& m_w;
+};
+
 }  // namespace
 
 void SetTerminationEnd(std::function<void()> end) { terminationEnd() = end ? std::move(end) : leaveNow; }
@@ -222,14 +263,7 @@ void InstallTerminationHandlers(frmMdiRiruda& w) {
       [[maybe_unused]] const ssize_t n = ::read(s_signalPipe[0], &byte, 1);
       notifier->setEnabled(false);
       qCInfo(lcShell) << "ending on a signal";
-      // Long data work that runs (a conversion, a reload) ends first, so that it is not cut
-      // off in the middle of its transaction.
-      ui::LongWork::whenIdle([&w] {
-        w.close();
-        // Whatever the window did, the program ends after the logout.
-        OrderlyExit(w);
-        terminationEnd()();
-      });
+      endNow(w);
     });
     struct sigaction sa {};
     sa.sa_handler = onSignal;
@@ -242,6 +276,7 @@ void InstallTerminationHandlers(frmMdiRiruda& w) {
   // At the end of the desktop session the session manager asks first (the user may still
   // cancel the logout) and then ends the program: the logout belongs to the end, which
   // comes as a quit of the application or as one of the signals above.
+  QCoreApplication::instance()->installEventFilter(new QuitWhileModal(w));
   QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &w, [&w] { OrderlyExit(w); });
 }
 

@@ -61,7 +61,8 @@ class PowerControl : public QObject {
 // SIGTERM, SIGINT and SIGHUP close the main window (the orderly exit) and end the process
 // right after it, also while a message box or modal dialog is open; long data work under
 // way (ui::LongWork) is finished first. The program's quit at the end of the desktop
-// session logs out. Once per process.
+// session logs out; one that comes while a modal box or dialog is open ends the program as
+// a signal does. Once per process.
 void InstallTerminationHandlers(frmMdiRiruda& w);
 
 // What happens after the orderly exit on a signal: by default the data file is closed and

@@ -1,7 +1,7 @@
-// SIGTERM reaches a program that waits in a message box: a second process (this test
-// program run again as a child) holds a session and a lock, or is the refused second
-// instance, and shows a real box; the signal ends it with its orderly logout, leaving no
-// session, login or lock rows.
+// SIGTERM, or the end of the desktop session, reaches a program that waits in a message
+// box: a second process (this test program run again as a child) holds a session and a
+// lock, or is the refused second instance, and shows a real box; the end comes with its
+// orderly logout, leaving no session, login or lock rows.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -25,14 +25,16 @@ namespace {
 const char* const kChildFolder = "IZORV_SIGNAL_CHILD_FOLDER";
 const char* const kChildRole = "IZORV_SIGNAL_CHILD_ROLE";
 
-// Tells the parent once a modal box is up (looked for from inside its event loop).
-void announceReadyWhenABoxIsUp() {
+// Tells the parent once a modal box is up (looked for from inside its event loop); at the
+// end of the desktop session the session manager's quit comes then.
+void announceReadyWhenABoxIsUp(bool sessionEnds) {
   auto* timer = new QTimer(qApp);
-  QObject::connect(timer, &QTimer::timeout, [timer] {
+  QObject::connect(timer, &QTimer::timeout, [timer, sessionEnds] {
     if (!QApplication::activeModalWidget()) return;
     timer->stop();
     const char line[] = "\nchild-ready\n";
     [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, line, sizeof line - 1);
+    if (sessionEnds) QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
   });
   timer->start(20);
 }
@@ -45,7 +47,7 @@ TEST(SignalChild, WaitsInAMessageBox) {
   ui::RealDialogsAllowed real;
   frmMdiRiruda w;
   izorv::shell::InstallTerminationHandlers(w);
-  announceReadyWhenABoxIsUp();
+  announceReadyWhenABoxIsUp(role == "session-end");
   if (izorv::shell::RunStartUp(w, folder) != izorv::shell::StartUpResult::Started) ::_exit(role == "second" ? 4 : 5);
   if (izorv::shell::LoginUser(w) != izorv::shell::LoginResult::LoggedIn) ::_exit(6);
   if (!izorv::AcquireLock(QStringLiteral("Karta"), vb::Variant(int32_t(7)))) ::_exit(7);
@@ -74,12 +76,15 @@ class Signals : public shelltest::ShellSession {
     }
     ASSERT_TRUE(out.contains("child-ready")) << out.toStdString() << child.readAllStandardError().toStdString();
   }
-  // Sends SIGTERM and expects the child to end by itself, as the program ends.
-  void terminate(QProcess& child) {
-    ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+  // Sends SIGTERM (or nothing: the child's session ends) and expects the child to end by
+  // itself, as the program ends.
+  void terminate(QProcess& child, bool signal = true) {
+    if (signal) ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
     const bool finished = child.waitForFinished(15000);
     if (!finished) child.kill();
     ASSERT_TRUE(finished) << "the child kept waiting in its box";
+    const QByteArray out = child.readAllStandardOutput();
+    EXPECT_FALSE(out.contains("[  FAILED  ]")) << out.toStdString();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
   }
@@ -99,6 +104,16 @@ TEST_F(Signals, SigtermEndsASessionWaitingInAMessageBoxWithItsLogout) {
   EXPECT_EQ(sessionRows().size(), 3) << sessionRows().join(" ; ").toStdString();
 
   terminate(child);
+  EXPECT_TRUE(sessionRows().isEmpty()) << sessionRows().join(" ; ").toStdString();
+}
+
+// The end of the desktop session reaches the program as a quit of the application; with a
+// box open it ends the program as a signal does (the box's code never goes on).
+TEST_F(Signals, TheEndOfTheDesktopSessionEndsASessionWaitingInAMessageBox) {
+  QProcess child;
+  startChild(child, QStringLiteral("session-end"));
+  if (HasFatalFailure()) return;
+  terminate(child, false);
   EXPECT_TRUE(sessionRows().isEmpty()) << sessionRows().join(" ; ").toStdString();
 }
 
