@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/devices/list/DeviceRegister.h"
+#include "app/admin/Administration.h"
 #include "app/codelists/CodeLists.h"
 #include "app/devices/card/frmEditE.h"
 #include "app/servicing/maintenance/frmServisy.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("iZorv"));
   vb::RegionalProfile::setCurrent(vb::RegionalProfile::czech());
 
+  izorv::admin::InstallAdministration();
   frmMdiRiruda mainWindow;
   // The device list is the start window: the login opens it.
   izorv::devices::InstallDeviceRegister(mainWindow);
