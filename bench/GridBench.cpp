@@ -139,9 +139,24 @@ struct Window {
   }
 };
 
+// The two sides of a pair, summed over the iterations and reported with their ratio.
+struct Pair {
+  double base = 0, measured = 0;
+  void add(benchmark::State& state, double b, double m) {
+    base += b;
+    measured += m;
+    state.SetIterationTime(m);
+  }
+  void report(benchmark::State& state, const char* baseName, const char* measuredName, const char* ratioName) const {
+    state.counters[baseName] = base / state.iterations();
+    state.counters[measuredName] = measured / state.iterations();
+    state.counters[ratioName] = measured / base;
+  }
+};
+
 void Bind_VsOpen(benchmark::State& state) {
   data();
-  double open = 0, total = 0;
+  Pair pair;
   for (auto _ : state) {
     auto t0 = Clock::now();
     auto alone = openList();
@@ -151,21 +166,17 @@ void Bind_VsOpen(benchmark::State& state) {
     auto t2 = Clock::now();
     win.bind(openList());
     auto t3 = Clock::now();
-    open += seconds(t0, t1);
-    total += seconds(t2, t3);
-    state.SetIterationTime(seconds(t2, t3));
+    pair.add(state, seconds(t0, t1), seconds(t2, t3));
   }
-  state.counters["open_s"] = open / state.iterations();
-  state.counters["open_bind_paint_s"] = total / state.iterations();
-  state.counters["ratio_total"] = total / open;
-  state.counters["ratio_bind"] = (total - open) / open;
+  pair.report(state, "open_s", "open_bind_paint_s", "ratio_total");
+  state.counters["ratio_bind"] = (pair.measured - pair.base) / pair.base;
 }
 
 void Sort_VsStable(benchmark::State& state) {
   data();
   Window win;
   win.bind(openList());
-  double grid = 0, plain = 0;
+  Pair pair;
   bool descend = false;
   for (auto _ : state) {
     // The same texts, Czech collation, std::stable_sort with the collator's comparison.
@@ -179,13 +190,9 @@ void Sort_VsStable(benchmark::State& state) {
     win.grid->Sort(QStringLiteral("Nazev"), descend);
     auto t2 = Clock::now();
     descend = !descend;
-    plain += seconds(t0, t1);
-    grid += seconds(t1, t2);
-    state.SetIterationTime(seconds(t1, t2));
+    pair.add(state, seconds(t0, t1), seconds(t1, t2));
   }
-  state.counters["stable_sort_s"] = plain / state.iterations();
-  state.counters["grid_sort_s"] = grid / state.iterations();
-  state.counters["ratio"] = grid / plain;
+  pair.report(state, "stable_sort_s", "grid_sort_s", "ratio");
 }
 
 void key(QWidget* w, int k) {
