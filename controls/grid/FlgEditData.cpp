@@ -318,9 +318,33 @@ std::vector<QString> FlgEdit::columnTexts(int col) const {
   // (nothing writes to them meanwhile).
   std::vector<std::shared_ptr<db::Recordset>> readers;
   for (int t = 0; t < parts; ++t) readers.push_back(m_rs->Clone());
+  // A plain text column shows its values trimmed: no formatting needed.
+  const FlgEColumn* c = m_cols->Item(col - 1);
+  const bool plain = c->Ftyp() == etAlfanum && c->Dtyp() == dtAlfanum && c->DataField() &&
+                     vb::Trim(c->FormatStr()).isEmpty() && c->Ftyp() != etPicture;
+  const int field = c->DataField()->index();
+  // Records are read in their own order (the rows may be sorted otherwise): the values lie
+  // side by side in memory that way.
+  std::vector<std::pair<double, int>> byRecord(n);
+  for (int r = 1; r <= n; ++r) byRecord[r - 1] = {m_flg->bookmark(r), r};
+  std::sort(byRecord.begin(), byRecord.end());
   auto read = [&](int t, int from, int to) {
-    for (int r = from; r <= to; ++r)
-      if (!m_flg->ownText(r, col, texts[r - 1])) texts[r - 1] = cellTextWith(*readers[t], r, col);
+    db::Recordset& reader = *readers[t];
+    for (int i = from; i <= to; ++i) {
+      const int r = byRecord[i - 1].second;
+      if (m_flg->ownText(r, col, texts[r - 1])) continue;
+      if (!plain) {
+        texts[r - 1] = cellTextWith(reader, r, col);
+        continue;
+      }
+      try {
+        reader.setBookmark(m_flg->bookmark(r));
+        const vb::Variant v = reader.fieldValue(field, db::Recordset::ValueSource::Current);
+        if (v.isString()) texts[r - 1] = vb::Trim(v.stringRef());
+      } catch (const std::exception& e) {
+        qCWarning(lcGrid) << "cell" << r << col << "cannot be read:" << vb::describe(e);
+      }
+    }
   };
   std::vector<std::thread> pool;
   for (int t = 0; t < parts; ++t) pool.emplace_back(read, t, 1 + n * t / parts, n * (t + 1) / parts);
