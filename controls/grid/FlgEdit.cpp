@@ -560,6 +560,7 @@ bool FlgEdit::ownsWidget(QWidget* w) const {
 }
 
 void FlgEdit::onFocusChanged(QWidget* old, QWidget* now) {
+  if (now == m_cmdAdd || now == m_cmdDel || now == m_cmdEdit) m_focusFromHidden = old && !old->isVisible();
   const bool wasIn = ownsWidget(old);
   const bool isIn = ownsWidget(now);
   // A list window of the editor is a window of its own: the focus stays ours meanwhile.
@@ -675,6 +676,8 @@ bool FlgEdit::eventFilter(QObject* o, QEvent* e) {
     QPushButton* b = static_cast<QPushButton*>(o);
     QTimer::singleShot(0, this, [this, b] {
       m_flg->setFocus();
+      // The focus passed on from a control that was being hidden is no command.
+      if (m_focusFromHidden) return;
       if (b == m_cmdAdd)
         onCmdAdd();
       else if (b == m_cmdDel)

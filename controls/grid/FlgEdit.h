@@ -324,6 +324,7 @@ class FlgEdit : public QFrame {
   CellRect m_cellRect;
   int m_visibleRows = 0;
   bool m_busy = false;
+  bool m_focusFromHidden = false;  // a row button got the focus because the focused control was hidden
 
   // property values (stored-control read defaults)
   bool m_autoColumnWidth = true;

@@ -136,13 +136,13 @@ bool FlgEdit::StartCellEdit(int keyAscii) {
     m_ftb->syncField();
   }
   if (c->IsList() && c->Ftyp() != etBool) {
-    m_ftb->setSetList(true);
     try {
-      if (!c->ListSQL().isEmpty()) {
-        QString connect;
-        auto conn = db::DbGateway::Connections().Item(c->ListDsn());
-        if (conn != db::DbGateway::MainConnection()) connect = conn->filePath();
-        m_ftb->setSQLConnect(connect);
+      // The connection first: a name the gateway does not hold leaves the box without a list.
+      std::shared_ptr<db::DbConnection> conn;
+      if (!c->ListSQL().isEmpty()) conn = db::DbGateway::Connections().Item(c->ListDsn());
+      m_ftb->setSetList(true);
+      if (conn) {
+        m_ftb->setSQLConnect(conn != db::DbGateway::MainConnection() ? conn->filePath() : QString());
         m_ftb->setSQLList(c->ListSQL());
       } else {
         m_ftb->setSQLList(QString());
@@ -161,7 +161,13 @@ bool FlgEdit::StartCellEdit(int keyAscii) {
       EditMsgBox(QStringLiteral("Chybně definovaný listing pro FTextBox - ") + c->ListDsn() + QStringLiteral(": ") +
                      c->ListSQL(),
                  16);
-      if (m_ftb->DisplayMode() == dmChangeable) m_ftb->txtInput()->setFocus();
+      // The message marked the row and closed the editor: it opens again, without its list.
+      m_ftb->setSetList(false);
+      placeEditor();
+      m_ftb->setDisplayMode(dmChangeable);
+      m_ftb->show();
+      m_ftb->raise();
+      m_ftb->txtInput()->setFocus();
     }
   }
   m_ftb->setError(0);

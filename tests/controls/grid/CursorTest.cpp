@@ -103,5 +103,13 @@ TEST_F(CursorTest, SkipModesAndFirstWritableColumn) {
   }
 }
 
+TEST_F(CursorTest, RefreshPositionKeepsTheColumn) {
+  grid->MoveRowCol(1, 3);
+  grid->RefreshPosition(grid->RowToBookMark(4));
+  EXPECT_EQ(grid->Row(), 4);
+  EXPECT_EQ(grid->Col(), 2);
+  EXPECT_EQ(currentKod(), QStringLiteral("D4"));
+}
+
 }  // namespace
 }  // namespace gridtest
