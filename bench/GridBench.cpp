@@ -26,6 +26,8 @@
 #include "platform/db/Recordset.h"
 #include "platform/vbrt/Regional.h"
 
+#include <malloc.h>
+#include <sqlite3.h>
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -34,8 +36,6 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <malloc.h>
-#include <sqlite3.h>
 #include <string>
 
 namespace {
@@ -57,8 +57,9 @@ size_t residentBytes() {
   return 0;
 }
 
-const char* kWords[] = {"Čerpadlo", "ampérmetr", "Defibrilátor", "chladnička", "Hadice", "Infuzní pumpa", "Žehlička",
-                        "EKG", "ekg monitor", "Řídicí jednotka", "Šicí stroj", "Ultrazvuk", "Centrifuga", "Lůžko"};
+const char* kWords[] = {"Čerpadlo",      "ampérmetr", "Defibrilátor", "chladnička",  "Hadice",
+                        "Infuzní pumpa", "Žehlička",  "EKG",          "ekg monitor", "Řídicí jednotka",
+                        "Šicí stroj",    "Ultrazvuk", "Centrifuga",   "Lůžko"};
 
 struct Data {
   QTemporaryDir dir;
@@ -89,17 +90,22 @@ struct Data {
       sqlite3_bind_text(st, p++, inv.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_text(st, p++, r % 3 ? "A" : "B", -1, SQLITE_STATIC);
       sqlite3_bind_text(st, p++, "01", -1, SQLITE_STATIC);
-      const std::string d1 = "20" + std::to_string(10 + r % 14) + "-0" + std::to_string(1 + r % 9) + "-1" + std::to_string(r % 9);
+      const std::string d1 =
+          "20" + std::to_string(10 + r % 14) + "-0" + std::to_string(1 + r % 9) + "-1" + std::to_string(r % 9);
       sqlite3_bind_text(st, p++, d1.c_str(), -1, SQLITE_TRANSIENT);
-      if (r % 5) sqlite3_bind_text(st, p++, d1.c_str(), -1, SQLITE_TRANSIENT);
-      else sqlite3_bind_null(st, p++);
+      if (r % 5)
+        sqlite3_bind_text(st, p++, d1.c_str(), -1, SQLITE_TRANSIENT);
+      else
+        sqlite3_bind_null(st, p++);
       sqlite3_bind_text(st, p++, "R", -1, SQLITE_STATIC);
       sqlite3_bind_double(st, p++, (r % 1000) * 125.5);
       sqlite3_bind_text(st, p++, r % 2 ? "RTK" : "S", -1, SQLITE_STATIC);
       sqlite3_bind_int(st, p++, r % 40);
       sqlite3_bind_double(st, p++, r % 4 * 12);
-      if (r % 4) sqlite3_bind_null(st, p++);
-      else sqlite3_bind_text(st, p++, "Poznámka k zařízení", -1, SQLITE_STATIC);
+      if (r % 4)
+        sqlite3_bind_null(st, p++);
+      else
+        sqlite3_bind_text(st, p++, "Poznámka k zařízení", -1, SQLITE_STATIC);
       sqlite3_step(st);
       sqlite3_reset(st);
     }
@@ -185,7 +191,8 @@ void Sort_VsStable(benchmark::State& state) {
     for (int r = 1; r < win.grid->flg()->rows(); ++r) texts.push_back(win.grid->flg()->textMatrix(r, 2));
     const QCollator coll = tamb::flgsort::czechCollator();
     auto t0 = Clock::now();
-    std::stable_sort(texts.begin(), texts.end(), [&](const QString& a, const QString& b) { return coll.compare(a, b) < 0; });
+    std::stable_sort(texts.begin(), texts.end(),
+                     [&](const QString& a, const QString& b) { return coll.compare(a, b) < 0; });
     auto t1 = Clock::now();
     win.grid->Sort(QStringLiteral("Nazev"), descend);
     auto t2 = Clock::now();

@@ -191,6 +191,8 @@ class FlgEdit : public QFrame {
   // The message routine of data errors: tone, then a box titled "Edit"; returns the answer.
   int EditMsgBox(const QString& text, int flags = 0);
   bool hasFocusFlag() const { return m_hasFocus; }
+  // An error that reached an event handler of the grid: logged and told (nothing escapes).
+  void reportFailure(const std::exception& e);
 
  signals:
   // Events, in interface order. Pointer arguments are the host's to change.

@@ -8,8 +8,8 @@
 #include "controls/grid/FlgSettings.h"
 #include "controls/inputbox/FTextBox.h"
 #include "platform/db/Recordset.h"
-#include "platform/vbrt/RuntimeError.h"
 #include "platform/vbrt/Runtime.h"
+#include "platform/vbrt/RuntimeError.h"
 
 #include <QPushButton>
 

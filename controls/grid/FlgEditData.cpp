@@ -8,8 +8,8 @@
 #include "controls/grid/FlgWidthProbe.h"
 #include "controls/inputbox/FTextBox.h"
 #include "platform/db/Recordset.h"
-#include "platform/vbrt/RuntimeError.h"
 #include "platform/vbrt/Runtime.h"
+#include "platform/vbrt/RuntimeError.h"
 
 #include <QCoreApplication>
 #include <QMetaMethod>
@@ -95,7 +95,8 @@ void FlgEdit::SetQuery(const Command& objCmd) {
 
 void FlgEdit::SetFlgColumns(const QString& cColumnList) {
   if (m_inputType != itResultset)
-    vb::raise(kGridNotRecordset, QStringLiteral("FlgEdit.SetFlgColumns"), QStringLiteral(" Vstupní data nejsou typu resultset"));
+    vb::raise(kGridNotRecordset, QStringLiteral("FlgEdit.SetFlgColumns"),
+              QStringLiteral(" Vstupní data nejsou typu resultset"));
   RedrawGuard redraw(m_flg);
   m_cols->setCount(0);
   m_allFields = false;
@@ -134,7 +135,8 @@ FlgEColumn* FlgEdit::AddColumn(const vb::Variant& vColumn, bool lEditable) {
     result->setEditable(lEditable);
   } else {
     if (!vColumn.isObject())
-      vb::raise(kGridNotRecordset, QStringLiteral("FlgEdit.AddColumn"), QStringLiteral(" Vstupní data nejsou typu recordset"));
+      vb::raise(kGridNotRecordset, QStringLiteral("FlgEdit.AddColumn"),
+                QStringLiteral(" Vstupní data nejsou typu recordset"));
     m_inputType = itArray;
   }
   m_flg->BackColorSel = m_flg->BackColor;
@@ -309,7 +311,8 @@ std::vector<QString> FlgEdit::columnTexts(int col) const {
   std::vector<QString> texts(std::max(n, 0));
   const bool fromRecords = m_inputType == itResultset && m_rs && col >= 1 && col <= Cols() &&
                            !m_cols->Item(col - 1)->Virtual() && m_cols->Item(col - 1)->DataField();
-  const int parts = !fromRecords || n < 4000 ? 1 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+  const int parts =
+      !fromRecords || n < 4000 ? 1 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
   if (parts == 1) {
     for (int r = 1; r <= n; ++r) texts[r - 1] = m_flg->textMatrix(r, col);
     return texts;
@@ -400,7 +403,8 @@ void FlgEdit::RefreshRow(int nRow) {
 
 void FlgEdit::RefreshAdd(std::optional<double> vBookmark) {
   if (m_inputType != itResultset)
-    vb::raise(kGridError, QStringLiteral("TambFlgEdit"), QStringLiteral("Operace je povolena jen pro vstupní data typu itResultset"));
+    vb::raise(kGridError, QStringLiteral("TambFlgEdit"),
+              QStringLiteral("Operace je povolena jen pro vstupní data typu itResultset"));
   FlgReadyGuard ready(this);
   const double bookmark = vBookmark ? *vBookmark : m_rs->Bookmark();
   bool enable = true;
@@ -480,7 +484,8 @@ void FlgEdit::RowLockData(const QString& cPolozka) {
   m_rowLock = false;
   m_rowLockField.clear();
   if (m_inputType != itResultset)
-    vb::raise(kGridNotRecordset, QStringLiteral("FlgEdit.RowLockData"), QStringLiteral(" Vstupní data nejsou typu recordset"));
+    vb::raise(kGridNotRecordset, QStringLiteral("FlgEdit.RowLockData"),
+              QStringLiteral(" Vstupní data nejsou typu recordset"));
   const db::Field f = m_rs->fields().Item(cPolozka);
   if (f.Type() == db::adBoolean) {
     m_rowLockField = f.Name();

@@ -15,9 +15,8 @@ class ButtonsTest : public GridTest {
       events << "RowEdit";
       *cancel = cancelRowEdit;
     });
-    QObject::connect(grid, &FlgEdit::RowAdd, [this] {
-      rs->field(QStringLiteral("Kod")).setValue(QStringLiteral("N%1").arg(++added));
-    });
+    QObject::connect(grid, &FlgEdit::RowAdd,
+                     [this] { rs->field(QStringLiteral("Kod")).setValue(QStringLiteral("N%1").arg(++added)); });
   }
   // A button receives the focus as the user gives it (Tab); it acts and hands the focus back.
   void press(QPushButton* b) {

@@ -206,7 +206,7 @@ TEST_F(RowsTest, AHostRefusalOfTheDeletion) {
 TEST_F(RowsTest, BatchSaveStopsOnTheRowOfTheFailingRecord) {
   ui::MsgBoxScript boxes{ui::vbOK};
   grid->Sort(QStringLiteral("Nazev"), true);  // rows no longer in the records' order
-  newKey = QStringLiteral("A1");               // a duplicate key: the send fails
+  newKey = QStringLiteral("A1");              // a duplicate key: the send fails
   ASSERT_TRUE(grid->AddRow());
   ASSERT_TRUE(grid->UpdateRow());
   grid->MoveRowCol(1, 1);
