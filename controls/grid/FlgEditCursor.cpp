@@ -167,7 +167,7 @@ void FlgEdit::onFlgEnterCell() {
     try {
       GoToCell(row, col);
     } catch (const std::exception& e) {
-      qCWarning(lcGrid) << "cursor move failed:" << vb::describe(e);
+      reportFailure(e);
     }
   }
   m_flg->scrollTo(m_flg->model()->index(std::max(m_flg->row(), 1) - 1, std::max(m_flg->col(), 0)));

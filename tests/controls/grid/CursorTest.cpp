@@ -113,5 +113,15 @@ TEST_F(CursorTest, RefreshPositionKeepsTheColumn) {
   EXPECT_EQ(currentKod(), QStringLiteral("D4"));
 }
 
+TEST_F(CursorTest, AnErrorInAHandlerIsToldNotThrownThroughTheEventLoop) {
+  QObject::connect(grid, &FlgEdit::RowChange,
+                   [] { vb::raise(5, QStringLiteral("host"), QStringLiteral("Chyba hostitele")); });
+  ui::MsgBoxScript boxes{ui::vbOK};
+  key(grid->flg(), Qt::Key_Down);
+  EXPECT_EQ(boxes.last().prompt, QStringLiteral("Chyba hostitele"));
+  EXPECT_EQ(boxes.last().title, QStringLiteral("Edit"));
+  EXPECT_TRUE(grid->IsReady());
+}
+
 }  // namespace
 }  // namespace gridtest
