@@ -158,6 +158,7 @@ void DbConnection::Close() {
   for (auto it = m_holds.begin(); it != m_holds.end(); ++it) ::close(it->fd);
   m_holds.clear();
   if (!m_db) return;
+  finalizeCachedStatements();
   if (m_level > 0) {
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     m_level = 0;
@@ -236,11 +237,17 @@ sqlite3_stmt* DbConnection::prepareOne(const QString& sql, const QList<vb::Varia
     tail = next;
   }
   m_droppedTables = dropped;
+  bindAll(stmt, params);
+  return guard.release();
+}
+
+void DbConnection::bindAll(sqlite3_stmt* stmt, const QList<vb::Variant>& params) {
   // With no values given the caller binds them itself.
   const int expected = sqlite3_bind_parameter_count(stmt);
   if (!params.isEmpty() && expected != params.size())
     raiseError(errDbFailed, QStringLiteral("Příkaz SQL čeká %1 hodnot, dostal %2.").arg(expected).arg(params.size()));
   for (int i = 0; i < params.size(); ++i) {
+    int rc = SQLITE_OK;
     try {
       rc = bindVariant(stmt, i + 1, params.at(i));
     } catch (const vb::RuntimeError& e) {
@@ -248,7 +255,41 @@ sqlite3_stmt* DbConnection::prepareOne(const QString& sql, const QList<vb::Varia
     }
     if (rc != SQLITE_OK) raiseSqlite(rc);
   }
-  return guard.release();
+}
+
+DbConnection::CachedStatement DbConnection::cachedStatement(const QString& sql, const QList<vb::Variant>& params) {
+  if (!m_db) raiseError(errDbFailed, QStringLiteral("Spojení s databází je uzavřeno."));
+  auto it = m_cached.find(sql);
+  if (it != m_cached.end() && it->leased) return CachedStatement(this, prepareOne(sql, params), true);
+  if (it == m_cached.end()) it = m_cached.insert(sql, Cached{prepareOne(sql), false});
+  CachedStatement lease(this, it->stmt, false);
+  it->leased = true;
+  bindAll(it->stmt, params);  // a failure ends the lease, which makes the statement free again
+  return lease;
+}
+
+DbConnection::CachedStatement::CachedStatement(CachedStatement&& o) noexcept
+    : m_conn(o.m_conn), m_stmt(std::exchange(o.m_stmt, nullptr)), m_own(o.m_own) {}
+
+DbConnection::CachedStatement::~CachedStatement() {
+  if (!m_stmt) return;
+  if (m_own) {
+    sqlite3_finalize(m_stmt);
+    return;
+  }
+  // The connection may have closed meanwhile and finalised it: then nothing is left to do.
+  for (auto it = m_conn->m_cached.begin(); it != m_conn->m_cached.end(); ++it) {
+    if (it->stmt != m_stmt) continue;
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    it->leased = false;
+    return;
+  }
+}
+
+void DbConnection::finalizeCachedStatements() {
+  for (const Cached& c : std::as_const(m_cached)) sqlite3_finalize(c.stmt);
+  m_cached.clear();
 }
 
 void DbConnection::Execute(const QString& sql, long) { Execute(sql, QList<vb::Variant>()); }

@@ -125,6 +125,28 @@ class DbConnection : public std::enable_shared_from_this<DbConnection> {
   std::shared_ptr<Recordset> PrepareRecordset(const QString& source, int cursorType, int lockType = 0,
                                               int cursorLocation = 0, long options = -1);
 
+  // A statement that runs very often (a number series, ...), prepared once per connection
+  // and kept until the connection closes, with params bound as prepareOne binds them. The
+  // lease gives the statement to one caller: it is reset and its values cleared when the
+  // lease ends, so that no read stays open. A statement of the same text already leased (a
+  // call inside another) is prepared anew for the inner caller. Errors as prepareOne.
+  class CachedStatement {
+   public:
+    CachedStatement(CachedStatement&& o) noexcept;
+    CachedStatement& operator=(CachedStatement&&) = delete;
+    CachedStatement(const CachedStatement&) = delete;
+    ~CachedStatement();
+    sqlite3_stmt* get() const { return m_stmt; }
+
+   private:
+    friend class DbConnection;
+    CachedStatement(DbConnection* conn, sqlite3_stmt* stmt, bool own) : m_conn(conn), m_stmt(stmt), m_own(own) {}
+    DbConnection* m_conn;
+    sqlite3_stmt* m_stmt;
+    bool m_own;  // prepared for this lease alone: finalised at its end
+  };
+  CachedStatement cachedStatement(const QString& sql, const QList<vb::Variant>& params);
+
   // Prepares exactly one statement (refusing trailing statements) and binds params (with
   // no params given the caller may bind the statement's placeholders itself).
   // The caller owns the statement (sqlite3_finalize). Errors go to Errors and raise; the
@@ -139,6 +161,8 @@ class DbConnection : public std::enable_shared_from_this<DbConnection> {
   QString lockFileFor(const QString& tableName) const;
   int openLockFile(const QString& tableName) const;  // creates it when missing
   void checkDropAllowed(const QString& sql, int& probeFd);
+  void bindAll(sqlite3_stmt* stmt, const QList<vb::Variant>& params);
+  void finalizeCachedStatements();
 
   sqlite3* m_db = nullptr;
   QString m_filePath;
@@ -155,6 +179,11 @@ class DbConnection : public std::enable_shared_from_this<DbConnection> {
   };
   QHash<QString, Hold> m_holds;  // key: case-folded table name
   QStringList m_droppedTables;   // tables the last prepared statement drops
+  struct Cached {
+    sqlite3_stmt* stmt = nullptr;
+    bool leased = false;
+  };
+  QHash<QString, Cached> m_cached;  // by statement text
 };
 
 }  // namespace db
