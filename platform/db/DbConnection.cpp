@@ -1,5 +1,6 @@
 #include "platform/db/DbConnection.h"
 
+#include "platform/db/DbLog.h"
 #include "platform/db/DbValue.h"
 #include "platform/db/SqlFunctions.h"
 #include "platform/vbrt/RuntimeError.h"
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <exception>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -105,23 +107,28 @@ std::shared_ptr<DbConnection> DbConnection::open(const QString& filePath, int bu
   c->m_filePath = info.absoluteFilePath();
   c->m_dsn = c->m_filePath;
   c->m_busyTimeoutMs = busyTimeoutMs;
-  const QByteArray path = QFile::encodeName(c->m_filePath);
-  const int rc = sqlite3_open_v2(path.constData(), &c->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  c->openDatabase();
+  return c;
+}
+
+void DbConnection::openDatabase() {
+  const QByteArray path = QFile::encodeName(m_filePath);
+  const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
-    const QString message = sqliteMessage(c->m_db);
-    sqlite3_close_v2(c->m_db);
-    c->m_db = nullptr;
+    const QString message = sqliteMessage(m_db);
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
     vb::raise(errorNumberFor(rc), dbErrorSource(),
-              QStringLiteral("Soubor s daty '%1' nelze otevřít. ").arg(filePath) + describe(errorNumberFor(rc), rc, message));
+              QStringLiteral("Soubor s daty '%1' nelze otevřít. ").arg(m_filePath) +
+                  describe(errorNumberFor(rc), rc, message));
   }
   try {
-    c->configure();
+    configure();
   } catch (...) {
-    sqlite3_close_v2(c->m_db);
-    c->m_db = nullptr;
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
     throw;
   }
-  return c;
 }
 
 DbConnection::~DbConnection() {
@@ -157,15 +164,48 @@ void DbConnection::configure() {
 void DbConnection::Close() {
   for (auto it = m_holds.begin(); it != m_holds.end(); ++it) ::close(it->fd);
   m_holds.clear();
+  closeDatabase();
+}
+
+void DbConnection::closeDatabase() {
   if (!m_db) return;
   finalizeCachedStatements();
   if (m_level > 0) {
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    const int rc = sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Closing ends the transaction anyway; the database's journal undoes it.
+    if (rc != SQLITE_OK)
+      qCWarning(lcDb) << "rollback at the close of" << m_filePath << "failed:" << sqlite3_errmsg(m_db);
     m_level = 0;
     fireTransactionEnd(TransactionEnd::Rollback, 1);
   }
-  sqlite3_close_v2(m_db);
+  const int rc = sqlite3_close_v2(m_db);
+  if (rc != SQLITE_OK) qCWarning(lcDb) << "closing" << m_filePath << "failed:" << sqlite3_errstr(rc);
   m_db = nullptr;
+}
+
+void DbConnection::reopen(const std::function<void()>& whileClosed) {
+  closeDatabase();
+  std::exception_ptr failure;
+  QString failureText;
+  if (whileClosed) {
+    try {
+      whileClosed();
+    } catch (const std::exception& e) {
+      failure = std::current_exception();
+      failureText = vb::describe(e);
+    } catch (...) {
+      failure = std::current_exception();
+      failureText = QStringLiteral("an unknown error");
+    }
+  }
+  try {
+    openDatabase();
+  } catch (...) {
+    // Only one failure can be raised: the one that leaves the connection closed.
+    if (failure) qCWarning(lcDb) << "work while" << m_filePath << "was closed failed:" << failureText;
+    throw;
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void DbConnection::setBusyTimeout(int ms) {

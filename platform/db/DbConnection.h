@@ -51,6 +51,14 @@ class DbConnection : public std::enable_shared_from_this<DbConnection> {
   bool isOpen() const { return m_db != nullptr; }
   // Closes the database (held tables are released, an open transaction rolled back).
   void Close();
+  // Closes the database and opens the same file again with the same settings, running
+  // whileClosed (when given) in between: an open transaction is rolled back and kept
+  // statements are finalised as by Close, but held tables stay held all along (their locks
+  // are never let go), so that a session stays alive for the other workstations, and the
+  // recordsets opened on the connection stay on it. A failure of whileClosed raises once
+  // the file is open again. When the file cannot be opened again that failure raises and
+  // the connection stays closed, its tables still held.
+  void reopen(const std::function<void()>& whileClosed = {});
 
   void setBusyTimeout(int ms);
   int busyTimeout() const { return m_busyTimeoutMs; }
@@ -155,6 +163,8 @@ class DbConnection : public std::enable_shared_from_this<DbConnection> {
 
  private:
   DbConnection() = default;
+  void openDatabase();   // m_filePath, raising as open() describes
+  void closeDatabase();  // the database only; held tables stay
   void configure();
   void runPlain(const char* sql);
   void fireTransactionEnd(TransactionEnd end, int level);

@@ -119,3 +119,35 @@ TEST_F(HeldTableTest, AHolderProcessThatDiesReleasesTheTable) {
 }
 
 }  // namespace
+
+// Reopening the connection (the file is replaced meanwhile) never lets a held table go: at
+// every moment, the other workstation's drop is refused. The work's failure raises after
+// the file is open again; an open transaction is rolled back.
+TEST_F(HeldTableTest, ReopeningKeepsTheTableHeldAllAlong) {
+  a->holdTable(QStringLiteral("S_Log_jan"));
+  a->BeginTrans();
+  a->Execute(QStringLiteral("INSERT INTO S_Log_jan VALUES ('X')"));
+  int ranClosed = 0;
+  a->reopen([&] {
+    ++ranClosed;
+    EXPECT_FALSE(a->isOpen());
+    EXPECT_EQ(dropError(*b, QStringLiteral("DROP TABLE S_Log_jan")), errDbCommand);
+  });
+  EXPECT_EQ(ranClosed, 1);
+  ASSERT_TRUE(a->isOpen());
+  EXPECT_EQ(a->transactionLevel(), 0);
+  EXPECT_EQ(dbtest::scalar(*b, QStringLiteral("SELECT count(*) FROM S_Log_jan")), "0");
+  EXPECT_EQ(dropError(*b, QStringLiteral("DROP TABLE S_Log_jan")), errDbCommand);
+
+  try {
+    a->reopen([] { vb::raise(75, QStringLiteral("test"), QStringLiteral("zápis selhal")); });
+    ADD_FAILURE() << "the work's failure was not raised";
+  } catch (const vb::RuntimeError& e) {
+    EXPECT_EQ(e.number(), 75);
+  }
+  ASSERT_TRUE(a->isOpen());
+  EXPECT_EQ(dropError(*b, QStringLiteral("DROP TABLE S_Log_jan")), errDbCommand);
+
+  a->releaseTable(QStringLiteral("S_Log_jan"));
+  EXPECT_EQ(dropError(*b, QStringLiteral("DROP TABLE S_Log_jan")), 0);
+}
