@@ -482,10 +482,17 @@ void DbConnection::releaseTable(const QString& tableName) {
 
 bool DbConnection::isTableHeld(const QString& tableName) const {
   const int fd = ::open(QFile::encodeName(lockFileFor(tableName)).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;  // never held
+  if (fd < 0) {
+    if (errno != ENOENT)  // ENOENT: never held
+      qCWarning(lcDb) << "cannot tell whether table" << tableName << "is held:" << std::strerror(errno);
+    return false;
+  }
   const bool free = lockFile(fd, F_RDLCK);
+  const int err = errno;
   ::close(fd);
-  return !free;
+  if (!free && err != EAGAIN && err != EACCES)
+    qCWarning(lcDb) << "cannot tell whether table" << tableName << "is held:" << std::strerror(err);
+  return !free;  // a lock that cannot be tested counts as held
 }
 
 // Takes the table's lock for the time of the DROP, so that nobody starts holding the
