@@ -10,8 +10,8 @@
 // size: text bytes plus 8 per number), held_per_value (their ratio).
 //
 // The common paths, each against its bare loop in one run (Pair/...): the two sides run
-// alternately, round after round, until the median of their time ratio settles (at least 9
-// rounds; done when the median moved less than 1% over the last 5), and report
+// alternately, round after round, until the median of their time ratio settles (at least 15
+// rounds, at most 201; done when the median moved less than 1% over the last 7), and report
 //   ratio            median of (gateway time / bare time) over the rounds
 //   gateway_ms, bare_ms  median time of each side
 //   rounds           rounds run
@@ -322,7 +322,7 @@ void comparePair(benchmark::State& state, const std::function<void()>& gateway, 
   b.timeOnce();
   std::vector<double> ratios, medians;
   for (auto _ : state) {
-    for (int round = 0; round < 101; ++round) {
+    for (int round = 0; round < 201; ++round) {
       if (round % 2 == 0) {
         g.measure(round == 0);
         b.measure(round == 0);
@@ -332,8 +332,8 @@ void comparePair(benchmark::State& state, const std::function<void()>& gateway, 
       }
       ratios.push_back(g.ms.back() / b.ms.back());
       medians.push_back(median(ratios));
-      if (medians.size() >= 9) {
-        const auto last = medians.end() - 5;
+      if (medians.size() >= 15) {
+        const auto last = medians.end() - 7;
         const auto [lo, hi] = std::minmax_element(last, medians.end());
         if (*hi / *lo < 1.01) break;
       }
@@ -382,27 +382,33 @@ void PairEditSend(benchmark::State& state) {
   auto conn = db::DbConnection::open(data().path);
   auto rs = conn->OpenRecordset(QStringLiteral("SELECT * FROM Zarizeni WHERE Id <= %1").arg(kEdited),
                                 db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
-  int round = 0;
+  // Two sets of new texts, used by turns, so that every round changes every record.
+  std::vector<QString> texts[2];
+  std::vector<std::string> bareTexts[2];
+  for (int set = 0; set < 2; ++set)
+    for (int i = 0; i < kEdited; ++i) {
+      texts[set].push_back(QStringLiteral("Změna %1-%2").arg(set).arg(i));
+      bareTexts[set].push_back(texts[set].back().toStdString());
+    }
+  int round = 0, bareRound = 0;
   comparePair(
       state,
       [&] {
-        ++round;
+        const std::vector<QString>& next = texts[++round % 2];
         const db::Field text = rs->field(QStringLiteral("T1"));
         int i = 0;
-        for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext(), ++i)
-          text.setValue(vb::Variant(QStringLiteral("Změna %1-%2").arg(round).arg(i)));
+        for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext(), ++i) text.setValue(vb::Variant(next[i]));
         rs->UpdateBatch(db::adAffectAll);
       },
       [&] {
-        ++round;
+        const std::vector<std::string>& next = bareTexts[++bareRound % 2];
         sqlite3* db = conn->handle();
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_stmt* st = nullptr;
         // Another column of the same width, so that the two sides never meet in one value.
         sqlite3_prepare_v2(db, "UPDATE Zarizeni SET T2 = ? WHERE Id = ?", -1, &st, nullptr);
         for (int i = 0; i < kEdited; ++i) {
-          const std::string text = "Změna " + std::to_string(round) + "-" + std::to_string(i);
-          sqlite3_bind_text(st, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+          sqlite3_bind_text(st, 1, next[i].c_str(), static_cast<int>(next[i].size()), SQLITE_TRANSIENT);
           sqlite3_bind_int(st, 2, i + 1);
           sqlite3_step(st);
           sqlite3_reset(st);
