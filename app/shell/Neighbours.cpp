@@ -20,6 +20,7 @@ struct Installed {
   IInspectionReport* inspectionReport = nullptr;
   IInspectionOverview* inspectionOverview = nullptr;
   std::array<IRunWindow*, kCodeListWindowCount> codeLists{};
+  std::array<IPickWindow*, kPickWindowCount> pickWindows{};
   IOrderWindow* newOrder = nullptr;
   IOrderAnimation* orderAnimation = nullptr;
   IModalWindow* orderOverview = nullptr;
@@ -87,6 +88,10 @@ IZ_NEIGHBOUR(IModalWindow, dataPathDialog, setDataPathDialog)
 IRunWindow* Neighbours::codeList(CodeListWindow which) { return installed().codeLists[size_t(which)]; }
 
 void Neighbours::setCodeList(CodeListWindow which, IRunWindow* p) { install(installed().codeLists[size_t(which)], p); }
+
+IPickWindow* Neighbours::pickWindow(PickWindow which) { return installed().pickWindows[size_t(which)]; }
+
+void Neighbours::setPickWindow(PickWindow which, IPickWindow* p) { install(installed().pickWindows[size_t(which)], p); }
 
 void Neighbours::clear() {
   installed() = Installed{};

@@ -18,6 +18,9 @@ class QWidget;
 namespace db {
 class Recordset;
 }
+namespace tamb {
+class FTextBox;
+}
 
 // ----- Ways of opening a window --------------------------------------------------------
 
@@ -121,6 +124,15 @@ class IDeviceCard : public IChildWindow {
   // The three parts of the card are read-only (Prohlizeni_1, _2, _3); cleared on close.
   virtual void SetProhlizeni(bool part1, bool part2, bool part3) = 0;
   virtual bool Run() = 0;
+  // True once the card's handover and accessories tabs (with the country box) are loaded.
+  virtual bool ZapisLoaded() const { return false; }
+  // The card's input box of that name that lists code-list rows (ftbPremist, ftbZeme,
+  // ftbUmisteni, ftbNazev, ftbTrida, ftbDodavatel, ftbVyrobce, ftbServis, ftbKontakt); the
+  // code lists refresh it after a save. nullptr when the card has no such box.
+  virtual tamb::FTextBox* CodeListBox(const QString& name) {
+    (void)name;
+    return nullptr;
+  }
 };
 
 // The main window's "Náhled" handlers, written with the device card.
@@ -183,6 +195,28 @@ enum class CodeListWindow {
   frmCisZemePuv,
 };
 inline constexpr int kCodeListWindowCount = 9;
+
+// The code lists that other windows open to let the user choose a row (pick mode).
+enum class PickWindow { frmCisOrg, frmCisSOrg, frmCisSKont };
+inline constexpr int kPickWindowCount = 3;
+
+// A code list in pick mode. The opener sets HideMode (the organisation lists also NovyZaznam;
+// the contact list the organisation, a recordset standing on it), calls Run and, when Run is
+// true, Canceled is false and the list has rows, reads the chosen row; then it unloads the
+// window in every case (no question; the lock is released).
+class IPickWindow {
+ public:
+  virtual ~IPickWindow() = default;
+  virtual void SetNovyZaznam(bool value) = 0;
+  virtual void SetHideMode(bool value) = 0;
+  virtual void SetRsOrg(std::shared_ptr<db::Recordset> rs) = 0;
+  virtual bool Run() = 0;
+  virtual bool Canceled() const = 0;
+  // The grid's rows, and a field of the record of its current row.
+  virtual long Rows() const = 0;
+  virtual vb::Variant Field(const QString& name) = 0;
+  virtual void Unload() = 0;
+};
 
 // ----- Service orders --------------------------------------------------------------------
 
@@ -317,6 +351,8 @@ class Neighbours {
   // Code lists.
   static IRunWindow* codeList(CodeListWindow which);
   static void setCodeList(CodeListWindow which, IRunWindow* p);
+  static IPickWindow* pickWindow(PickWindow which);
+  static void setPickWindow(PickWindow which, IPickWindow* p);
 
   // Service orders.
   static IOrderWindow* newOrder();  // frmObjednavka

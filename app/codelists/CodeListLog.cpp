@@ -1,0 +1,3 @@
+#include "app/codelists/CodeListLog.h"
+
+Q_LOGGING_CATEGORY(lcCodeLists, "izorv.codelists", QtWarningMsg)

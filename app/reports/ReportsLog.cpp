@@ -1,0 +1,3 @@
+#include "app/reports/ReportsLog.h"
+
+Q_LOGGING_CATEGORY(lcReports, "izorv.reports", QtWarningMsg)

@@ -1,0 +1,544 @@
+#include "controls/grid/FlexGrid.h"
+
+#include "controls/inputbox/FTextBox.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace tamb {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+
+int toPx(int twips) { return twips <= 0 ? 0 : (twips + kTwipsPerPixel - 1) / kTwipsPerPixel; }
+
+Qt::Alignment qtAlignment(int a) {
+  switch (a) {
+    case 4:
+      return Qt::AlignCenter;
+    case 7:
+      return Qt::AlignRight | Qt::AlignVCenter;
+    default:
+      return Qt::AlignLeft | Qt::AlignVCenter;
+  }
+}
+
+// Paints the focus frame of the current cell over the normal drawing.
+class FrameDelegate : public QStyledItemDelegate {
+ public:
+  explicit FrameDelegate(FlexGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    opt.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected);
+    QStyledItemDelegate::paint(p, opt, index);
+    if (m_grid->FocusRect == 2 && m_grid->hasFocus() && index.row() + 1 == m_grid->row() &&
+        index.column() == m_grid->col() && !m_grid->marked()) {
+      p->save();
+      QPen pen(m_grid->ForeColor);
+      pen.setWidth(2);
+      p->setPen(pen);
+      p->drawRect(option.rect.adjusted(1, 1, -1, -1));
+      p->restore();
+    }
+  }
+
+ private:
+  FlexGrid* m_grid;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+FlexGridModel::FlexGridModel(FlexGrid* grid) : QAbstractTableModel(grid), m_grid(grid) {}
+
+int FlexGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(m_grid->m_rows.size());
+}
+
+int FlexGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_grid->m_cols; }
+
+QVariant FlexGridModel::data(const QModelIndex& index, int role) const {
+  const int row = index.row() + 1;
+  const int col = index.column();
+  switch (role) {
+    case Qt::DisplayRole:
+      return m_grid->textMatrix(row, col);
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(qtAlignment(m_grid->colAlignment(col)));
+    case Qt::DecorationRole: {
+      const auto* c = m_grid->cell(row, col);
+      if (c && !c->picture.isNull()) return c->picture;
+      return {};
+    }
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole: {
+      const bool fore = role == Qt::ForegroundRole;
+      const bool current = row == m_grid->row();
+      const bool inSel = current && (m_grid->marked() ? (!m_grid->m_markCellOnly || col == m_grid->col())
+                                                      : col == m_grid->col());
+      if (inSel) {
+        if (!m_grid->marked() && m_grid->CurrentCellBack.isValid() && col == m_grid->col())
+          return fore ? m_grid->CurrentCellFore : m_grid->CurrentCellBack;
+        const QColor& c = fore ? m_grid->ForeColorSel : m_grid->BackColorSel;
+        if (c.isValid()) return c;
+      }
+      if (fore) {
+        const auto* c = m_grid->cell(row, col);
+        if (c && c->fore.isValid()) return c->fore;
+        return m_grid->ForeColor;
+      }
+      return m_grid->BackColor;
+    }
+    default:
+      return {};
+  }
+}
+
+QVariant FlexGridModel::headerData(int section, Qt::Orientation o, int role) const {
+  if (o != Qt::Horizontal) return {};
+  if (role == Qt::DisplayRole) return m_grid->textMatrix(0, section);
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(qtAlignment(m_grid->colAlignment(section)));
+  if (role == Qt::ForegroundRole && m_grid->TitlesEngraved) return QColor(128, 128, 128);
+  return {};
+}
+
+void FlexGridModel::rowsChanged(int first, int last) {
+  if (first > last || m_grid->m_cols == 0 || m_grid->m_rows.empty()) return;
+  emit dataChanged(index(first - 1, 0), index(last - 1, m_grid->m_cols - 1));
+}
+
+// ---------------------------------------------------------------------------------------
+FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexGridModel(this)) {
+  setObjectName(QStringLiteral("flg"));
+  m_titles.resize(1);
+  m_widths.assign(1, 0);
+  m_alignments.assign(1, 1);
+  setModel(m_model);
+  setItemDelegate(new FrameDelegate(this));
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setTabKeyNavigation(false);
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setSectionsClickable(true);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  horizontalHeader()->setMinimumSectionSize(0);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
+  setFocusPolicy(Qt::StrongFocus);
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int newSize) {
+    if (section >= 0 && section < m_cols && m_redraw) {
+      const int twips = newSize * kTwipsPerPixel;
+      if (toPx(m_widths[section]) != newSize) m_widths[section] = twips;
+    }
+  });
+  horizontalHeader()->viewport()->installEventFilter(this);
+  setMinRowHeight(m_minRowHeight);
+  applyColumnWidths();
+}
+
+FlexGrid::~FlexGrid() {
+  for (auto& r : m_rows) freeRow(r);
+}
+
+void FlexGrid::freeRow(RowData& r) {
+  delete r.cells;
+  r.cells = nullptr;
+}
+
+void FlexGrid::setRows(int n) {
+  n = std::max(n, 1);
+  const int want = n - 1;
+  const int have = static_cast<int>(m_rows.size());
+  if (want == have) return;
+  if (want < have) {
+    m_model->beginRemoveRows(QModelIndex(), want, have - 1);
+    for (int i = want; i < have; ++i) freeRow(m_rows[i]);
+    m_rows.resize(want);
+    m_model->endRemoveRows();
+  } else {
+    m_model->beginInsertRows(QModelIndex(), have, want - 1);
+    m_rows.resize(want);
+    m_model->endInsertRows();
+  }
+  if (m_row >= rows()) m_row = rows() - 1;
+}
+
+void FlexGrid::setCols(int n) {
+  n = std::max(n, 1);
+  if (n == m_cols) return;
+  m_model->reset();
+  m_cols = n;
+  m_titles.resize(n);
+  m_widths.resize(n, 0);
+  m_alignments.resize(n, 1);
+  for (auto& r : m_rows)
+    if (r.cells) {
+      for (auto it = r.cells->begin(); it != r.cells->end();)
+        it = it.key() >= n ? r.cells->erase(it) : std::next(it);
+    }
+  m_model->reset();
+  if (m_col >= n) m_col = n - 1;
+  if (m_fixedCols > n) m_fixedCols = n;
+  applyColumnWidths();
+}
+
+int FlexGrid::addItem() {
+  const int at = static_cast<int>(m_rows.size());
+  m_model->beginInsertRows(QModelIndex(), at, at);
+  m_rows.push_back(RowData{});
+  m_model->endInsertRows();
+  return at + 1;
+}
+
+void FlexGrid::removeItem(int row) {
+  if (row < 1 || row >= rows()) return;
+  m_model->beginRemoveRows(QModelIndex(), row - 1, row - 1);
+  freeRow(m_rows[row - 1]);
+  m_rows.erase(m_rows.begin() + (row - 1));
+  m_model->endRemoveRows();
+  if (m_row >= rows()) m_row = rows() - 1;
+}
+
+FlexGrid::Cell* FlexGrid::cell(int row, int col, bool create) {
+  if (row < 1 || row >= rows() || col < 0 || col >= m_cols) return nullptr;
+  auto& r = m_rows[row - 1];
+  if (!r.cells) {
+    if (!create) return nullptr;
+    r.cells = new QHash<int, Cell>();
+  }
+  auto it = r.cells->find(col);
+  if (it == r.cells->end()) {
+    if (!create) return nullptr;
+    it = r.cells->insert(col, Cell{});
+  }
+  return &it.value();
+}
+
+const FlexGrid::Cell* FlexGrid::cell(int row, int col) const {
+  return const_cast<FlexGrid*>(this)->cell(row, col, false);
+}
+
+QString FlexGrid::textMatrix(int row, int col) const {
+  if (row < 0 || row >= rows() || col < 0 || col >= m_cols) return QString();
+  if (row == 0) return m_titles[col];
+  if (col == 0) {
+    const double b = m_rows[row - 1].bookmark;
+    const Cell* c = cell(row, 0);
+    if (c && c->hasText) return c->text;
+    return b == 0 ? QString() : QString::number(b, 'g', 17);
+  }
+  const Cell* c = cell(row, col);
+  if (c && c->hasText) return c->text;
+  return m_source ? m_source(row, col) : QString();
+}
+
+void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
+  if (row == 0) {
+    if (col >= 0 && col < m_cols) {
+      m_titles[col] = text;
+      emit m_model->headerDataChanged(Qt::Horizontal, col, col);
+    }
+    return;
+  }
+  if (col == 0 && row >= 1 && row < rows()) {
+    bool ok = false;
+    const double b = text.toDouble(&ok);
+    if (ok || text.isEmpty()) {
+      m_rows[row - 1].bookmark = ok ? b : 0;
+      if (Cell* c = cell(row, 0, false)) c->hasText = false;
+      return;
+    }
+  }
+  Cell* c = cell(row, col, true);
+  if (!c) return;
+  c->text = text;
+  c->hasText = true;
+  if (m_redraw) m_model->rowsChanged(row, row);
+}
+
+void FlexGrid::clearCellText(int row, int col) {
+  if (Cell* c = cell(row, col, false)) {
+    c->hasText = false;
+    c->text.clear();
+  }
+}
+
+void FlexGrid::clearRowTexts(int row) {
+  if (row < 1 || row >= rows()) return;
+  auto& r = m_rows[row - 1];
+  if (!r.cells) return;
+  for (auto it = r.cells->begin(); it != r.cells->end(); ++it) {
+    if (it.key() == 0) continue;
+    it->hasText = false;
+    it->text.clear();
+  }
+}
+
+double FlexGrid::bookmark(int row) const {
+  if (row < 1 || row >= rows()) return 0;
+  return m_rows[row - 1].bookmark;
+}
+
+void FlexGrid::setBookmark(int row, double bookmark) {
+  if (row < 1 || row >= rows()) return;
+  m_rows[row - 1].bookmark = bookmark;
+  if (Cell* c = cell(row, 0, false)) c->hasText = false;
+}
+
+QColor FlexGrid::cellForeColor(int row, int col) const {
+  const Cell* c = cell(row, col);
+  return c && c->fore.isValid() ? c->fore : ForeColor;
+}
+
+void FlexGrid::setCellForeColor(int row, int col, const QColor& color) {
+  if (Cell* c = cell(row, col, true)) c->fore = color;
+}
+
+void FlexGrid::setCellPicture(int row, int col, const QIcon& picture, int alignment) {
+  if (Cell* c = cell(row, col, true)) {
+    c->picture = picture;
+    c->pictureAlignment = alignment;
+  }
+}
+
+int FlexGrid::colWidth(int col) const { return col >= 0 && col < m_cols ? m_widths[col] : 0; }
+
+void FlexGrid::setColWidth(int col, int twips) {
+  if (col < 0 || col >= m_cols) return;
+  m_widths[col] = std::max(twips, 0);
+  const int px = toPx(m_widths[col]);
+  setColumnHidden(col, px == 0);
+  if (px > 0) setColumnWidth(col, px);
+}
+
+int FlexGrid::colAlignment(int col) const { return col >= 0 && col < m_cols ? m_alignments[col] : 1; }
+
+void FlexGrid::setColAlignment(int col, int alignment) {
+  if (col < 0 || col >= m_cols) return;
+  m_alignments[col] = alignment;
+}
+
+int FlexGrid::rowHeight(int row) const {
+  if (row == 0) return std::max(horizontalHeader()->height(), horizontalHeader()->sizeHint().height()) * kTwipsPerPixel;
+  return verticalHeader()->defaultSectionSize() * kTwipsPerPixel;
+}
+
+void FlexGrid::setMinRowHeight(int twips) {
+  m_minRowHeight = twips;
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setDefaultSectionSize(std::max(toPx(twips), 1));
+}
+
+void FlexGrid::applyColumnWidths() {
+  for (int c = 0; c < m_cols; ++c) {
+    const int px = toPx(m_widths[c]);
+    setColumnHidden(c, px == 0);
+    if (px > 0) setColumnWidth(c, px);
+  }
+}
+
+void FlexGrid::setRowCol(int row, int col) {
+  row = std::clamp(row, 0, rows() - 1);
+  col = std::clamp(col, 0, m_cols - 1);
+  if (row == m_row && col == m_col) return;
+  emit leaveCell();
+  const int oldRow = m_row;
+  m_row = row;
+  m_col = col;
+  if (m_row >= 1 && m_cols > 0) {
+    if (m_redraw) scrollTo(m_model->index(m_row - 1, m_col));
+  }
+  if (m_redraw) {
+    m_model->rowsChanged(oldRow, oldRow);
+    m_model->rowsChanged(m_row, m_row);
+  }
+  emit enterCell();
+}
+
+int FlexGrid::topRow() const {
+  const int r = rowAt(0);
+  return r < 0 ? (rows() > 1 ? 1 : 0) : r + 1;
+}
+
+void FlexGrid::setTopRow(int row) {
+  if (row < 1 || row >= rows()) return;
+  verticalScrollBar()->setValue(row - 1);
+}
+
+int FlexGrid::leftCol() const {
+  const int c = columnAt(0);
+  return c < 0 ? 1 : std::max(c, 1);
+}
+
+void FlexGrid::setLeftCol(int col) {
+  if (col < 1 || col >= m_cols || rows() < 2) return;
+  scrollTo(m_model->index(std::max(m_row, 1) - 1, col), QAbstractItemView::PositionAtTop);
+}
+
+bool FlexGrid::rowIsVisible(int row) const {
+  if (row == 0) return true;
+  if (row < 1 || row >= rows()) return false;
+  const int y = rowViewportPosition(row - 1);
+  return y >= 0 && y + rowHeight(row) / kTwipsPerPixel <= viewport()->height();
+}
+
+bool FlexGrid::colIsVisible(int col) const {
+  if (col < 0 || col >= m_cols || isColumnHidden(col)) return false;
+  const int x = columnViewportPosition(col);
+  return x >= 0 && x + columnWidth(col) <= viewport()->width();
+}
+
+int FlexGrid::pageRows() const {
+  const int h = verticalHeader()->defaultSectionSize();
+  return h > 0 ? std::max(viewport()->height() / h, 1) : 1;
+}
+
+int FlexGrid::cellLeft() const {
+  return (columnViewportPosition(m_col) + viewport()->x()) * kTwipsPerPixel;
+}
+int FlexGrid::cellTop() const {
+  if (m_row <= 0) return frameWidth() * kTwipsPerPixel;
+  return (rowViewportPosition(m_row - 1) + viewport()->y()) * kTwipsPerPixel;
+}
+int FlexGrid::cellWidth() const { return columnWidth(m_col) * kTwipsPerPixel; }
+int FlexGrid::cellHeight() const {
+  return m_row <= 0 ? rowHeight(0) : verticalHeader()->defaultSectionSize() * kTwipsPerPixel;
+}
+
+void FlexGrid::setRedraw(bool on) {
+  if (on == m_redraw) return;
+  m_redraw = on;
+  viewport()->setUpdatesEnabled(on);
+  if (on) {
+    if (m_row >= 1 && m_col >= 0 && m_col < m_cols) scrollTo(m_model->index(m_row - 1, m_col));
+    viewport()->update();
+    horizontalHeader()->viewport()->update();
+  }
+}
+
+void FlexGrid::setMarked(bool marked, bool cellOnly) {
+  m_marked = marked;
+  m_markCellOnly = cellOnly;
+  if (m_redraw) m_model->rowsChanged(m_row, m_row);
+}
+
+void FlexGrid::reorderRows(const std::vector<int>& newOrder) {
+  std::vector<RowData> next;
+  next.reserve(newOrder.size());
+  for (int i : newOrder) next.push_back(m_rows[i]);
+  m_rows.swap(next);
+  refreshAll();
+}
+
+void FlexGrid::refreshRows(int first, int last) { m_model->rowsChanged(first, last); }
+
+void FlexGrid::refreshAll() {
+  if (!m_rows.empty()) m_model->rowsChanged(1, rows() - 1);
+  viewport()->update();
+}
+
+// ---- input ------------------------------------------------------------------------------
+void FlexGrid::keyPressEvent(QKeyEvent* e) {
+  int key = FTextBox::virtualKey(e);
+  const int shift = FTextBox::shiftBits(e->modifiers());
+  if (key) {
+    emit keyDownEvent(&key, shift);
+    if (key == 0) return;
+  }
+  int target = m_row, targetCol = m_col;
+  const int page = pageRows();
+  switch (e->key()) {
+    case Qt::Key_Up:
+      target = m_row - 1;
+      break;
+    case Qt::Key_Down:
+      target = m_row + 1;
+      break;
+    case Qt::Key_Left:
+      for (targetCol = m_col - 1; targetCol > 0 && isColumnHidden(targetCol); --targetCol) {
+      }
+      break;
+    case Qt::Key_Right:
+      for (targetCol = m_col + 1; targetCol < m_cols && isColumnHidden(targetCol); ++targetCol) {
+      }
+      break;
+    case Qt::Key_PageUp:
+      target = m_row - page;
+      break;
+    case Qt::Key_PageDown:
+      target = m_row + page;
+      break;
+    case Qt::Key_Home:
+      if (e->modifiers() & Qt::ControlModifier) target = 1;
+      for (targetCol = 1; targetCol < m_cols - 1 && isColumnHidden(targetCol); ++targetCol) {
+      }
+      break;
+    case Qt::Key_End:
+      if (e->modifiers() & Qt::ControlModifier) target = rows() - 1;
+      for (targetCol = m_cols - 1; targetCol > 1 && isColumnHidden(targetCol); --targetCol) {
+      }
+      break;
+    default: {
+      const QString t = e->text();
+      if (!t.isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        int ascii = t.at(0).unicode();
+        emit keyPressEvent_(&ascii);
+        return;
+      }
+      QTableView::keyPressEvent(e);
+      return;
+    }
+  }
+  target = std::clamp(target, rows() > 1 ? 1 : 0, rows() - 1);
+  targetCol = std::clamp(targetCol, std::min(m_fixedCols, m_cols - 1), m_cols - 1);
+  if (targetCol >= 0 && isColumnHidden(targetCol)) targetCol = m_col;
+  setRowCol(target, targetCol);
+}
+
+void FlexGrid::mousePressEvent(QMouseEvent* e) {
+  const QPoint p = e->position().toPoint();
+  const int r = rowAt(p.y());
+  const int c = columnAt(p.x());
+  const int button = e->button() == Qt::LeftButton ? 1 : e->button() == Qt::RightButton ? 2 : 4;
+  const int shift = FTextBox::shiftBits(e->modifiers());
+  setFocus(Qt::MouseFocusReason);
+  if (r < 0 || c < 0) return;
+  m_mouseRow = r + 1;
+  m_mouseCol = c;
+  if (button == 1 && shift == 0) setRowCol(m_mouseRow, std::max(c, std::min(m_fixedCols, m_cols - 1)));
+  emit mouseDownEvent(button, shift, m_mouseRow, m_mouseCol);
+}
+
+bool FlexGrid::eventFilter(QObject* o, QEvent* e) {
+  if (o == horizontalHeader()->viewport() && e->type() == QEvent::MouseButtonPress) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    const int c = horizontalHeader()->logicalIndexAt(me->position().toPoint());
+    const int button = me->button() == Qt::LeftButton ? 1 : me->button() == Qt::RightButton ? 2 : 4;
+    setFocus(Qt::MouseFocusReason);
+    if (c >= 0) {
+      m_mouseRow = 0;
+      m_mouseCol = c;
+      emit mouseDownEvent(button, FTextBox::shiftBits(me->modifiers()), 0, c);
+    }
+    return false;  // the header still resizes its sections
+  }
+  return QTableView::eventFilter(o, e);
+}
+
+void FlexGrid::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) emit dblClick();
+}
+
+void FlexGrid::scrollContentsBy(int dx, int dy) {
+  QTableView::scrollContentsBy(dx, dy);
+  emit scrolled();
+}
+
+}  // namespace tamb

@@ -1,0 +1,187 @@
+#pragma once
+// The inner grid of FlgEdit: a QTableView over a model that keeps, per data row, only the
+// record's bookmark and the few cells written from code (colours, pictures, texts that do
+// not come from the record). Every other cell text is produced on demand from the bound
+// recordset's row through the text source that FlgEdit installs, so the grid holds no
+// second copy of the data.
+//
+// The API follows the row/column/text-matrix shape the grid's algorithms are written in:
+// row 0 is the title row, grid column 0 is hidden and holds the bookmark, widths are in
+// twips. The current cell belongs to the grid itself: setRowCol() announces leaveCell
+// before and enterCell after every change, also for changes made from code.
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QIcon>
+#include <QTableView>
+#include <functional>
+#include <vector>
+
+namespace tamb {
+
+class FlexGrid;
+
+class FlexGridModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit FlexGridModel(FlexGrid* grid);
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation o, int role) const override;
+  void reset() { beginResetModel(); endResetModel(); }
+  void rowsChanged(int first, int last);
+  using QAbstractTableModel::beginInsertRows;
+  using QAbstractTableModel::beginRemoveRows;
+  using QAbstractTableModel::endInsertRows;
+  using QAbstractTableModel::endRemoveRows;
+
+ private:
+  FlexGrid* m_grid;
+};
+
+class FlexGrid : public QTableView {
+  Q_OBJECT
+ public:
+  // Text of a data cell (row >= 1, col >= 1) that has no text of its own.
+  using TextSource = std::function<QString(int row, int col)>;
+
+  explicit FlexGrid(QWidget* parent = nullptr);
+  ~FlexGrid() override;
+
+  void setTextSource(TextSource source) { m_source = std::move(source); }
+
+  // ---- shape ----
+  int rows() const { return static_cast<int>(m_rows.size()) + 1; }  // with the title row
+  void setRows(int n);
+  int cols() const { return m_cols; }
+  void setCols(int n);
+  int fixedRows() const { return 1; }
+  int fixedCols() const { return m_fixedCols; }
+  void setFixedCols(int n) { m_fixedCols = n < 1 ? 1 : n; }
+  // Appends a data row (bookmark 0) and returns its row number.
+  int addItem();
+  void removeItem(int row);
+
+  // ---- cells ----
+  QString textMatrix(int row, int col) const;
+  void setTextMatrix(int row, int col, const QString& text);
+  // Forgets a cell's own text, so that it reads from the record again.
+  void clearCellText(int row, int col);
+  void clearRowTexts(int row);
+  double bookmark(int row) const;
+  void setBookmark(int row, double bookmark);
+  QColor cellForeColor(int row, int col) const;
+  void setCellForeColor(int row, int col, const QColor& c);
+  void setCellPicture(int row, int col, const QIcon& picture, int alignment);
+
+  // ---- columns (twips) ----
+  int colWidth(int col) const;
+  void setColWidth(int col, int twips);
+  int colAlignment(int col) const;
+  void setColAlignment(int col, int alignment);
+  int rowHeight(int row) const;  // twips
+  int minRowHeight() const { return m_minRowHeight; }
+  void setMinRowHeight(int twips);
+
+  // ---- current cell, scrolling ----
+  int row() const { return m_row; }
+  int col() const { return m_col; }
+  // Moves the current cell: leaveCell, the move, enterCell (nothing when unchanged).
+  void setRowCol(int row, int col);
+  void setRow(int row) { setRowCol(row, m_col); }
+  void setCol(int col) { setRowCol(m_row, col); }
+  int topRow() const;
+  void setTopRow(int row);
+  int leftCol() const;
+  void setLeftCol(int col);
+  bool rowIsVisible(int row) const;
+  bool colIsVisible(int col) const;
+  // Cell geometry in twips on the grid's surface.
+  int cellLeft() const;
+  int cellTop() const;
+  int cellWidth() const;
+  int cellHeight() const;
+  int mouseRow() const { return m_mouseRow; }
+  int mouseCol() const { return m_mouseCol; }
+  void setMouseCell(int row, int col) { m_mouseRow = row; m_mouseCol = col; }
+  // Rows shown whole in the viewport.
+  int pageRows() const;
+
+  // ---- drawing ----
+  bool redraw() const { return m_redraw; }
+  void setRedraw(bool on);
+  // Row shown in the selection colours (the current row, or only its cell).
+  void setMarked(bool marked, bool cellOnly);
+  bool marked() const { return m_marked; }
+  QColor BackColorSel, ForeColorSel, BackColorBkg, BackColorFixed, ForeColorFixed;
+  QColor BackColor{255, 255, 255}, ForeColor{0, 0, 0};
+  // Look of the current cell (read-only colours), none when invalid.
+  QColor CurrentCellBack, CurrentCellFore;
+  bool TitlesEngraved = false;
+  int FocusRect = 2;
+  QString Tag;
+
+  // Reorders the data rows: newOrder[i] is the old row (from 0) that becomes row i + 1.
+  void reorderRows(const std::vector<int>& newOrder);
+  void refreshRows(int first, int last);
+  void refreshAll();
+
+  FlexGridModel* flexModel() const { return m_model; }
+
+ signals:
+  void leaveCell();
+  void enterCell();
+  // A key the grid did not handle itself; set *keyCode to 0 to swallow it.
+  void keyDownEvent(int* keyCode, int shift);
+  void keyPressEvent_(int* keyAscii);
+  void mouseDownEvent(int button, int shift, int row, int col);
+  void dblClick();
+  void scrolled();
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+  QModelIndex moveCursor(CursorAction, Qt::KeyboardModifiers) override { return currentIndex(); }
+
+ private:
+  friend class FlexGridModel;
+  struct Cell {
+    QString text;
+    bool hasText = false;
+    QColor fore;
+    QIcon picture;
+    int pictureAlignment = 0;
+  };
+  struct RowData {
+    double bookmark = 0;
+    QHash<int, Cell>* cells = nullptr;  // only cells written from code
+  };
+  Cell* cell(int row, int col, bool create);
+  const Cell* cell(int row, int col) const;
+  void freeRow(RowData& r);
+  void applyColumnWidths();
+
+  FlexGridModel* m_model;
+  TextSource m_source;
+  std::vector<RowData> m_rows;  // data rows 1..n
+  std::vector<QString> m_titles;
+  std::vector<int> m_widths;      // twips
+  std::vector<int> m_alignments;  // 1 left, 4 centre, 7 right
+  int m_cols = 1;
+  int m_fixedCols = 1;
+  int m_row = 0;
+  int m_col = 0;
+  int m_minRowHeight = 255;
+  int m_mouseRow = 0;
+  int m_mouseCol = 0;
+  bool m_redraw = true;
+  bool m_marked = false;
+  bool m_markCellOnly = false;
+};
+
+}  // namespace tamb

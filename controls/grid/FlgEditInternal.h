@@ -1,0 +1,43 @@
+#pragma once
+// Helpers shared by the grid's source files (not published).
+
+#include "controls/grid/FlexGrid.h"
+#include "controls/grid/FlgEdit.h"
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcGrid)
+
+namespace tamb {
+
+class SysLib;
+SysLib& gridLib();
+
+// Switches the grid's ready flag off for its lifetime and puts back what it found, also
+// when an error leaves the scope.
+class FlgReadyGuard {
+ public:
+  explicit FlgReadyGuard(FlgEdit* g) : m_g(g), m_saved(g->m_ready) { g->m_ready = false; }
+  ~FlgReadyGuard() { m_g->m_ready = m_saved; }
+  FlgReadyGuard(const FlgReadyGuard&) = delete;
+  FlgReadyGuard& operator=(const FlgReadyGuard&) = delete;
+
+ private:
+  FlgEdit* m_g;
+  bool m_saved;
+};
+
+// Stops the inner grid's drawing for its lifetime and puts back what it found.
+class RedrawGuard {
+ public:
+  explicit RedrawGuard(FlexGrid* g) : m_g(g), m_saved(g->redraw()) { g->setRedraw(false); }
+  ~RedrawGuard() { m_g->setRedraw(m_saved); }
+  RedrawGuard(const RedrawGuard&) = delete;
+  RedrawGuard& operator=(const RedrawGuard&) = delete;
+
+ private:
+  FlexGrid* m_g;
+  bool m_saved;
+};
+
+}  // namespace tamb

@@ -1,0 +1,163 @@
+// FlgEdit: sorting the display rows by one column (the recordset is not touched).
+//
+// Texts sort in Czech order without regard to case, plain numbers by value, dates and
+// formatted numbers by the value their text reads as. Every sort is a stable sort over
+// precomputed keys that form a strict weak ordering: empty or unreadable dates and
+// unreadable numbers make one group before all values (after them descending); an empty
+// number counts as zero.
+
+#include "Moduly/Library/SysLib.h"
+#include "controls/grid/FlexGrid.h"
+#include "controls/grid/FlgEdit.h"
+#include "controls/grid/FlgEditInternal.h"
+#include "controls/grid/FlgSort.h"
+#include "platform/db/Recordset.h"
+#include "platform/ui/Hourglass.h"
+#include "platform/vbrt/Runtime.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <algorithm>
+#include <numeric>
+
+namespace tamb {
+
+namespace flgsort {
+
+QCollator czechCollator() {
+  QCollator c{QLocale(QLocale::Czech, QLocale::CzechRepublic)};
+  c.setCaseSensitivity(Qt::CaseInsensitive);
+  c.setNumericMode(false);
+  return c;
+}
+
+Method methodFor(const FlgEColumn& c) {
+  switch (c.Ftyp()) {
+    case etEnum:
+    case etAlfanum:
+    case etBool:
+      return Method::Text;
+    case etDate:
+      return Method::Compare;
+    case etNum:
+      return vb::Trim(c.FormatStr()).isEmpty() ? Method::Number : Method::Compare;
+    default:
+      return Method::None;
+  }
+}
+
+std::vector<int> order(const std::vector<QString>& texts, Method method, int ftyp, bool descend) {
+  const int n = static_cast<int>(texts.size());
+  std::vector<int> idx(n);
+  std::iota(idx.begin(), idx.end(), 0);
+  if (method == Method::Text) {
+    const QCollator coll = czechCollator();
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(n);
+    for (const QString& t : texts) keys.push_back(coll.sortKey(vb::LTrim(t)));
+    if (descend)
+      std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return keys[b].compare(keys[a]) < 0; });
+    else
+      std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+    return idx;
+  }
+  // (group, value): group 0 = no value, 1 = a value.
+  struct Key {
+    int group;
+    double value;
+  };
+  std::vector<Key> keys(n);
+  for (int i = 0; i < n; ++i) {
+    const QString t = vb::Trim(texts[i]);
+    Key k{0, 0};
+    if (ftyp == etDate) {
+      double serial = 0;
+      if (!t.isEmpty() && vb::ParseLocaleDate(t, serial)) k = Key{1, serial};
+    } else {
+      double v = 0;
+      if (t.isEmpty())
+        k = Key{1, 0};
+      else if (vb::ParseLocaleNumber(t, v))
+        k = Key{1, v};
+    }
+    keys[i] = k;
+  }
+  auto less = [&](int a, int b) {
+    const Key& x = keys[a];
+    const Key& y = keys[b];
+    return x.group != y.group ? x.group < y.group : x.value < y.value;
+  };
+  if (descend)
+    std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return less(b, a); });
+  else
+    std::stable_sort(idx.begin(), idx.end(), less);
+  return idx;
+}
+
+}  // namespace flgsort
+
+bool FlgEdit::sortRows(FlgEColumn* c, bool descend) {
+  const flgsort::Method method = flgsort::methodFor(*c);
+  if (method == flgsort::Method::None) return false;
+  m_sortCol = c->ColumnIndex();
+  m_sortType = c->Ftyp();
+  const int n = m_flg->rows() - 1;
+  if (n < 2) return true;
+  std::vector<QString> texts(n);
+  for (int r = 1; r <= n; ++r) texts[r - 1] = m_flg->textMatrix(r, m_sortCol);
+  const std::vector<int> order = flgsort::order(texts, method, m_sortType, descend);
+  FlgReadyGuard ready(this);
+  m_flg->reorderRows(order);
+  return true;
+}
+
+void FlgEdit::Sort(const vb::Variant& vColumn, bool Descend) {
+  RedrawGuard redraw(m_flg);
+  const int oldCol = m_flg->col();
+  FlgEColumn* c = m_cols->Item(vColumn);
+  // The row is saved before the rows move; a row that cannot be saved is not sorted away.
+  if (Editing() && !GoToCell(m_flg->row(), m_flg->col())) return;
+  if (!UpdateRow()) return;
+  if (c->ColumnIndex() != m_flg->col()) m_flg->setCol(c->ColumnIndex());
+  const bool resultset = m_inputType == itResultset;
+  const int row = m_flg->row();
+  const double key = resultset ? m_flg->bookmark(row) : 0;
+  if (!resultset && row >= 1) m_flg->setTextMatrix(row, 0, QStringLiteral("X"));
+  const int distance = row - m_flg->topRow();
+  const bool sorted = sortRows(c, Descend);
+  if (sorted) {
+    bool d = Descend;
+    emit Sorted(c, &d);
+  }
+  int found = -1;
+  for (int r = 1; r < m_flg->rows() && found < 0; ++r) {
+    if (resultset ? m_flg->bookmark(r) == key : m_flg->textMatrix(r, 0) == QStringLiteral("X")) found = r;
+  }
+  if (!resultset && found > 0) m_flg->clearCellText(found, 0);
+  if (found > 0 && found != row)
+    GoToCell(found, m_flg->col());
+  else if (row >= 1)
+    PositionToRow(row, m_flg->col());  // the same row number: grid and recordset on one record again
+  m_flg->setTopRow(std::max(m_flg->row() - distance, 1));
+  if (oldCol != m_flg->col()) GoToCell(m_flg->row(), oldCol);
+}
+
+void FlgEdit::headerSort(FlgEColumn* c) {
+  const flgsort::Method method = flgsort::methodFor(*c);
+  if (method == flgsort::Method::None) return;
+  // The current row is saved first: a row that cannot be saved keeps the order as it is.
+  if (Editing() && !GoToCell(m_flg->row(), m_flg->col())) return;
+  if (!UpdateRow()) return;
+  const bool descend = c->Ftyp() == etEnum ? false : !c->SortAscending();
+  {
+    std::optional<ui::Hourglass> hourglass;
+    if (method == flgsort::Method::Compare) hourglass.emplace();
+    RedrawGuard redraw(m_flg);
+    sortRows(c, descend);
+  }
+  GoToCell(0, c->ColumnIndex());
+  bool d = descend;
+  emit Sorted(c, &d);
+}
+
+}  // namespace tamb

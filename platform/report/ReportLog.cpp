@@ -1,0 +1,3 @@
+#include "platform/report/ReportLog.h"
+
+Q_LOGGING_CATEGORY(lcReport, "izorv.report", QtWarningMsg)

@@ -1,0 +1,173 @@
+// Property defaults, binding a recordset, loading rows, bookmarks and cell access.
+
+#include "tests/controls/grid/GridFixture.h"
+
+namespace gridtest {
+namespace {
+
+TEST(GridDefaults, ReadDefaultsOfAStoredControl) {
+  FlgEdit g;
+  EXPECT_TRUE(g.EnableBatchSave());
+  EXPECT_TRUE(g.SortOnHeadClick());
+  EXPECT_EQ(g.BorderWidth(), 80);
+  EXPECT_EQ(g.DefaultDsn().isEmpty(), true);  // no gateway connection: the stored (empty) name
+  EXPECT_EQ(g.Caption(), QStringLiteral(" Edit"));
+  EXPECT_EQ(g.BorderStyle_(), EditBorderSingle);
+  EXPECT_EQ(g.BorderEffect(), flgERaised);
+  EXPECT_EQ(g.Appearance(), 1);
+  EXPECT_TRUE(g.TrimCols());
+  EXPECT_TRUE(g.EnableAdd() && g.EnableDel() && g.EnableEdit() && g.EnableModify());
+  EXPECT_TRUE(g.AutoColumnWidth());
+  EXPECT_FALSE(g.RowMode() || g.WarnDel() || g.AutoWidth() || g.AutoInvisible());
+  EXPECT_EQ(g.CurSkipMode(), smNextWCol);
+  EXPECT_TRUE(g.Saved());
+  EXPECT_EQ(g.InputType_(), itNothing);
+  EXPECT_EQ(g.RdOnlyCellBack(), 0xE1E1E1u);
+  for (const char* name : {"flg", "ftb", "cmdAdd", "cmdDel", "cmdEdit", "cmdX", "lbl"})
+    EXPECT_NE(g.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+  EXPECT_EQ(g.Rows(), 0);
+  EXPECT_EQ(testenv::errorNumberOf([&] { g.CursorScrPos(); }), 10000);
+}
+
+TEST(GridDefaults, RowModeAndEnableModify) {
+  FlgEdit g;
+  g.setEnableModify(false);
+  EXPECT_TRUE(g.EnableModify());  // only row mode may switch it off
+  g.setRowMode(true);
+  g.setEnableModify(false);
+  EXPECT_FALSE(g.EnableModify());
+  g.setRowMode(false);
+  EXPECT_TRUE(g.EnableModify());
+}
+
+TEST_F(GridTest, DefaultDsnResolvesToTheMainConnectionOnce) {
+  grid->setDefaultDsn(QStringLiteral("VoktSQL"));
+  EXPECT_EQ(grid->DefaultDsn(), conn->Dsn());
+  grid->setDefaultDsn(QStringLiteral("DulmData"));
+  EXPECT_EQ(grid->DefaultDsn(), conn->Dsn());
+}
+
+TEST_F(GridTest, AllFieldsInFieldOrderUntilTheHostAddsAColumn) {
+  bind();
+  ASSERT_EQ(grid->Cols(), 6);
+  EXPECT_EQ(cell(0, 1), QStringLiteral("Kod"));
+  EXPECT_EQ(cell(0, 6), QStringLiteral("Pocet"));
+  EXPECT_EQ(grid->Rows(), 4);
+  EXPECT_EQ(grid->InputType_(), itResultset);
+  grid->AddColumn(QStringLiteral("Nazev"));
+  EXPECT_EQ(grid->Cols(), 1);
+  grid->Refresh();
+  EXPECT_EQ(cell(2, 1), QStringLiteral("Ampérmetr"));
+}
+
+TEST_F(GridTest, CellsAreReadFromTheRecordsetNotCopied) {
+  bind({"Kod", "Nazev", "Cena", "Datum", "Aktivni", "Pocet"});
+  EXPECT_EQ(cell(1, 1), QStringLiteral("A1"));
+  EXPECT_EQ(cell(1, 3), QStringLiteral("120,50"));  // a currency field without a format: "#####0.00"
+  EXPECT_EQ(cell(1, 4), QStringLiteral("15.03.2024"));
+  EXPECT_EQ(cell(1, 5), QStringLiteral("Ano"));
+  EXPECT_EQ(cell(2, 5), QStringLiteral("Ne"));
+  EXPECT_EQ(cell(4, 3), QString());  // Null
+  EXPECT_EQ(cell(2, 4), QString());
+  // A change of the record shows at once: the grid reads the row, it keeps no copy.
+  rs->setBookmark(grid->RowToBookMark(3));
+  rs->field(QStringLiteral("Nazev")).setValue(QStringLiteral("Lednice"));
+  rs->Update();
+  EXPECT_EQ(cell(3, 2), QStringLiteral("Lednice"));
+}
+
+TEST_F(GridTest, BindingRefusalsAndRebinding) {
+  // A closed recordset unbinds: no columns, nothing to show.
+  auto closed = conn->PrepareRecordset(QStringLiteral("SELECT * FROM T_Pol"), 3, 4, 3, -1);
+  grid->setRecordset(closed);
+  EXPECT_EQ(grid->InputType_(), itNothing);
+  EXPECT_EQ(grid->Cols(), 0);
+  // Columns that no longer fit a new recordset: the first that fails and those after it go.
+  bind({"Kod", "Nazev", "Cena", "Datum", "Pocet"});
+  auto other = conn->OpenRecordset(QStringLiteral("SELECT Kod, Nazev, Pocet FROM T_Pol"), 3, 4, 3, 0, -1);
+  grid->setRecordset(other);
+  EXPECT_EQ(grid->Cols(), 2);
+  grid->Refresh();
+  EXPECT_EQ(grid->Cols(), 3);  // all fields of the new recordset
+}
+
+TEST_F(GridTest, SetFlgColumnsErrors) {
+  EXPECT_EQ(testenv::errorNumberOf([&] { grid->SetFlgColumns(QStringLiteral("Kod")); }), 10003);
+  bind();
+  grid->SetFlgColumns(QStringLiteral("Kod, ,Nazev"));
+  EXPECT_EQ(grid->Cols(), 1);
+  try {
+    grid->SetFlgColumns(QStringLiteral("Kod,Nic"));
+    FAIL();
+  } catch (const vb::RuntimeError& e) {
+    EXPECT_EQ(e.number(), kGridFieldMissing);
+    EXPECT_EQ(e.description(), QStringLiteral("V datech nebylo nenalezeno pole Nic"));
+  }
+  EXPECT_EQ(grid->Cols(), 1);
+}
+
+TEST_F(GridTest, RefreshKeepsPositionAndRaisesLeaveEnterRowChange) {
+  bind({"Kod", "Nazev"});
+  grid->MoveRowCol(3, 2);
+  events.clear();
+  grid->Refresh();
+  EXPECT_EQ(events, (QStringList{"LeaveCell", "EnterCell", "RowChange"}));
+  EXPECT_EQ(grid->Row(), 3);
+  EXPECT_EQ(grid->Col(), 1);
+  EXPECT_EQ(currentKod(), QStringLiteral("C3"));
+  events.clear();
+  grid->Requery();
+  EXPECT_TRUE(events.isEmpty());
+  EXPECT_EQ(currentKod(), QStringLiteral("C3"));
+}
+
+TEST_F(GridTest, RowAssociateLeavesRecordsOut) {
+  int n = 0;
+  QObject::connect(grid, &FlgEdit::RowAssociate, [&](bool* enable) { *enable = (n++ % 2) == 0; });
+  bind({"Kod"});
+  EXPECT_EQ(grid->Rows(), 2);
+  EXPECT_EQ(cell(2, 1), QStringLiteral("C3"));
+}
+
+TEST_F(GridTest, BookmarksAndRows) {
+  bind({"Kod"});
+  const double b = grid->RowToBookMark(2);
+  EXPECT_EQ(grid->BookmarkToRow(b), 2);
+  struct Case {
+    std::function<void()> call;
+    QString source, text;
+  } cases[] = {
+      {[&] { grid->RowToBookMark(0); }, "FlgEdit.RowToBookmark", "Řádek '0' není datový řádek"},
+      {[&] { grid->BookmarkToRow(999.0); }, "FlgEdit.BookmarkToRow", "Bookmark nebyl nalezen"},
+      {[&] { grid->ValueMatrix(-1, 0); }, "FlgEdit.ValueMatrix", "Řádek -1 není datový řádek"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << c.text.toStdString();
+    } catch (const vb::RuntimeError& e) {
+      EXPECT_EQ(e.number(), 10000);
+      EXPECT_EQ(e.source(), c.source);
+      EXPECT_EQ(e.description(), c.text);
+    }
+  }
+  EXPECT_EQ(grid->TextMatrix(0, 0), QStringLiteral("Kod"));
+}
+
+TEST_F(GridTest, ValueMatrixTypeChecks) {
+  bind({"Kod", "Nazev", "Cena"});
+  try {
+    grid->setValueMatrix(1, QStringLiteral("Nazev"), vb::Variant(5.0));
+    FAIL();
+  } catch (const vb::RuntimeError& e) {
+    EXPECT_EQ(e.description(), QStringLiteral("Přiřazená hodnota musí být typu Dtyp=65"));
+  }
+  EXPECT_TRUE(grid->IsReady());  // an error does not leave the grid deaf
+  grid->setValueMatrix(2, QStringLiteral("Nazev"), vb::Variant(QStringLiteral("Voltmetr")));
+  EXPECT_EQ(cell(2, 2), QStringLiteral("Voltmetr"));
+  EXPECT_EQ(grid->ValueMatrix(2, 1).toString(), QStringLiteral("Voltmetr"));
+  EXPECT_TRUE(grid->IsReady());
+}
+
+}  // namespace
+}  // namespace gridtest

@@ -1,0 +1,107 @@
+// In-cell editing: the keys that open and close the editor, the host's SaveCell, and
+// values that do not fit their column.
+
+#include "platform/sound/Sound.h"
+#include "tests/controls/grid/GridFixture.h"
+
+namespace gridtest {
+namespace {
+
+class EditingTest : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    bind({"Kod", "Nazev", "Pocet", "Datum", "Aktivni"});
+    show();
+    grid->MoveRowCol(2, 2);  // B2, Nazev "Ampérmetr"
+    events.clear();
+  }
+  QString editorText() const { return grid->ftb()->txtInput()->text(); }
+};
+
+TEST_F(EditingTest, KeysThatOpenTheEditor) {
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    QString text;
+  } cases[] = {
+      {"space", [&] { typeInGrid(QStringLiteral(" ")); }, QStringLiteral("Ampérmetr")},
+      {"typed character", [&] { typeInGrid(QStringLiteral("7")); }, QStringLiteral("7")},
+      {"Enter", [&] { key(grid->flg(), Qt::Key_Return); }, QStringLiteral("Ampérmetr")},
+      {"double click", [&] { emit grid->flg()->dblClick(); }, QStringLiteral("Ampérmetr")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.open();
+    ASSERT_TRUE(grid->Editing());
+    EXPECT_EQ(editorText(), c.text);
+    // Esc drops what was typed: nothing is stored and nothing is raised.
+    typeInEditor(QStringLiteral("xx"));
+    key(grid->ftb()->txtInput(), Qt::Key_Escape);
+    EXPECT_FALSE(grid->Editing());
+    EXPECT_EQ(cell(2, 2), QStringLiteral("Ampérmetr"));
+    EXPECT_EQ(rs->EditMode(), db::adEditNone);
+    EXPECT_TRUE(events.isEmpty()) << events.join(u',').toStdString();
+  }
+}
+
+TEST_F(EditingTest, EnterWithoutAChangeWritesNothing) {
+  key(grid->flg(), Qt::Key_Return);
+  key(grid->ftb()->txtInput(), Qt::Key_Return);
+  EXPECT_FALSE(grid->Editing());
+  EXPECT_EQ(events.first(), QStringLiteral("SaveCell"));
+  EXPECT_FALSE(events.contains(QStringLiteral("EditChange 1")));
+  EXPECT_FALSE(events.contains(QStringLiteral("Edited 1")));
+  EXPECT_EQ(grid->Col(), 2);  // the next writable column
+  EXPECT_TRUE(grid->Saved());
+}
+
+TEST_F(EditingTest, TheHostReplacesOrRefusesTheValue) {
+  QObject::connect(grid, &FlgEdit::SaveCell, [](bool* ok, vb::Variant* v, FlgEColumn*, FTextBox*) {
+    if (v->toString() == QStringLiteral("zakázáno")) *ok = false;
+    if (v->toString() == QStringLiteral("velky")) *v = vb::Variant(QStringLiteral("VELKÝ"));
+  });
+  typeCell(QStringLiteral("velky"));
+  key(grid->ftb()->txtInput(), Qt::Key_Return);
+  EXPECT_EQ(cell(2, 2), QStringLiteral("VELKÝ"));
+  EXPECT_EQ(rs->field(QStringLiteral("Nazev")).Value().toString(), QStringLiteral("VELKÝ"));
+  EXPECT_EQ(grid->RowStatus(), usUpdate);
+  EXPECT_FALSE(grid->Saved());
+  grid->MoveRowCol(2, 2);
+  typeCell(QStringLiteral("zakázáno"));
+  key(grid->ftb()->txtInput(), Qt::Key_Return);
+  EXPECT_TRUE(grid->Editing());  // refused: the editor stays open
+  EXPECT_EQ(grid->Error(), 1);
+  EXPECT_EQ(cell(2, 2), QStringLiteral("VELKÝ"));
+}
+
+TEST_F(EditingTest, ValuesThatDoNotFitKeepTheRow) {
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK};
+  SoundRecorder tones;
+  // A date before 1753 cannot be stored: the message, the old text, the editor open.
+  grid->MoveRowCol(1, 4);
+  typeCell(QStringLiteral("15031700"));
+  key(grid->ftb()->txtInput(), Qt::Key_Return);
+  EXPECT_TRUE(grid->Editing());
+  EXPECT_EQ(cell(1, 4), QStringLiteral("15.03.2024"));
+  EXPECT_EQ(rs->field(QStringLiteral("Datum")).Value().toString(), QStringLiteral("15.03.2024"));
+  ASSERT_FALSE(boxes.boxes().isEmpty());
+  EXPECT_EQ(boxes.last().prompt, QStringLiteral("Do datumové položky nelze uložit datum nižší než 01.01.1753."));
+  EXPECT_EQ(boxes.last().title, QStringLiteral("Edit"));
+  key(grid->ftb()->txtInput(), Qt::Key_Escape);
+  // A text in a number column is refused by the editor's filter: nothing changes.
+  grid->MoveRowCol(1, 3);
+  typeCell(QStringLiteral("ab"));
+  EXPECT_NE(editorText(), QStringLiteral("ab"));
+  key(grid->ftb()->txtInput(), Qt::Key_Escape);
+  EXPECT_EQ(cell(1, 3), QStringLiteral("3"));
+  EXPECT_EQ(rs->EditMode(), db::adEditNone);
+  // The editor of a text column takes no more characters than the field holds.
+  grid->MoveRowCol(1, 2);
+  typeCell(QStringLiteral("123456789012345678901234"));
+  key(grid->ftb()->txtInput(), Qt::Key_Return);
+  EXPECT_EQ(rs->field(QStringLiteral("Nazev")).Value().toString(), QStringLiteral("12345678901234567890"));
+}
+
+}  // namespace
+}  // namespace gridtest
