@@ -10,8 +10,8 @@
 // size: text bytes plus 8 per number), held_per_value (their ratio).
 //
 // The common paths, each against its bare loop in one run (Pair/...): the two sides run
-// alternately, round after round, until the median of their time ratio settles (at least 15
-// rounds, at most 201; done when the median moved less than 1% over the last 7), and report
+// alternately, round after round, until the median of their time ratio settles (at least 25
+// rounds, at most 201; done when the median moved less than 1% over the last 9), and report
 //   ratio            median of (gateway time / bare time) over the rounds
 //   gateway_ms, bare_ms  median time of each side
 //   rounds           rounds run
@@ -332,8 +332,8 @@ void comparePair(benchmark::State& state, const std::function<void()>& gateway, 
       }
       ratios.push_back(g.ms.back() / b.ms.back());
       medians.push_back(median(ratios));
-      if (medians.size() >= 15) {
-        const auto last = medians.end() - 7;
+      if (medians.size() >= 25) {
+        const auto last = medians.end() - 9;
         const auto [lo, hi] = std::minmax_element(last, medians.end());
         if (*hi / *lo < 1.01) break;
       }
