@@ -74,6 +74,10 @@ QString SessionTableName(const QString& login);
 // The same as a quoted SQL identifier ("S_Log_jan-novak", double quotes doubled).
 QString SessionTableSql(const QString& login);
 
+// Makes the session table of the login when it is missing; a table that is there (one
+// left by a session that died) is used as it is.
+void CreateSessionTable(db::DbConnection& conn, const QString& login);
+
 // The liveness test: drops the session table of the login. True when the drop is refused
 // because a living session holds the table (the table stays). False when the session is
 // dead: its table has been dropped, or it did not exist. Any other failure (a busy data
@@ -112,9 +116,13 @@ bool CheckLock(db::DbConnection& conn, const QString& login, const QString& funk
 bool CheckLock(const QString& funkce, const std::optional<vb::Variant>& id = std::nullopt);
 
 // Deletes the caller's rows of the lock; without an identifier every row of that name held
-// by the caller, record rows included.
-void ReleaseLock(db::DbConnection& conn, const QString& login, const QString& funkce,
+// by the caller, record rows included. A data file busy with another workstation is tried
+// again until twice the connection's busy time has passed. When the rows cannot be deleted
+// the user is told (the warning tone and a message; the rows stay until the logout) and
+// false comes back: a window that closes never meets an error here. An identifier that is
+// no whole number raises as in AcquireLock.
+bool ReleaseLock(db::DbConnection& conn, const QString& login, const QString& funkce,
                  const std::optional<vb::Variant>& id = std::nullopt);
-void ReleaseLock(const QString& funkce, const std::optional<vb::Variant>& id = std::nullopt);
+bool ReleaseLock(const QString& funkce, const std::optional<vb::Variant>& id = std::nullopt);
 
 }  // namespace izorv

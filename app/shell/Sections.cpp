@@ -7,6 +7,7 @@
 #include "app/core/Settings.h"
 #include "app/shell/Login.h"
 #include "app/shell/Neighbours.h"
+#include "app/shell/ShellLog.h"
 #include "app/shell/ShellSql.h"
 #include "app/shell/frmPrehled.h"
 #include "app/shell/frmMdiRiruda.h"
@@ -70,7 +71,8 @@ void NastavMenuSkupin(frmMdiRiruda& w) {
     // Sections added by another user since the last build get their rights items.
     try {
       oPristupy->LoadSekce();
-    } catch (const vb::RuntimeError&) {
+    } catch (const vb::RuntimeError& e) {
+      qCWarning(lcShell) << "loading the sections' rights again failed:" << vb::describe(e);
     }
   }
 
@@ -120,7 +122,8 @@ void SwitchSection(frmMdiRiruda& w, int Index) {
 
   if (IDeviceList* list = Neighbours::deviceList()) {
     const QString sql = list->cSelect() + SectionCondition(nSekce) + list->cWhere();
-    list->Run(conn.OpenRecordset(sql, 3, 4, 3, 0, -1), false);
+    list->Run(conn.OpenRecordset(sql, db::CursorType::Static, db::LockType::BatchOptimistic,
+                                         db::CursorLocation::Client, 0, -1), false);
     list->NastavMenu();
   }
   RegistrySetValue(HKEY_CURRENT_USER, PFieldsKey(), QStringLiteral("Sekce"), REG_SZ, vb::Variant(QString::number(nSekce)));

@@ -11,15 +11,18 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "app/core/Globals.h"
 #include "app/core/OutsidePrograms.h"
 #include "app/core/Settings.h"
+#include "app/shell/ShellLog.h"
 #include "app/shell/frmConnect.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "platform/db/DbGateway.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/Hourglass.h"
+#include "platform/ui/LongWork.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Twips.h"
 #include "platform/vbrt/Runtime.h"
@@ -240,7 +243,8 @@ frmPrehled::frmPrehled(frmMdiRiruda& main) : m_main(main) {
             // Errors of the picture viewer's notice never leave the grid.
             try {
               NotifyViewer();
-            } catch (...) {
+            } catch (const std::exception& e) {
+              qCWarning(lcShell) << "telling the picture viewer the new record failed:" << vb::describe(e);
             }
           });
 
@@ -328,18 +332,20 @@ void frmPrehled::sortBy(int column, bool descend) {
 }
 
 void frmPrehled::Run(std::shared_ptr<db::Recordset> rs, bool /*unused*/) {
-  ui::Hourglass hourglass;
+  // Loading is long data work: user input and commands wait until the list stands.
+  std::optional<ui::LongWork> work(std::in_place);
   if (frmConnect* splash = m_main.Splash(); splash && splash->isVisible()) {
     splash->lblKoment()->setText(QStringLiteral("Probíhá načítání dat z iZorv.mdb..."));
     splash->raise();
   }
-  QCoreApplication::processEvents();
+  ui::LongWork::pump();
 
   if (!rs) {
     m_cSelect = kBaseSelect;
     m_cWhere.clear();
-    rs = db::DbGateway::MainConnection()->OpenRecordset(m_cSelect + SectionCondition(nSekce) + m_cWhere, 3, 4, 3, 0,
-                                                        -1);
+    rs = db::DbGateway::MainConnection()->OpenRecordset(m_cSelect + SectionCondition(nSekce) + m_cWhere,
+                                                        db::CursorType::Static, db::LockType::BatchOptimistic,
+                                                        db::CursorLocation::Client, 0, -1);
   }
   m_rs = rs;
   if (m_model->columns.isEmpty()) buildColumns();
@@ -358,7 +364,7 @@ void frmPrehled::Run(std::shared_ptr<db::Recordset> rs, bool /*unused*/) {
     m_flgE->setCurrentIndex(m_model->index(0, 0));
     moveToRow(0);
   }
-  hourglass.release();
+  work.reset();
 
   QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
   QWidget* frame = sub ? static_cast<QWidget*>(sub) : this;
