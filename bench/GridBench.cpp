@@ -26,6 +26,8 @@
 #include "platform/db/Recordset.h"
 #include "platform/vbrt/Regional.h"
 
+#include <malloc.h>
+#include <sqlite3.h>
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -34,8 +36,6 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <malloc.h>
-#include <sqlite3.h>
 #include <string>
 
 namespace {
@@ -57,8 +57,9 @@ size_t residentBytes() {
   return 0;
 }
 
-const char* kWords[] = {"Čerpadlo", "ampérmetr", "Defibrilátor", "chladnička", "Hadice", "Infuzní pumpa", "Žehlička",
-                        "EKG", "ekg monitor", "Řídicí jednotka", "Šicí stroj", "Ultrazvuk", "Centrifuga", "Lůžko"};
+const char* kWords[] = {"Čerpadlo",      "ampérmetr", "Defibrilátor", "chladnička",  "Hadice",
+                        "Infuzní pumpa", "Žehlička",  "EKG",          "ekg monitor", "Řídicí jednotka",
+                        "Šicí stroj",    "Ultrazvuk", "Centrifuga",   "Lůžko"};
 
 struct Data {
   QTemporaryDir dir;
@@ -89,17 +90,22 @@ struct Data {
       sqlite3_bind_text(st, p++, inv.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_text(st, p++, r % 3 ? "A" : "B", -1, SQLITE_STATIC);
       sqlite3_bind_text(st, p++, "01", -1, SQLITE_STATIC);
-      const std::string d1 = "20" + std::to_string(10 + r % 14) + "-0" + std::to_string(1 + r % 9) + "-1" + std::to_string(r % 9);
+      const std::string d1 =
+          "20" + std::to_string(10 + r % 14) + "-0" + std::to_string(1 + r % 9) + "-1" + std::to_string(r % 9);
       sqlite3_bind_text(st, p++, d1.c_str(), -1, SQLITE_TRANSIENT);
-      if (r % 5) sqlite3_bind_text(st, p++, d1.c_str(), -1, SQLITE_TRANSIENT);
-      else sqlite3_bind_null(st, p++);
+      if (r % 5)
+        sqlite3_bind_text(st, p++, d1.c_str(), -1, SQLITE_TRANSIENT);
+      else
+        sqlite3_bind_null(st, p++);
       sqlite3_bind_text(st, p++, "R", -1, SQLITE_STATIC);
       sqlite3_bind_double(st, p++, (r % 1000) * 125.5);
       sqlite3_bind_text(st, p++, r % 2 ? "RTK" : "S", -1, SQLITE_STATIC);
       sqlite3_bind_int(st, p++, r % 40);
       sqlite3_bind_double(st, p++, r % 4 * 12);
-      if (r % 4) sqlite3_bind_null(st, p++);
-      else sqlite3_bind_text(st, p++, "Poznámka k zařízení", -1, SQLITE_STATIC);
+      if (r % 4)
+        sqlite3_bind_null(st, p++);
+      else
+        sqlite3_bind_text(st, p++, "Poznámka k zařízení", -1, SQLITE_STATIC);
       sqlite3_step(st);
       sqlite3_reset(st);
     }
@@ -139,9 +145,24 @@ struct Window {
   }
 };
 
+// The two sides of a pair, summed over the iterations and reported with their ratio.
+struct Pair {
+  double base = 0, measured = 0;
+  void add(benchmark::State& state, double b, double m) {
+    base += b;
+    measured += m;
+    state.SetIterationTime(m);
+  }
+  void report(benchmark::State& state, const char* baseName, const char* measuredName, const char* ratioName) const {
+    state.counters[baseName] = base / state.iterations();
+    state.counters[measuredName] = measured / state.iterations();
+    state.counters[ratioName] = measured / base;
+  }
+};
+
 void Bind_VsOpen(benchmark::State& state) {
   data();
-  double open = 0, total = 0;
+  Pair pair;
   for (auto _ : state) {
     auto t0 = Clock::now();
     auto alone = openList();
@@ -151,21 +172,17 @@ void Bind_VsOpen(benchmark::State& state) {
     auto t2 = Clock::now();
     win.bind(openList());
     auto t3 = Clock::now();
-    open += seconds(t0, t1);
-    total += seconds(t2, t3);
-    state.SetIterationTime(seconds(t2, t3));
+    pair.add(state, seconds(t0, t1), seconds(t2, t3));
   }
-  state.counters["open_s"] = open / state.iterations();
-  state.counters["open_bind_paint_s"] = total / state.iterations();
-  state.counters["ratio_total"] = total / open;
-  state.counters["ratio_bind"] = (total - open) / open;
+  pair.report(state, "open_s", "open_bind_paint_s", "ratio_total");
+  state.counters["ratio_bind"] = (pair.measured - pair.base) / pair.base;
 }
 
 void Sort_VsStable(benchmark::State& state) {
   data();
   Window win;
   win.bind(openList());
-  double grid = 0, plain = 0;
+  Pair pair;
   bool descend = false;
   for (auto _ : state) {
     // The same texts, Czech collation, std::stable_sort with the collator's comparison.
@@ -174,18 +191,15 @@ void Sort_VsStable(benchmark::State& state) {
     for (int r = 1; r < win.grid->flg()->rows(); ++r) texts.push_back(win.grid->flg()->textMatrix(r, 2));
     const QCollator coll = tamb::flgsort::czechCollator();
     auto t0 = Clock::now();
-    std::stable_sort(texts.begin(), texts.end(), [&](const QString& a, const QString& b) { return coll.compare(a, b) < 0; });
+    std::stable_sort(texts.begin(), texts.end(),
+                     [&](const QString& a, const QString& b) { return coll.compare(a, b) < 0; });
     auto t1 = Clock::now();
     win.grid->Sort(QStringLiteral("Nazev"), descend);
     auto t2 = Clock::now();
     descend = !descend;
-    plain += seconds(t0, t1);
-    grid += seconds(t1, t2);
-    state.SetIterationTime(seconds(t1, t2));
+    pair.add(state, seconds(t0, t1), seconds(t1, t2));
   }
-  state.counters["stable_sort_s"] = plain / state.iterations();
-  state.counters["grid_sort_s"] = grid / state.iterations();
-  state.counters["ratio"] = grid / plain;
+  pair.report(state, "stable_sort_s", "grid_sort_s", "ratio");
 }
 
 void key(QWidget* w, int k) {

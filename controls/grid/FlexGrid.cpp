@@ -100,8 +100,8 @@ QVariant FlexGridModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole: {
       const bool fore = role == Qt::ForegroundRole;
       const bool current = row == m_grid->row();
-      const bool inSel = current && (m_grid->marked() ? (!m_grid->m_markCellOnly || col == m_grid->col())
-                                                      : col == m_grid->col());
+      const bool inSel =
+          current && (m_grid->marked() ? (!m_grid->m_markCellOnly || col == m_grid->col()) : col == m_grid->col());
       if (inSel) {
         if (!m_grid->marked() && m_grid->CurrentCellBack.isValid() && col == m_grid->col())
           return fore ? m_grid->CurrentCellFore : m_grid->CurrentCellBack;
@@ -201,8 +201,7 @@ void FlexGrid::setCols(int n) {
   m_alignments.resize(n, 1);
   for (auto& r : m_rows)
     if (r.cells) {
-      for (auto it = r.cells->begin(); it != r.cells->end();)
-        it = it.key() >= n ? r.cells->erase(it) : std::next(it);
+      for (auto it = r.cells->begin(); it != r.cells->end();) it = it.key() >= n ? r.cells->erase(it) : std::next(it);
     }
   m_model->reset();
   if (m_col >= n) m_col = n - 1;
@@ -421,9 +420,7 @@ int FlexGrid::pageRows() const {
   return h > 0 ? std::max(viewport()->height() / h, 1) : 1;
 }
 
-int FlexGrid::cellLeft() const {
-  return (columnViewportPosition(m_col) + viewport()->x()) * kTwipsPerPixel;
-}
+int FlexGrid::cellLeft() const { return (columnViewportPosition(m_col) + viewport()->x()) * kTwipsPerPixel; }
 int FlexGrid::cellTop() const {
   if (m_row <= 0) return frameWidth() * kTwipsPerPixel;
   return (rowViewportPosition(m_row - 1) + viewport()->y()) * kTwipsPerPixel;

@@ -30,7 +30,10 @@ class FlexGridModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation o, int role) const override;
-  void reset() { beginResetModel(); endResetModel(); }
+  void reset() {
+    beginResetModel();
+    endResetModel();
+  }
   void rowsChanged(int first, int last);
   using QAbstractTableModel::beginInsertRows;
   using QAbstractTableModel::beginRemoveRows;
@@ -116,7 +119,10 @@ class FlexGrid : public QTableView {
   int cellHeight() const;
   int mouseRow() const { return m_mouseRow; }
   int mouseCol() const { return m_mouseCol; }
-  void setMouseCell(int row, int col) { m_mouseRow = row; m_mouseCol = col; }
+  void setMouseCell(int row, int col) {
+    m_mouseRow = row;
+    m_mouseCol = col;
+  }
   // Rows shown whole in the viewport.
   int pageRows() const;
 

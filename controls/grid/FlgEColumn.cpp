@@ -7,8 +7,8 @@
 #include "platform/db/JetType.h"
 #include "platform/vbrt/Clock.h"
 #include "platform/vbrt/Format.h"
-#include "platform/vbrt/RuntimeError.h"
 #include "platform/vbrt/Runtime.h"
+#include "platform/vbrt/RuntimeError.h"
 
 #include <cmath>
 
@@ -29,7 +29,9 @@ bool readNumber(const QString& t, double& out) { return vb::ParseLocaleNumber(vb
 
 vb::Variant today() { return vb::Date(); }
 
-bool isValidFtyp(int v) { return v == etAlfanum || v == etNum || v == etDate || v == etBool || v == etPicture || v == etEnum; }
+bool isValidFtyp(int v) {
+  return v == etAlfanum || v == etNum || v == etDate || v == etBool || v == etPicture || v == etEnum;
+}
 
 }  // namespace
 
@@ -392,18 +394,37 @@ void FlgEColumn::BindField(const db::Field& field) {
   int dtyp = 0;
   bool sized = false;
   switch (t) {
-    case 2: case 3: case 4: case 5: case 6: case 14: case 16: case 17: case 18: case 19: case 20: case 21:
-    case 128: case 131: case 204: case 205:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 14:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 128:
+    case 131:
+    case 204:
+    case 205:
       dtyp = dtNum;
       sized = true;
       break;
-    case 7: case 133: case 134: case 135:
+    case 7:
+    case 133:
+    case 134:
+    case 135:
       dtyp = dtDate;
       break;
     case 11:
       dtyp = dtBool;
       break;
-    case 129: case 200: case 201:
+    case 129:
+    case 200:
+    case 201:
       dtyp = (m_dtyp && *m_dtyp == dtVariant) ? dtVariant : dtAlfanum;
       sized = true;
       break;
@@ -613,7 +634,8 @@ vb::Variant FlgEColumn::TextToData(const QString& text) const {
             if (isBlank(text)) return vb::Variant::Date(0);
             const vb::Variant d = lib().UnformatDate(text, m_format);
             if (!d.isDate()) return vb::Variant();
-            if (vb::Year(d) < 1753) fail(QStringLiteral("Do datumové položky nelze uložit datum nižší než 01.01.1753."));
+            if (vb::Year(d) < 1753)
+              fail(QStringLiteral("Do datumové položky nelze uložit datum nižší než 01.01.1753."));
             return d;
           }
           default:
@@ -666,7 +688,8 @@ int FlgEColumn::VarTypeToDtyp(const vb::Variant& v) {
     case vb::vbBoolean:
       return 66;
     default:
-      vb::raise(kGridVariantType, QStringLiteral("flgEdit"), QStringLiteral("Variant nelze konvertovat do Dtyp hodnoty"));
+      vb::raise(kGridVariantType, QStringLiteral("flgEdit"),
+                QStringLiteral("Variant nelze konvertovat do Dtyp hodnoty"));
   }
 }
 
@@ -764,7 +787,8 @@ int FlgEColumns::indexOf(const QString& name) const {
 }
 
 FlgEColumn* FlgEColumns::Item(int position) const {
-  if (position < 0 || position >= static_cast<int>(m_cols.size())) vb::raise(vb::errSubscriptOutOfRange, QStringLiteral("FlgEColumns"), QStringLiteral("Subscript out of range"));
+  if (position < 0 || position >= static_cast<int>(m_cols.size()))
+    vb::raise(vb::errSubscriptOutOfRange, QStringLiteral("FlgEColumns"), QStringLiteral("Subscript out of range"));
   return m_cols[position].get();
 }
 
@@ -773,7 +797,8 @@ FlgEColumn* FlgEColumns::Item(const QString& key) const {
   const int n = vb::Trim(key).toInt(&ok);
   if (ok) return Item(n);
   const int i = indexOf(key);
-  if (i < 0) vb::raise(vb::errSubscriptOutOfRange, QStringLiteral("FlgEColumns"), QStringLiteral("Subscript out of range"));
+  if (i < 0)
+    vb::raise(vb::errSubscriptOutOfRange, QStringLiteral("FlgEColumns"), QStringLiteral("Subscript out of range"));
   return m_cols[i].get();
 }
 

@@ -55,7 +55,7 @@ class FlgEColumn {
   void setPredefStr(const QString& text);
   int Size() const { return m_size; }
   void setSize(int n);
-  int32_t PixelWidth() const;           // twips
+  int32_t PixelWidth() const;  // twips
   void setPixelWidth(int32_t twips);
   int Width() const { return m_width; }  // characters
   void setWidth(int n);

@@ -28,11 +28,11 @@ struct CellRect {
 using Rect = CellRect;
 
 // Error numbers the grid raises to its host (with the sources and texts of the tables).
-inline constexpr long kGridError = 10000;           // misuse, bad value
-inline constexpr long kGridUnknownType = 10001;     // a field type the grid cannot show
-inline constexpr long kGridNothingToShow = 10002;   // Refresh without fields or columns
-inline constexpr long kGridNotRecordset = 10003;    // an operation that needs a recordset
-inline constexpr long kGridVariantType = 1000;      // a value of no column data type
+inline constexpr long kGridError = 10000;                                  // misuse, bad value
+inline constexpr long kGridUnknownType = 10001;                            // a field type the grid cannot show
+inline constexpr long kGridNothingToShow = 10002;                          // Refresh without fields or columns
+inline constexpr long kGridNotRecordset = 10003;                           // an operation that needs a recordset
+inline constexpr long kGridVariantType = 1000;                             // a value of no column data type
 inline constexpr long kGridFieldMissing = static_cast<long>(0x80042710u);  // SetFlgColumns
 
 }  // namespace tamb

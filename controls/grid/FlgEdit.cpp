@@ -143,17 +143,21 @@ FlgEdit::FlgEdit(QWidget* parent) : QFrame(parent) {
   m_tmrClick.setSingleShot(true);
   m_tmrClick.setInterval(800);
 
-  connect(m_flg, &FlexGrid::leaveCell, this, &FlgEdit::onFlgLeaveCell);
-  connect(m_flg, &FlexGrid::enterCell, this, &FlgEdit::onFlgEnterCell);
-  connect(m_flg, &FlexGrid::scrolled, this, &FlgEdit::onFlgScroll);
-  connect(m_flg, &FlexGrid::keyDownEvent, this, &FlgEdit::onKeyDown);
-  connect(m_flg, &FlexGrid::keyPressEvent_, this, &FlgEdit::onKeyPress);
-  connect(m_flg, &FlexGrid::mouseDownEvent, this, &FlgEdit::onMouseDown);
-  connect(m_flg, &FlexGrid::dblClick, this, &FlgEdit::onDblClick);
-  connect(m_ftb, qOverload<int*, int*>(&FTextBox::KeyDown), this, &FlgEdit::onEditorKeyDown);
-  connect(m_ftb, &FTextBox::ListSel, this, &FlgEdit::onEditorListSel);
-  connect(m_ftb, qOverload<int*, QString*>(&FTextBox::Error), this, &FlgEdit::onEditorError);
-  connect(m_ftb, &FTextBox::ListNewItem, this, &FlgEdit::onEditorListNewItem);
+  // Every handler runs guarded: an error is told, never thrown through the event loop.
+  connect(m_flg, &FlexGrid::leaveCell, this, [this] { guarded(this, [&] { onFlgLeaveCell(); }); });
+  connect(m_flg, &FlexGrid::enterCell, this, [this] { guarded(this, [&] { onFlgEnterCell(); }); });
+  connect(m_flg, &FlexGrid::scrolled, this, [this] { guarded(this, [&] { onFlgScroll(); }); });
+  connect(m_flg, &FlexGrid::keyDownEvent, this, [this](int* k, int s) { guarded(this, [&] { onKeyDown(k, s); }); });
+  connect(m_flg, &FlexGrid::keyPressEvent_, this, [this](int* a) { guarded(this, [&] { onKeyPress(a); }); });
+  connect(m_flg, &FlexGrid::mouseDownEvent, this,
+          [this](int b, int s, int r, int c) { guarded(this, [&] { onMouseDown(b, s, r, c); }); });
+  connect(m_flg, &FlexGrid::dblClick, this, [this] { guarded(this, [&] { onDblClick(); }); });
+  connect(m_ftb, qOverload<int*, int*>(&FTextBox::KeyDown), this,
+          [this](int* k, int* s) { guarded(this, [&] { onEditorKeyDown(k, s); }); });
+  connect(m_ftb, &FTextBox::ListSel, this, [this] { guarded(this, [&] { onEditorListSel(); }); });
+  connect(m_ftb, qOverload<int*, QString*>(&FTextBox::Error), this,
+          [this](int* c, QString* m) { guarded(this, [&] { onEditorError(c, m); }); });
+  connect(m_ftb, &FTextBox::ListNewItem, this, [this](QString* i) { guarded(this, [&] { onEditorListNewItem(i); }); });
   connect(m_ftb, &FTextBox::GotFocus, this, [this] { m_marked = false; });
   connect(qApp, &QApplication::focusChanged, this, &FlgEdit::onFocusChanged);
 
@@ -424,8 +428,7 @@ void FlgEdit::layoutControls() {
   m_flg->setGeometry(px(flgLeft), px(flgTop), std::max(px(flgW), 1), std::max(px(flgH), 1));
   m_flg->show();
   // Rows are at least as high as the cell editor, so that it covers one cell only.
-  const int minRow = std::max(QFontMetrics(m_flg->font()).height() * kTw + 75,
-                              m_ftb->minimumSizeHint().height() * kTw);
+  const int minRow = std::max(QFontMetrics(m_flg->font()).height() * kTw + 75, m_ftb->minimumSizeHint().height() * kTw);
   if (m_flg->minRowHeight() < minRow) m_flg->setMinRowHeight(minRow);
   m_visibleRows = std::max((flgH + 40) / std::max(m_flg->minRowHeight(), 1) - 1, 0);
   if (m_enableButtons) {
@@ -560,6 +563,7 @@ bool FlgEdit::ownsWidget(QWidget* w) const {
 }
 
 void FlgEdit::onFocusChanged(QWidget* old, QWidget* now) {
+  if (now == m_cmdAdd || now == m_cmdDel || now == m_cmdEdit) m_focusFromHidden = old && !old->isVisible();
   const bool wasIn = ownsWidget(old);
   const bool isIn = ownsWidget(now);
   // A list window of the editor is a window of its own: the focus stays ours meanwhile.
@@ -645,6 +649,13 @@ bool FlgEdit::EnsureFocus() {
   return m_hasFocus;
 }
 
+void FlgEdit::reportFailure(const std::exception& e) {
+  qCWarning(lcGrid) << "grid command failed:" << vb::describe(e);
+  const auto* re = dynamic_cast<const vb::RuntimeError*>(&e);
+  gridLib().Alarm(400, 150);
+  ui::MsgBox(re ? re->description() : QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Edit"));
+}
+
 int FlgEdit::EditMsgBox(const QString& text, int flags) {
   if (!EnsureFocus()) {
     qCWarning(lcGrid) << "message not shown, the grid cannot take the focus:" << text;
@@ -675,12 +686,16 @@ bool FlgEdit::eventFilter(QObject* o, QEvent* e) {
     QPushButton* b = static_cast<QPushButton*>(o);
     QTimer::singleShot(0, this, [this, b] {
       m_flg->setFocus();
-      if (b == m_cmdAdd)
-        onCmdAdd();
-      else if (b == m_cmdDel)
-        onCmdDel();
-      else
-        onCmdEdit();
+      // The focus passed on from a control that was being hidden is no command.
+      if (m_focusFromHidden) return;
+      guarded(this, [&] {
+        if (b == m_cmdAdd)
+          onCmdAdd();
+        else if (b == m_cmdDel)
+          onCmdDel();
+        else
+          onCmdEdit();
+      });
     });
     return false;
   }

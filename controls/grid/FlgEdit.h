@@ -191,6 +191,8 @@ class FlgEdit : public QFrame {
   // The message routine of data errors: tone, then a box titled "Edit"; returns the answer.
   int EditMsgBox(const QString& text, int flags = 0);
   bool hasFocusFlag() const { return m_hasFocus; }
+  // An error that reached an event handler of the grid: logged and told (nothing escapes).
+  void reportFailure(const std::exception& e);
 
  signals:
   // Events, in interface order. Pointer arguments are the host's to change.
@@ -324,6 +326,7 @@ class FlgEdit : public QFrame {
   CellRect m_cellRect;
   int m_visibleRows = 0;
   bool m_busy = false;
+  bool m_focusFromHidden = false;  // a row button got the focus because the focused control was hidden
 
   // property values (stored-control read defaults)
   bool m_autoColumnWidth = true;

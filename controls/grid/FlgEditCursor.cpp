@@ -8,8 +8,8 @@
 #include "controls/grid/FlgSettings.h"
 #include "controls/inputbox/FTextBox.h"
 #include "platform/db/Recordset.h"
-#include "platform/vbrt/RuntimeError.h"
 #include "platform/vbrt/Runtime.h"
+#include "platform/vbrt/RuntimeError.h"
 
 #include <QPushButton>
 
@@ -167,7 +167,7 @@ void FlgEdit::onFlgEnterCell() {
     try {
       GoToCell(row, col);
     } catch (const std::exception& e) {
-      qCWarning(lcGrid) << "cursor move failed:" << vb::describe(e);
+      reportFailure(e);
     }
   }
   m_flg->scrollTo(m_flg->model()->index(std::max(m_flg->row(), 1) - 1, std::max(m_flg->col(), 0)));

@@ -8,8 +8,8 @@
 #include "controls/grid/FlgWidthProbe.h"
 #include "controls/inputbox/FTextBox.h"
 #include "platform/db/Recordset.h"
-#include "platform/vbrt/RuntimeError.h"
 #include "platform/vbrt/Runtime.h"
+#include "platform/vbrt/RuntimeError.h"
 
 #include <QCoreApplication>
 #include <QMetaMethod>
@@ -95,7 +95,8 @@ void FlgEdit::SetQuery(const Command& objCmd) {
 
 void FlgEdit::SetFlgColumns(const QString& cColumnList) {
   if (m_inputType != itResultset)
-    vb::raise(kGridNotRecordset, QStringLiteral("FlgEdit.SetFlgColumns"), QStringLiteral(" Vstupní data nejsou typu resultset"));
+    vb::raise(kGridNotRecordset, QStringLiteral("FlgEdit.SetFlgColumns"),
+              QStringLiteral(" Vstupní data nejsou typu resultset"));
   RedrawGuard redraw(m_flg);
   m_cols->setCount(0);
   m_allFields = false;
@@ -134,7 +135,8 @@ FlgEColumn* FlgEdit::AddColumn(const vb::Variant& vColumn, bool lEditable) {
     result->setEditable(lEditable);
   } else {
     if (!vColumn.isObject())
-      vb::raise(kGridNotRecordset, QStringLiteral("FlgEdit.AddColumn"), QStringLiteral(" Vstupní data nejsou typu recordset"));
+      vb::raise(kGridNotRecordset, QStringLiteral("FlgEdit.AddColumn"),
+                QStringLiteral(" Vstupní data nejsou typu recordset"));
     m_inputType = itArray;
   }
   m_flg->BackColorSel = m_flg->BackColor;
@@ -309,7 +311,8 @@ std::vector<QString> FlgEdit::columnTexts(int col) const {
   std::vector<QString> texts(std::max(n, 0));
   const bool fromRecords = m_inputType == itResultset && m_rs && col >= 1 && col <= Cols() &&
                            !m_cols->Item(col - 1)->Virtual() && m_cols->Item(col - 1)->DataField();
-  const int parts = !fromRecords || n < 4000 ? 1 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+  const int parts =
+      !fromRecords || n < 4000 ? 1 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
   if (parts == 1) {
     for (int r = 1; r <= n; ++r) texts[r - 1] = m_flg->textMatrix(r, col);
     return texts;
@@ -318,9 +321,33 @@ std::vector<QString> FlgEdit::columnTexts(int col) const {
   // (nothing writes to them meanwhile).
   std::vector<std::shared_ptr<db::Recordset>> readers;
   for (int t = 0; t < parts; ++t) readers.push_back(m_rs->Clone());
+  // A plain text column shows its values trimmed: no formatting needed.
+  const FlgEColumn* c = m_cols->Item(col - 1);
+  const bool plain = c->Ftyp() == etAlfanum && c->Dtyp() == dtAlfanum && c->DataField() &&
+                     vb::Trim(c->FormatStr()).isEmpty() && c->Ftyp() != etPicture;
+  const int field = c->DataField()->index();
+  // Records are read in their own order (the rows may be sorted otherwise): the values lie
+  // side by side in memory that way.
+  std::vector<std::pair<double, int>> byRecord(n);
+  for (int r = 1; r <= n; ++r) byRecord[r - 1] = {m_flg->bookmark(r), r};
+  std::sort(byRecord.begin(), byRecord.end());
   auto read = [&](int t, int from, int to) {
-    for (int r = from; r <= to; ++r)
-      if (!m_flg->ownText(r, col, texts[r - 1])) texts[r - 1] = cellTextWith(*readers[t], r, col);
+    db::Recordset& reader = *readers[t];
+    for (int i = from; i <= to; ++i) {
+      const int r = byRecord[i - 1].second;
+      if (m_flg->ownText(r, col, texts[r - 1])) continue;
+      if (!plain) {
+        texts[r - 1] = cellTextWith(reader, r, col);
+        continue;
+      }
+      try {
+        reader.setBookmark(m_flg->bookmark(r));
+        const vb::Variant v = reader.fieldValue(field, db::Recordset::ValueSource::Current);
+        if (v.isString()) texts[r - 1] = vb::Trim(v.stringRef());
+      } catch (const std::exception& e) {
+        qCWarning(lcGrid) << "cell" << r << col << "cannot be read:" << vb::describe(e);
+      }
+    }
   };
   std::vector<std::thread> pool;
   for (int t = 0; t < parts; ++t) pool.emplace_back(read, t, 1 + n * t / parts, n * (t + 1) / parts);
@@ -376,7 +403,8 @@ void FlgEdit::RefreshRow(int nRow) {
 
 void FlgEdit::RefreshAdd(std::optional<double> vBookmark) {
   if (m_inputType != itResultset)
-    vb::raise(kGridError, QStringLiteral("TambFlgEdit"), QStringLiteral("Operace je povolena jen pro vstupní data typu itResultset"));
+    vb::raise(kGridError, QStringLiteral("TambFlgEdit"),
+              QStringLiteral("Operace je povolena jen pro vstupní data typu itResultset"));
   FlgReadyGuard ready(this);
   const double bookmark = vBookmark ? *vBookmark : m_rs->Bookmark();
   bool enable = true;
@@ -456,7 +484,8 @@ void FlgEdit::RowLockData(const QString& cPolozka) {
   m_rowLock = false;
   m_rowLockField.clear();
   if (m_inputType != itResultset)
-    vb::raise(kGridNotRecordset, QStringLiteral("FlgEdit.RowLockData"), QStringLiteral(" Vstupní data nejsou typu recordset"));
+    vb::raise(kGridNotRecordset, QStringLiteral("FlgEdit.RowLockData"),
+              QStringLiteral(" Vstupní data nejsou typu recordset"));
   const db::Field f = m_rs->fields().Item(cPolozka);
   if (f.Type() == db::adBoolean) {
     m_rowLockField = f.Name();

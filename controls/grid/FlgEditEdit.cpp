@@ -9,8 +9,8 @@
 #include "platform/db/DbGateway.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/MsgBox.h"
-#include "platform/vbrt/RuntimeError.h"
 #include "platform/vbrt/Runtime.h"
+#include "platform/vbrt/RuntimeError.h"
 
 #include <QCoreApplication>
 
@@ -136,13 +136,13 @@ bool FlgEdit::StartCellEdit(int keyAscii) {
     m_ftb->syncField();
   }
   if (c->IsList() && c->Ftyp() != etBool) {
-    m_ftb->setSetList(true);
     try {
-      if (!c->ListSQL().isEmpty()) {
-        QString connect;
-        auto conn = db::DbGateway::Connections().Item(c->ListDsn());
-        if (conn != db::DbGateway::MainConnection()) connect = conn->filePath();
-        m_ftb->setSQLConnect(connect);
+      // The connection first: a name the gateway does not hold leaves the box without a list.
+      std::shared_ptr<db::DbConnection> conn;
+      if (!c->ListSQL().isEmpty()) conn = db::DbGateway::Connections().Item(c->ListDsn());
+      m_ftb->setSetList(true);
+      if (conn) {
+        m_ftb->setSQLConnect(conn != db::DbGateway::MainConnection() ? conn->filePath() : QString());
         m_ftb->setSQLList(c->ListSQL());
       } else {
         m_ftb->setSQLList(QString());
@@ -161,7 +161,13 @@ bool FlgEdit::StartCellEdit(int keyAscii) {
       EditMsgBox(QStringLiteral("Chybně definovaný listing pro FTextBox - ") + c->ListDsn() + QStringLiteral(": ") +
                      c->ListSQL(),
                  16);
-      if (m_ftb->DisplayMode() == dmChangeable) m_ftb->txtInput()->setFocus();
+      // The message marked the row and closed the editor: it opens again, without its list.
+      m_ftb->setSetList(false);
+      placeEditor();
+      m_ftb->setDisplayMode(dmChangeable);
+      m_ftb->show();
+      m_ftb->raise();
+      m_ftb->txtInput()->setFocus();
     }
   }
   m_ftb->setError(0);
@@ -279,8 +285,7 @@ bool FlgEdit::WriteCell(int row, int col) {
   } else {
     markChanged();
   }
-  if (m_autoColumnWidth && c->TrimColumn())
-    c->setWidth(std::max(static_cast<int>(vb::Trim(text).size()), c->Width()));
+  if (m_autoColumnWidth && c->TrimColumn()) c->setWidth(std::max(static_cast<int>(vb::Trim(text).size()), c->Width()));
   if (c->Ftyp() == etPicture && c->Visible()) {
     if (!c->PictureText()) m_flg->setCellForeColor(row, c->ColumnIndex(), m_flg->BackColor);
     QString t = text;
@@ -311,39 +316,43 @@ void FlgEdit::onEditorKeyDown(int* keyCode, int*) {
   *keyCode = 0;
   // Deferred: the box finishes its own key handling before the grid moves on.
   QTimer::singleShot(0, this, [this, key] {
-    if (!Editing()) return;
-    if (m_ftb->DoValidate()) {
-      if (EndCellEdit()) {
-        m_flg->setFocus();
-        const int row = m_flg->row();
-        if (key == 13) {
-          if (!m_programMove) GoToCell(row, NextEditCol());
-        } else if (key == 38) {
-          if (row > 1) GoToCell(row - 1, m_flg->col());
-        } else if (row < m_flg->rows() - 1) {
-          GoToCell(row + 1, m_flg->col());
+    guarded(this, [&] {
+      if (!Editing()) return;
+      if (m_ftb->DoValidate()) {
+        if (EndCellEdit()) {
+          m_flg->setFocus();
+          const int row = m_flg->row();
+          if (key == 13) {
+            if (!m_programMove) GoToCell(row, NextEditCol());
+          } else if (key == 38) {
+            if (row > 1) GoToCell(row - 1, m_flg->col());
+          } else if (row < m_flg->rows() - 1) {
+            GoToCell(row + 1, m_flg->col());
+          }
+        } else {
+          m_ftb->setDisplayMode(dmChangeable);
+          m_ftb->show();
         }
-      } else {
-        m_ftb->setDisplayMode(dmChangeable);
-        m_ftb->show();
       }
-    }
-    if (Editing()) m_ftb->txtInput()->setFocus();
+      if (Editing()) m_ftb->txtInput()->setFocus();
+    });
   });
 }
 
 void FlgEdit::onEditorListSel() {
   if (m_editStartGuard) return;
   QTimer::singleShot(0, this, [this] {
-    if (!Editing() || !m_ftb->DoValidate()) return;
-    if (EndCellEdit()) {
-      m_flg->setFocus();
-      if (!m_programMove) m_flg->setCol(NextEditCol());
-    } else {
-      m_ftb->setDisplayMode(dmChangeable);
-      m_ftb->show();
-      m_ftb->txtInput()->setFocus();
-    }
+    guarded(this, [&] {
+      if (!Editing() || !m_ftb->DoValidate()) return;
+      if (EndCellEdit()) {
+        m_flg->setFocus();
+        if (!m_programMove) m_flg->setCol(NextEditCol());
+      } else {
+        m_ftb->setDisplayMode(dmChangeable);
+        m_ftb->show();
+        m_ftb->txtInput()->setFocus();
+      }
+    });
   });
 }
 

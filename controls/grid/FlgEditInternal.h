@@ -13,6 +13,16 @@ namespace tamb {
 class SysLib;
 SysLib& gridLib();
 
+// Runs an event handler of the grid; an error is logged and told instead of escaping.
+template <class F>
+void guarded(FlgEdit* g, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    g->reportFailure(e);
+  }
+}
+
 // Switches the grid's ready flag off for its lifetime and puts back what it found, also
 // when an error leaves the scope.
 class FlgReadyGuard {

@@ -10,8 +10,8 @@
 #include "platform/db/Recordset.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/vbrt/Format.h"
-#include "platform/vbrt/RuntimeError.h"
 #include "platform/vbrt/Runtime.h"
+#include "platform/vbrt/RuntimeError.h"
 
 #include <QCoreApplication>
 
@@ -131,8 +131,7 @@ vb::Variant FlgEdit::CheckRow(bool Messages) {
       if (missing) {
         m_error = 1;
         PositionToRow(m_flg->row(), c->ColumnIndex());
-        if (Messages)
-          EditMsgBox(QStringLiteral("Položka  '") + c->Title() + QStringLiteral("' musí být vyplněna"), 48);
+        if (Messages) EditMsgBox(QStringLiteral("Položka  '") + c->Title() + QStringLiteral("' musí být vyplněna"), 48);
         return false;
       }
     }
@@ -164,7 +163,8 @@ bool FlgEdit::AddRow() {
         qCWarning(lcGrid) << "cancelling the new record:" << vb::describe(e2);
       }
       gridLib().Alarm(400, 150);
-      ui::MsgBox(QStringLiteral("Použitý kurzor nepodporuje bookmark nového záznamu."), 16, QStringLiteral("Nový záznam"));
+      ui::MsgBox(QStringLiteral("Použitý kurzor nepodporuje bookmark nového záznamu."), 16,
+                 QStringLiteral("Nový záznam"));
       return false;
     }
     m_pending = true;
@@ -199,17 +199,36 @@ void FlgEdit::FillNewRowDefaults() {
       const int t = m_rs->fieldInfo(i).type;
       vb::Variant v;
       switch (t) {
-        case 2: case 3: case 4: case 5: case 6: case 14: case 16: case 17: case 18: case 19: case 20: case 21:
-        case 131: case 128: case 204: case 205:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 14:
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+        case 131:
+        case 128:
+        case 204:
+        case 205:
           v = vb::Variant(0.0);
           break;
-        case 7: case 133: case 134: case 135:
+        case 7:
+        case 133:
+        case 134:
+        case 135:
           v = vb::Variant::Null();
           break;
         case 11:
           v = vb::Variant(false);
           break;
-        case 129: case 200: case 201:
+        case 129:
+        case 200:
+        case 201:
           v = vb::Variant(QStringLiteral(" "));
           break;
         default:
@@ -438,7 +457,9 @@ bool FlgEdit::BatchSave() {
     if (m_rs->Status() != db::adRecUnmodified) {
       try {
         m_rs->UpdateBatch(db::adAffectCurrent);
-        if (m_rs->Status() & 0x40C00) vb::raise(db::errRowConflict, QStringLiteral("FlgEdit"), QStringLiteral("Záznam je zaktualizován jiným uživatelem !"));
+        if (m_rs->Status() & 0x40C00)
+          vb::raise(db::errRowConflict, QStringLiteral("FlgEdit"),
+                    QStringLiteral("Záznam je zaktualizován jiným uživatelem !"));
       } catch (const std::exception& e) {
         qCWarning(lcGrid) << "sending a record failed:" << vb::describe(e);
         if (isHidden()) show();

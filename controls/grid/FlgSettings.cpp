@@ -11,8 +11,8 @@
 #include "platform/ui/Hourglass.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/vbrt/Format.h"
-#include "platform/vbrt/RuntimeError.h"
 #include "platform/vbrt/Runtime.h"
+#include "platform/vbrt/RuntimeError.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -197,7 +197,8 @@ void frmFlgCtl::load() {
   }
   FTextBox* dtyp = box(QStringLiteral("ftbDTyp"));
   dtyp->setSetList(true);
-  for (const char* row : {"etAlfanum\t65", "etNum\t78", "etDate\t68", "etBool\t66"}) dtyp->AddItem(QString::fromUtf8(row));
+  for (const char* row : {"etAlfanum\t65", "etNum\t78", "etDate\t68", "etBool\t66"})
+    dtyp->AddItem(QString::fromUtf8(row));
   dtyp->setTextCol(0);
   dtyp->setValueCol(1);
   dtyp->InitList();
@@ -326,16 +327,18 @@ void frmFlgCtl::checkFormat() {
   QString f = fmt->Value();
   const QStringList parts = f.split(u';');
   auto part = [&](int i) { return i < parts.size() ? parts[i] : QString(); };
-  const bool yesNoForm = parts.size() >= 3 && vb::UCase(part(2)) == QStringLiteral("B") && !part(0).isEmpty() &&
-                         !part(1).isEmpty();
+  const bool yesNoForm =
+      parts.size() >= 3 && vb::UCase(part(2)) == QStringLiteral("B") && !part(0).isEmpty() && !part(1).isEmpty();
   fmt->setProperty("Tag", yesNoForm ? QStringLiteral("B") : QString());
   const int t = c->Ftyp();
   if (t == etBool && !f.isEmpty() && !yesNoForm) {
-    ui::MsgBox(QStringLiteral("U logické položky má smysl jen formát tvaru 'Ano;Ne;B' - nastavený formát bude zrušen."), 48);
+    ui::MsgBox(QStringLiteral("U logické položky má smysl jen formát tvaru 'Ano;Ne;B' - nastavený formát bude zrušen."),
+               48);
     fmt->setValue(QString());
     f.clear();
   } else if (yesNoForm && t != etBool) {
-    ui::MsgBox(QStringLiteral("Formát tvaru 'Ano;Ne;B' má smysl jen u logické položky - nastavený formát bude zrušen."), 48);
+    ui::MsgBox(QStringLiteral("Formát tvaru 'Ano;Ne;B' má smysl jen u logické položky - nastavený formát bude zrušen."),
+               48);
     fmt->setValue(QString());
     f.clear();
   }
@@ -421,7 +424,8 @@ bool frmFlgCtl::storeColumn() {
   }
   if (!changed) return true;
   try {
-    if (!m_rs) vb::raise(db::errDbNoTable, QStringLiteral("frmFlgCtl"), QStringLiteral("Tabulka S_FlgEdit není k dispozici."));
+    if (!m_rs)
+      vb::raise(db::errDbNoTable, QStringLiteral("frmFlgCtl"), QStringLiteral("Tabulka S_FlgEdit není k dispozici."));
     bool found = false;
     if (!(m_rs->isBOF() && m_rs->isEOF())) {
       m_rs->MoveFirst();

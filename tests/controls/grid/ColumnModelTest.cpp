@@ -101,7 +101,8 @@ TEST_F(ColumnModelTest, RefusedConversionsAndTypes) {
        "Do datumové položky nelze uložit datum nižší než 01.01.1753."},
       {[&] { column(dtNum, etNum)->setFtyp(etAlfanum); }, 10000, "Do dat Dtyp=78 nelze vkládat údaje typu Ftyp=65"},
       {[&] { column(dtNum, etNum)->setFtyp(5); }, 10000, "FTyp = '5' není platná hodnota."},
-      {[&] { column(dtNum, etNum)->setDtyp(dtDate); }, 10000, "Datový typ sloupce lze redefinovat jen mezi dtAlfanum a dtVariant"},
+      {[&] { column(dtNum, etNum)->setDtyp(dtDate); }, 10000,
+       "Datový typ sloupce lze redefinovat jen mezi dtAlfanum a dtVariant"},
       {[&] {
          FlgEColumn* c = column(dtNum, etNum);
          c->setEmptyEnable(false);
@@ -124,7 +125,10 @@ TEST_F(ColumnModelTest, RefusedConversionsAndTypes) {
 TEST_F(ColumnModelTest, YesNoFormats) {
   struct Case {
     QString format, yes, no;
-  } cases[] = {{"Ano", "Ano", "Ne"}, {";Ne", " ", "Ne"}, {"Ano;", "Ano", "Ne"}, {"Ano;Ne;B", "Ano", "Ne"},
+  } cases[] = {{"Ano", "Ano", "Ne"},
+               {";Ne", " ", "Ne"},
+               {"Ano;", "Ano", "Ne"},
+               {"Ano;Ne;B", "Ano", "Ne"},
                {"Ja;Nein", "Ja", "Nein"}};
   for (const Case& c : cases) {
     FlgEColumn* col = column(dtBool, etBool, c.format);

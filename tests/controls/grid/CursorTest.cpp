@@ -37,10 +37,12 @@ TEST_F(CursorTest, EventsOfOneMove) {
   } cases[] = {
       {"same row", 1, "", 1, 3, false, {"LeaveCell", "EnterCell"}, 1},
       {"other row", 1, "", 3, 2, false, {"LeaveCell", "EnterCell", "RowChange"}, 3},
-      {"other row after an edit", 1, "Xy", 2, 2, false, editEvents + QStringList{"ForceUpdate 1", "Updated 1", "EnterCell", "RowChange"}, 2},
+      {"other row after an edit", 1, "Xy", 2, 2, false,
+       editEvents + QStringList{"ForceUpdate 1", "Updated 1", "EnterCell", "RowChange"}, 2},
       {"row save refused", 1, "Xz", 2, 2, true, editEvents + QStringList{"ForceUpdate 1", "EnterCell"}, 1},
       // Row 0 stands for the first data row; the row left is saved as on any change of row.
-      {"row 0 from a changed row", 3, "Zz", 0, 2, false, editEvents + QStringList{"ForceUpdate 1", "Updated 1", "EnterCell", "RowChange"}, 1},
+      {"row 0 from a changed row", 3, "Zz", 0, 2, false,
+       editEvents + QStringList{"ForceUpdate 1", "Updated 1", "EnterCell", "RowChange"}, 1},
       {"row 0 refused", 3, "Zy", 0, 2, true, editEvents + QStringList{"ForceUpdate 1", "EnterCell"}, 3},
   };
   for (const Case& c : cases) {
@@ -101,6 +103,24 @@ TEST_F(CursorTest, SkipModesAndFirstWritableColumn) {
     EXPECT_FALSE(grid->Editing());
     EXPECT_EQ(grid->flg()->col(), c.expectedCol) << "mode " << c.mode << " from " << c.startCol;
   }
+}
+
+TEST_F(CursorTest, RefreshPositionKeepsTheColumn) {
+  grid->MoveRowCol(1, 3);
+  grid->RefreshPosition(grid->RowToBookMark(4));
+  EXPECT_EQ(grid->Row(), 4);
+  EXPECT_EQ(grid->Col(), 2);
+  EXPECT_EQ(currentKod(), QStringLiteral("D4"));
+}
+
+TEST_F(CursorTest, AnErrorInAHandlerIsToldNotThrownThroughTheEventLoop) {
+  QObject::connect(grid, &FlgEdit::RowChange,
+                   [] { vb::raise(5, QStringLiteral("host"), QStringLiteral("Chyba hostitele")); });
+  ui::MsgBoxScript boxes{ui::vbOK};
+  key(grid->flg(), Qt::Key_Down);
+  EXPECT_EQ(boxes.last().prompt, QStringLiteral("Chyba hostitele"));
+  EXPECT_EQ(boxes.last().title, QStringLiteral("Edit"));
+  EXPECT_TRUE(grid->IsReady());
 }
 
 }  // namespace

@@ -103,5 +103,38 @@ TEST_F(EditingTest, ValuesThatDoNotFitKeepTheRow) {
   EXPECT_EQ(rs->field(QStringLiteral("Nazev")).Value().toString(), QStringLiteral("12345678901234567890"));
 }
 
+TEST_F(EditingTest, ANumberColumnWithoutAFormatTakesNoPatternFromTheLastOne) {
+  grid->FlgColumns()(QStringLiteral("Pocet"))->setFormatStr(QStringLiteral("0.00"));
+  grid->MoveRowCol(1, 3);
+  key(grid->flg(), Qt::Key_Return);
+  EXPECT_EQ(grid->ftb()->FormatStr(), QStringLiteral("0.00"));
+  key(grid->ftb()->txtInput(), Qt::Key_Escape);
+  grid->FlgColumns()(QStringLiteral("Pocet"))->setFormatStr(QString());
+  key(grid->flg(), Qt::Key_Return);
+  EXPECT_EQ(grid->ftb()->FormatStr(), QString());
+  key(grid->ftb()->txtInput(), Qt::Key_Escape);
+}
+
+TEST_F(EditingTest, AListThatCannotBeLoadedIsToldAndEditingGoesOn) {
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+  FlgEColumn* nazev = grid->FlgColumns()(QStringLiteral("Nazev"));
+  nazev->setListSQL(QStringLiteral("SELECT Nazev FROM C_Organ"));
+  nazev->setListDsn(QStringLiteral("Nic"));
+  typeInGrid(QStringLiteral("K"));
+  EXPECT_TRUE(grid->Editing()) << "after K";
+  EXPECT_EQ(boxes.boxes().size(), 1);
+  typeInEditor(QStringLiteral("leště"));
+  EXPECT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.last().prompt,
+            QStringLiteral("Chybně definovaný listing pro FTextBox - Nic: SELECT Nazev FROM C_Organ"));
+  ASSERT_TRUE(grid->Editing());
+  key(grid->ftb()->txtInput(), Qt::Key_Escape);
+  EXPECT_FALSE(grid->Editing());
+  EXPECT_EQ(boxes.boxes().size(), 1);
+  typeCell(QStringLiteral("Z"));  // the editor opens again (and says the same of the list)
+  EXPECT_TRUE(grid->Editing());
+  EXPECT_EQ(boxes.boxes().size(), 2);
+}
+
 }  // namespace
 }  // namespace gridtest

@@ -35,8 +35,9 @@ class GridTest : public testdata::DataFileCopy {
     ASSERT_EQ(exec("CREATE TABLE T_Pol (Kod VARCHAR(10) NOT NULL COLLATE NOCASE, Nazev VARCHAR(20), "
                    "Cena MONEY, Datum DATETIME, Aktivni BIT, Pocet INTEGER, PRIMARY KEY (Kod))"),
               SQLITE_OK);
-    for (const char* row : {"('A1', 'Čerpadlo', 120.5, '2024-03-15', 1, 3)", "('B2', 'Ampérmetr', 0, NULL, 0, 0)",
-                            "('C3', 'chladnička', 99, '2023-12-01', 1, 12)", "('D4', 'Hadice', NULL, '2025-01-31', 0, 5)"})
+    for (const char* row :
+         {"('A1', 'Čerpadlo', 120.5, '2024-03-15', 1, 3)", "('B2', 'Ampérmetr', 0, NULL, 0, 0)",
+          "('C3', 'chladnička', 99, '2023-12-01', 1, 12)", "('D4', 'Hadice', NULL, '2025-01-31', 0, 5)"})
       ASSERT_EQ(exec(QStringLiteral("INSERT INTO T_Pol VALUES ") + QString::fromUtf8(row)), SQLITE_OK);
     db::DbGateway::Connections().clear();
     conn = db::DbGateway::Connections().Add(m_path);
@@ -97,9 +98,12 @@ class GridTest : public testdata::DataFileCopy {
     QObject::connect(grid, &FlgEdit::LeaveCell, add("LeaveCell"));
     QObject::connect(grid, &FlgEdit::RowChange, add("RowChange"));
     QObject::connect(grid, &FlgEdit::RowAdd, add("RowAdd"));
-    QObject::connect(grid, &FlgEdit::SaveCell, [this](bool*, vb::Variant*, FlgEColumn*, FTextBox*) { events << "SaveCell"; });
-    QObject::connect(grid, &FlgEdit::EditChange, [this](int* t, QString*) { events << QStringLiteral("EditChange %1").arg(*t); });
-    QObject::connect(grid, &FlgEdit::Edited, [this](int* t, QString*) { events << QStringLiteral("Edited %1").arg(*t); });
+    QObject::connect(grid, &FlgEdit::SaveCell,
+                     [this](bool*, vb::Variant*, FlgEColumn*, FTextBox*) { events << "SaveCell"; });
+    QObject::connect(grid, &FlgEdit::EditChange,
+                     [this](int* t, QString*) { events << QStringLiteral("EditChange %1").arg(*t); });
+    QObject::connect(grid, &FlgEdit::Edited,
+                     [this](int* t, QString*) { events << QStringLiteral("Edited %1").arg(*t); });
     QObject::connect(grid, &FlgEdit::Updated, [this](int* t) { events << QStringLiteral("Updated %1").arg(*t); });
     QObject::connect(grid, &FlgEdit::ForceUpdate, [this](bool* ok, int* t) {
       events << QStringLiteral("ForceUpdate %1").arg(*t);

@@ -203,5 +203,20 @@ TEST_F(RowsTest, AHostRefusalOfTheDeletion) {
   EXPECT_TRUE(grid->Saved());
 }
 
+TEST_F(RowsTest, BatchSaveStopsOnTheRowOfTheFailingRecord) {
+  ui::MsgBoxScript boxes{ui::vbOK};
+  grid->Sort(QStringLiteral("Nazev"), true);  // rows no longer in the records' order
+  newKey = QStringLiteral("A1");              // a duplicate key: the send fails
+  ASSERT_TRUE(grid->AddRow());
+  ASSERT_TRUE(grid->UpdateRow());
+  grid->MoveRowCol(1, 1);
+  EXPECT_FALSE(grid->BatchSave());
+  EXPECT_EQ(cell(grid->Row(), 1), QStringLiteral("A1"));
+  EXPECT_EQ(grid->Row(), 5);
+  EXPECT_EQ(boxes.last().prompt, QStringLiteral("Tento zaznam již existuje !\r\nDuplicitní údaje v položce Kód."));
+  EXPECT_FALSE(grid->Saved());
+  EXPECT_TRUE(grid->IsReady());
+}
+
 }  // namespace
 }  // namespace gridtest

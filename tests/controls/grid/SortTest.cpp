@@ -89,8 +89,8 @@ TEST(SortOrder, AStrictWeakOrderingForAnyTexts) {
   // Empty texts, duplicates, equal values written differently and texts that are no
   // number or date at all, shuffled: the result is a permutation, ordered, and stable.
   std::mt19937 rnd(20240315);
-  const QStringList pool{"", " ", "0", "1", "1,0", "01", "2,5", "-3", "abc", "12.13.2020", "31.12.1999",
-                         "01.01.2000", "1.1.2000", "x.y.z", "10", "9"};
+  const QStringList pool{"",    " ",          "0",          "1",          "1,0",      "01",    "2,5", "-3",
+                         "abc", "12.13.2020", "31.12.1999", "01.01.2000", "1.1.2000", "x.y.z", "10",  "9"};
   for (const int ftyp : {etNum, etDate}) {
     for (int round = 0; round < 50; ++round) {
       std::vector<QString> texts(200);

@@ -1,0 +1,117 @@
+// The row buttons, row mode, the row lock and the marked row's colours.
+
+#include "tests/controls/grid/GridFixture.h"
+
+#include <QPushButton>
+
+namespace gridtest {
+namespace {
+
+class ButtonsTest : public GridTest {
+ protected:
+  void SetUp() override {
+    GridTest::SetUp();
+    QObject::connect(grid, &FlgEdit::RowEdit, [this](bool* cancel) {
+      events << "RowEdit";
+      *cancel = cancelRowEdit;
+    });
+    QObject::connect(grid, &FlgEdit::RowAdd,
+                     [this] { rs->field(QStringLiteral("Kod")).setValue(QStringLiteral("N%1").arg(++added)); });
+  }
+  // A button receives the focus as the user gives it (Tab); it acts and hands the focus back.
+  void press(QPushButton* b) {
+    b->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QApplication::processEvents();
+  }
+  bool cancelRowEdit = false;
+  int added = 0;
+};
+
+TEST_F(ButtonsTest, TabbingOntoTheButtonsAddsAndDeletes) {
+  bind({"Kod", "Nazev"});
+  show();
+  events.clear();
+  press(grid->cmdAdd());
+  EXPECT_EQ(grid->Rows(), 5);
+  EXPECT_TRUE(events.contains(QStringLiteral("Edited 2")));
+  EXPECT_TRUE(grid->flg()->hasFocus());
+  events.clear();
+  press(grid->cmdDel());
+  EXPECT_EQ(grid->Rows(), 4);
+  EXPECT_TRUE(events.contains(QStringLiteral("Edited 3")));
+  EXPECT_EQ(grid->cmdAdd()->text(), QStringLiteral("&Přidat"));
+}
+
+TEST_F(ButtonsTest, RowModeEditsThroughTheHost) {
+  grid->setRowMode(true);
+  bind({"Kod", "Nazev"});
+  show();
+  EXPECT_FALSE(grid->FlgColumns()(QStringLiteral("Nazev"))->Editable());
+  EXPECT_TRUE(grid->cmdEdit()->isVisible());
+  // "Upravit" refused by the host: the record's pending edit is cancelled, the row re-read.
+  grid->MoveRowCol(2, 2);
+  rs->field(QStringLiteral("Nazev")).setValue(QStringLiteral("rozepsáno"));
+  cancelRowEdit = true;
+  events.clear();
+  press(grid->cmdEdit());
+  EXPECT_EQ(events.first(), QStringLiteral("RowEdit"));
+  EXPECT_EQ(rs->EditMode(), db::adEditNone);
+  EXPECT_EQ(cell(2, 2), QStringLiteral("Ampérmetr"));
+  EXPECT_EQ(grid->RowStatus(), usNone);
+  // "Přidat" whose row edit the host cancels drops the new row again.
+  press(grid->cmdAdd());
+  EXPECT_EQ(grid->Rows(), 4);
+  EXPECT_EQ(rs->RecordCount(), 4);
+  // Let through, the host's row is saved and shown.
+  cancelRowEdit = false;
+  press(grid->cmdAdd());
+  EXPECT_EQ(grid->Rows(), 5);
+  EXPECT_EQ(grid->RowStatus(), usNone);
+  EXPECT_FALSE(grid->Saved());
+}
+
+TEST_F(ButtonsTest, TheRowLockFollowsABooleanField) {
+  bind({"Kod", "Nazev", "Aktivni"});
+  show();
+  grid->RowLockData(QStringLiteral("Aktivni"));
+  grid->MoveRowCol(1, 2);
+  EXPECT_TRUE(grid->RowLock());  // A1 is active
+  EXPECT_FALSE(grid->cmdDel()->isEnabled());
+  typeInGrid(QStringLiteral("x"));
+  EXPECT_FALSE(grid->Editing());  // a locked row is not edited
+  grid->MoveRowCol(2, 2);
+  EXPECT_FALSE(grid->RowLock());
+  EXPECT_TRUE(grid->cmdDel()->isEnabled());
+  grid->RowLockData(QStringLiteral("Nazev"));  // a text field locks nothing
+  grid->MoveRowCol(1, 2);
+  EXPECT_FALSE(grid->RowLock());
+}
+
+TEST_F(ButtonsTest, AMarkedRowShowsRedWhileTheRowHasAnError) {
+  bind({"Kod", "Nazev"});
+  grid->MoveRowCol(2, 2);
+  grid->MarkRow(false);
+  grid->setError(1);
+  grid->MarkRow(true);
+  EXPECT_EQ(grid->flg()->BackColorSel, QColor(255, 0, 0));
+  EXPECT_EQ(grid->flg()->ForeColorSel, QColor(255, 255, 255));
+  grid->MarkRow(false);
+  grid->setError(0);
+  grid->setMarkBack(0x00FFCC99);
+  grid->MarkRow(true);
+  EXPECT_EQ(grid->flg()->BackColorSel, vbColor(0x00FFCC99));
+}
+
+TEST_F(ButtonsTest, MaxRowsLimitsTheAddButton) {
+  grid->setMaxRows(5);
+  bind({"Kod"});
+  show();
+  EXPECT_TRUE(grid->cmdAdd()->isEnabled());  // 4 data rows
+  press(grid->cmdAdd());
+  EXPECT_EQ(grid->Rows(), 5);
+  EXPECT_FALSE(grid->cmdAdd()->isEnabled());
+}
+
+}  // namespace
+}  // namespace gridtest
