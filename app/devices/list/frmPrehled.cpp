@@ -16,6 +16,7 @@
 #include "app/core/WarningTone.h"
 #include "app/devices/list/DeviceDeletion.h"
 #include "app/devices/list/ListLog.h"
+#include "app/devices/list/ListSupport.h"
 #include "app/devices/list/MenuState.h"
 #include "app/shell/Sections.h"
 #include "app/shell/frmConnect.h"
@@ -50,12 +51,6 @@ QWidget* cardFrame(const IDeviceCard* card) {
   if (!w) return nullptr;
   QWidget* p = w->parentWidget();
   return qobject_cast<QMdiSubWindow*>(p) ? p : w;
-}
-
-// The error's text for the user.
-QString descriptionOf(const std::exception& e) {
-  if (const auto* r = dynamic_cast<const vb::RuntimeError*>(&e)) return r->description();
-  return QString::fromLocal8Bit(e.what());
 }
 
 }  // namespace
@@ -418,7 +413,7 @@ void frmPrehled::Delete() {
     m_flgE->DeleteRow();
     Form_Activate();
   } catch (const std::exception& e) {
-    reportDeleteFailure(QStringLiteral("Pokus o vymazání záznamu selhal."), descriptionOf(e));
+    reportDeleteFailure(QStringLiteral("Pokus o vymazání záznamu selhal."), ErrorText(e));
     return;
   }
   ui::Hourglass::resetAll();
@@ -466,7 +461,7 @@ void frmPrehled::DeleteAll() {
     m_flgE->Requery();
     Form_Activate();
   } catch (const std::exception& e) {
-    reportDeleteFailure(QStringLiteral("Pokus o vymazání záznamů selhal."), descriptionOf(e));
+    reportDeleteFailure(QStringLiteral("Pokus o vymazání záznamů selhal."), ErrorText(e));
     return;
   }
   ui::Hourglass::resetAll();
@@ -502,7 +497,7 @@ frmPrehled* InstallDeviceList(frmMdiRiruda& w) {
       list->Form_Activate();
     } catch (const std::exception& e) {
       qCWarning(lcList) << "activation of the device list failed:" << vb::describe(e);
-      ui::MsgBox(descriptionOf(e), ui::vbCritical, frmPrehled::kCaption);
+      ui::MsgBox(ErrorText(e), ui::vbCritical, frmPrehled::kCaption);
     }
   });
   Neighbours::setDeviceList(list);

@@ -11,6 +11,7 @@
 #include "app/core/WarningTone.h"
 #include "app/devices/list/ColumnSettings.h"
 #include "app/devices/list/ListLog.h"
+#include "app/devices/list/ListSupport.h"
 #include "app/devices/list/frmPrehled.h"
 #include "controls/grid/FlgEdit.h"
 #include "controls/inputbox/FTextBox.h"
@@ -212,7 +213,7 @@ void frmPrehledPolozky::showEvent(QShowEvent* event) {
     fillRows();
   } catch (const std::exception& e) {
     qCWarning(lcList) << "the stored columns could not be shown:" << vb::describe(e);
-    ui::MsgBox(vb::describe(e), ui::vbExclamation, kCaption);
+    ui::MsgBox(ErrorText(e), ui::vbExclamation, kCaption);
   }
 }
 
@@ -286,7 +287,7 @@ void frmPrehledPolozky::cmdOk_Click() {
       m_list->Run(nullptr, false);
     } catch (const std::exception& e) {
       qCWarning(lcList) << "the device list could not be rebuilt:" << vb::describe(e);
-      ui::MsgBox(vb::describe(e), ui::vbExclamation, kCaption);
+      ui::MsgBox(ErrorText(e), ui::vbExclamation, kCaption);
     }
   }
   hourglass.release();
