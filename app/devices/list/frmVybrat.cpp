@@ -43,7 +43,6 @@ const QString frmVybrat::kCaption = QStringLiteral("Výběr záznamů");
 frmVybrat::frmVybrat(frmMdiRiruda& main) : m_main(main) {
   setObjectName(QStringLiteral("frmVybrat"));
   setWindowTitle(kCaption);
-  setAttribute(Qt::WA_DeleteOnClose);
 
   // The boxes in control order (which is also their tab order).
   for (const SelectionBoxDef& d : SelectionBoxes()) {
