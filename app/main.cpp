@@ -1,6 +1,7 @@
 // The program iZorv: the main window is its start-up object.
 #include <QApplication>
 
+#include "app/admin/Administration.h"
 #include "app/codelists/CodeLists.h"
 #include "app/devices/list/DeviceRegister.h"
 #include "app/shell/frmMdiRiruda.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("iZorv"));
   vb::RegionalProfile::setCurrent(vb::RegionalProfile::czech());
 
+  izorv::admin::InstallAdministration();
   frmMdiRiruda mainWindow;
   izorv::codelists::CodeLists codeLists(&mainWindow);
   // The device list is the start window: the login opens it.

@@ -166,7 +166,7 @@ void OpenStatic(benchmark::State& state) {
   size_t held = 0;
   for (auto _ : state) {
     const size_t before = heapInUse();
-    auto rs = conn->OpenRecordset(kSelect, 3, 4, 3, 0, -1);
+    auto rs = conn->OpenRecordset(kSelect, db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
     held = heapInUse() - before;
     benchmark::DoNotOptimize(rs->RecordCount());
   }
@@ -207,7 +207,7 @@ void BareFlat(benchmark::State& state) {
 
 void SendBatch(benchmark::State& state) {
   auto conn = db::DbConnection::open(data().path);
-  auto rs = conn->OpenRecordset(QStringLiteral("SELECT * FROM Zarizeni WHERE Id <= %1").arg(kSent * 2), 3, 4, 3, 0, -1);
+  auto rs = conn->OpenRecordset(QStringLiteral("SELECT * FROM Zarizeni WHERE Id <= %1").arg(kSent * 2), db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <cmath>
-#include <cstdlib>
 
 #include "platform/vbrt/Clock.h"
 #include "platform/vbrt/Runtime.h"
@@ -176,10 +175,12 @@ QString CastkaSlovy(const vb::Variant& pCastka, const QString& pMena) {
 
 namespace {
 
-// The value written with 15 significant digits and read back.
+// The value written with 15 significant digits and read back, both in the invariant form
+// whatever the process's C locale (a decimal comma would cut the text at its point).
 double through15Digits(double x) {
-  const double v = std::strtod(QByteArray::number(x, 'g', 15).constData(), nullptr);
-  if (!std::isfinite(v)) vb::raise(vb::errOverflow, QStringLiteral("Okr"));
+  bool ok = false;
+  const double v = QByteArray::number(x, 'g', 15).toDouble(&ok);
+  if (!ok || !std::isfinite(v)) vb::raise(vb::errOverflow, QStringLiteral("Okr"));
   return v;
 }
 

@@ -4,7 +4,9 @@
 #include <QLocale>
 #include <algorithm>
 
+#include "Moduly/Library/LibraryLog.h"
 #include "platform/vbrt/Runtime.h"
+#include "platform/vbrt/RuntimeError.h"
 
 namespace tamb {
 
@@ -48,7 +50,9 @@ bool NamedCollection::ExistItem(const vb::Variant& vName) const {
   try {
     indexOf(vName);
     return true;
-  } catch (const vb::RuntimeError&) {
+  } catch (const vb::RuntimeError& e) {
+    // the answer "no such item"; the reason only for the debugging log
+    qCDebug(lcLib) << "ExistItem: no item for" << vName.debugText() << "-" << vb::describe(e);
     return false;
   }
 }

@@ -18,17 +18,29 @@
 // tables: they are kept as they are, and created empty when the file lacks them.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+
+namespace db {
+class DbConnection;
+}
 
 namespace izorv {
 
-// Receives the progress text ("Probíhá převod dat z verze 1.4.2 ...") for the status line.
-using ProgressText = std::function<void(const QString& text)>;
-
 // True when the file now has the program's schema and version. False when the conversion
 // was refused or failed; the user has been told. dataVersion is the version the start-up
-// found in the file (for the progress text).
-bool ConvertData(const QString& dataVersion, const ProgressText& progress = {});
+// found in the file, for the status text ("Probíhá převod dat z verze 1.4.2 ..."). It runs
+// as long work (ui::LongWork): windows repaint, user input and commands wait for its end.
+//
+// Before anything changes every value that would not fit its new column is looked for (a
+// number of more than 15 significant digits, a number outside the column's range or
+// unreadable as one, a text wider than its column); when there are any, nothing is
+// converted and the user is shown each with its table, column and row key.
+bool ConvertData(const QString& dataVersion);
+
+// The values of the file that would not fit the program's schema, one line each:
+// "Tabulka <table>, sloupec <column>, řádek <key>: <why>". Empty when all fit.
+QStringList ValuesThatDoNotFit(db::DbConnection& conn);
 
 // Moves every table of the table list aside as "<table>_old" (a table the file lacks, or
 // whose old copy already exists, is only dropped) and executes the 36 creation statements.

@@ -3,6 +3,7 @@
 #include "app/core/SqlUtil.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbGateway.h"
+#include "platform/db/TransactionGuard.h"
 #include "platform/ui/Twips.h"
 
 #include <QGuiApplication>
@@ -55,14 +56,9 @@ void storeValue(db::DbConnection& conn, const QString& login, const QString& gri
 // Runs work inside one transaction of the connection: all or nothing.
 template <class Work>
 void inTransaction(db::DbConnection& conn, Work work) {
-  conn.BeginTrans();
-  try {
-    work();
-    conn.CommitTrans();
-  } catch (...) {
-    conn.RollbackTrans();
-    throw;
-  }
+  db::TransactionGuard tx(conn);
+  work();
+  tx.commit();
 }
 
 db::DbConnection& mainConnection() { return *db::DbGateway::MainConnection(); }

@@ -1,14 +1,19 @@
 #include "app/core/Locks.h"
 
-#include "app/core/WarningTone.h"
+#include "app/core/CoreLog.h"
 #include "app/core/SqlUtil.h"
+#include "app/core/WarningTone.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbGateway.h"
+#include "platform/db/SqlIdentifier.h"
+#include "platform/db/TransactionGuard.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/vbrt/Runtime.h"
 #include "platform/vbrt/RuntimeError.h"
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QThread>
 #include <sqlite3.h>
 
 namespace izorv {
@@ -61,17 +66,15 @@ db::DbConnection& mainConnection() { return *db::DbGateway::MainConnection(); }
 
 QString SessionTableName(const QString& login) { return QStringLiteral("S_Log_") + login; }
 
-QString SessionTableSql(const QString& login) {
-  QString name = SessionTableName(login);
-  name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-  return QLatin1Char('"') + name + QLatin1Char('"');
-}
+QString SessionTableSql(const QString& login) { return db::QuoteIdentifier(SessionTableName(login)); }
 
 bool TestSessionAlive(db::DbConnection& conn, const QString& login) {
   try {
     conn.Execute(QStringLiteral("DROP TABLE ") + SessionTableSql(login));
     return false;
   } catch (const vb::RuntimeError& e) {
+    // The refusal of the drop is the answer: the table is held by a living session.
+    qCDebug(lcCore) << "liveness of" << login << "by dropping its session table:" << vb::describe(e);
     if (e.number() == db::errDbCommand) return true;
     if (e.number() == db::errDbNoTable) return false;
     throw;
@@ -87,31 +90,26 @@ LockAttempt TryAcquireLock(db::DbConnection& conn, const QString& login, const Q
   const vb::Variant idValue = id ? where.last() : vb::Variant::Null();
 
   LockAttempt attempt;
-  conn.BeginTrans();
-  try {
-    const auto holder = firstText(
-        conn, QStringLiteral("SELECT Uzivatel FROM S_Lock WHERE ") + condition + QStringLiteral(" ORDER BY rowid LIMIT 1"),
-        where);
-    if (!holder) {
-      conn.Execute(QStringLiteral("INSERT INTO S_Lock( Funkce,Id,Uzivatel ) VALUES (?,?,?)"),
-                   {vb::Variant(funkce), idValue, vb::Variant(login)});
-      attempt.result = LockAttempt::Acquired;
+  db::TransactionGuard tx(conn);
+  const auto holder = firstText(
+      conn, QStringLiteral("SELECT Uzivatel FROM S_Lock WHERE ") + condition + QStringLiteral(" ORDER BY rowid LIMIT 1"),
+      where);
+  if (!holder) {
+    conn.Execute(QStringLiteral("INSERT INTO S_Lock( Funkce,Id,Uzivatel ) VALUES (?,?,?)"),
+                 {vb::Variant(funkce), idValue, vb::Variant(login)});
+    attempt.result = LockAttempt::Acquired;
+  } else {
+    attempt.holder = *holder;
+    if (TestSessionAlive(conn, *holder)) {
+      attempt.result = LockAttempt::HeldByLiving;
     } else {
-      attempt.holder = *holder;
-      if (TestSessionAlive(conn, *holder)) {
-        attempt.result = LockAttempt::HeldByLiving;
-      } else {
-        // Exactly the rows the query found change hands.
-        conn.Execute(QStringLiteral("UPDATE S_Lock SET Id = ?, Uzivatel = ? WHERE ") + condition,
-                     QList<vb::Variant>{idValue, vb::Variant(login)} + where);
-        attempt.result = LockAttempt::TakenOver;
-      }
+      // Exactly the rows the query found change hands.
+      conn.Execute(QStringLiteral("UPDATE S_Lock SET Id = ?, Uzivatel = ? WHERE ") + condition,
+                   QList<vb::Variant>{idValue, vb::Variant(login)} + where);
+      attempt.result = LockAttempt::TakenOver;
     }
-    conn.CommitTrans();
-  } catch (...) {
-    conn.RollbackTrans();
-    throw;
   }
+  tx.commit();
   return attempt;
 }
 
@@ -146,16 +144,35 @@ bool CheckLock(const QString& funkce, const std::optional<vb::Variant>& id) {
   return CheckLock(mainConnection(), CurrentUserName(), funkce, id);
 }
 
-void ReleaseLock(db::DbConnection& conn, const QString& login, const QString& funkce,
+bool ReleaseLock(db::DbConnection& conn, const QString& login, const QString& funkce,
                  const std::optional<vb::Variant>& id) {
   QList<vb::Variant> params;
   const QString condition = lockCondition(funkce, id, params, "ReleaseLock");
   params << vb::Variant(login);
-  conn.Execute(QStringLiteral("DELETE FROM S_Lock WHERE ") + condition + QStringLiteral(" and Uzivatel = ?"), params);
+  const QString sql = QStringLiteral("DELETE FROM S_Lock WHERE ") + condition + QStringLiteral(" and Uzivatel = ?");
+  // A file busy with another workstation's writing is tried again for one more busy time:
+  // closing a window must not leave its lock behind.
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    try {
+      conn.Execute(sql, params);
+      return true;
+    } catch (const vb::RuntimeError& e) {
+      if (e.number() != db::errDbInUse || waited.elapsed() >= 2 * qint64(conn.busyTimeout())) {
+        qCWarning(lcCore) << "releasing the lock" << funkce << "failed:" << vb::describe(e);
+        warnLocked(QStringLiteral("Zámek funkce '") + funkce +
+                   QStringLiteral("' se nepodařilo uvolnit, zůstane do ukončení programu.\r\n") + e.description());
+        return false;
+      }
+      qCInfo(lcCore) << "releasing the lock" << funkce << "met a busy data file; trying again";
+      QThread::msleep(50);
+    }
+  }
 }
 
-void ReleaseLock(const QString& funkce, const std::optional<vb::Variant>& id) {
-  ReleaseLock(mainConnection(), CurrentUserName(), funkce, id);
+bool ReleaseLock(const QString& funkce, const std::optional<vb::Variant>& id) {
+  return ReleaseLock(mainConnection(), CurrentUserName(), funkce, id);
 }
 
 }  // namespace izorv

@@ -112,9 +112,13 @@ bool CheckLock(db::DbConnection& conn, const QString& login, const QString& funk
 bool CheckLock(const QString& funkce, const std::optional<vb::Variant>& id = std::nullopt);
 
 // Deletes the caller's rows of the lock; without an identifier every row of that name held
-// by the caller, record rows included.
-void ReleaseLock(db::DbConnection& conn, const QString& login, const QString& funkce,
+// by the caller, record rows included. A data file busy with another workstation is tried
+// again until twice the connection's busy time has passed. When the rows cannot be deleted
+// the user is told (the warning tone and a message; the rows stay until the logout) and
+// false comes back: a window that closes never meets an error here. An identifier that is
+// no whole number raises as in AcquireLock.
+bool ReleaseLock(db::DbConnection& conn, const QString& login, const QString& funkce,
                  const std::optional<vb::Variant>& id = std::nullopt);
-void ReleaseLock(const QString& funkce, const std::optional<vb::Variant>& id = std::nullopt);
+bool ReleaseLock(const QString& funkce, const std::optional<vb::Variant>& id = std::nullopt);
 
 }  // namespace izorv

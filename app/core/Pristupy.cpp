@@ -1,5 +1,6 @@
 #include "app/core/Pristupy.h"
 
+#include "app/core/CoreLog.h"
 #include "app/core/Globals.h"
 #include "platform/db/DbGateway.h"
 #include "platform/sound/Sound.h"
@@ -127,7 +128,8 @@ uint8_t Pristup::Value() const {
     // byte and reads as a failure).
     const int32_t level = vb::Variant(std::min(stored.toDouble(), double(m_maxValue))).toLong();
     return level < 0 ? 0 : static_cast<uint8_t>(level);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    qCWarning(lcCore) << "reading the right" << m_key << "failed; it counts as none:" << vb::describe(e);
     return 0;
   }
 }
@@ -184,7 +186,8 @@ bool Pristupy::Administrator() const {
     return queryRows(QStringLiteral("SELECT Pristup FROM Pristupy WHERE Klic = ? and Pristup <> 0"),
                      {vb::Variant(Item(Admin).Key())}, 1)
         .isEmpty();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    qCWarning(lcCore) << "looking for an administrator failed; the user counts as none:" << vb::describe(e);
     return false;
   }
 }
@@ -263,7 +266,8 @@ bool Pristupy::SekceEnable(int sectionId) {
     // Added by another user since the last load: look it up again.
     try {
       LoadSekce();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      qCWarning(lcCore) << "loading the sections' rights again failed:" << vb::describe(e);
     }
     item = SekceItem(sectionId);
   }

@@ -12,12 +12,15 @@
 #include <QVBoxLayout>
 
 #include "Moduly/Library/SysLib.h"
-#include "app/core/WarningTone.h"
+#include "app/core/CoreLog.h"
+#include "app/core/ErrorText.h"
 #include "app/core/Globals.h"
 #include "app/core/Schema.h"
 #include "app/core/Settings.h"
 #include "app/core/SqlUtil.h"
+#include "app/core/WarningTone.h"
 #include "controls/inputbox/FTextBox.h"
+#include "platform/db/DbError.h"
 #include "platform/db/DbGateway.h"
 #include "platform/db/Field.h"
 #include "platform/db/Recordset.h"
@@ -35,9 +38,9 @@ namespace {
 const QString kCaption = QStringLiteral("Nastavení dat aplikace");
 const QString kDataFileName = QStringLiteral("iZorv.mdb");
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kReturnFailed = QStringLiteral(
-    "Po neúspěšném otevření nastaveného datového souboru se nepodařil návrat k původním datům. "
-    "Aplikace bude ukončena.");
+const QString kReturnFailedStart = QStringLiteral(
+    "Po neúspěšném otevření nastaveného datového souboru se nepodařil návrat k původním datům.");
+const QString kReturnFailed = kReturnFailedStart + QStringLiteral(" Aplikace bude ukončena.");
 
 
 // True for a file named iZorv.mdb in any case of letters.
@@ -47,19 +50,24 @@ bool isDataFileName(const QString& path) {
 
 bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
-// The data version of the main connection's file; "1.0.0" when it cannot be read.
+// The data version of the main connection's file; "1.0.0" when the file has no version
+// table or row. Any other failure to read it raises.
 QString dataVersionOfMainConnection() {
   QString version = QStringLiteral("1.0.0");
+  std::shared_ptr<db::Recordset> rs;
   try {
-    auto rs = db::DbGateway::MainConnection()->OpenRecordset(QStringLiteral("SELECT * FROM S_Verze"),
-                                                              db::adOpenStatic, db::adLockReadOnly);
-    if (!rs->isEOF()) {
-      const vb::Variant v = rs->field(QStringLiteral("Verze")).Value();
-      if (!v.isNull() && !v.isEmpty()) version = vb::CStr(v).trimmed();
-    }
-    rs->Close();
-  } catch (...) {
+    rs = db::DbGateway::MainConnection()->OpenRecordset(QStringLiteral("SELECT * FROM S_Verze"), db::CursorType::Static,
+                                                        db::LockType::ReadOnly);
+  } catch (const vb::RuntimeError& e) {
+    if (e.number() != db::errDbNoTable) throw;
+    qCInfo(lcCore) << "the chosen data file has no version table:" << vb::describe(e);
+    return version;
   }
+  if (!rs->isEOF()) {
+    const vb::Variant v = rs->field(QStringLiteral("Verze")).Value();
+    if (!v.isNull() && !v.isEmpty()) version = vb::CStr(v).trimmed();
+  }
+  rs->Close();
   return version;
 }
 
@@ -289,16 +297,19 @@ void frmDataPath::cmdStorno_Click() { reject(); }
 
 // ---- OK ----------------------------------------------------------------------------------
 
-bool frmDataPath::openDataFile(const QString& file) {
+bool frmDataPath::openDataFile(const QString& file, QString* reason) {
   auto& connections = db::DbGateway::Connections();
   try {
     if (connections.Count() > 0) connections.Remove(1);
-  } catch (...) {
+  } catch (const std::exception& e) {
+    qCWarning(lcCore) << "closing the data file before the switch failed:" << vb::describe(e);
   }
   try {
     connections.Add(file, QStringLiteral("Admin"), QString(), -1, QString());
     return true;
-  } catch (...) {
+  } catch (const std::exception& e) {
+    qCWarning(lcCore) << "opening the data file" << file << "failed:" << vb::describe(e);
+    if (reason) *reason = ErrorText(e);
     return false;
   }
 }
@@ -306,8 +317,9 @@ bool frmDataPath::openDataFile(const QString& file) {
 // Back to the data file that was open before, with the user logged in there again. False
 // when that failed too: the program has been ended then.
 bool frmDataPath::returnToFormerData(const QString& formerFile) {
-  if (!openDataFile(formerFile)) {
-    fatalEnd(QString());
+  QString reason;
+  if (!openDataFile(formerFile, &reason)) {
+    fatalEnd(reason.isEmpty() ? QString() : kReturnFailedStart + kCrLf + reason);
     return false;
   }
   QString refusal;
@@ -338,14 +350,16 @@ void frmDataPath::finish() {
 void frmDataPath::cmdOk_Click() {
   ui::Hourglass hourglass;
   const bool internet = optInternet->isChecked();
-  const QString defaultFile = QDir(m_programFolder).filePath(kDataFileName);
+  const QString defaultFile = ::shell::findPathNoCase(QDir(m_programFolder).filePath(kDataFileName));
   auto noDefault = [&] {
     izorv::WarningTone();
     hourglass.release();
     ui::MsgBox(QStringLiteral("Implicitní datový soubor nebyl nalezen."), ui::vbExclamation | ui::vbOKOnly, kCaption);
   };
 
+  // A typed path is found without regard to case, as the start-up finds it.
   QString chosen = boxText(internet ? ftbLokalData : ftbData);
+  if (!chosen.isEmpty()) chosen = ::shell::findPathNoCase(chosen);
   if (chosen.isEmpty()) {
     chosen = defaultFile;
     if (!fileExists(chosen)) return noDefault();
@@ -372,20 +386,31 @@ void frmDataPath::cmdOk_Click() {
   QString formerFile;
   try {
     if (db::DbGateway::Connections().Count() > 0) formerFile = db::DbGateway::MainConnection()->filePath();
-  } catch (...) {
+  } catch (const std::exception& e) {
+    qCWarning(lcCore) << "the open data file could not be told:" << vb::describe(e);
   }
   if (formerFile.isEmpty()) formerFile = ::shell::findPathNoCase(QDir(cDataPath).filePath(kDataFileName));
 
   // The switch: the session on the former file ends, the chosen file is opened.
   m_host.logOutOfCurrentData();
-  if (!openDataFile(chosen)) {
+  // Why the chosen file could not be used, for the message.
+  QString reason;
+  auto cannotOpen = [&] {
     izorv::WarningTone();
-    ui::MsgBox(QStringLiteral("Nastavený datový soubor nelze otevřít."), ui::vbCritical | ui::vbOKOnly, kCaption);
+    ui::MsgBox(QStringLiteral("Nastavený datový soubor nelze otevřít.") + (reason.isEmpty() ? QString() : kCrLf + reason),
+               ui::vbCritical | ui::vbOKOnly, kCaption);
     if (returnToFormerData(formerFile)) finish();
-    return;
-  }
+  };
+  if (!openDataFile(chosen, &reason)) return cannotOpen();
 
-  const QString version = dataVersionOfMainConnection();
+  QString version;
+  try {
+    version = dataVersionOfMainConnection();
+  } catch (const vb::RuntimeError& e) {
+    qCWarning(lcCore) << "reading the version of" << chosen << "failed:" << vb::describe(e);
+    reason = e.description();
+    return cannotOpen();
+  }
   const QString programVersion = QString(izorv::schema::DataVersion);
   if (VersionMajor(version) != VersionMajor(programVersion) || VersionMinor(version) != VersionMinor(programVersion)) {
     izorv::WarningTone();

@@ -69,7 +69,8 @@ class frmDataPath : public QDialog {
  private:
   void Form_Load();
   void storeSetting(const QString& name, const QString& value);
-  bool openDataFile(const QString& file);
+  // Opens file as the main connection; false with the database's reason when it cannot.
+  bool openDataFile(const QString& file, QString* reason = nullptr);
   bool returnToFormerData(const QString& formerFile);
   void fatalEnd(const QString& reason);
   void finish();

@@ -1,19 +1,21 @@
 #include "app/shell/Login.h"
 
-#include <QCoreApplication>
-
 #include "app/core/Globals.h"
 #include "app/core/Locks.h"
 #include "app/core/Pristupy.h"
+#include "app/core/Schema.h"
 #include "app/core/Settings.h"
 #include "app/core/SqlUtil.h"
 #include "app/shell/Neighbours.h"
 #include "app/shell/Sections.h"
+#include "app/shell/ShellLog.h"
 #include "app/shell/ShellSql.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "platform/db/DbGateway.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/TransactionGuard.h"
 #include "platform/sound/Sound.h"
+#include "platform/ui/LongWork.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/vbrt/Clock.h"
 #include "platform/vbrt/Runtime.h"
@@ -44,59 +46,64 @@ bool sectionDenied(db::DbConnection& conn, const QString& login, int id) {
 
 }  // namespace
 
+int LoginWidth() {
+  const schema::TableDef* users = schema::findTable(QStringLiteral("Uzivatele"));
+  const schema::ColumnDef* column = users ? users->column(QStringLiteral("Uzivatel")) : nullptr;
+  return column ? column->width() : 0;
+}
+
 SessionClaim ClaimSession(db::DbConnection& conn, const QString& login) {
   SessionClaim claim;
+  // A login the users' table cannot hold would fail on its width half-way through.
+  if (LoginWidth() > 0 && login.size() > LoginWidth()) {
+    claim.result = SessionClaim::NameTooLong;
+    return claim;
+  }
   const vb::Variant who(login);
-  conn.BeginTrans();
-  try {
-    // While no registered user is administrator, the user who logs in becomes one.
-    if (!QueryHasRow(conn, QStringLiteral("SELECT A.Uzivatel FROM Pristupy A, Uzivatele B "
-                                          "WHERE A.Uzivatel = B.Uzivatel and A.Klic = 'Admin'"))) {
-      if (!registered(conn, login)) {
-        conn.Execute(QStringLiteral("INSERT INTO Uzivatele(Uzivatel,Jmeno,PocLog,LastLog) VALUES (?,'',0,null)"), {who});
-        conn.Execute(QStringLiteral("DELETE FROM Pristupy WHERE Uzivatel = ?"), {who});
-      }
-      conn.Execute(QStringLiteral("INSERT INTO Pristupy(Klic,Uzivatel,Pristup) VALUES('Admin',?,1)"), {who});
-      claim.madeAdministrator = true;
-    }
-
+  db::TransactionGuard tx(conn);
+  // While no registered user is administrator, the user who logs in becomes one.
+  if (!QueryHasRow(conn, QStringLiteral("SELECT A.Uzivatel FROM Pristupy A, Uzivatele B "
+                                        "WHERE A.Uzivatel = B.Uzivatel and A.Klic = 'Admin'"))) {
     if (!registered(conn, login)) {
-      conn.RollbackTrans();
-      claim.result = SessionClaim::NotRegistered;
+      conn.Execute(QStringLiteral("INSERT INTO Uzivatele(Uzivatel,Jmeno,PocLog,LastLog) VALUES (?,'',0,null)"), {who});
+      conn.Execute(QStringLiteral("DELETE FROM Pristupy WHERE Uzivatel = ?"), {who});
+    }
+    conn.Execute(QStringLiteral("INSERT INTO Pristupy(Klic,Uzivatel,Pristup) VALUES('Admin',?,1)"), {who});
+    claim.madeAdministrator = true;
+  }
+
+  if (!registered(conn, login)) {
+    claim.result = SessionClaim::NotRegistered;
+    return claim;
+  }
+
+  // An earlier session of the same user: alive while it holds its session table.
+  if (QueryHasRow(conn, QStringLiteral("SELECT Uzivatel FROM S_Prihlaseni WHERE Uzivatel = ?"), {who})) {
+    if (TestSessionAlive(conn, login)) {
+      claim.result = SessionClaim::AlreadyRunning;
       return claim;
     }
-
-    // An earlier session of the same user: alive while it holds its session table.
-    if (QueryHasRow(conn, QStringLiteral("SELECT Uzivatel FROM S_Prihlaseni WHERE Uzivatel = ?"), {who})) {
-      if (TestSessionAlive(conn, login)) {
-        conn.RollbackTrans();
-        claim.result = SessionClaim::AlreadyRunning;
-        return claim;
-      }
-      conn.Execute(QStringLiteral("DELETE FROM S_Prihlaseni WHERE Uzivatel = ?"), {who});
-      conn.Execute(QStringLiteral("DELETE FROM S_Lock WHERE Uzivatel = ?"), {who});
-      claim.cleanedDeadSession = true;
-    }
-
-    // The session table, held open for the whole session (a table left by a session that
-    // died before its login row is used as it is).
-    conn.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + SessionTableSql(login) +
-                 QStringLiteral(" ( Lock char(1) )"));
-    auto rs = conn.OpenRecordset(QStringLiteral("SELECT Lock FROM ") + SessionTableSql(login), 0, 2);
-    if (rs->isEOF())
-      rs->AddNew();
-    rs->field(QStringLiteral("Lock")).setValue(vb::Variant(QStringLiteral("X")));
-
-    const vb::Variant now(vb::Clock::now());
-    conn.Execute(QStringLiteral("INSERT INTO S_Prihlaseni(Uzivatel,DCas) VALUES (?,?)"), {who, now});
-    conn.Execute(QStringLiteral("UPDATE Uzivatele SET PocLog = coalesce(val(PocLog),0) + 1, LastLog = ? WHERE Uzivatel = ?"),
-                 {now, who});
-    conn.CommitTrans();
-    rsLog = rs;
-  } catch (...) {
-    conn.RollbackTrans();
-    throw;
+    conn.Execute(QStringLiteral("DELETE FROM S_Prihlaseni WHERE Uzivatel = ?"), {who});
+    conn.Execute(QStringLiteral("DELETE FROM S_Lock WHERE Uzivatel = ?"), {who});
+    claim.cleanedDeadSession = true;
   }
+
+  // The session table, held open for the whole session (a table left by a session that
+  // died before its login row is used as it is).
+  conn.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + SessionTableSql(login) +
+               QStringLiteral(" ( Lock char(1) )"));
+  auto rs = conn.OpenRecordset(QStringLiteral("SELECT Lock FROM ") + SessionTableSql(login), db::CursorType::ForwardOnly,
+                              db::LockType::Pessimistic);
+  if (rs->isEOF())
+    rs->AddNew();
+  rs->field(QStringLiteral("Lock")).setValue(vb::Variant(QStringLiteral("X")));
+
+  const vb::Variant now(vb::Clock::now());
+  conn.Execute(QStringLiteral("INSERT INTO S_Prihlaseni(Uzivatel,DCas) VALUES (?,?)"), {who, now});
+  conn.Execute(QStringLiteral("UPDATE Uzivatele SET PocLog = coalesce(val(PocLog),0) + 1, LastLog = ? WHERE Uzivatel = ?"),
+               {now, who});
+  tx.commit();
+  rsLog = rs;
   return claim;
 }
 
@@ -130,7 +137,7 @@ int ChooseSection(db::DbConnection& conn, const QString& login, int remembered) 
 }
 
 LoginResult LoginUser(frmMdiRiruda& w) {
-  QCoreApplication::processEvents();
+  ui::LongWork::pump();
   const QString title = w.windowTitle();
   QString login;
   try {
@@ -147,6 +154,14 @@ LoginResult LoginUser(frmMdiRiruda& w) {
                  ui::vbExclamation | ui::vbOKOnly, title);
       return LoginResult::Ended;
     }
+    if (claim.result == SessionClaim::NameTooLong) {
+      Sound::systemBeep();
+      ui::MsgBox(QStringLiteral("Jméno uživatele '") + login + QStringLiteral("' je delší než ") +
+                     QString::number(LoginWidth()) +
+                     QStringLiteral(" znaků, které program pro jméno uživatele dovoluje. Program bude ukončen."),
+                 ui::vbExclamation | ui::vbOKOnly, title);
+      return LoginResult::Ended;
+    }
     if (claim.result == SessionClaim::AlreadyRunning) {
       Sound::systemBeep();
       ui::MsgBox(QStringLiteral("Uživatel '") + login +
@@ -156,6 +171,7 @@ LoginResult LoginUser(frmMdiRiruda& w) {
     }
     if (claim.madeAdministrator) oPristupy->LoadSekce();
   } catch (const vb::RuntimeError& e) {
+    qCWarning(lcShell) << "the login failed:" << vb::describe(e);
     Sound::systemBeep();
     ui::MsgBox(QStringLiteral("Selhalo přihlášení uživatele. Program bude ukončen.\r\n") + e.description(),
                ui::vbExclamation | ui::vbOKOnly, title);

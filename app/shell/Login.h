@@ -28,6 +28,7 @@ struct SessionClaim {
     Claimed,         // the session runs: rsLog holds the session table
     NotRegistered,   // the user is not in Uzivatele (nothing written)
     AlreadyRunning,  // a living session of the same user holds its table (nothing written)
+    NameTooLong,     // the login is wider than Uzivatele.Uzivatel (nothing written)
   };
   Result result = Claimed;
   bool madeAdministrator = false;  // the bootstrap made the user administrator
@@ -37,6 +38,8 @@ struct SessionClaim {
 // Claims the session of login on conn (see above). Errors of the data file roll everything
 // back and raise; rsLog stays empty then.
 SessionClaim ClaimSession(db::DbConnection& conn, const QString& login);
+// The widest login the users' table holds (the width of Uzivatele.Uzivatel).
+int LoginWidth();
 
 // The section the user works in: the remembered one when it still exists and is open to
 // the user; otherwise all records (0) when every section is open to the user, else the

@@ -19,7 +19,7 @@
 #include "platform/db/DbGateway.h"
 #include "platform/shell/PathNoCase.h"
 #include "platform/sound/Sound.h"
-#include "platform/ui/Hourglass.h"
+#include "platform/ui/LongWork.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/vbrt/Runtime.h"
 #include "platform/vbrt/RuntimeError.h"
@@ -210,10 +210,10 @@ void ReloadDataCommand(frmMdiRiruda& w) {
       return;
     }
     if (!link->Synchronizuj()) return;
-    ui::Hourglass hourglass;
+    ui::LongWork work;
     conn.Execute(QStringLiteral("UPDATE Zarizeni SET Zamek = ''"));
     conn.Execute(QStringLiteral("UPDATE Revize SET Zamek = ''"));
-    QCoreApplication::processEvents();
+    ui::LongWork::pump();
     if (IDeviceList* list = Neighbours::deviceList()) {
       list->ClearColumns();
       list->Run(nullptr, false);
@@ -237,14 +237,10 @@ void ReloadDataCommand(frmMdiRiruda& w) {
   QString error;
   bool ok;
   {
-    ui::Hourglass hourglass;
+    // The copy is long data work: windows repaint, user input and commands wait.
+    ui::LongWork work;
     ok = ReloadFromNetwork(::shell::findPathNoCase(netData), dataPath, conn.filePath(),
-                           [&w](const QString& text) {
-                             w.SetStatusPanel(1, text);
-                             QCoreApplication::processEvents();
-                           },
-                           error);
-    w.SetStatusPanel(1, QString());
+                           [&work](const QString& text) { work.setStatus(text); }, error);
   }
   if (ok)
     ui::MsgBox(QStringLiteral("Synchronizace dat provedena."), ui::vbInformation, kTitle);

@@ -7,6 +7,7 @@
 #include "app/core/Settings.h"
 #include "app/shell/Login.h"
 #include "app/shell/Neighbours.h"
+#include "app/shell/ShellLog.h"
 #include "app/shell/ShellSql.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "platform/db/DbGateway.h"
@@ -69,7 +70,8 @@ void NastavMenuSkupin(frmMdiRiruda& w) {
     // Sections added by another user since the last build get their rights items.
     try {
       oPristupy->LoadSekce();
-    } catch (const vb::RuntimeError&) {
+    } catch (const vb::RuntimeError& e) {
+      qCWarning(lcShell) << "loading the sections' rights again failed:" << vb::describe(e);
     }
   }
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class frmMdiRiruda;
 class frmPowerDown;
@@ -57,8 +58,16 @@ class PowerControl : public QObject {
   bool m_poweredDown = false;
 };
 
-// SIGTERM, SIGINT and SIGHUP close the main window (the orderly exit), and the program's
-// quit at the end of the desktop session logs out. Once per process.
+// SIGTERM, SIGINT and SIGHUP close the main window (the orderly exit) and end the process
+// right after it, also while a message box or modal dialog is open; long data work under
+// way (ui::LongWork) is finished first. The program's quit at the end of the desktop
+// session logs out; one that comes while a modal box or dialog is open ends the program as
+// a signal does. Once per process.
 void InstallTerminationHandlers(frmMdiRiruda& w);
+
+// What happens after the orderly exit on a signal: by default the data file is closed and
+// the process ends (exit code 0) without returning into the interrupted code. Tests that
+// raise a signal in their own process put something else here; empty restores the default.
+void SetTerminationEnd(std::function<void()> end);
 
 }  // namespace izorv::shell

@@ -17,8 +17,10 @@
 #include "app/core/Globals.h"
 #include "app/core/Settings.h"
 #include "app/core/SqlUtil.h"
+#include "app/shell/ShellLog.h"
 #include "app/shell/ShellSql.h"
 #include "app/shell/frmMdiRiruda.h"
+#include "platform/db/DbError.h"
 #include "platform/db/DbGateway.h"
 #include "platform/shell/PathNoCase.h"
 #include "platform/sound/Sound.h"
@@ -36,14 +38,19 @@ int s_instanceFd = -1;
 bool isFolder(const QString& path) { return !path.trimmed().isEmpty() && QFileInfo(::shell::findPathNoCase(path)).isDir(); }
 
 // The data version stored in S_Verze; empty when the table, its row or its value is missing.
+// Any other failure to read it (a busy file, an I/O error, a damaged page) raises: it must
+// not pass for an old file that needs converting.
 QString storedDataVersion(db::DbConnection& conn) {
+  QList<Row> rows;
   try {
-    const QList<Row> rows = QueryRows(conn, QStringLiteral("SELECT Verze FROM S_Verze LIMIT 1"));
-    if (rows.isEmpty() || rows.first().value(0).isNull()) return QString();
-    return vb::CStr(rows.first().value(0)).trimmed();
-  } catch (const vb::RuntimeError&) {
+    rows = QueryRows(conn, QStringLiteral("SELECT Verze FROM S_Verze LIMIT 1"));
+  } catch (const vb::RuntimeError& e) {
+    if (e.number() != db::errDbNoTable) throw;
+    qCInfo(lcShell) << "the data file has no version table:" << vb::describe(e);
     return QString();
   }
+  if (rows.isEmpty() || rows.first().value(0).isNull()) return QString();
+  return vb::CStr(rows.first().value(0)).trimmed();
 }
 
 bool wellFormed(const QString& version) { return VersionMajor(version) >= 0 && VersionMinor(version) >= 0; }
@@ -182,7 +189,8 @@ StartUpResult RunStartUp(frmMdiRiruda& w, const QString& programFolder) {
   if (!dataFile.isEmpty()) {
     try {
       connections.Add(dataFile, QStringLiteral("Admin"), QString(), -1, QString());
-    } catch (const vb::RuntimeError&) {
+    } catch (const vb::RuntimeError& e) {
+      qCWarning(lcShell) << "opening the data file" << dataFile << "failed:" << vb::describe(e);
     }
   }
   if (connections.Count() == 0) {
@@ -194,7 +202,17 @@ StartUpResult RunStartUp(frmMdiRiruda& w, const QString& programFolder) {
   db::DbConnection& conn = *db::DbGateway::MainConnection();
 
   // The data version: the file's, else the settings' fallback, else 1.0.0 (written).
-  QString version = storedDataVersion(conn);
+  QString version;
+  try {
+    version = storedDataVersion(conn);
+  } catch (const vb::RuntimeError& e) {
+    qCWarning(lcShell) << "reading the data version of" << shownFile << "failed:" << vb::describe(e);
+    Sound::systemBeep();
+    ui::MsgBox(QStringLiteral("Nelze přečíst verzi datového souboru ") + shownFile + QStringLiteral(":\r\n") +
+                   e.description() + QStringLiteral("\r\nProgram bude ukončen."),
+               ui::vbCritical | ui::vbOKOnly, QStringLiteral("Otevření dat"));
+    return StartUpResult::Ended;
+  }
   if (version.isEmpty() || !wellFormed(version)) {
     version = SettingText(QStringLiteral("Verze"));
     if (version.trimmed().isEmpty()) {
@@ -217,14 +235,11 @@ StartUpResult RunStartUp(frmMdiRiruda& w, const QString& programFolder) {
   if (cmp < 0) {
     bool converted = false;
     try {
-      converted = ConvertData(version, [&w](const QString& text) {
-        w.SetStatusPanel(1, text);
-        QCoreApplication::processEvents();
-      });
-    } catch (const vb::RuntimeError&) {
+      converted = ConvertData(version);
+    } catch (const std::exception& e) {
+      qCWarning(lcShell) << "the data conversion failed:" << vb::describe(e);
       converted = false;
     }
-    w.SetStatusPanel(1, QString());
     if (!converted) {
       ui::MsgBox(QStringLiteral("Nezdařila se konverze dat nezbytná pro funkci nové verze programu. Program bude ukončen."),
                  ui::vbCritical | ui::vbOKOnly, QStringLiteral("Konverze dat"));

@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -28,6 +29,7 @@
 #include "app/shell/Login.h"
 #include "app/shell/RemoteCommands.h"
 #include "app/shell/Sections.h"
+#include "app/shell/ShellLog.h"
 #include "app/shell/Shutdown.h"
 #include "app/shell/StartUp.h"
 #include "platform/power/PowerService.h"
@@ -36,6 +38,7 @@
 #include "app/shell/frmAbout.h"
 #include "app/shell/frmConnect.h"
 #include "platform/sound/Sound.h"
+#include "platform/ui/LongWork.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Twips.h"
 #include "platform/vbrt/RuntimeError.h"
@@ -113,6 +116,10 @@ frmMdiRiruda::frmMdiRiruda(QWidget* parent) : QMainWindow(parent) {
   wireCommands();
   connect(Neighbours::notifier(), &NeighboursNotifier::changed, this, &frmMdiRiruda::updateAvailability);
   updateAvailability();
+  // The status text of long data work goes to the first panel of the status bar.
+  ui::LongWork::setStatusSink([](const QString& text) {
+    if (s_instance) s_instance->SetStatusPanel(1, text);
+  });
 
   resize(1024, 700);
 }
@@ -343,7 +350,7 @@ void frmMdiRiruda::ShowSplash() {
   m_splash->lblKoment()->setText(QStringLiteral("Probíhá připojování na iZorv.mdb..."));
   m_splash->show();
   m_splash->raise();
-  QCoreApplication::processEvents();
+  ui::LongWork::pump();
 }
 
 frmConnect* frmMdiRiruda::Splash() const { return m_splash; }
@@ -382,13 +389,22 @@ void frmMdiRiruda::runCommand(const std::function<void()>& command) {
   try {
     command();
   } catch (const vb::RuntimeError& e) {
+    qCWarning(lcShell) << "a command failed:" << vb::describe(e);
     ui::MsgBox(e.description().isEmpty() ? QStringLiteral("Při provádění funkce došlo k chybě č. %1.").arg(e.number())
                                          : e.description(),
                ui::vbCritical, QStringLiteral("iZorv"));
   } catch (const std::exception& e) {
+    qCWarning(lcShell) << "a command failed:" << vb::describe(e);
     ui::MsgBox(QStringLiteral("Při provádění funkce došlo k chybě:\r\n") + QString::fromLocal8Bit(e.what()),
                ui::vbCritical, QStringLiteral("iZorv"));
   }
+}
+
+void frmMdiRiruda::idleCommand(std::function<void()> command) {
+  QPointer<frmMdiRiruda> self(this);
+  ui::LongWork::whenIdle([self, command = std::move(command)] {
+    if (self) self->runCommand(command);
+  });
 }
 
 void frmMdiRiruda::on(const QString& name, std::function<void()> command, std::function<bool()> needs) {
@@ -397,10 +413,14 @@ void frmMdiRiruda::on(const QString& name, std::function<void()> command, std::f
   if (!action) return;
   if (needs) m_needs.insert(name, needs);
   connect(action, &QAction::triggered, this, [this, name, command = std::move(command)] {
-    // A command whose window is missing does nothing, also when reached from code; after
-    // the sleep close no command runs (a shortcut reaches its item under a disabled menu).
-    if (m_sleepClosed || !ItemAvailable(name)) return;
-    runCommand(command);
+    // A command chosen while long data work runs is carried out once the work has ended.
+    QPointer<frmMdiRiruda> self(this);
+    ui::LongWork::whenIdle([self, name, command] {
+      // A command whose window is missing does nothing, also when reached from code; after
+      // the sleep close no command runs (a shortcut reaches its item under a disabled menu).
+      if (!self || self->m_sleepClosed || !self->ItemAvailable(name)) return;
+      self->runCommand(command);
+    });
   });
 }
 
@@ -474,7 +494,7 @@ void frmMdiRiruda::planPopup() {
   };
   const QString caption =
       QStringLiteral("Plán údržby a objednávky - ") + text("Nazev") + QLatin1Char(' ') + text("Typ");
-  QCoreApplication::processEvents();
+  ui::LongWork::pump();
   Neighbours::serviceInfo()->Show(caption, id);
 }
 
@@ -506,7 +526,8 @@ void frmMdiRiruda::showHelp() {
     int context = HelpContextID(child);
     if (context == 0) context = HelpContextID(active);
     HelpWindow::showTopic(m_helpFile, context);
-  } catch (...) {
+  } catch (const std::exception& e) {
+    qCWarning(lcShell) << "showing the help failed:" << vb::describe(e);
   }
 }
 
@@ -597,11 +618,15 @@ void frmMdiRiruda::wireCommands() {
   on(QStringLiteral("mnuLokalDokumenty"), [this] { m_tmrLokalDokumenty->start(); }, hasDocuments);
   connect(m_tmrLokalServisy, &QTimer::timeout, this, [this] {
     m_tmrLokalServisy->stop();
-    if (N::maintenance()) runCommand([this] { loadedGatedRun(N::maintenance()); });
+    idleCommand([this] {
+      if (N::maintenance()) loadedGatedRun(N::maintenance());
+    });
   });
   connect(m_tmrLokalDokumenty, &QTimer::timeout, this, [this] {
     m_tmrLokalDokumenty->stop();
-    if (N::documents()) runCommand([this] { loadedGatedRun(N::documents()); });
+    idleCommand([this] {
+      if (N::documents()) loadedGatedRun(N::documents());
+    });
   });
 
   auto newReport = [] { return N::deviceList() && N::inspectionReport(); };
@@ -622,7 +647,8 @@ void frmMdiRiruda::wireCommands() {
     // Errors raised while the import window loads are ignored.
     try {
       N::importWindow()->ShowModal();
-    } catch (...) {
+    } catch (const std::exception& e) {
+      qCWarning(lcShell) << "the import window failed to load:" << vb::describe(e);
     }
   }, [] { return N::importWindow() && N::rights(); });
   on(QStringLiteral("mnuZaloha"), [] { N::backup()->Run(); }, [] { return N::backup() != nullptr; });

@@ -117,6 +117,8 @@ class frmMdiRiruda : public QMainWindow {
   void wireCommands();
   void on(const QString& name, std::function<void()> command, std::function<bool()> needs = {});
   void runCommand(const std::function<void()>& command);
+  // Runs a command through runCommand once no long data work runs (at once when none does).
+  void idleCommand(std::function<void()> command);
   void updateAvailability();
   void rebuildWindowList();
 

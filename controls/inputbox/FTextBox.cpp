@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QHeaderView>
 #include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -315,10 +316,12 @@ void FTextBox::textFieldFocusIn() {
   syncField();
 }
 
-void FTextBox::onFocusChanged(QWidget* old, QWidget* now) {
-  if (!m_hasFocus || m_inValidate || !old || old != m_txtInput) return;
-  // Only a move to another widget of this window leaves the box; a message box or another
-  // window taking the focus does not.
+void FTextBox::onFocusChanged(QWidget*, QWidget* now) {
+  // The box is left when the focus arrives at another widget of its window, whatever had it
+  // just before: the focus may pass through a message box or another window, or come back
+  // with the window's activation straight to the widget the user clicked. The focus going to
+  // another window only does not leave the box yet.
+  if (!m_hasFocus || m_inValidate) return;
   if (!now || now == m_txtInput || isAncestorOf(now) || now->window() != window()) return;
   const QVariant causes = now->property("CausesValidation");
   const bool reclaimedElsewhere = s_reclaiming && s_reclaiming != this;
@@ -504,7 +507,10 @@ void FTextBox::onListSel() { emit ListSel(); }
 bool FTextBox::listWindowVisible() const { return m_listWindow && m_listWindow->isVisible(); }
 int FTextBox::boxWidthTwips() const { return ui::pixelsToTwips(width()); }
 
-int FTextBox::textHeight(const QString&) { return ui::pixelsToTwips(QFontMetrics(listFont()).height()); }
+// Every row of the list is one line of the list's font with a little room above and below.
+int FTextBox::listRowHeight() const { return QFontMetrics(listFont()).height() + 4; }
+
+int FTextBox::textHeight(const QString&) { return ui::pixelsToTwips(listRowHeight()); }
 
 QSize FTextBox::screenSizeTwips() const {
   const QScreen* s = screen();
@@ -523,6 +529,9 @@ int FTextBox::runListWindow(int currentRow) {
   for (int r = 0; r < rows.size(); ++r)
     for (int c = 0; c < columnCount; ++c) list->setItem(r, c, new QTableWidgetItem(rows[r].value(c)));
   list->setFont(listFont());
+  const int rowHeight = listRowHeight();
+  list->verticalHeader()->setMinimumSectionSize(1);
+  list->verticalHeader()->setDefaultSectionSize(rowHeight);
   QPalette p = list->palette();
   p.setColor(QPalette::Base, oleColor(ListBackColor(), palette()));
   p.setColor(QPalette::Text, oleColor(ListForeColor(), palette()));
@@ -537,7 +546,7 @@ int FTextBox::runListWindow(int currentRow) {
   }
   const int match = MatchCol() >= 1 && MatchCol() <= columnCount ? MatchCol() - 1 : std::max(firstShown, 0);
   list->setCurrentCell(std::clamp(currentRow, 0, std::max(0, int(rows.size()) - 1)), match);
-  const QSize size(ui::twipsToPixels(listWidth()), ui::twipsToPixels(listHeight()));
+  const QSize size = fitListWindow(rowHeight);
   m_listWindow->resize(size);
   // Under the box, or above it when there is no room below; right edges aligned at the
   // screen's right edge.
@@ -555,6 +564,34 @@ int FTextBox::runListWindow(int currentRow) {
   return m_listWindow->ChosenIndex;
 }
 
+// The list window's size in pixels from the layout of this showing: at least as wide as the
+// box, and high enough for whole rows only. When the columns do not fit beside the scroll bar
+// of a long list, the horizontal scroll bar gets its room below the last row. The last
+// column takes any width left over, so that a chosen row is marked across the list.
+QSize FTextBox::fitListWindow(int rowHeight) {
+  QTableWidget* list = m_listWindow->lstList();
+  const int frame = 2 * list->frameWidth();
+  const int rows = list->rowCount();
+  const int bar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+  int columns = 0, lastShown = -1;
+  for (int c = 0; c < list->columnCount(); ++c) {
+    if (list->isColumnHidden(c)) continue;
+    columns += list->columnWidth(c);
+    lastShown = c;
+  }
+
+  // The layout holds every row (and some room for the frame) unless the screen limited it.
+  const int height = ui::twipsToPixels(listHeight());
+  const int shownRows = height >= rows * rowHeight ? rows : std::clamp((height - frame) / rowHeight, 1, rows);
+  const int verticalBar = shownRows < rows ? bar : 0;
+  const int w = std::max(ui::twipsToPixels(listWidth()), width());
+  int h = shownRows * rowHeight + frame;
+  const int spare = w - columns - frame - verticalBar;
+  if (spare < 0) h += bar;
+  else if (lastShown >= 0) list->setColumnWidth(lastShown, list->columnWidth(lastShown) + spare);
+  return QSize(w, h);
+}
+
 // ---- the list window ------------------------------------------------------------------------------
 
 FTextBoxListWindow::FTextBoxListWindow(QWidget* owner) : QDialog(owner, Qt::Popup) {
@@ -569,8 +606,10 @@ FTextBoxListWindow::FTextBoxListWindow(QWidget* owner) : QDialog(owner, Qt::Popu
   m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_list->setShowGrid(false);
   m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);  // a column wider than the list too
   m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  m_list->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  m_list->setMinimumSize(1, 1);  // the window is sized to its rows, however few
   m_list->installEventFilter(this);
   m_list->viewport()->installEventFilter(this);
   connect(m_list, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {

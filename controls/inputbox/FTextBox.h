@@ -174,6 +174,8 @@ class FTextBox : public QFrame, public FTextBoxCore, public FTextBoxHost {
   void postTab(bool backward);
   bool insideControl() const;
   QFont listFont() const;
+  int listRowHeight() const;
+  QSize fitListWindow(int rowHeight);
 
   FTextBoxLineEdit* m_txtInput;
   QLabel* m_lblVis;

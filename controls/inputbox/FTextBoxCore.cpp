@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "controls/inputbox/InputBoxLog.h"
 #include "platform/vbrt/Clock.h"
 #include "platform/vbrt/Format.h"
 #include "platform/vbrt/Runtime.h"
+#include "platform/vbrt/RuntimeError.h"
 
 namespace tamb {
 
@@ -114,7 +116,8 @@ void FTextBoxCore::setInputType(int type) {
     KeepOvertypeSelection();
   }
   host()->propertyChanged("InputType");
-  if (type != old) setNullable(type == itDate);
+  // A refused change leaves every property as it was.
+  if (m_p.InputType != old) setNullable(type == itDate);
 }
 
 void FTextBoxCore::setFormatStr(const QString& format) {
@@ -526,6 +529,34 @@ int FTextBoxCore::readDateField(const QString& text, int layout, int field) cons
   return std::abs(v) > 32767 ? 0 : static_cast<int>(vb::RoundHalfEven(v));
 }
 
+void FTextBoxCore::rememberShownDate(const QString& given) {
+  double serial = 0;
+  if (!given.isEmpty() && (vb::ParseLocaleDate(given, serial) || vb::ParseLocaleNumber(given, serial)) &&
+      vb::isDateSerial(serial)) {
+    m_cShownDateText = m_field.text;
+    m_dShownDate = std::trunc(serial);
+  } else {
+    m_cShownDateText.clear();
+  }
+}
+
+bool FTextBoxCore::isShownDateText(const QString& text, int column, int layout) const {
+  return column < 0 && layout == 0 && !m_cShownDateText.isEmpty() && text == m_cShownDateText;
+}
+
+std::optional<vb::Variant> FTextBoxCore::dateOfText(const QString& text, int column, int layout) const {
+  if (isShownDateText(text, column, layout)) return vb::Variant::Date(m_dShownDate);
+  const int m = readDateField(text, layout, fMonth);
+  const int d = readDateField(text, layout, fDay);
+  const int y = readDateField(text, layout, fYear);
+  try {
+    return vb::DateSerial(y, m, d);
+  } catch (const vb::RuntimeError& e) {
+    qCDebug(lcInputBox) << "no calendar date in the date fields:" << vb::describe(e);
+    return std::nullopt;
+  }
+}
+
 QString FTextBoxCore::TextToStoredValue(const QString& text, int column, int layout) {
   const int type = columnType(column);
   if (type == itDate) {
@@ -533,14 +564,9 @@ QString FTextBoxCore::TextToStoredValue(const QString& text, int column, int lay
       m_cDateMask = ParseDateFormat(0, m_p.FormatStr);
     }
     if (text == m_cDateMask || vb::Trim(text).isEmpty()) return QString();
-    const int m = readDateField(text, layout, fMonth);
-    const int d = readDateField(text, layout, fDay);
-    const int y = readDateField(text, layout, fYear);
-    try {
-      return vb::CStr(vb::DateSerial(y, m, d));
-    } catch (const vb::RuntimeError&) {
-      return vb::Trim(text);  // no calendar date: the output check reports it
-    }
+    const std::optional<vb::Variant> date = dateOfText(text, column, layout);
+    // no calendar date: the text as typed, which the output check reports
+    return date ? vb::CStr(*date) : vb::Trim(text);
   }
   if (type == itNum) {
     QString t = vb::Trim(text);
@@ -585,6 +611,7 @@ vb::Variant FTextBoxCore::LetValue(const QString& sRet) {
   }
   if (m_p.InputType == itAlfaNum && m_p.MaxLength > 0) t = t.left(m_p.MaxLength);
   setFieldText(t.isEmpty() ? (m_p.InputType == itDate ? m_cDateMask : QString()) : FormatForDisplay(t, -1));
+  if (m_p.InputType == itDate) rememberShownDate(t);
   QString result = m_field.text;
   if (m_p.InputType == itNum) result = m_strF.Filter(result, numMask());
   return vb::Variant(result);
@@ -675,7 +702,8 @@ vb::Variant FTextBoxCore::varValue() {
       }
       default: return vb::Variant(s);
     }
-  } catch (const vb::RuntimeError&) {
+  } catch (const vb::RuntimeError& e) {
+    qCDebug(lcInputBox) << "value kept as text:" << vb::describe(e);
     return vb::Variant(s);  // free text in a typed list column stays text
   }
 }
@@ -702,16 +730,28 @@ QString FTextBoxCore::SQLValue() {
   switch (type) {
     case itBool: return BoolToStoredText(t, boolRecord(column)).value_or(QString());
     case itDate: {
-      const int m = readDateField(t, layout, fMonth);
-      const int d = readDateField(t, layout, fDay);
-      const int y = readDateField(t, layout, fYear);
+      int m = readDateField(t, layout, fMonth);
+      int d = readDateField(t, layout, fDay);
+      int y = readDateField(t, layout, fYear);
+      // The full year of the date the fields stand for, whatever the display format shows;
+      // fields that make no calendar date are sent as they stand, a two-digit year widened.
+      const std::optional<vb::Variant> date = dateOfText(t, column, layout);
+      const QDate full = date ? vb::serialToDate(date->rawDouble()) : QDate();
+      if (full.isValid() && (isShownDateText(t, column, layout) || (full.month() == m && full.day() == d))) {
+        m = full.month();
+        d = full.day();
+        y = full.year();
+      } else {
+        y = vb::expandYear(y);
+      }
       return QStringLiteral("%1/%2/%3").arg(m, 2, 10, QLatin1Char('0')).arg(d, 2, 10, QLatin1Char('0')).arg(y);
     }
     case itNum: {
       const QString stored = TextToStoredValue(t, column, layout);
       try {
         return vb::Str(vb::Variant(vb::CDbl(vb::Variant(stored))));
-      } catch (const vb::RuntimeError&) {
+      } catch (const vb::RuntimeError& e) {
+        qCDebug(lcInputBox) << "SQL value of a number box sent as typed:" << vb::describe(e);
         return stored;
       }
     }
@@ -726,7 +766,8 @@ QString FTextBoxCore::PrecValue() {
   if (isListBox() && m_nListIndex != -1 && m_columns.DataType(m_p.ValueCol) == itNum) {
     try {
       return vb::CStr(vb::Variant(vb::CDbl(vb::Variant(Value()))));
-    } catch (const vb::RuntimeError&) {
+    } catch (const vb::RuntimeError& e) {
+      qCDebug(lcInputBox) << "no precise value of the chosen row:" << vb::describe(e);
       return QString();
     }
   }

@@ -296,6 +296,12 @@ class FTextBoxCore {
   int columnType(int column) const;
   const BoolFormat& boolRecord(int column) const;
   int readDateField(const QString& text, int layout, int field) const;
+  // The date a text of the date fields stands for (none when the fields make no calendar
+  // date). A two-digit year goes through the year window, but the text the box shows for a
+  // date it was given stands for that date with its full year.
+  std::optional<vb::Variant> dateOfText(const QString& text, int column, int layout) const;
+  bool isShownDateText(const QString& text, int column, int layout) const;
+  void rememberShownDate(const QString& given);
   bool isListBox() const { return m_p.SetList && m_p.InputType != itBool; }
   bool isNewItemRow(int row) const { return row == 0 && m_p.ListAddNewItem && m_p.InputType != itBool; }
   QString listCell(int row, int col) const;
@@ -357,6 +363,10 @@ class FTextBoxCore {
   QString m_labelText;
   QString m_cEditText, m_cExitText, m_cResetText, m_cListValue;
   double m_dPrecValue = 0;
+  // The date last given to the box and the text shown for it (a display format with a
+  // two-digit year shows less than the date holds).
+  QString m_cShownDateText;
+  double m_dShownDate = 0;
   int m_nListIndex = -1, m_nResetIndex = -1, m_nLastListIndex = -1;
   bool m_lChanged = false;
   vb::Variant m_vFocusValue;

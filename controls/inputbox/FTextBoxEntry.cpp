@@ -2,8 +2,10 @@
 #include <QDate>
 
 #include "controls/inputbox/FTextBoxCore.h"
+#include "controls/inputbox/InputBoxLog.h"
 #include "platform/vbrt/Clock.h"
 #include "platform/vbrt/Runtime.h"
+#include "platform/vbrt/RuntimeError.h"
 
 namespace tamb {
 
@@ -508,6 +510,10 @@ void FTextBoxCore::PasteText() {
         for (const QChar c : d.mid(first - 1, last - first + 1))
           if (c != QLatin1Char(' ') && !isDigit(c)) return ErrorBeep();
       }
+      // The separators stay where the mask has them: a digit pasted over one would be lost
+      // when the date is completed.
+      for (qsizetype i = 0; i < d.size(); ++i)
+        if (m_cDateMask.at(i) != QLatin1Char(' ') && d.at(i) != m_cDateMask.at(i)) return ErrorBeep();
       if (!CheckTypedDate(d)) return;
       setFieldText(d);
       setSelection(p + clip.size(), 0);
@@ -598,7 +604,8 @@ int FTextBoxCore::CompleteTypedDate() {
       try {
         date = vb::DateSerial(y, m, d);
         exists = vb::Day(date) == d;
-      } catch (const vb::RuntimeError&) {
+      } catch (const vb::RuntimeError& e) {
+        qCDebug(lcInputBox) << "typed date not completed:" << vb::describe(e);
         exists = false;
       }
       if (exists) {
@@ -610,7 +617,8 @@ int FTextBoxCore::CompleteTypedDate() {
           const int first = m_aDatePos[0][field][0];
           if (first == 0) return;
           const int width = std::max(first, m_aDatePos[0][field][1]) - first + 1;
-          t.replace(first - 1, width, QString::number(value).rightJustified(width, QLatin1Char(' '), true));
+          // a completed year in a two-digit field keeps its last digits (2005 is "05")
+          t.replace(first - 1, width, QString::number(value).right(width).rightJustified(width, QLatin1Char(' ')));
         };
         put(1, d);
         put(0, m);
@@ -630,8 +638,9 @@ int FTextBoxCore::CompleteTypedDate() {
       if (m_cEditText != m_cExitText && !m_cEditText.isEmpty()) {
         try {
           m_dPrecValue = vb::CDbl(vb::Variant(stored));
-        } catch (const vb::RuntimeError&) {
+        } catch (const vb::RuntimeError& e) {
           // not a number: the output check reports it
+          qCDebug(lcInputBox) << "typed number not read:" << vb::describe(e);
         }
       }
       setFieldText(FormatForDisplay(stored, -1));

@@ -198,6 +198,9 @@ void FTextBoxCore::PrepareListWindow() {
   // Minutes counted on the clock with its date, so a load before midnight still ages.
   const qint64 passed = currentMinute() - m_loadMinute;
   if (!m_p.SQLList.isEmpty() && (m_p.RefreshInt == -1 || (m_p.RefreshInt > 0 && passed > m_p.RefreshInt))) InitList();
+  // Sized for this showing: the box may have changed its width (or not been laid out at all)
+  // since the rows were loaded.
+  ComputeListLayout();
   m_lLayoutChanged = false;
 }
 

@@ -6,6 +6,7 @@
 // session alive.
 
 #include "platform/db/DbError.h"
+#include "platform/db/RecordsetOptions.h"
 #include "platform/vbrt/Variant.h"
 
 #include <QHash>
@@ -85,6 +86,8 @@ class DbConnection : public std::enable_shared_from_this<DbConnection> {
   // RollbackTrans, which follows a failure and leaves its errors to be read.
   const DbErrors& Errors() const { return m_errors; }
   void clearErrors() { m_errors.clear(); }
+  // Puts back the errors of a failure after the clean-up that followed it (a rollback).
+  void setErrors(const DbErrors& errors) { m_errors = errors; }
   // Records an error in Errors and raises it as a vb::RuntimeError.
   [[noreturn]] void raiseError(long number, const QString& description);
   // Turns a failed sqlite3 result code (with the connection's current message) into the
@@ -106,13 +109,23 @@ class DbConnection : public std::enable_shared_from_this<DbConnection> {
   // True when any holder, this connection included, holds the table.
   bool isTableHeld(const QString& tableName) const;
 
-  // Recordsets (implemented with Recordset). Arguments are ADO's; 0 = the default.
-  std::shared_ptr<Recordset> OpenRecordset(const QString& source, int cursorType = 0, int lockType = 0,
+  // Recordsets (implemented with Recordset): opened, or made ready for Open.
+  std::shared_ptr<Recordset> OpenRecordset(const QString& source, CursorType cursorType = CursorType::ForwardOnly,
+                                           LockType lockType = LockType::ReadOnly,
+                                           CursorLocation cursorLocation = CursorLocation::Server,
+                                           long maxRecords = 0, long options = -1);
+  std::shared_ptr<Recordset> PrepareRecordset(const QString& source, CursorType cursorType = CursorType::ForwardOnly,
+                                              LockType lockType = LockType::ReadOnly,
+                                              CursorLocation cursorLocation = CursorLocation::Server,
+                                              long options = -1);
+  // The same with ADO's numbers (adOpenStatic, adLockBatchOptimistic, ...; a lock type or
+  // cursor location of 0 is the default), for code that still passes them.
+  std::shared_ptr<Recordset> OpenRecordset(const QString& source, int cursorType, int lockType = 0,
                                            int cursorLocation = 0, long maxRecords = 0, long options = -1);
   // The same with values bound to the source's ? placeholders.
   std::shared_ptr<Recordset> OpenRecordset(const QString& source, const QList<vb::Variant>& params, int cursorType,
                                            int lockType, int cursorLocation, long maxRecords = 0, long options = -1);
-  std::shared_ptr<Recordset> PrepareRecordset(const QString& source, int cursorType = 0, int lockType = 0,
+  std::shared_ptr<Recordset> PrepareRecordset(const QString& source, int cursorType, int lockType = 0,
                                               int cursorLocation = 0, long options = -1);
 
   // Prepares exactly one statement (refusing trailing statements) and binds params (with

@@ -7,6 +7,7 @@
 #include "platform/vbrt/Variant.h"
 
 #include <QString>
+#include <string_view>
 
 struct sqlite3_stmt;
 
@@ -14,7 +15,10 @@ namespace db {
 
 // The ISO text of a serial date (days since 1899-12-30, time in the fraction).
 QString isoDateText(double serial);
-// Reads 'YYYY-MM-DD' or 'YYYY-MM-DD HH:MM[:SS]' (also with a 'T'); false when it is not one.
+// Reads 'YYYY-MM-DD' or 'YYYY-MM-DD HH:MM[:SS[.fraction]]' (also with a 'T', blanks around
+// it allowed, the fraction dropped); false when it is not one or names no real day or time.
+// The time is the clock time written, whatever the local time zone does that day.
+bool parseIsoDate(std::string_view utf8, double& serialOut);
 bool parseIsoDate(const QString& text, double& serialOut);
 
 // Binds one value at a 1-based parameter index. Returns the sqlite3 result code; an

@@ -5,11 +5,11 @@
 // Opening runs the statement to its end and finalises it at once, so that no read stays
 // open to block other workstations. Rows are kept compactly in their stored form.
 //
-// Kinds. Lock type 4 (batch optimistic) keeps changes pending until UpdateBatch; lock
-// types 2 and 3 send each Update and Delete at once; lock type 0/1 is read-only. Lock type
-// 2 also holds the result's table open (DbConnection::holdTable) until Close, so that a
-// living session's table cannot be dropped. The cursor type is accepted and not used:
-// every recordset can move both ways.
+// Kinds (RecordsetOptions.h). LockType::BatchOptimistic keeps changes pending until
+// UpdateBatch; Pessimistic and Optimistic send each Update and Delete at once; ReadOnly
+// refuses changes. Pessimistic also holds the result's table open (DbConnection::holdTable)
+// until Close, so that a living session's table cannot be dropped. The cursor type is
+// kept and not used: every recordset can move both ways.
 //
 // Bookmarks are numbers that stay with their record for the life of the rowset: given at
 // AddNew, kept across Update, Delete, UpdateBatch and Resync, never reused, valid in every
@@ -49,6 +49,7 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/Field.h"
+#include "platform/db/RecordsetOptions.h"
 #include "platform/vbrt/Variant.h"
 
 #include <QString>
@@ -120,8 +121,8 @@ class Fields {
 class Recordset {
  public:
   // Prefer DbConnection::OpenRecordset / PrepareRecordset.
-  Recordset(std::shared_ptr<DbConnection> connection, const QString& source, int cursorType, int lockType,
-            int cursorLocation, long options);
+  Recordset(std::shared_ptr<DbConnection> connection, const QString& source, db::CursorType cursorType,
+            db::LockType lockType, db::CursorLocation cursorLocation, long options);
   ~Recordset();
   Recordset(const Recordset&) = delete;
   Recordset& operator=(const Recordset&) = delete;
@@ -134,8 +135,8 @@ class Recordset {
   int State() const;
 
   QString Source() const { return m_source; }
-  int CursorType() const { return m_cursorType; }
-  int LockType() const { return m_lockType; }
+  db::CursorType CursorType() const { return m_cursorType; }
+  db::LockType LockType() const { return m_lockType; }
   long MaxRecords() const { return m_maxRecords; }
   // Values bound to the source's ? placeholders at Open and Requery.
   const QList<vb::Variant>& Parameters() const { return m_parameters; }
@@ -207,14 +208,15 @@ class Recordset {
   void moveTo(int index);    // index -1 = BOF, rows.size() = EOF
   int nextVisible(int from, int step) const;
   [[noreturn]] void raise(long number, const QString& description) const;
+  void requireWritable() const;
   void sendRows(int affectRecords);
 
   std::shared_ptr<DbConnection> m_conn;
   QString m_source;
   QList<vb::Variant> m_parameters;
-  int m_cursorType;
-  int m_lockType;
-  int m_cursorLocation;
+  db::CursorType m_cursorType;
+  db::LockType m_lockType;
+  db::CursorLocation m_cursorLocation;
   long m_options;
   long m_maxRecords = 0;
 

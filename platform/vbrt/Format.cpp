@@ -227,6 +227,7 @@ QString formatNumberSection(double x, const QString& section, bool negative) {
 
   for (int i = 0; i < percents; ++i) x *= 100;
   for (int i = 0; i < scale; ++i) x /= 1000;
+  if (!std::isfinite(x)) raise(errOverflow, QStringLiteral("Format"));
 
   int exp10 = 0;
   QString intDigits, fracDigits;
@@ -313,6 +314,7 @@ QString formatNumberSection(double x, const QString& section, bool negative) {
 }
 
 QString formatNumber(double d, const QStringList& sections) {
+  if (!std::isfinite(d)) raise(errOverflow, QStringLiteral("Format"));  // no number the runtime holds
   const int n = sections.size();
   if (d < 0) {
     if (n >= 2 && !sections[1].isEmpty()) return formatNumberSection(-d, sections[1], false);

@@ -18,7 +18,10 @@
 //
 // Null gives the null section when the format has one, else the empty text; Empty gives the
 // empty text. A text that is neither a number nor a date is given back unchanged by a number
-// or date format. Numbers are rounded half away from zero at 15 significant digits.
+// or date format. Numbers are rounded half away from zero at 15 significant digits. A value
+// written as a date that is no date (before 1 January 100, after 31 December 9999, NaN)
+// raises the overflow (6), as CDate does; so does a number written by a number format that is
+// infinite or NaN, or becomes infinite by its percent signs.
 
 #include <QString>
 

@@ -304,9 +304,8 @@ bool CBool(const Variant& v) {
   return CDbl(v) != 0;
 }
 
-// A date holds 1 January 100 to 31 December 9999 (serial -657434 to 2958465.99999).
 static Variant dateInRange(double serial) {
-  if (!(serial > -657435.0 && serial < 2958466.0)) raise(errOverflow);
+  if (!isDateSerial(serial)) raise(errOverflow);
   return Variant::Date(serial);
 }
 
@@ -343,7 +342,7 @@ Variant DateSerial(int year, int month, int day) {
 
 Variant TimeSerial(int hour, int minute, int second) {
   const double secs = hour * 3600.0 + minute * 60.0 + second;
-  return Variant::Date(secs / 86400.0);
+  return dateInRange(secs / 86400.0);
 }
 
 bool IsNumeric(const Variant& v) {

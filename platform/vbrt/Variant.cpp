@@ -10,6 +10,8 @@ namespace {
 const QDate kEpoch(1899, 12, 30);
 }
 
+bool isDateSerial(double serial) { return serial > -657435.0 && serial < 2958466.0; }
+
 double dateToSerial(const QDate& d) { return static_cast<double>(kEpoch.daysTo(d)); }
 
 double dateTimeToSerial(const QDateTime& dt) {
@@ -20,6 +22,7 @@ double dateTimeToSerial(const QDateTime& dt) {
 }
 
 QDateTime serialToDateTime(double serial) {
+  if (!isDateSerial(serial)) raise(errOverflow);
   const double whole = std::trunc(serial);
   double frac = std::fabs(serial - whole);
   qint64 ms = std::llround(frac * 86400000.0);

@@ -126,6 +126,9 @@ class Variant {
 };
 
 // Serial day numbers (days since 1899-12-30, time in the fraction) and calendar values.
+// A date holds 1 January 100 to 31 December 9999 (serial -657434 to 2958465.99999); the
+// calendar values of any other serial, NaN included, raise the runtime's overflow (6).
+bool isDateSerial(double serial);
 double dateToSerial(const QDate& d);
 double dateTimeToSerial(const QDateTime& dt);
 QDateTime serialToDateTime(double serial);

@@ -1,10 +1,14 @@
 #include "tests/support/TestEnv.h"
 
+#include <gtest/gtest.h>
+
 #include <QStandardPaths>
+#include <clocale>
 
 #include "platform/vbrt/Clock.h"
 #include "platform/vbrt/Regional.h"
 #include "platform/vbrt/RuntimeError.h"
+#include "tests/support/QtPrinters.h"
 
 namespace testenv {
 
@@ -18,6 +22,29 @@ void installDefaults() {
 
 ClockAt::ClockAt(const QDateTime& t) { vb::Clock::setFixed(t); }
 ClockAt::~ClockAt() { vb::Clock::setFixed(kDefaultNow); }
+
+CLocale::CLocale(const char* name) {
+  m_former = std::setlocale(LC_ALL, nullptr);
+  m_available = std::setlocale(LC_ALL, name) != nullptr;
+}
+
+CLocale::~CLocale() { std::setlocale(LC_ALL, m_former.constData()); }
+
+QStringList expectSameUnderCzechLocale(const std::vector<NamedText>& conversions) {
+  QStringList plain;
+  {
+    CLocale c("C");
+    for (const NamedText& n : conversions) plain << n.second();
+  }
+  CLocale czech("cs_CZ.UTF-8");
+  if (!czech.available()) {
+    ADD_FAILURE() << "the cs_CZ.UTF-8 locale is missing (locale-gen cs_CZ.UTF-8)";
+    return plain;
+  }
+  for (size_t i = 0; i < conversions.size(); ++i)
+    EXPECT_EQ(conversions[i].second(), plain[qsizetype(i)]) << conversions[i].first;
+  return plain;
+}
 
 long errorNumberOf(const std::function<void()>& f) {
   try {

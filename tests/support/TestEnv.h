@@ -1,10 +1,14 @@
 #pragma once
 // Shared test fixtures: the fixed Czech profile, a fixed clock, temporary folders.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
+#include <QStringList>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace testenv {
 
@@ -17,6 +21,30 @@ class ClockAt {
   explicit ClockAt(const QDateTime& t);
   ~ClockAt();
 };
+
+// The C library's locale of the process set to `name` (all categories) for a scope, as a
+// desktop with that system locale runs the program; the former locale comes back after.
+// available() is false when the system lacks the locale.
+class CLocale {
+ public:
+  explicit CLocale(const char* name);
+  ~CLocale();
+  CLocale(const CLocale&) = delete;
+  CLocale& operator=(const CLocale&) = delete;
+  bool available() const { return m_available; }
+
+ private:
+  QByteArray m_former;
+  bool m_available = false;
+};
+
+// Conversions that each give a text, by name.
+using NamedText = std::pair<const char*, std::function<QString()>>;
+
+// What each conversion gives under the plain C locale of the C library. The test fails where
+// one gives anything else under the Czech system locale (cs_CZ.UTF-8, decimal comma), or when
+// that locale is missing.
+QStringList expectSameUnderCzechLocale(const std::vector<NamedText>& conversions);
 
 // The number of the runtime error f raises; 0 when it raises none.
 long errorNumberOf(const std::function<void()>& f);

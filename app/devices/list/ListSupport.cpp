@@ -2,14 +2,8 @@
 
 #include "controls/inputbox/FTextBox.h"
 #include "platform/db/Recordset.h"
-#include "platform/vbrt/RuntimeError.h"
 
 namespace izorv::devices {
-
-QString ErrorText(const std::exception& e) {
-  if (const auto* r = dynamic_cast<const vb::RuntimeError*>(&e)) return r->description();
-  return QString::fromLocal8Bit(e.what());
-}
 
 void AddSectionRows(tamb::FTextBox& box, db::Recordset& sections) {
   for (; !sections.isEOF(); sections.MoveNext()) {

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <cmath>
+#include <optional>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QLabel>
@@ -234,7 +235,8 @@ void frmPrehled::sortBy(const QString& column, bool descend) {
 }
 
 void frmPrehled::Run(std::shared_ptr<db::Recordset> rs, bool /*unused*/) {
-  ui::LongWork work;
+  // Loading is long data work: user input and commands wait until the list stands.
+  std::optional<ui::LongWork> work(std::in_place);
   if (frmConnect* splash = m_main.Splash(); splash && splash->isVisible()) {
     splash->lblKoment()->setText(QStringLiteral("Probíhá načítání dat z iZorv.mdb..."));
     splash->raise();
@@ -266,6 +268,7 @@ void frmPrehled::Run(std::shared_ptr<db::Recordset> rs, bool /*unused*/) {
       sortBy(QStringLiteral("Nazev"), false);
   }
   m_flgE->MoveRowCol(0);
+  work.reset();
 
   QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
   QWidget* frame = sub ? static_cast<QWidget*>(sub) : this;

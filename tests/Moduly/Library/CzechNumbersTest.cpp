@@ -167,24 +167,41 @@ TEST(CzechNumbers, CastkaSlovy) {
   EXPECT_EQ(CastkaSlovy(vb::Variant(2.5), QStringLiteral("Kč")), QStringLiteral("dva Kč ,50"));
 }
 
-TEST(CzechNumbers, Okr) {
-  struct Case {
-    double number;
-    int16_t decimals;
-    uint8_t mode;
-    double result;
-  };
-  const Case cases[] = {
-      {2.5, 0, 0, 3},      {2.5, 0, 1, 3},     {2.5, 0, 2, 2},     {-2.5, 0, 0, -3},  {-2.5, 0, 1, -3},
-      {-2.5, 0, 2, -2},    {2.4, 0, 0, 2},     {2.4, 0, 1, 3},     {2.0, 0, 1, 2},    {-2.4, 0, 1, -3},
-      {1.005, 2, 0, 1.01},  // 100.99999999999999 before the 15-digit round trip
-      {1.1, 2, 1, 1.1},     // 110.00000000000001 stays 110
-      {1.004, 2, 0, 1.0},  {2.675, 2, 2, 2.67}, {1234, -2, 0, 1200}, {1250, -2, 0, 1300}, {1299, -2, 2, 1200},
-      {1201, -2, 1, 1300}, {2.5, 0, 7, 0},     {2.5, 0, 3, 0},
-  };
-  for (const Case& c : cases)
+namespace {
+
+struct OkrCase {
+  double number;
+  int16_t decimals;
+  uint8_t mode;
+  double result;
+};
+
+const OkrCase kOkrCases[] = {
+    {2.5, 0, 0, 3},      {2.5, 0, 1, 3},     {2.5, 0, 2, 2},     {-2.5, 0, 0, -3},  {-2.5, 0, 1, -3},
+    {-2.5, 0, 2, -2},    {2.4, 0, 0, 2},     {2.4, 0, 1, 3},     {2.0, 0, 1, 2},    {-2.4, 0, 1, -3},
+    {1.005, 2, 0, 1.01},  // 100.99999999999999 before the 15-digit round trip
+    {1.1, 2, 1, 1.1},     // 110.00000000000001 stays 110
+    {1.004, 2, 0, 1.0},  {2.675, 2, 2, 2.67}, {1234, -2, 0, 1200}, {1250, -2, 0, 1300}, {1299, -2, 2, 1200},
+    {1201, -2, 1, 1300}, {2.5, 0, 7, 0},     {2.5, 0, 3, 0},
+    {1234.5678, 1, 1, 1234.6}, {1234.5678, 1, 0, 1234.6}, {1234.5678, -1, 1, 1240},
+    {1.5e20, 0, 0, 1.5e20},    {-1.5e20, 0, 2, -1.5e20},  {0.000123456, 5, 1, 0.00013},
+};
+
+void expectOkrCases() {
+  for (const OkrCase& c : kOkrCases)
     EXPECT_EQ(Okr(c.number, c.decimals, c.mode), c.result) << c.number << " " << c.decimals << " " << int(c.mode);
   EXPECT_EQ(Okr(2.5), 3);
+}
+
+}  // namespace
+
+TEST(CzechNumbers, Okr) { expectOkrCases(); }
+
+// A desktop whose C library reads numbers with a decimal comma rounds the same.
+TEST(CzechNumbers, OkrUnderTheCzechSystemLocale) {
+  testenv::CLocale czech("cs_CZ.UTF-8");
+  ASSERT_TRUE(czech.available()) << "the cs_CZ.UTF-8 locale is missing (locale-gen cs_CZ.UTF-8)";
+  expectOkrCases();
 }
 
 TEST(CzechNumbers, OkrOverflow) {

@@ -2,10 +2,13 @@
 // and Czech descriptions, under the Czech regional profile.
 #include <gtest/gtest.h>
 
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "Moduly/Library/SysLib.h"
 #include "tests/Moduly/Library/LibraryTestSupport.h"
+#include "tests/support/TestEnv.h"
 
 using namespace libtest;
 using tamb::SysLib;
@@ -218,4 +221,25 @@ TEST(SysLibDates, UnformatDateReadsAtTheFormatsPositions) {
   };
   for (const auto& [text, format, value] : cases)
     EXPECT_EQ(lib.UnformatDate(QString::fromUtf8(text), QString::fromUtf8(format)), value) << text << " " << format;
+}
+
+// The SQL number texts and the rounding are the same whatever the desktop's C-library locale.
+TEST(SysLibNumbers, SameUnderTheCzechSystemLocale) {
+  SysLib lib;
+  const QStringList plain = testenv::expectSameUnderCzechLocale({
+      {"CSql Double", [&] { return lib.CSql(Variant(-1234.0625)); }},
+      {"CSql exponent", [&] { return lib.CSql(Variant(1.5e20)); }},
+      {"CSql Single", [&] { return lib.CSql(Variant(0.1f)); }},
+      {"NumToSql", [&] { return lib.NumToSql(0.5); }},
+      {"SqlToNum", [&] { return lib.NumToSql(lib.SqlToNum(QStringLiteral("12.75e1"))); }},
+      {"SqlToVariant", [&] { return lib.SqlToVariant(QStringLiteral("2.5")).debugText(); }},
+      {"Okr", [&] { return lib.NumToSql(lib.Okr(2.5, 0, 1)); }},
+      {"Okr tens", [&] { return lib.NumToSql(lib.Okr(1234.5678, -1, 1)); }},
+      {"Okr large", [&] { return lib.NumToSql(lib.Okr(1.5e20, 0, 0)); }},
+      {"CastkaSlovy", [&] { return lib.CastkaSlovy(Variant(1234.5), QStringLiteral("Kč")); }},
+  });
+  EXPECT_EQ(plain[0], QStringLiteral("-1234.0625"));
+  EXPECT_EQ(plain[6], QStringLiteral("3"));
+  EXPECT_EQ(plain[7], QStringLiteral("1240"));
+  EXPECT_EQ(plain[8], QStringLiteral("1.5E+20"));
 }

@@ -18,6 +18,7 @@
 #include "app/core/Schema.h"
 #include "platform/db/DbGateway.h"
 #include "platform/sound/Sound.h"
+#include "platform/ui/LongWork.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/vbrt/RuntimeError.h"
 #include "tests/app/core/DataFileFixture.h"
@@ -55,6 +56,18 @@ class ConvertDataTest : public testdata::DataFileCopy {
   }
 
   void openDataFile() { db::DbGateway::Connections().Add(m_path); }
+
+  // Converts a file built of these statements, which must fail with exactly one message;
+  // that message, and in before what the file held.
+  ui::MsgBoxRecord refusedConversion(const QStringList& statements, QStringList& before) {
+    buildOlderFile(statements);
+    before = snapshot();
+    openDataFile();
+    ui::MsgBoxScript boxes{ui::vbOK};
+    EXPECT_FALSE(ConvertData(QStringLiteral("1.4.2")));
+    EXPECT_EQ(boxes.boxes().size(), 1);
+    return boxes.boxes().isEmpty() ? ui::MsgBoxRecord{} : boxes.last();
+  }
 
   // Everything the file holds: its schema and the rows of every table.
   QStringList snapshot() {
@@ -112,11 +125,15 @@ const QStringList kOlderFile = {
 TEST_F(ConvertDataTest, AnOlderFileGetsTheSchemaAndItsRowsConvertedByType) {
   buildOlderFile(kOlderFile);
   openDataFile();
-  QStringList progress;
+  QStringList status;
+  ui::LongWork::setStatusSink([&](const QString& t) { status << t; });
   ui::MsgBoxScript boxes;  // any box would end the test
 
-  ASSERT_TRUE(ConvertData(QStringLiteral("1.4.2"), [&](const QString& t) { progress << t; }));
-  EXPECT_EQ(progress, QStringList({"Probíhá převod dat z verze 1.4.2 ..."}));
+  const bool converted = ConvertData(QStringLiteral("1.4.2"));
+  ui::LongWork::setStatusSink({});
+  ASSERT_TRUE(converted);
+  // The status text for the time of the conversion, cleared at its end.
+  EXPECT_EQ(status, QStringList({"Probíhá převod dat z verze 1.4.2 ...", ""}));
   EXPECT_EQ(m_sounds.count(), 0);
   EXPECT_FALSE(QFile::exists(safetyCopy()));
 
@@ -228,17 +245,12 @@ TEST_F(ConvertDataTest, AFailingCopyLeavesTheFileAsItWas) {
   QStringList older = kOlderFile;
   older << "CREATE TABLE C_Kat (Kateg VARCHAR(10), Nazev VARCHAR(40))"
         << "INSERT INTO C_Kat VALUES ('ABC', 'první'), ('abc', 'druhá')";
-  buildOlderFile(older);
-  const QStringList before = snapshot();
-  openDataFile();
-
-  ui::MsgBoxScript boxes{ui::vbOK};
-  EXPECT_FALSE(ConvertData(QStringLiteral("1.4.2")));
-  ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_TRUE(boxes.last().prompt.startsWith(kConversionError)) << boxes.last().prompt.toStdString();
-  EXPECT_GT(boxes.last().prompt.size(), kConversionError.size());
-  EXPECT_EQ(boxes.last().title, QStringLiteral("Převod dat"));
-  EXPECT_EQ(boxes.last().icon, ui::vbCritical);
+  QStringList before;
+  const ui::MsgBoxRecord box = refusedConversion(older, before);
+  EXPECT_TRUE(box.prompt.startsWith(kConversionError)) << box.prompt.toStdString();
+  EXPECT_GT(box.prompt.size(), kConversionError.size());
+  EXPECT_EQ(box.title, QStringLiteral("Převod dat"));
+  EXPECT_EQ(box.icon, ui::vbCritical);
   EXPECT_EQ(m_sounds.events(), QList<SoundRecorder::Event>({SoundRecorder::beepEvent()}));
 
   EXPECT_EQ(snapshot(), before);
@@ -394,3 +406,41 @@ TEST_F(ConvertDataTest, WithoutASafetyCopyNothingIsConverted) {
   expected.removeAll(QStringLiteral("odesel|2025-01-01 08:00:00"));
   EXPECT_EQ(snapshot(), expected);
 }
+
+namespace {
+
+// Values that would not fit their new columns (too many digits, out of a small integer
+// column's range, unreadable as a number, too long) are all found before anything changes
+// and named with table, column and row key; nothing is converted.
+TEST_F(ConvertDataTest, ValuesThatDoNotFitAreAllReportedBeforeAnythingChanges) {
+  QStringList older = kOlderFile;
+  older << "DROP TABLE C_Premist" << "CREATE TABLE C_Premist (Kod VARCHAR(20), Nazev VARCHAR(60))"
+        << "INSERT INTO C_Premist VALUES ('12', 'Pevné'), ('70000', 'Velké'), ('1e400', 'Obří'), "
+           "('5', '" + QString(41, QLatin1Char('x')) + "'), ('-32768', 'Nejmenší'), (NULL, '" +
+               QString(50, QLatin1Char('y')) + "')"
+        << "INSERT INTO Servisy VALUES (10, 3000000000, 12345678901234567), (11, 2147483647, 123456789012345)"
+        << "INSERT INTO Prejali VALUES (2, 40000, 'Dan')";
+  QStringList before;
+  const ui::MsgBoxRecord box = refusedConversion(older, before);
+  const QStringList expected = {
+      "Tabulka C_Premist, sloupec Kod, řádek Kod = 70000: číslo 70000 je mimo rozsah sloupce",
+      "Tabulka C_Premist, sloupec Kod, řádek Kod = 1e400: číslo 1e400 je mimo rozsah sloupce",
+      "Tabulka C_Premist, sloupec Nazev, řádek Kod = 5: text „" + QString(40, QLatin1Char('x')) +
+          "…“ má 41 znaků, sloupec jen 40",
+      "Tabulka Prejali, sloupec Por, řádek Id = 2, Por = 40000: číslo 40000 je mimo rozsah sloupce",
+      "Tabulka Servisy, sloupec Id_z, řádek Id = 10: číslo 3000000000 je mimo rozsah sloupce",
+      "Tabulka Servisy, sloupec Cena, řádek Id = 10: číslo 12345678901234567 má více než 15 platných číslic",
+  };
+  for (const QString& line : expected) EXPECT_TRUE(box.prompt.contains(line)) << line.toStdString();
+  EXPECT_EQ(box.prompt.count(QStringLiteral("Tabulka ")), expected.size()) << box.prompt.toStdString();
+  EXPECT_TRUE(box.prompt.startsWith(
+      QStringLiteral("Převod dat do nové verze nelze provést - tyto hodnoty se do sloupců nové verze nevejdou:\r\n")));
+  EXPECT_EQ(box.title, QStringLiteral("Převod dat"));
+  // Only the dead session's login row is gone; no safety copy was needed.
+  QStringList unchanged = before;
+  unchanged.removeAll(QStringLiteral("odesel|2025-01-01 08:00:00"));
+  EXPECT_EQ(snapshot(), unchanged);
+  EXPECT_FALSE(QFile::exists(safetyCopy()));
+}
+
+}  // namespace

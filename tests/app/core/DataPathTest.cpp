@@ -32,9 +32,8 @@ using izorv::frmDataPath;
 
 const QString kCaption = QStringLiteral("Nastavení dat aplikace");
 const QString kCannotOpen = QStringLiteral("Nastavený datový soubor nelze otevřít.");
-const QString kFatal = QStringLiteral(
-    "Po neúspěšném otevření nastaveného datového souboru se nepodařil návrat k původním datům. "
-    "Aplikace bude ukončena.");
+const QString kReturnFailed =
+    QStringLiteral("Po neúspěšném otevření nastaveného datového souboru se nepodařil návrat k původním datům.");
 
 // The shell side: records what the dialog asked of it, and on which data file.
 class FakeHost : public izorv::IDataPathHost {
@@ -301,6 +300,18 @@ TEST_F(DataPath, AnUpperCaseDataFileIsStoredSoThatTheStartUpFindsIt) {
   EXPECT_EQ(shell::findPathNoCase(QDir(get("DataPath")).filePath("iZorv.mdb")), target);
 }
 
+// A path typed in other letter case than the folder and file on disk is the file there.
+TEST_F(DataPath, ATypedPathIsFoundWithoutRegardToCase) {
+  const QString target = copyDataFile(dir("Smiseny"));
+  frmDataPath d(host, programFolder);
+  box(d, "ftbData")->setValue(QDir(root.path()).filePath("SMISENY/IZORV.mdb"));
+  ui::MsgBoxScript boxes;
+  d.cmdOk_Click();
+  ASSERT_TRUE(boxes.boxes().isEmpty()) << prompts(boxes).join(" | ").toStdString();
+  EXPECT_EQ(FakeHost::openFile(), target);
+  EXPECT_EQ(shell::findPathNoCase(QDir(get("DataPath")).filePath("iZorv.mdb")), target);
+}
+
 TEST_F(DataPath, AFileThatIsNotADatabaseReturnsToTheFormerFileAndStoresNothing) {
   const QString folder = dir("broken");
   {
@@ -315,7 +326,9 @@ TEST_F(DataPath, AFileThatIsNotADatabaseReturnsToTheFormerFileAndStoresNothing) 
   d.cmdOk_Click();
 
   ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_EQ(boxes.last().prompt, kCannotOpen);
+  // The database's reason follows the message.
+  EXPECT_TRUE(boxes.last().prompt.startsWith(kCannotOpen + QStringLiteral("\r\n"))) << boxes.last().prompt.toStdString();
+  EXPECT_GT(boxes.last().prompt.size(), kCannotOpen.size() + 2);
   EXPECT_EQ(boxes.last().icon, ui::vbCritical);
   EXPECT_EQ(boxes.last().title, kCaption);
   EXPECT_EQ(sound.events(), QList<SoundRecorder::Event>({kTone}));
@@ -398,7 +411,11 @@ TEST_F(DataPath, WhenTheReturnFailsTheProgramEnds) {
 
   ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
   d.cmdOk_Click();
-  EXPECT_EQ(prompts(boxes), QStringList({kCannotOpen, kFatal}));
+  ASSERT_EQ(boxes.boxes().size(), 2);
+  EXPECT_TRUE(prompts(boxes)[0].startsWith(kCannotOpen + QStringLiteral("\r\n")));
+  // The former file's reason is told as well.
+  EXPECT_TRUE(prompts(boxes)[1].startsWith(kReturnFailed + QStringLiteral("\r\n"))) << prompts(boxes)[1].toStdString();
+  EXPECT_TRUE(prompts(boxes)[1].endsWith(QStringLiteral("\r\nAplikace bude ukončena.")));
   EXPECT_EQ(boxes.last().icon, ui::vbCritical);
   EXPECT_EQ(sound.events(), QList<SoundRecorder::Event>({kTone, kTone}));
   EXPECT_EQ(host.calls, QStringList({"logout " + former, "quit"}));

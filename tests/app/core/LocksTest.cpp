@@ -16,6 +16,7 @@
 
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <latch>
 #include <thread>
 
@@ -31,7 +32,7 @@ struct Session {
 
   bool acquire(const QString& f, std::optional<vb::Variant> id = std::nullopt) { return AcquireLock(*conn, login, f, id); }
   bool check(const QString& f, std::optional<vb::Variant> id = std::nullopt) { return CheckLock(*conn, login, f, id); }
-  void release(const QString& f, std::optional<vb::Variant> id = std::nullopt) { ReleaseLock(*conn, login, f, id); }
+  bool release(const QString& f, std::optional<vb::Variant> id = std::nullopt) { return ReleaseLock(*conn, login, f, id); }
   // The session ends without its orderly exit: its table stays, nothing holds it.
   void die() { conn->Close(); }
 };
@@ -234,6 +235,37 @@ TEST_F(LocksTest, BusyDataFileRaisesAndWritesNothing) {
   EXPECT_EQ(anna.conn->transactionLevel(), 0);
   writer.conn->RollbackTrans();
   EXPECT_TRUE(lockRows().isEmpty());
+}
+
+// Closing a window meets a file busy with another workstation's writing: the release is
+// tried again and goes through once the writer is done; a writer that stays past the
+// patience leaves the row (until the logout) with a message instead of an error.
+TEST_F(LocksTest, ReleaseLockWaitsOutABusyFileThenReports) {
+  Session anna = session(QStringLiteral("anna"));
+  Session writer = session(QStringLiteral("bob"));
+  ASSERT_TRUE(anna.acquire(QStringLiteral("Karta"), 4));
+  anna.conn->setBusyTimeout(100);
+
+  writer.conn->BeginTrans();
+  std::thread done([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    writer.conn->RollbackTrans();
+  });
+  ui::MsgBoxScript none;
+  EXPECT_TRUE(anna.release(QStringLiteral("Karta"), 4));
+  done.join();
+  EXPECT_TRUE(lockRows().isEmpty());
+
+  ASSERT_TRUE(anna.acquire(QStringLiteral("Karta"), 5));
+  writer.conn->BeginTrans();
+  ui::MsgBoxScript boxes{ui::vbOK};
+  EXPECT_FALSE(anna.release(QStringLiteral("Karta"), 5));
+  writer.conn->RollbackTrans();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.last().prompt.startsWith(
+      QStringLiteral("Zámek funkce 'Karta' se nepodařilo uvolnit, zůstane do ukončení programu.")));
+  EXPECT_EQ(boxes.last().title, kTitle);
+  EXPECT_EQ(lockRows(), QStringList{QStringLiteral("Karta|5|anna")});
 }
 
 // Two living sessions ask for the same free lock at the same moment: exactly one gets it.

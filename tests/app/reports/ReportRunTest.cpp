@@ -121,8 +121,8 @@ TEST_F(ReportRunTest, ShowsTheReportAndClosesTheRowsAfterTheWindow) {
   EXPECT_EQ(shownTexts, QStringList({"Monitor vitálních funkcí"}));
   EXPECT_EQ(openWhileShown, QList<bool>({true, true}));
   for (const auto& rows : opened) EXPECT_EQ(rows->recordset().State(), db::adStateClosed);
-  EXPECT_EQ(opened[0]->recordset().CursorType(), db::adOpenForwardOnly);
-  EXPECT_EQ(opened[0]->recordset().LockType(), db::adLockReadOnly);
+  EXPECT_EQ(opened[0]->recordset().CursorType(), db::CursorType::ForwardOnly);
+  EXPECT_EQ(opened[0]->recordset().LockType(), db::LockType::ReadOnly);
 
   // Run again: a new report from fresh row sets.
   const auto first = opened;

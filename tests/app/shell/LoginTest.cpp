@@ -131,6 +131,17 @@ TEST_F(Login, AnUnregisteredUserIsRefusedWithNothingWritten) {
   EXPECT_FALSE(izorv::shell::SessionActive());
 }
 
+// An account name wider than Uzivatele.Uzivatel is refused before anything is written.
+TEST_F(Login, AnAccountNameTooLongForTheUsersTableIsRefusedWithNothingWritten) {
+  ASSERT_EQ(izorv::shell::LoginWidth(), 30);
+  const QStringList before = snapshot();
+  EXPECT_EQ(ClaimSession(conn(), QString(31, QLatin1Char('u'))).result, SessionClaim::NameTooLong);
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_FALSE(izorv::shell::SessionActive());
+  // Thirty characters (also beyond ASCII) still fit.
+  EXPECT_EQ(ClaimSession(conn(), QStringLiteral("ž").repeated(30)).result, SessionClaim::Claimed);
+}
+
 TEST_F(Login, ASecondLoginWhileTheFirstLivesInAnotherProcessIsRefused) {
   registerAdmin(QStringLiteral("spravce"));
   registerMe();
@@ -326,14 +337,59 @@ TEST_F(Login, TheOrderlyExitLeavesNoRowsOfTheUser) {
 
 namespace {
 
+// The log lines of one category written while it lives.
+class LogCapture {
+ public:
+  explicit LogCapture(const char* category) : m_category(category) {
+    s_current = this;
+    m_previous = qInstallMessageHandler(&LogCapture::handle);
+  }
+  ~LogCapture() {
+    qInstallMessageHandler(m_previous);
+    s_current = nullptr;
+  }
+  QStringList lines;
+
+ private:
+  static void handle(QtMsgType, const QMessageLogContext& context, const QString& text) {
+    if (s_current && context.category && QString::fromLatin1(context.category) == QLatin1String(s_current->m_category))
+      s_current->lines << text;
+  }
+  static inline LogCapture* s_current = nullptr;
+  const char* m_category;
+  QtMessageHandler m_previous = nullptr;
+};
+
+// A logout that fails is rolled back as a whole and logged with the database's reason; the
+// rows stay for the liveness test of the next login.
+TEST_F(Login, AFailedLogoutIsRolledBackAndLogged) {
+  registerAdmin(QStringLiteral("spravce"));
+  registerMe();
+  ui::MsgBoxScript boxes;
+  ASSERT_EQ(LoginUser(*w), LoginResult::LoggedIn);
+  ASSERT_EQ(exec(QStringLiteral("ALTER TABLE S_Prihlaseni RENAME TO S_Prihlaseni_jinde")), SQLITE_OK);
+  LogCapture log("izorv.shell");
+  EXPECT_FALSE(izorv::shell::Logout());
+  ASSERT_EQ(log.lines.size(), 1);
+  EXPECT_TRUE(log.lines.first().contains(QStringLiteral("logout failed"))) << log.lines.first().toStdString();
+  EXPECT_TRUE(log.lines.first().contains(QStringLiteral("S_Prihlaseni"))) << log.lines.first().toStdString();
+  EXPECT_EQ(q(QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE 'S_Log_%'")),
+            QStringList{izorv::SessionTableName(login)});
+  EXPECT_EQ(conn().transactionLevel(), 0);
+}
+
 TEST_F(Login, SigtermLogsOutAsTheExitDoes) {
   registerAdmin(QStringLiteral("spravce"));
   registerMe();
   ui::MsgBoxScript boxes;
   ASSERT_EQ(LoginUser(*w), LoginResult::LoggedIn);
   izorv::shell::InstallTerminationHandlers(*w);
+  bool ended = false;
+  izorv::shell::SetTerminationEnd([&] { ended = true; });  // the test process goes on
   ::raise(SIGTERM);
-  for (int i = 0; i < 50 && izorv::shell::SessionActive(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  for (int i = 0; i < 50 && !ended; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  izorv::shell::SetTerminationEnd({});
+  EXPECT_TRUE(ended);
   EXPECT_FALSE(izorv::shell::SessionActive());
   EXPECT_TRUE(q(QStringLiteral("SELECT * FROM S_Prihlaseni")).isEmpty());
   EXPECT_TRUE(q(QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE 'S_Log_%'")).isEmpty());

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/core/ConvertData.h"
 #include "app/shell/StartUp.h"
+#include "platform/ui/LongWork.h"
 #include "platform/sound/Sound.h"
 #include "platform/ui/MsgBox.h"
 #include "tests/app/shell/ShellSessionFixture.h"
@@ -266,6 +269,78 @@ TEST_F(StartUp, SleepSettingsComeBackAsCheckMarks) {
     EXPECT_EQ(w->MenuItem(QStringLiteral("mnuPowerEndApplication"))->isChecked(), c.endChecked);
     EXPECT_EQ(w->MenuItem(QStringLiteral("mnuPowerDisableSuspend"))->isChecked(), c.disableChecked);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A menu command chosen while the conversion runs (posted or triggered at once) is carried
+// out only after the conversion has ended; meanwhile the status bar tells what runs.
+TEST_F(StartUp, AMenuCommandDuringTheConversionRunsOnlyAfterIt) {
+  struct Recorder : IRunWindow {
+    QStringList runs;
+    std::function<QString()> state;
+    bool Run() override {
+      runs << state();
+      return true;
+    }
+  } recorder;
+  recorder.state = [this] {
+    return (ui::LongWork::isActive() ? QStringLiteral("during ") : QStringLiteral("after ")) +
+           q(QStringLiteral("SELECT Verze FROM S_Verze")).join(QLatin1Char(','));
+  };
+  Neighbours::setBulkChange(&recorder);
+  QAction* item = w->MenuItem(QStringLiteral("mnuHZmeny"));
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->isEnabled());
+
+  ASSERT_EQ(exec(QStringLiteral("UPDATE S_Verze SET Verze = '1.4.2'")), SQLITE_OK);
+  QString statusDuring;
+  izorv::setConversionStepHook([&](const QString& step) {
+    if (step != QStringLiteral("CopyTableData Zarizeni")) return;
+    statusDuring = w->StatusPanel(1);
+    QMetaObject::invokeMethod(item, &QAction::trigger, Qt::QueuedConnection);
+    item->trigger();
+  });
+  ui::MsgBoxScript boxes;
+  const StartUpResult result = RunStartUp(*w, programFolder);
+  izorv::setConversionStepHook({});
+  ASSERT_EQ(result, StartUpResult::Started);
+  EXPECT_EQ(statusDuring, QStringLiteral("Probíhá převod dat z verze 1.4.2 ..."));
+  EXPECT_TRUE(recorder.runs.isEmpty());
+
+  QCoreApplication::processEvents();
+  EXPECT_EQ(recorder.runs, QStringList({"after 1.5.3", "after 1.5.3"}));
+  EXPECT_EQ(w->StatusPanel(1), QString());
+  Neighbours::setBulkChange(nullptr);
+}
+
+// Only a missing version table or row counts as "no version"; any other failure to read
+// it ends the start-up with its message and converts nothing.
+TEST_F(StartUp, AnUnreadableVersionEndsTheStartUp) {
+  ASSERT_EQ(exec(QStringLiteral("DROP TABLE S_Verze")), SQLITE_OK);
+  ASSERT_EQ(exec(QStringLiteral("CREATE VIEW S_Verze AS SELECT abs(-9223372036854775807 - 1) AS Verze")), SQLITE_OK);
+  const QStringList tables = q(QStringLiteral("SELECT name, sql FROM sqlite_master ORDER BY name"));
+  SoundRecorder sound;
+  ui::MsgBoxScript boxes{ui::vbOK};
+  EXPECT_EQ(RunStartUp(*w, programFolder), StartUpResult::Ended);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.last().prompt.startsWith(QStringLiteral("Nelze přečíst verzi datového souboru ") + m_path +
+                                             QStringLiteral(":\r\n")))
+      << boxes.last().prompt.toStdString();
+  EXPECT_TRUE(boxes.last().prompt.endsWith(QStringLiteral("\r\nProgram bude ukončen.")));
+  EXPECT_EQ(boxes.last().title, QStringLiteral("Otevření dat"));
+  EXPECT_EQ(boxes.last().icon, ui::vbCritical);
+  EXPECT_EQ(q(QStringLiteral("SELECT name, sql FROM sqlite_master ORDER BY name")), tables);
+
+  // A file without the table is an old one: it is converted.
+  db::DbGateway::Connections().clear();
+  izorv::shell::ReleaseInstanceLock();
+  ASSERT_EQ(exec(QStringLiteral("DROP VIEW S_Verze")), SQLITE_OK);
+  ui::MsgBoxScript none;
+  EXPECT_EQ(RunStartUp(*w, programFolder), StartUpResult::Started);
+  EXPECT_EQ(q(QStringLiteral("SELECT Verze FROM S_Verze")), QStringList{QStringLiteral("1.5.3")});
 }
 
 }  // namespace

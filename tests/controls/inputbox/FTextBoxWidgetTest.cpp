@@ -7,7 +7,10 @@
 #include <QMouseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QHBoxLayout>
@@ -180,6 +183,43 @@ TEST_F(Window, FailedValidationKeepsTheFocus) {
   EXPECT_EQ(script.boxes().size(), 1);
 }
 
+// A message box takes the focus from the box; while it is open the box is not left. The user
+// then clicks into another box of the window: the window comes back with the focus there,
+// never passing through the first box, and the first box is left all the same: it checks and
+// reformats its value, raises its change event and drops the focus colour.
+TEST_F(Window, LeftWhenTheFocusComesBackThroughAMessageBox) {
+  FTextBoxProperties p;
+  p.InputType = itNum;
+  p.FormatStr = QStringLiteral("#,##0.00");
+  boxes[0]->configure(p);
+  int validated = 0, changed = 0;
+  QObject::connect(boxes[0], &FTextBox::ValidateEx, [&](bool*) { ++validated; });
+  QObject::connect(boxes[0], &FTextBox::ValueChanged, [&] { ++changed; });
+  focus(boxes[0]);
+  typeText(boxes[0]->txtInput(), QStringLiteral("12"));
+  {
+    QMessageBox message(QMessageBox::Warning, QStringLiteral("iZorv"), QStringLiteral("Upozornění"),
+                        QMessageBox::Ok, &window);
+    message.show();
+    QApplication::setActiveWindow(&message);
+    message.button(QMessageBox::Ok)->setFocus(Qt::ActiveWindowFocusReason);
+    pump();
+    ASSERT_EQ(QApplication::focusWidget(), message.button(QMessageBox::Ok));
+    EXPECT_EQ(validated, 0);
+    EXPECT_EQ(boxes[0]->txtInput()->text(), QStringLiteral("12"));
+    // the click lands in the second box of the window that is not active yet
+    boxes[1]->txtInput()->setFocus(Qt::MouseFocusReason);
+  }
+  QApplication::setActiveWindow(&window);
+  pump();
+  ASSERT_EQ(QApplication::focusWidget(), boxes[1]->txtInput());
+  EXPECT_EQ(validated, 1);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(boxes[0]->txtInput()->text(), QStringLiteral("12,00"));
+  EXPECT_NE(boxes[0]->txtInput()->palette().color(QPalette::Base), QColor(129, 232, 250));
+  EXPECT_EQ(boxes[1]->txtInput()->palette().color(QPalette::Base), QColor(129, 232, 250));
+}
+
 TEST_F(Window, OnlyTheLeftBoxValidatesWhenTheFocusComesBack) {
   FTextBoxProperties p;
   p.EnableEmpty = false;
@@ -264,6 +304,64 @@ TEST_F(Window, ListOpensUnderTheBoxAndTakesTheChosenRow) {
   pump();
   EXPECT_EQ(boxes[0]->Value(), QStringLiteral("2"));
   EXPECT_EQ(sel, 1);
+}
+
+// The list is sized when it is shown, not when it was filled: at least as wide as the box is
+// then (the window grew after the rows were loaded), and as high as whole rows: every row
+// when they fit, else as many whole rows as fit with the scroll bar beside them; a row wider
+// than the list leaves room for the horizontal scroll bar below the last row.
+TEST_F(Window, ListSizedWhenShownToWholeRows) {
+  struct Case {
+    int rows;
+    int textLength;
+    bool verticalBar;
+    bool horizontalBar;
+  };
+  for (const Case c : {Case{3, 10, false, false}, Case{60, 10, true, false}, Case{3, 400, false, true}}) {
+    SCOPED_TRACE(testing::Message() << c.rows << " rows of " << c.textLength);
+    FTextBoxProperties p;
+    p.SetList = true;
+    boxes[0]->configure(p);
+    window.resize(200, window.height());
+    pump();
+    for (int r = 1; r <= c.rows; ++r) boxes[0]->AddItem(QString::number(r).leftJustified(c.textLength, QLatin1Char('x')));
+    boxes[0]->InitList();
+    window.resize(500, window.height());
+    pump();
+    focus(boxes[0]);
+    QSize listSize;
+    int viewportHeight = 0, viewportWidth = 0, rowHeight = 0, lastRowBottom = 0, rowRight = 0;
+    bool verticalBar = false, horizontalBar = false;
+    QTimer::singleShot(0, [&] {
+      FTextBoxListWindow* w = boxes[0]->listWindow();
+      ASSERT_TRUE(w && w->isVisible());
+      pump();
+      QTableWidget* list = w->lstList();
+      listSize = w->size();
+      viewportHeight = list->viewport()->height();
+      viewportWidth = list->viewport()->width();
+      rowHeight = list->rowHeight(0);
+      verticalBar = list->verticalScrollBar()->isVisible();
+      horizontalBar = list->horizontalScrollBar()->isVisible();
+      list->scrollToTop();
+      const QModelIndex last = list->model()->index(std::min(c.rows, viewportHeight / std::max(rowHeight, 1)) - 1, 0);
+      lastRowBottom = list->visualRect(last).bottom();
+      rowRight = list->visualRect(list->model()->index(0, 0)).right();
+      key(list, Qt::Key_Escape);
+    });
+    key(boxes[0]->txtInput(), Qt::Key_PageDown);
+    pump();
+    EXPECT_GE(listSize.width(), boxes[0]->width());
+    EXPECT_GE(rowHeight, boxes[0]->fontMetrics().height());
+    ASSERT_GT(rowHeight, 0);
+    EXPECT_EQ(viewportHeight % rowHeight, 0) << "a row cut at the bottom: " << viewportHeight << " / " << rowHeight;
+    EXPECT_LT(lastRowBottom, viewportHeight);
+    EXPECT_EQ(verticalBar, c.verticalBar);
+    EXPECT_EQ(horizontalBar, c.horizontalBar);
+    if (!c.verticalBar) EXPECT_EQ(viewportHeight, c.rows * rowHeight);
+    else EXPECT_LE(listSize.height(), boxes[0]->screen()->geometry().height() / 3 + rowHeight);
+    if (!c.horizontalBar) EXPECT_GE(rowRight + 1, viewportWidth) << "the row is marked across the list";
+  }
 }
 
 // Placed in a row of a layout beside a label, a box is as tall as its text needs.

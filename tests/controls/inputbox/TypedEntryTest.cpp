@@ -95,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Date, TypedEntry, ::testing::Values(
     EntryCase{"ctrl+y gives the mask", itDate, "", "12.05.2004", 3, 1, "{C-Y}", "  .  .    ", 0, ""},
     EntryCase{"paste a date", itDate, "", "", 0, 0, "{C-V}", "01.02.2005", 10, "", 0, clDecimalPart, false, true, "01.02.2005"},
     EntryCase{"paste other characters", itDate, "", "", 0, 0, "{C-V}", "  .  .    ", 0, "", 0, clDecimalPart, false, true, "01-02"},
+    EntryCase{"paste digits over a separator", itDate, "", "", 0, 0, "{C-V}", "  .  .    ", 0, "beep", 0, clDecimalPart, false, true, "1234"},
+    EntryCase{"paste a year into its place", itDate, "", "", 6, 0, "{C-V}", "  .  .2004", 10, "", 0, clDecimalPart, false, true, "2004"},
     EntryCase{"paste an impossible day", itDate, "", "", 0, 0, "{C-V}", "  .  .    ", 0, "beep", 0, clDecimalPart, false, true, "31.02"},
     EntryCase{"auto tab at the end", itDate, "", "", 0, 0, "01022005", "01.02.2005", 10, "tab", 0, clDecimalPart, true},
     EntryCase{"own layout", itDate, "yyyy-mm-dd", "", 0, 0, "20040229", "2004.02.29", 10, ""}));

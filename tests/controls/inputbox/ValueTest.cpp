@@ -59,6 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Box, Views, ::testing::Values(
     ViewCase{"empty date", itDate, "", false, "", "  .  .    ", "", "", "", Variant()},
     ViewCase{"empty nullable date", itDate, "", true, "", "  .  .    ", "", "", "", Variant::Null()},
     ViewCase{"date", itDate, "dd/mm/yyyy", false, "31.12.2004", "31.12.2004", "31.12.2004", "12/31/2004", "", Variant(QDate(2004, 12, 31))},
+    ViewCase{"two-digit year", itDate, "dd.mm.yy", false, "31.12.2004", "31.12.04", "31.12.2004", "12/31/2004", "", Variant(QDate(2004, 12, 31))},
+    ViewCase{"two-digit year outside the window", itDate, "dd.mm.yy", false, "1.1.1925", "01.01.25", "01.01.1925", "01/01/1925", "", Variant(QDate(1925, 1, 1))},
     ViewCase{"date in own layout", itDate, "yyyy-mm-dd", false, "5.1.2004", "2004-01-05", "05.01.2004", "01/05/2004", "", Variant(QDate(2004, 1, 5))},
     ViewCase{"empty number", itNum, "#,##0.00", false, "", "", "", "", "", Variant(int16_t(0))},
     ViewCase{"empty nullable number", itNum, "#,##0.00", true, "", "", "", "", "", Variant::Null()},
@@ -190,15 +192,42 @@ TEST(Value, ChangingTheTypeSetsNullableAndKeepsAValidValue) {
   box.setInputType(itNum);
   EXPECT_EQ(box.Value(), QStringLiteral("12,5"));
   EXPECT_FALSE(box.Nullable());
-  box.setInputType(itDate);  // 12,5 is no date: the type stays
+  const QVariantMap before = box.properties().save();
+  box.setInputType(itDate);  // 12,5 is no date: the type stays, and every other property
   EXPECT_EQ(box.Error(), 7);
   EXPECT_EQ(box.InputType(), itNum);
+  EXPECT_EQ(box.properties().save(), before);
+  EXPECT_FALSE(box.Nullable());
+  EXPECT_EQ(box.Value(), QStringLiteral("12,5"));
   box.Clear();
   box.setInputType(itDate);
   EXPECT_EQ(box.InputType(), itDate);
   EXPECT_TRUE(box.Nullable());
   EXPECT_TRUE(box.InsMode());
   EXPECT_EQ(box.FormatStr(), QStringLiteral("dd/mm/yyyy"));
+}
+
+// A date shown with a two-digit year keeps its full year while it stands; a year typed anew
+// goes through the year window.
+TEST(Value, TwoDigitYearDisplayKeepsTheFullYear) {
+  boxtest::RecordingHost host;
+  FTextBoxCore box(&host);
+  box.configure(props(itDate, QStringLiteral("dd.mm.yy")));
+  box.setValue(QStringLiteral("15.6.1925"));
+  box.FocusEnter();
+  box.TextFieldGotFocus();
+  box.FocusLeave();
+  EXPECT_EQ(box.SQLValue(), QStringLiteral("06/15/1925"));
+  box.setFormatStr(QStringLiteral("dd.mm.yyyy"));
+  EXPECT_EQ(box.FormValue(), QStringLiteral("15.06.1925"));
+  box.setFormatStr(QStringLiteral("dd.mm.yy"));
+  box.FocusEnter();
+  box.TextFieldGotFocus();
+  boxtest::type(box, QStringLiteral("{C-Y}311204"));
+  box.FocusLeave();
+  EXPECT_EQ(box.FormValue(), QStringLiteral("31.12.04"));
+  EXPECT_EQ(box.Value(), QStringLiteral("31.12.2004"));
+  EXPECT_EQ(box.SQLValue(), QStringLiteral("12/31/2004"));
 }
 
 // ---- output check and validation -----------------------------------------------------------
@@ -263,18 +292,35 @@ TEST(Validation, HandlerMayChangeTheShownCode) {
   EXPECT_EQ(host.events.value(1), QStringLiteral("msg Údaj není obsažen v seznamu povolených hodnot. | Pole"));
 }
 
+// An impossible typed date is error 2 with its completed fields; a year typed in a two-digit
+// field keeps its digits there (29.02.05 is not taken for 29.02.2020).
 TEST(Validation, ImpossibleTypedDateIsError2) {
-  boxtest::RecordingHost host;
-  FTextBoxCore box(&host);
-  FTextBoxProperties p = props(itDate);
-  p.Messages = false;
-  box.configure(p);
-  box.TextFieldGotFocus();
-  boxtest::type(box, QStringLiteral("2902"));
-  EXPECT_TRUE(box.DoValidate());  // Messages off: the host decides
-  EXPECT_EQ(box.Error(), 2);
-  EXPECT_EQ(box.errorMessage(2, QString()), QStringLiteral("Neplatně zadané datum (29. 2.2026)."));
-  EXPECT_EQ(box.field().text, QStringLiteral("29.02.    "));
+  struct Case {
+    const char* format;
+    const char* typed;
+    const char* message;
+    const char* shown;
+    const char* sql;
+  };
+  const Case cases[] = {
+      {"", "2902", "Neplatně zadané datum (29. 2.2026).", "29.02.    ", "02/29/2026"},
+      {"dd.mm.yy", "290205", "Neplatně zadané datum (29. 2.05).", "29.02.05", "02/29/2005"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    boxtest::RecordingHost host;
+    FTextBoxCore box(&host);
+    FTextBoxProperties p = props(itDate, QString::fromUtf8(c.format));
+    p.Messages = false;
+    box.configure(p);
+    box.TextFieldGotFocus();
+    boxtest::type(box, QString::fromUtf8(c.typed));
+    EXPECT_TRUE(box.DoValidate());  // Messages off: the host decides
+    EXPECT_EQ(box.Error(), 2);
+    EXPECT_EQ(box.errorMessage(2, QString()), QString::fromUtf8(c.message));
+    EXPECT_EQ(box.field().text, QString::fromUtf8(c.shown));
+    EXPECT_EQ(box.SQLValue(), QString::fromUtf8(c.sql));
+  }
 }
 
 TEST(Validation, DoValidateAllStopsAtTheFirstFailure) {

@@ -7,6 +7,7 @@
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/SqlIdentifier.h"
 #include "platform/vbrt/RuntimeError.h"
 #include "tests/platform/db/DbTestFile.h"
 #include "tests/support/QtPrinters.h"
@@ -34,7 +35,7 @@ class RecordsetBatchTest : public ::testing::Test {
   }
 
   std::shared_ptr<Recordset> open() {
-    return conn->OpenRecordset(QStringLiteral("SELECT * FROM Firmy ORDER BY Id"), 3, 4, 3, 0, -1);
+    return conn->OpenRecordset(QStringLiteral("SELECT * FROM Firmy ORDER BY Id"), db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
   }
   QString stored(const QString& sql) { return dbtest::column(*other, sql); }
   void set(Recordset& rs, const char* field, const vb::Variant& v) { rs.field(QString::fromLatin1(field)).setValue(v); }
@@ -263,14 +264,14 @@ TEST_F(RecordsetBatchTest, ResyncOfUnderlyingValuesKeepsValueAndOriginal) {
 }
 
 TEST_F(RecordsetBatchTest, CheckConstraintOfTheDatabaseIsAnError) {
-  auto rs = conn->OpenRecordset(QStringLiteral("SELECT Id, Nazev || '' AS Nazev2, Mesto FROM Firmy"), 3, 4, 3, 0, -1);
+  auto rs = conn->OpenRecordset(QStringLiteral("SELECT Id, Nazev || '' AS Nazev2, Mesto FROM Firmy"), db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
   rs->AddNew();
   set(*rs, "Id", vb::Variant(int32_t(9)));  // Nazev is NOT NULL and not in the result
   EXPECT_EQ(errorNumberOf([&] { rs->UpdateBatch(adAffectAll); }), errDbIntegrity);
 }
 
 TEST_F(RecordsetBatchTest, ImmediateLockSendsAtUpdate) {
-  auto rs = conn->OpenRecordset(QStringLiteral("SELECT * FROM Firmy ORDER BY Id"), 1, adLockOptimistic, 3, 0, -1);
+  auto rs = conn->OpenRecordset(QStringLiteral("SELECT * FROM Firmy ORDER BY Id"), db::CursorType::Keyset, db::LockType::Optimistic, db::CursorLocation::Client);
   set(*rs, "Mesto", vb::Variant("Kolin"));
   rs->MoveNext();  // implicit Update, sent at once
   EXPECT_EQ(stored(QStringLiteral("SELECT Mesto FROM Firmy WHERE Id = 1")), "Kolin");
@@ -292,10 +293,38 @@ TEST_F(RecordsetBatchTest, FailedCommitOfItsOwnTransactionLeavesNothingOpen) {
   ASSERT_EQ(sqlite3_step(reader), SQLITE_ROW);  // holds its shared lock until finalised
   EXPECT_EQ(errorNumberOf([&] { rs->UpdateBatch(adAffectAll); }), errDbInUse);
   sqlite3_finalize(reader);
+  ASSERT_FALSE(conn->Errors().isEmpty());  // the failure, not the clean-up after it
+  EXPECT_EQ(conn->Errors().first().number, errDbInUse);
 
   EXPECT_EQ(conn->transactionLevel(), 0);
   EXPECT_EQ(stored(QStringLiteral("SELECT Mesto FROM Firmy WHERE Id = 1")), "Brno");
   EXPECT_EQ(rs->Status(), adRecModified);
   rs->UpdateBatch(adAffectAll);
   EXPECT_EQ(stored(QStringLiteral("SELECT Mesto FROM Firmy WHERE Id = 1")), "Olomouc");
+}
+
+// Names of tables and columns go into the statements quoted: a table and columns whose
+// names hold quotes, blanks and accents are written, checked and read again like any other.
+TEST_F(RecordsetBatchTest, OddNamesAreQuoted) {
+  EXPECT_EQ(QuoteIdentifier(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+  conn->Execute(QStringLiteral("CREATE TABLE \"Ceník \"\"A\"\"\" (\"Kód\"\"\" INTEGER NOT NULL PRIMARY KEY, "
+                               "\"Cena [Kč]\" DOUBLE)"));
+  conn->Execute(QStringLiteral("INSERT INTO \"Ceník \"\"A\"\"\" VALUES (1, 10), (2, 20)"));
+  auto rs = conn->OpenRecordset(QStringLiteral("SELECT * FROM \"Ceník \"\"A\"\"\" ORDER BY 1"), CursorType::Static,
+                                LockType::BatchOptimistic);
+  rs->field(QStringLiteral("Cena [Kč]")).setValue(vb::Variant(11.0));
+  rs->MoveNext();
+  rs->Delete();
+  rs->AddNew();
+  rs->field(QStringLiteral("Kód\"")).setValue(vb::Variant(int32_t(3)));
+  rs->field(QStringLiteral("Cena [Kč]")).setValue(vb::Variant(30.0));
+  rs->UpdateBatch(adAffectAll);
+  EXPECT_EQ(stored(QStringLiteral("SELECT group_concat(\"Kód\"\"\" || '=' || \"Cena [Kč]\", ',') FROM "
+                                  "\"Ceník \"\"A\"\"\"")),
+            "1=11.0,3=30.0");
+
+  other->Execute(QStringLiteral("UPDATE \"Ceník \"\"A\"\"\" SET \"Cena [Kč]\" = 12 WHERE \"Kód\"\"\" = 1"));
+  rs->MoveFirst();
+  rs->Resync(adAffectCurrent, adResyncAllValues);
+  EXPECT_EQ(rs->field(QStringLiteral("Cena [Kč]")).Value(), vb::Variant(12.0));
 }

@@ -34,7 +34,7 @@ class RecordsetTest : public ::testing::Test {
  protected:
   void SetUp() override { conn = DbConnection::open(file.path(), 200); }
 
-  std::shared_ptr<Recordset> batch(const QString& sql) { return conn->OpenRecordset(sql, 3, 4, 3, 0, -1); }
+  std::shared_ptr<Recordset> batch(const QString& sql) { return conn->OpenRecordset(sql, db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client); }
   QString names(Recordset& rs) {
     QStringList out;
     for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) out << rs.field("Nazev").Value().toString();
@@ -334,13 +334,45 @@ TEST_F(RecordsetTest, FindSearchesForwardFromTheCurrentRecord) {
   EXPECT_TRUE(rs->isEOF());
 }
 
+// The named options and ADO's numbers (still passed by older code) open the same kind.
 TEST_F(RecordsetTest, PessimisticRecordsetHoldsItsTable) {
-  conn->Execute(QStringLiteral("CREATE TABLE S_Log_jan (X INTEGER)"));
-  auto held = conn->OpenRecordset(QStringLiteral("SELECT * FROM S_Log_jan"), 0, adLockPessimistic);
+  const QString sql = QStringLiteral("SELECT * FROM S_Log_jan");
+  const std::function<std::shared_ptr<Recordset>()> opens[] = {
+      [&] { return conn->OpenRecordset(sql, CursorType::ForwardOnly, LockType::Pessimistic); },
+      [&] { return conn->OpenRecordset(sql, adOpenForwardOnly, adLockPessimistic); },
+  };
   auto other = DbConnection::open(file.path(), 200);
-  EXPECT_EQ(errorNumberOf([&] { other->Execute(QStringLiteral("DROP TABLE S_Log_jan")); }), errDbCommand);
-  held->Close();
-  EXPECT_NO_THROW(other->Execute(QStringLiteral("DROP TABLE S_Log_jan")));
+  for (const auto& openHeld : opens) {
+    conn->Execute(QStringLiteral("CREATE TABLE S_Log_jan (X INTEGER)"));
+    auto held = openHeld();
+    EXPECT_EQ(held->LockType(), LockType::Pessimistic);
+    EXPECT_EQ(errorNumberOf([&] { other->Execute(QStringLiteral("DROP TABLE S_Log_jan")); }), errDbCommand);
+    held->Close();
+    EXPECT_NO_THROW(other->Execute(QStringLiteral("DROP TABLE S_Log_jan")));
+  }
+  EXPECT_EQ(conn->OpenRecordset(QStringLiteral("SELECT * FROM Firmy"))->LockType(), LockType::ReadOnly);
+  EXPECT_EQ(conn->OpenRecordset(QStringLiteral("SELECT * FROM Firmy"), 0, 0)->LockType(), LockType::ReadOnly);
+}
+
+// An edit keeps the last value assigned to each field, shows it at once and leaves the
+// other fields, the original values and the stored rows alone until Update.
+TEST_F(RecordsetTest, AssignmentsOfAnOpenEdit) {
+  auto rs = batch(QStringLiteral("SELECT * FROM Typy ORDER BY Kod"));
+  rs->field("T").setValue(vb::Variant("první"));
+  rs->field("L").setValue(vb::Variant(int32_t(5)));
+  rs->field("T").setValue(vb::Variant("druhý"));
+  rs->field("M").setValue(vb::Variant::Null());
+  EXPECT_EQ(rs->field("T").Value(), vb::Variant("druhý"));
+  EXPECT_EQ(rs->field("L").Value(), vb::Variant(int32_t(5)));
+  EXPECT_TRUE(rs->field("M").Value().isNull());
+  EXPECT_EQ(rs->field("T").OriginalValue(), vb::Variant("text"));
+  EXPECT_EQ(rs->field("R").Value(), vb::Variant(1.5f));
+  auto clone = rs->Clone();
+  EXPECT_EQ(clone->field("T").Value(), vb::Variant("text"));  // not yet in the shared rows
+  rs->Update();
+  EXPECT_EQ(clone->field("T").Value(), vb::Variant("druhý"));
+  EXPECT_EQ(clone->field("M").OriginalValue(), vb::Variant("memo"));
+  EXPECT_EQ(clone->field("Bin").Value(), rs->field("Bin").OriginalValue());
 }
 
 }  // namespace

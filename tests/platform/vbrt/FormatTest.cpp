@@ -6,6 +6,9 @@
 #include "platform/vbrt/Regional.h"
 #include "platform/vbrt/Runtime.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestEnv.h"
+
+#include <limits>
 
 namespace {
 
@@ -138,6 +141,46 @@ TEST(Format, GeneralFormOfEachType) {
   EXPECT_EQ(Format(Variant(true)), QStringLiteral("True"));
   EXPECT_EQ(Format(Variant(QDate(2004, 12, 31))), QStringLiteral("31.12.2004"));
   EXPECT_EQ(Format(Variant("x y")), QStringLiteral("x y"));
+}
+
+// A serial that is no date is an overflow wherever it is written as a date; the first and
+// last days of the range are written.
+TEST(Format, DateOutsideTheRangeIsAnOverflow) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::pair<Variant, const char*> overflows[] = {
+      {Variant::Date(nan), ""},
+      {Variant::Date(nan), "dd.mm.yyyy"},
+      {Variant::Date(2958466.0), "General Date"},
+      {Variant::Date(-657435.5), "Long Date"},
+      {Variant(1e12), "dd.mm.yyyy"},
+      {Variant(nan), "Short Date"},
+      {Variant(-1e300), "General Date"},
+      {Variant("1e300"), "d.m.yy"},
+  };
+  for (const auto& [value, format] : overflows)
+    EXPECT_EQ(testenv::errorNumberOf([&] { Format(value, QString::fromUtf8(format)); }), vb::errOverflow)
+        << value.debugText().toStdString() << " with \"" << format << '"';
+  EXPECT_EQ(Format(Variant::Date(-657434.0), QStringLiteral("d.m.")), QStringLiteral("1.1."));
+  EXPECT_EQ(vb::Year(Variant::Date(-657434.0)), 100);
+  EXPECT_EQ(Format(Variant::Date(2958465.5), QStringLiteral("d.m.yyyy h:nn")), QStringLiteral("31.12.9999 12:00"));
+  // the other conversions of a serial to a calendar value
+  EXPECT_EQ(testenv::errorNumberOf([&] { vb::CStr(Variant::Date(nan)); }), vb::errOverflow);
+  EXPECT_EQ(testenv::errorNumberOf([&] { Variant::Date(3e6).toDateTime(); }), vb::errOverflow);
+  EXPECT_EQ(testenv::errorNumberOf([&] { vb::Year(Variant(nan)); }), vb::errOverflow);
+  EXPECT_EQ(testenv::errorNumberOf([] { vb::TimeSerial(100000000, 0, 0); }), vb::errOverflow);
+}
+
+// An infinite or NaN number, or one that the percent signs make infinite, is an overflow too.
+TEST(Format, NumberOutsideTheRangeIsAnOverflow) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::pair<double, const char*> overflows[] = {
+      {inf, "0.00"},       {-inf, "0.00E+00"}, {std::numeric_limits<double>::quiet_NaN(), "#,##0"},
+      {inf, "Scientific"}, {1e307, "0.00%"},   {1e307, "0.0%E+00"},
+  };
+  for (const auto& [value, format] : overflows)
+    EXPECT_EQ(testenv::errorNumberOf([&] { Format(Variant(value), QString::fromUtf8(format)); }), vb::errOverflow)
+        << value << " with \"" << format << '"';
+  EXPECT_EQ(Format(Variant(1.7976931348623157e308), QStringLiteral("0.00E+00")), QStringLiteral("1,80E+308"));
 }
 
 TEST(Format, SeparatorsFollowTheProfile) {

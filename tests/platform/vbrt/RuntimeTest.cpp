@@ -5,6 +5,9 @@
 #include <functional>
 #include <optional>
 
+#include <QStringList>
+
+#include "platform/vbrt/Format.h"
 #include "platform/vbrt/Runtime.h"
 #include "tests/support/QtPrinters.h"
 
@@ -186,4 +189,27 @@ TEST(Runtime, ArrayBoundsAndElements) {
   ReDimPreserve(a, 0);
   EXPECT_EQ(UBound(a), 0);
   EXPECT_EQ(errorNumberOf([&] { ReDimPreserve(a, -1); }), errSubscriptOutOfRange);
+}
+
+// The C library's locale of the desktop (a decimal comma under cs_CZ) plays no part in reading
+// or writing numbers: each conversion gives under it what it gives under the plain C locale.
+TEST(Runtime, NumberConversionsIgnoreTheSystemLocale) {
+  const QStringList plain = testenv::expectSameUnderCzechLocale({
+      {"Val", [] { return NumberText(Val(QStringLiteral(" -3.25e2x"))); }},
+      {"Val comma", [] { return NumberText(Val(QStringLiteral("1,5"))); }},
+      {"Str", [] { return Str(Variant(1234567.25)); }},
+      {"Str exponent", [] { return Str(Variant(1.5e20)); }},
+      {"Str Single", [] { return Str(Variant(1.1f)); }},
+      {"CDbl", [] { return NumberText(CDbl(Variant("1 234,5"))); }},
+      {"CDbl exponent", [] { return NumberText(CDbl(Variant("1,5E-3"))); }},
+      {"CStr", [] { return CStr(Variant(0.125)); }},
+      {"CInt", [] { return QString::number(CInt(Variant("2,5"))); }},
+      {"Format", [] { return Format(Variant(1234.5), QStringLiteral("#,##0.00")); }},
+      {"Format scientific", [] { return Format(Variant(1.5e20), QStringLiteral("Scientific")); }},
+      {"Format text", [] { return Format(Variant("0,75"), QStringLiteral("0.0%")); }},
+      {"IsNumeric", [] { return QString::number(IsNumeric(Variant("1.5"))); }},
+  });
+  EXPECT_EQ(plain[0], QStringLiteral("-325"));
+  EXPECT_EQ(plain[3], QStringLiteral(" 1.5E+20"));
+  EXPECT_EQ(plain[9], QStringLiteral("1") + QChar(0x00A0) + QStringLiteral("234,50"));
 }

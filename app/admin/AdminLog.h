@@ -1,0 +1,6 @@
+#pragma once
+// Logging of the administration windows (izorv.admin): warnings on by default, the rest
+// switchable with QT_LOGGING_RULES. Whatever is caught and not shown to the user is logged here.
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcAdmin)

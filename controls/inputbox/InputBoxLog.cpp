@@ -1,0 +1,3 @@
+#include "controls/inputbox/InputBoxLog.h"
+
+Q_LOGGING_CATEGORY(lcInputBox, "izorv.inputbox", QtWarningMsg)
