@@ -7,6 +7,7 @@
 //   Select/Bare      the same SELECT prepared, bound and stepped bare, rows copied
 //   Delete/Device    one device with its dependent rows and files
 //   Delete/Bare      the same DELETE statements run bare in one transaction
+//   Parts/0,1,2      opening the list in parts: the recordset; with the grid loaded; sorted
 // Pairs run interleaved and repeated (random interleaving, 5 repetitions by default).
 // Counters: rss_mb (VmRSS after the run), heap_mb (heap in use).
 

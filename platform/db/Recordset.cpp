@@ -46,16 +46,6 @@ std::shared_ptr<Recordset> DbConnection::OpenRecordset(const QString& source, Cu
   return rs;
 }
 
-std::shared_ptr<Recordset> DbConnection::OpenRecordset(const QString& source, const QList<vb::Variant>& params,
-                                                       int cursorType, int lockType, int cursorLocation,
-                                                       long maxRecords, long options) {
-  auto rs = PrepareRecordset(source, cursorType, lockType, cursorLocation, options);
-  rs->setParameters(params);
-  rs->setMaxRecords(maxRecords);
-  rs->Open();
-  return rs;
-}
-
 namespace {
 
 // ADO's numbers as the named options; 0 is the default.
@@ -78,6 +68,16 @@ std::shared_ptr<Recordset> DbConnection::OpenRecordset(const QString& source, in
                                                        int cursorLocation, long maxRecords, long options) {
   return OpenRecordset(source, static_cast<CursorType>(cursorType), lockTypeOf(lockType),
                        cursorLocationOf(cursorLocation), maxRecords, options);
+}
+
+std::shared_ptr<Recordset> DbConnection::OpenRecordset(const QString& source, const QList<vb::Variant>& params,
+                                                       int cursorType, int lockType, int cursorLocation,
+                                                       long maxRecords, long options) {
+  auto rs = PrepareRecordset(source, cursorType, lockType, cursorLocation, options);
+  rs->setParameters(params);
+  rs->setMaxRecords(maxRecords);
+  rs->Open();
+  return rs;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -214,15 +214,12 @@ void Recordset::openInto(std::shared_ptr<RowSet>& out) {
     QHash<QString, ColumnMeta> cols;
     StmtGuard info;
     info.st = m_conn->prepareOne(QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdentifier(f.baseTable)));
-    int rc;
-    while ((rc = sqlite3_step(info.st)) == SQLITE_ROW) {
+    while (sqlite3_step(info.st) == SQLITE_ROW) {
       ColumnMeta m;
       m.notNull = sqlite3_column_int(info.st, 3) != 0;
       m.pk = sqlite3_column_int(info.st, 5);
       cols.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.st, 1))).toCaseFolded(), m);
     }
-    // A table read halfway would make the result read-only or its keys wrong.
-    if (rc != SQLITE_DONE) m_conn->raiseSqlite(sqlite3_extended_errcode(m_conn->handle()));
     tables.insert(key, cols);
     tableOrder.append(f.baseTable);
   }

@@ -11,6 +11,7 @@
 #include "app/core/Globals.h"
 #include "app/core/WarningTone.h"
 #include "app/devices/list/ListLog.h"
+#include "app/devices/list/ListSupport.h"
 #include "app/devices/list/ListedDevices.h"
 #include "app/shell/Neighbours.h"
 #include "controls/inputbox/FTextBox.h"
@@ -28,11 +29,6 @@ namespace izorv::devices {
 namespace {
 
 constexpr int kRightBulk = 26;  // HZmeny
-
-QString descriptionOf(const std::exception& e) {
-  if (const auto* r = dynamic_cast<const vb::RuntimeError*>(&e)) return r->description();
-  return QString::fromLocal8Bit(e.what());
-}
 
 }  // namespace
 
@@ -136,12 +132,7 @@ void frmHZmeny::prepareLists() {
     sectionsShown = !rs->isEOF();
     if (sectionsShown) {
       sekce->AddItem(QStringLiteral("Bez rozlišení\t0"));
-      for (; !rs->isEOF(); rs->MoveNext()) {
-        const QString id = rs->field(QStringLiteral("Id")).Value().toString();
-        const vb::Variant nazev = rs->field(QStringLiteral("Nazev")).Value();
-        const QString name = nazev.isNull() || nazev.isEmpty() ? QString() : nazev.toString();
-        sekce->AddItem((name.trimmed().isEmpty() ? QStringLiteral("Sekce ") + id : name) + QLatin1Char('\t') + id);
-      }
+      AddSectionRows(*sekce, *rs);
       sekce->setValueCol(0);
       sekce->setHideCol(QStringLiteral("1"));
       sekce->InitList();
@@ -167,7 +158,7 @@ void frmHZmeny::showEvent(QShowEvent* event) {
       prepareLists();
     } catch (const std::exception& e) {
       qCWarning(lcList) << "the lists of the bulk change could not be loaded:" << vb::describe(e);
-      ui::MsgBox(QStringLiteral("Seznamy nelze načíst.\r\n") + descriptionOf(e), ui::vbExclamation, kCaption);
+      ui::MsgBox(QStringLiteral("Seznamy nelze načíst.\r\n") + ErrorText(e), ui::vbExclamation, kCaption);
     }
   }
   m_boxes[QStringLiteral("ftbSekce")]->setFormChanged(false);
@@ -216,7 +207,7 @@ void frmHZmeny::cmdZapsat_Click() {
   } catch (const std::exception& e) {
     qCWarning(lcList) << "the bulk change failed:" << vb::describe(e);
     WarningTone();
-    ui::MsgBox(QStringLiteral("Při zápisu změn došlo k chybě. Žádný záznam nebyl změněn.\r\n") + descriptionOf(e),
+    ui::MsgBox(QStringLiteral("Při zápisu změn došlo k chybě. Žádný záznam nebyl změněn.\r\n") + ErrorText(e),
                ui::vbCritical, kCaption);
     return;
   }
@@ -224,7 +215,7 @@ void frmHZmeny::cmdZapsat_Click() {
     m_list.Requery();
   } catch (const std::exception& e) {
     qCWarning(lcList) << "the device list could not be reloaded after the bulk change:" << vb::describe(e);
-    ui::MsgBox(descriptionOf(e), ui::vbExclamation, kCaption);
+    ui::MsgBox(ErrorText(e), ui::vbExclamation, kCaption);
   }
   m_boxes[QStringLiteral("ftbSekce")]->setFormChanged(false);
   closeFromProgram();

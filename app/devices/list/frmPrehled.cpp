@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <cmath>
+#include <optional>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "app/core/WarningTone.h"
 #include "app/devices/list/DeviceDeletion.h"
 #include "app/devices/list/ListLog.h"
+#include "app/devices/list/ListSupport.h"
 #include "app/devices/list/MenuState.h"
 #include "app/shell/Sections.h"
 #include "app/shell/frmConnect.h"
@@ -50,12 +52,6 @@ QWidget* cardFrame(const IDeviceCard* card) {
   if (!w) return nullptr;
   QWidget* p = w->parentWidget();
   return qobject_cast<QMdiSubWindow*>(p) ? p : w;
-}
-
-// The error's text for the user.
-QString descriptionOf(const std::exception& e) {
-  if (const auto* r = dynamic_cast<const vb::RuntimeError*>(&e)) return r->description();
-  return QString::fromLocal8Bit(e.what());
 }
 
 }  // namespace
@@ -239,7 +235,8 @@ void frmPrehled::sortBy(const QString& column, bool descend) {
 }
 
 void frmPrehled::Run(std::shared_ptr<db::Recordset> rs, bool /*unused*/) {
-  ui::LongWork work;
+  // Loading is long data work: user input and commands wait until the list stands.
+  std::optional<ui::LongWork> work(std::in_place);
   if (frmConnect* splash = m_main.Splash(); splash && splash->isVisible()) {
     splash->lblKoment()->setText(QStringLiteral("Probíhá načítání dat z iZorv.mdb..."));
     splash->raise();
@@ -271,6 +268,7 @@ void frmPrehled::Run(std::shared_ptr<db::Recordset> rs, bool /*unused*/) {
       sortBy(QStringLiteral("Nazev"), false);
   }
   m_flgE->MoveRowCol(0);
+  work.reset();
 
   QMdiSubWindow* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
   QWidget* frame = sub ? static_cast<QWidget*>(sub) : this;
@@ -418,7 +416,7 @@ void frmPrehled::Delete() {
     m_flgE->DeleteRow();
     Form_Activate();
   } catch (const std::exception& e) {
-    reportDeleteFailure(QStringLiteral("Pokus o vymazání záznamu selhal."), descriptionOf(e));
+    reportDeleteFailure(QStringLiteral("Pokus o vymazání záznamu selhal."), ErrorText(e));
     return;
   }
   ui::Hourglass::resetAll();
@@ -466,7 +464,7 @@ void frmPrehled::DeleteAll() {
     m_flgE->Requery();
     Form_Activate();
   } catch (const std::exception& e) {
-    reportDeleteFailure(QStringLiteral("Pokus o vymazání záznamů selhal."), descriptionOf(e));
+    reportDeleteFailure(QStringLiteral("Pokus o vymazání záznamů selhal."), ErrorText(e));
     return;
   }
   ui::Hourglass::resetAll();
@@ -502,7 +500,7 @@ frmPrehled* InstallDeviceList(frmMdiRiruda& w) {
       list->Form_Activate();
     } catch (const std::exception& e) {
       qCWarning(lcList) << "activation of the device list failed:" << vb::describe(e);
-      ui::MsgBox(descriptionOf(e), ui::vbCritical, frmPrehled::kCaption);
+      ui::MsgBox(ErrorText(e), ui::vbCritical, frmPrehled::kCaption);
     }
   });
   Neighbours::setDeviceList(list);

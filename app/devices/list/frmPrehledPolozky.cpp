@@ -6,11 +6,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/codelists/frmCodeList.h"
 #include "app/core/LayoutRows.h"
 #include "app/core/Locks.h"
 #include "app/core/WarningTone.h"
 #include "app/devices/list/ColumnSettings.h"
 #include "app/devices/list/ListLog.h"
+#include "app/devices/list/ListSupport.h"
 #include "app/devices/list/frmPrehled.h"
 #include "controls/grid/FlgEdit.h"
 #include "controls/inputbox/FTextBox.h"
@@ -26,21 +28,6 @@ namespace {
 
 constexpr int kRightColumns = 25;  // NastPrehl
 const QString kLock = QStringLiteral("NastPrehl");
-
-// The grid's column widths as the user's layout rows keep them.
-class Widths : public GridColumnWidths {
- public:
-  explicit Widths(tamb::FlgEdit& grid) : m_grid(grid) {}
-  QString EditId() const override { return m_grid.EditId(); }
-  int ColumnCount() const override { return m_grid.Cols(); }
-  long ColumnPixelWidth(int index) const override { return m_grid.FlgColumns()[index]->PixelWidth(); }
-  void SetColumnPixelWidth(int index, long width) override {
-    m_grid.FlgColumns()[index]->setPixelWidth(int32_t(width));
-  }
-
- private:
-  tamb::FlgEdit& m_grid;
-};
 
 QString text(const vb::Variant& v) { return (v.isNull() || v.isEmpty()) ? QString() : v.toString(); }
 
@@ -76,7 +63,7 @@ frmPrehledPolozky::frmPrehledPolozky(frmPrehled* list, QWidget* parent) : QDialo
   for (const char* t : {"Vlevo", "Vpravo", "Uprostřed"}) align->ListAdd(QString::fromUtf8(t));
   cols(QStringLiteral("Šířka"))->setVisible(false);
   try {
-    Widths widths(*m_flg);
+    codelists::FlgEditWidths widths(*m_flg);
     m_flg->setAutoColumnWidth(!LoadColumnWidths(widths));
   } catch (const std::exception& e) {
     qCWarning(lcList) << "the column widths of the dialog could not be read:" << vb::describe(e);
@@ -212,7 +199,7 @@ void frmPrehledPolozky::showEvent(QShowEvent* event) {
     fillRows();
   } catch (const std::exception& e) {
     qCWarning(lcList) << "the stored columns could not be shown:" << vb::describe(e);
-    ui::MsgBox(vb::describe(e), ui::vbExclamation, kCaption);
+    ui::MsgBox(ErrorText(e), ui::vbExclamation, kCaption);
   }
 }
 
@@ -286,7 +273,7 @@ void frmPrehledPolozky::cmdOk_Click() {
       m_list->Run(nullptr, false);
     } catch (const std::exception& e) {
       qCWarning(lcList) << "the device list could not be rebuilt:" << vb::describe(e);
-      ui::MsgBox(vb::describe(e), ui::vbExclamation, kCaption);
+      ui::MsgBox(ErrorText(e), ui::vbExclamation, kCaption);
     }
   }
   hourglass.release();
@@ -304,7 +291,7 @@ void frmPrehledPolozky::reject() { close(); }
 
 void frmPrehledPolozky::storeWidths() {
   try {
-    Widths widths(*m_flg);
+    codelists::FlgEditWidths widths(*m_flg);
     SaveColumnWidths(widths);
   } catch (const std::exception& e) {
     qCWarning(lcList) << "the column widths of the dialog could not be stored:" << vb::describe(e);

@@ -13,6 +13,7 @@
 #include "app/core/Globals.h"
 #include "app/core/WarningTone.h"
 #include "app/devices/list/ListLog.h"
+#include "app/devices/list/ListSupport.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "controls/inputbox/FTextBox.h"
 #include "platform/db/DbConnection.h"
@@ -42,7 +43,6 @@ const QString frmVybrat::kCaption = QStringLiteral("Výběr záznamů");
 frmVybrat::frmVybrat(frmMdiRiruda& main) : m_main(main) {
   setObjectName(QStringLiteral("frmVybrat"));
   setWindowTitle(kCaption);
-  setAttribute(Qt::WA_DeleteOnClose);
 
   // The boxes in control order (which is also their tab order).
   for (const SelectionBoxDef& d : SelectionBoxes()) {
@@ -192,12 +192,7 @@ void frmVybrat::prepareBoxes() {
     sekce->setFocusPolicy(Qt::NoFocus);
     m_sectionKind = BoxKind::None;
   } else {
-    for (; !sections->isEOF(); sections->MoveNext()) {
-      const QString id = sections->field(QStringLiteral("Id")).Value().toString();
-      const vb::Variant nazev = sections->field(QStringLiteral("Nazev")).Value();
-      const QString name = nazev.isNull() || nazev.isEmpty() ? QString() : nazev.toString();
-      sekce->AddItem((name.trimmed().isEmpty() ? QStringLiteral("Sekce ") + id : name) + QLatin1Char('\t') + id);
-    }
+    AddSectionRows(*sekce, *sections);
     sekce->setHideCol(QStringLiteral("1"));
     sekce->InitList();
     if (nSekce != 0) {
@@ -241,7 +236,7 @@ void frmVybrat::Form_Activate() {
       prepareBoxes();
     } catch (const std::exception& e) {
       qCWarning(lcList) << "the lists of the selection could not be loaded:" << vb::describe(e);
-      ui::MsgBox(QStringLiteral("Seznamy výběru nelze načíst.\r\n") + vb::describe(e), ui::vbExclamation, kCaption);
+      ui::MsgBox(QStringLiteral("Seznamy výběru nelze načíst.\r\n") + ErrorText(e), ui::vbExclamation, kCaption);
     }
     m_loaded = true;
     if (IDeviceList* list = Neighbours::deviceList()) list->NastavMenu();
@@ -369,7 +364,7 @@ void frmVybrat::closeEvent(QCloseEvent* event) {
       if (IDeviceList* list = Neighbours::deviceList()) list->Run(nullptr, false);
     } catch (const std::exception& e) {
       qCWarning(lcList) << "the device list could not be reloaded:" << vb::describe(e);
-      ui::MsgBox(vb::describe(e), ui::vbExclamation, kCaption);
+      ui::MsgBox(ErrorText(e), ui::vbExclamation, kCaption);
     }
     event->accept();
   } else {

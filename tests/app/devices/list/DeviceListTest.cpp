@@ -212,3 +212,32 @@ TEST_F(DeviceList, AFailedDeletionIsReportedAndLeavesTheList) {
   EXPECT_EQ(rows(QStringLiteral("SELECT Id FROM Zarizeni ORDER BY Id")), (QStringList{"2", "3"}));
   EXPECT_EQ(frm->Rows(), 3);
 }
+
+TEST_F(DeviceList, EditingARowOpensTheCardOnlyWhileEditingIsAllowed) {
+  struct Card : IDeviceCard {
+    QStringList log;
+    bool loaded = false;
+    bool Loaded() const override { return loaded; }
+    QWidget* Window() const override { return nullptr; }
+    void SetNovyZaznam(uint8_t v) override { log << QStringLiteral("NovyZaznam=%1").arg(v); }
+    void SetProhlizeni(bool, bool, bool) override {}
+    bool Run() override {
+      log << QStringLiteral("Run");
+      return true;
+    }
+  } card;
+  // Without a card installed nothing opens.
+  frm->Run(nullptr, false);
+  bool cancel = false;
+  emit frm->flgE()->RowEdit(&cancel);
+  Neighbours::setDeviceCard(&card);
+  frm->NastavMenu();
+  emit frm->flgE()->RowEdit(&cancel);
+  EXPECT_EQ(card.log, (QStringList{"NovyZaznam=0", "Run"}));
+  // A card already open disables editing from the list.
+  card.loaded = true;
+  frm->NastavMenu();
+  emit frm->flgE()->RowEdit(&cancel);
+  EXPECT_EQ(card.log.size(), 2);
+  Neighbours::setDeviceCard(nullptr);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Small pieces the register's windows share.
+
+#include <QString>
+
+#include "app/core/ErrorText.h"
+
+namespace db {
+class Recordset;
+}
+namespace tamb {
+class FTextBox;
+}
+
+namespace izorv::devices {
+
+// One list row per register section (the rows of "SELECT * FROM S_Sekce"): its name as
+// stored, or "Sekce " and the Id when the name is blank, then a Tab and the Id.
+void AddSectionRows(tamb::FTextBox& box, db::Recordset& sections);
+
+}  // namespace izorv::devices
