@@ -1399,6 +1399,8 @@ void frmEditE::closeEvent(QCloseEvent* event) {
 void frmEditE::Unload() {
   if (m_unloaded) return;
   m_unloaded = true;
+  // From here on the card is closed: a new opening makes a new window.
+  m_host.m_form = nullptr;
   // Every way out releases the card's lock.
   try {
     if (m_host.m_idZarizeni != 0)
