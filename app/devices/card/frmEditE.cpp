@@ -334,15 +334,18 @@ void frmEditE::buildControls() {
 
 namespace {
 
+constexpr int kStretchColumn = 12;
+
 // A row of captions and boxes.
 void addRow(QGridLayout* g, int row, const QList<std::pair<QString, QWidget*>>& items, QWidget* parent) {
   int col = 0;
   for (const auto& [text, w] : items) {
     if (!text.isNull()) g->addWidget(captionLabel(text, parent), row, col);
     ++col;
-    g->addWidget(w, row, col++, Qt::AlignLeft);
+    g->addWidget(w, row, col++, Qt::AlignLeft | Qt::AlignVCenter);
   }
-  g->setColumnStretch(col, 1);
+  // Free room goes to the right of the rows, not between their boxes.
+  g->setColumnStretch(kStretchColumn, 1);
 }
 
 QWidget* withUnit(QWidget* box, const QString& unit, QWidget* parent) {
@@ -402,8 +405,8 @@ QWidget* frmEditE::buildTab0() {
                  {C("ftbZaruka"), withUnit(B("ftbZaruka"), QStringLiteral("měs."), tab)},
                  {C("ftbDUdrzby"), pair(B("ftbDUdrzby"), B("ftbTypUdrzby"), tab)}},
          tab);
-  addRow(g3, 1, {{QStringLiteral("Poznámka"), m_texts[QStringLiteral("txtPoznamka")]}}, tab);
-  g3->addWidget(m_texts[QStringLiteral("txtPoznamka")], 1, 1, 1, 6);
+  g3->addWidget(captionLabel(QStringLiteral("Poznámka"), tab), 1, 0);
+  g3->addWidget(m_texts[QStringLiteral("txtPoznamka")], 1, 1, 1, kStretchColumn);
   v->addLayout(g3);
 
   auto* frame1 = new QGroupBox(QStringLiteral("Umístění zařízení"), tab);
@@ -458,8 +461,8 @@ QWidget* frmEditE::buildTab2() {
   addRow(g, 4, {{C("ftbCenaCelkem"), B("ftbCenaCelkem")}, {C("ftbUcet"), B("ftbUcet")},
                 {C("ftbFaktura"), B("ftbFaktura")}},
          tab);
-  addRow(g, 5, {{QStringLiteral("Doplňkové údaje"), m_texts[QStringLiteral("txtDUdaje")]}}, tab);
-  g->addWidget(m_texts[QStringLiteral("txtDUdaje")], 5, 1, 1, 5);
+  g->addWidget(captionLabel(QStringLiteral("Doplňkové údaje"), tab), 5, 0);
+  g->addWidget(m_texts[QStringLiteral("txtDUdaje")], 5, 1, 1, kStretchColumn);
   v->addLayout(g);
 
   auto* frame2 = new QGroupBox(QStringLiteral("Přejímací řízení"), tab);
@@ -750,10 +753,10 @@ void frmEditE::Form_Load() {
 void frmEditE::Show() {
   const QRect screen = m_main.screen() ? m_main.screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
   if (ui::pixelsToTwips(screen.width()) > kLayoutScreenTwips) {
-    const QSize size = m_sub->sizeHint().expandedTo(QSize(ui::twipsToPixels(12600), ui::twipsToPixels(9300)));
-    m_sub->resize(size);
-    // Centred in the main window, as far as its window area allows.
+    // As large as the tabs need, centred in the main window, as far as its window area allows.
     const QRect area = m_main.mdiArea()->viewport()->rect();
+    const QSize size = m_sub->sizeHint().boundedTo(area.size());
+    m_sub->resize(size);
     m_sub->move(std::max(0, (area.width() - size.width()) / 2), std::max(0, (area.height() - size.height()) / 2));
     m_sub->showNormal();
   } else {
