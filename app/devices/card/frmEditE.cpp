@@ -26,6 +26,7 @@
 #include "app/core/WarningTone.h"
 #include "app/devices/card/CardFields.h"
 #include "app/devices/card/CardLog.h"
+#include "app/devices/card/DevicePreview.h"
 #include "app/devices/list/ListedDevices.h"
 #include "app/servicing/PlanDates.h"
 #include "app/shell/frmMdiRiruda.h"
@@ -126,10 +127,12 @@ QLabel* captionLabel(const QString& text, QWidget* parent) {
 
 // ==== DeviceCard ===========================================================================
 
-DeviceCard::DeviceCard(frmMdiRiruda& main) : QObject(&main), m_main(main) {}
+DeviceCard::DeviceCard(frmMdiRiruda& main)
+    : QObject(&main), m_main(main), m_preview(std::make_unique<DevicePreview>(*this)) {}
 
 DeviceCard::~DeviceCard() {
   if (Neighbours::deviceCard() == this) Neighbours::setDeviceCard(nullptr);
+  if (Neighbours::previewCommands() == m_preview.get()) Neighbours::setPreviewCommands(nullptr);
   delete m_form.data();
 }
 
@@ -1438,6 +1441,7 @@ void frmEditE::Unload() {
 DeviceCard* InstallDeviceCard(frmMdiRiruda& main) {
   auto* card = new DeviceCard(main);
   Neighbours::setDeviceCard(card);
+  Neighbours::setPreviewCommands(card->preview());
   return card;
 }
 

@@ -31,6 +31,7 @@ class FTextBox;
 namespace izorv::card {
 
 class frmEditE;
+class DevicePreview;
 
 class DeviceCard : public QObject, public IDeviceCard {
   Q_OBJECT
@@ -54,6 +55,8 @@ class DeviceCard : public QObject, public IDeviceCard {
   frmEditE* form() const { return m_form; }
   uint8_t NovyZaznam() const { return m_novyZaznam; }
   bool Prohlizeni(int part) const { return m_prohlizeni[part - 1]; }
+  // The main window's preview commands for the current device.
+  DevicePreview* preview() const { return m_preview.get(); }
 
  private:
   friend class frmEditE;
@@ -65,6 +68,7 @@ class DeviceCard : public QObject, public IDeviceCard {
   std::array<bool, 3> m_prohlizeni{false, false, false};
   long m_idZarizeni = 0;
   bool m_zapisLoaded = false;
+  std::unique_ptr<DevicePreview> m_preview;
 };
 
 class frmEditE : public QWidget {
