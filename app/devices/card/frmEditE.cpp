@@ -27,6 +27,7 @@
 #include "app/devices/card/CardFields.h"
 #include "app/devices/card/CardLog.h"
 #include "app/devices/card/DevicePreview.h"
+#include "app/devices/card/frmPoznBlok.h"
 #include "app/devices/list/ListedDevices.h"
 #include "app/servicing/PlanDates.h"
 #include "app/shell/frmMdiRiruda.h"
@@ -128,11 +129,15 @@ QLabel* captionLabel(const QString& text, QWidget* parent) {
 // ==== DeviceCard ===========================================================================
 
 DeviceCard::DeviceCard(frmMdiRiruda& main)
-    : QObject(&main), m_main(main), m_preview(std::make_unique<DevicePreview>(*this)) {}
+    : QObject(&main),
+      m_main(main),
+      m_preview(std::make_unique<DevicePreview>(*this)),
+      m_notePad(std::make_unique<NotePad>(*this, main)) {}
 
 DeviceCard::~DeviceCard() {
   if (Neighbours::deviceCard() == this) Neighbours::setDeviceCard(nullptr);
   if (Neighbours::previewCommands() == m_preview.get()) Neighbours::setPreviewCommands(nullptr);
+  if (Neighbours::notePad() == m_notePad.get()) Neighbours::setNotePad(nullptr);
   delete m_form.data();
 }
 
@@ -1442,6 +1447,7 @@ DeviceCard* InstallDeviceCard(frmMdiRiruda& main) {
   auto* card = new DeviceCard(main);
   Neighbours::setDeviceCard(card);
   Neighbours::setPreviewCommands(card->preview());
+  Neighbours::setNotePad(card->notePad());
   return card;
 }
 

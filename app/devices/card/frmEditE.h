@@ -32,6 +32,7 @@ namespace izorv::card {
 
 class frmEditE;
 class DevicePreview;
+class NotePad;
 
 class DeviceCard : public QObject, public IDeviceCard {
   Q_OBJECT
@@ -57,6 +58,8 @@ class DeviceCard : public QObject, public IDeviceCard {
   bool Prohlizeni(int part) const { return m_prohlizeni[part - 1]; }
   // The main window's preview commands for the current device.
   DevicePreview* preview() const { return m_preview.get(); }
+  // The note pad of the current device.
+  NotePad* notePad() const { return m_notePad.get(); }
 
  private:
   friend class frmEditE;
@@ -69,6 +72,7 @@ class DeviceCard : public QObject, public IDeviceCard {
   long m_idZarizeni = 0;
   bool m_zapisLoaded = false;
   std::unique_ptr<DevicePreview> m_preview;
+  std::unique_ptr<NotePad> m_notePad;
 };
 
 class frmEditE : public QWidget {
