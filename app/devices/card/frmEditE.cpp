@@ -27,6 +27,7 @@
 #include "app/devices/card/CardFields.h"
 #include "app/devices/card/CardLog.h"
 #include "app/devices/card/DevicePreview.h"
+#include "app/devices/card/frmDokumenty.h"
 #include "app/devices/card/frmPoznBlok.h"
 #include "app/devices/list/ListedDevices.h"
 #include "app/servicing/PlanDates.h"
@@ -132,12 +133,14 @@ DeviceCard::DeviceCard(frmMdiRiruda& main)
     : QObject(&main),
       m_main(main),
       m_preview(std::make_unique<DevicePreview>(*this)),
-      m_notePad(std::make_unique<NotePad>(*this, main)) {}
+      m_notePad(std::make_unique<NotePad>(*this, main)),
+      m_documents(std::make_unique<Documents>(*this, main)) {}
 
 DeviceCard::~DeviceCard() {
   if (Neighbours::deviceCard() == this) Neighbours::setDeviceCard(nullptr);
   if (Neighbours::previewCommands() == m_preview.get()) Neighbours::setPreviewCommands(nullptr);
   if (Neighbours::notePad() == m_notePad.get()) Neighbours::setNotePad(nullptr);
+  if (Neighbours::documents() == m_documents.get()) Neighbours::setDocuments(nullptr);
   delete m_form.data();
 }
 
@@ -1448,6 +1451,7 @@ DeviceCard* InstallDeviceCard(frmMdiRiruda& main) {
   Neighbours::setDeviceCard(card);
   Neighbours::setPreviewCommands(card->preview());
   Neighbours::setNotePad(card->notePad());
+  Neighbours::setDocuments(card->documents());
   return card;
 }
 

@@ -33,6 +33,7 @@ namespace izorv::card {
 class frmEditE;
 class DevicePreview;
 class NotePad;
+class Documents;
 
 class DeviceCard : public QObject, public IDeviceCard {
   Q_OBJECT
@@ -60,6 +61,8 @@ class DeviceCard : public QObject, public IDeviceCard {
   DevicePreview* preview() const { return m_preview.get(); }
   // The note pad of the current device.
   NotePad* notePad() const { return m_notePad.get(); }
+  // The documents of the current device.
+  Documents* documents() const { return m_documents.get(); }
 
  private:
   friend class frmEditE;
@@ -73,6 +76,7 @@ class DeviceCard : public QObject, public IDeviceCard {
   bool m_zapisLoaded = false;
   std::unique_ptr<DevicePreview> m_preview;
   std::unique_ptr<NotePad> m_notePad;
+  std::unique_ptr<Documents> m_documents;
 };
 
 class frmEditE : public QWidget {

@@ -137,40 +137,46 @@ void frmPoznBlok::release() {
   }
 }
 
-void frmPoznBlok::Form_Load() {
-  m_loaded = false;
-  QMdiSubWindow* active = m_main.mdiArea()->currentSubWindow();
+bool FindCurrentDevice(DeviceCard& card, frmMdiRiruda& main, long& id, QString& name) {
+  QMdiSubWindow* active = main.mdiArea()->currentSubWindow();
   QWidget* child = active ? active->widget() : nullptr;
   IDeviceList* list = Neighbours::deviceList();
-  frmEditE* form = m_card.form();
-  QString name;
+  frmEditE* form = card.form();
   if (form && child == form) {
     // A card not saved yet (a new card or a copy) has no device of its own.
-    if (m_card.NovyZaznam() != 0) {
+    if (card.NovyZaznam() != 0) {
       Sound::systemBeep();
       if (ui::MsgBox(QStringLiteral("Karta nového zařízení musí být nejprve uložena. Uložit ?"),
                      ui::vbOKCancel | ui::vbQuestion) != ui::vbOK ||
-          !m_card.Zapis())
-        return;
+          !card.Zapis())
+        return false;
     }
-    m_idZ = m_card.IdZarizeni();
+    id = card.IdZarizeni();
     name = form->box(QStringLiteral("ftbNazev"))->Value();
-  } else if (list && child && child == list->Window()) {
-    if (!Neighbours::currentListDeviceId(m_idZ)) return;
+    return id != 0;
+  }
+  if (list && child && child == list->Window()) {
+    if (!Neighbours::currentListDeviceId(id)) return false;
     const vb::Variant n = list->Field(QStringLiteral("Nazev"));
     name = n.isNull() || n.isEmpty() ? QString() : n.toString();
-  } else {
-    Sound::systemBeep();
-    ui::MsgBox(QStringLiteral("Funkce je v tomto kontextu nepoužitelná."), ui::vbExclamation);
-    return;
+    return true;
   }
+  Sound::systemBeep();
+  ui::MsgBox(QStringLiteral("Funkce je v tomto kontextu nepoužitelná."), ui::vbExclamation);
+  return false;
+}
+
+void frmPoznBlok::Form_Load() {
+  m_loaded = false;
+  QString name;
+  if (!FindCurrentDevice(m_card, m_main, m_idZ, name)) return;
   setWindowTitle(kDesignCaption + QLatin1Char(' ') + name);
   try {
     LoadFormPos(conn(), login(), *this);
   } catch (const std::exception& e) {
     qCWarning(lcCard) << "the note pad's position could not be read:" << vb::describe(e);
   }
-  m_loaded = m_idZ != 0;
+  m_loaded = true;
 }
 
 bool frmPoznBlok::Prepare() {

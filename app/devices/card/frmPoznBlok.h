@@ -19,6 +19,11 @@ namespace izorv::card {
 
 class DeviceCard;
 
+// The device of the main window's active child window, for the windows of a device's
+// documents and notes: the card's (a card not saved yet is saved first, after a question)
+// or the device list's current row. False, after telling the user, when there is none.
+bool FindCurrentDevice(DeviceCard& card, frmMdiRiruda& main, long& id, QString& name);
+
 // The printed note pad of a device: the device row and the given note text.
 std::shared_ptr<report::Report> NotePadReport(std::shared_ptr<report::RowSource> device, const QString& text);
 
