@@ -8,7 +8,10 @@
 #include <system_error>
 
 #include "app/devices/card/CardLog.h"
+#include "app/core/OutsidePrograms.h"
+#include "app/core/WarningTone.h"
 #include "platform/shell/PathNoCase.h"
+#include "platform/ui/MsgBox.h"
 
 namespace izorv::card {
 
@@ -95,6 +98,18 @@ QString AssignedFilePath(const QString& dataPath, const QString& soubor) {
   const QString name = soubor.trimmed();
   if (!IsBareFileName(name)) return QString();
   return shell::findPathNoCase(QDir(DataSubFolder(dataPath, QString::fromLatin1(kFilesFolder))).filePath(name));
+}
+
+bool OpenAssignedFile(const QString& dataPath, const QString& soubor, const QString& title) {
+  const QString path = AssignedFilePath(dataPath, soubor);
+  if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    WarningTone();
+    ui::MsgBox(QStringLiteral("Přiřazený soubor nebyl nalezen. ") +
+                   QDir(DataSubFolder(dataPath, QString::fromLatin1(kFilesFolder))).filePath(soubor.trimmed()),
+               ui::vbExclamation, title);
+    return false;
+  }
+  return OpenDocument(path, false) > 32;
 }
 
 }  // namespace izorv::card

@@ -43,4 +43,8 @@ bool IsBareFileName(const QString& name);
 // The assigned file's path, or an empty text when the name is empty or not a bare name.
 QString AssignedFilePath(const QString& dataPath, const QString& soubor);
 
+// Opens the assigned file with the desktop's program for its type; a file that is not
+// there is told (warning tone, the title of the record's family). False when not opened.
+bool OpenAssignedFile(const QString& dataPath, const QString& soubor, const QString& title);
+
 }  // namespace izorv::card

@@ -282,15 +282,7 @@ void DevicePreview::mnuZobraz_Click() {
   if (!device(id, name)) return;
   const QString file = soubor(id);
   if (!file.isEmpty()) {
-    const QString path = AssignedFilePath(cDataPath, file);
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-      WarningTone();
-      ui::MsgBox(QStringLiteral("Přiřazený soubor nebyl nalezen. ") +
-                     QDir(DataSubFolder(cDataPath, QString::fromLatin1(kFilesFolder))).filePath(file),
-                 ui::vbExclamation, kTitle);
-      return;
-    }
-    OpenDocument(path, false);
+    OpenAssignedFile(cDataPath, file, kTitle);
     return;
   }
   if (!HasPreview(pictureFolder(), id)) {

@@ -306,15 +306,7 @@ void frmDokumenty::mnuZobraz_Click() {
   if (m_flg->Rows() <= 0) return;
   const QString file = rowSoubor();
   if (!file.isEmpty()) {
-    const QString path = AssignedFilePath(cDataPath, file);
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-      WarningTone();
-      ui::MsgBox(QStringLiteral("Přiřazený soubor nebyl nalezen. ") +
-                     QDir(DataSubFolder(cDataPath, QString::fromLatin1(kFilesFolder))).filePath(file),
-                 ui::vbExclamation, QStringLiteral("Dokument"));
-      return;
-    }
-    OpenDocument(path, false);
+    OpenAssignedFile(cDataPath, file, QStringLiteral("Dokument"));
     return;
   }
   if (!HasPreview(pictureFolder(), rowId())) {
@@ -389,24 +381,5 @@ void frmDokumenty::mnuDelNahled_Click() {
   m_flg->setSaved(false);
   m_flg->Refresh(true);
 }
-
-// ==== as the main window opens it ==========================================================
-
-Documents::~Documents() = default;
-
-void Documents::Load() {
-  m_window = std::make_unique<frmDokumenty>(m_card, m_main);
-  m_window->Form_Load();
-}
-
-bool Documents::Loaded() const { return m_window && m_window->Loaded(); }
-
-bool Documents::Run() {
-  const bool shown = m_window && m_window->Run();
-  m_window.reset();
-  return shown;
-}
-
-void Documents::Unload() { m_window.reset(); }
 
 }  // namespace izorv::card

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <memory>
 
+#include "app/devices/card/GatedDialog.h"
 #include "app/shell/Neighbours.h"
 
 class QAction;
@@ -82,20 +83,6 @@ class frmDokumenty : public QDialog {
   bool m_locked = false;
 };
 
-class Documents : public ILoadedGatedWindow {
- public:
-  Documents(DeviceCard& card, frmMdiRiruda& main) : m_card(card), m_main(main) {}
-  ~Documents() override;
-  void Load() override;
-  bool Loaded() const override;
-  bool Run() override;
-  void Unload() override;
-  frmDokumenty* window() const { return m_window.get(); }
-
- private:
-  DeviceCard& m_card;
-  frmMdiRiruda& m_main;
-  std::unique_ptr<frmDokumenty> m_window;
-};
+using Documents = GatedDialog<frmDokumenty>;
 
 }  // namespace izorv::card

@@ -29,6 +29,7 @@
 #include "app/devices/card/DevicePreview.h"
 #include "app/devices/card/frmDokumenty.h"
 #include "app/devices/card/frmPoznBlok.h"
+#include "app/devices/list/BulkChange.h"
 #include "app/devices/list/ListedDevices.h"
 #include "app/servicing/PlanDates.h"
 #include "app/shell/frmMdiRiruda.h"
@@ -290,8 +291,8 @@ void frmEditE::buildControls() {
   for (const char* n : {"txtAdrSer", "txtKontakt", "txtAdrVyr", "txtAdrDod"})
     m_texts[QString::fromLatin1(n)]->setFixedHeight(ui::twipsToPixels(900));
 
-  for (const Requirement& r : Requirements()) {
-    auto* c = new QCheckBox(QString::fromUtf8(r.caption), this);
+  for (const devices::BulkLetter& r : devices::BulkLetters()) {
+    auto* c = new QCheckBox(QString::fromUtf8(r.text), this);
     c->setObjectName(QStringLiteral("chk") + r.letter);
     m_checks.insert(r.letter, c);
   }
@@ -407,7 +408,7 @@ QWidget* frmEditE::buildTab0() {
   auto* frame4 = new QGroupBox(QStringLiteral("Podmínky provozu"), tab);
   frame4->setObjectName(QStringLiteral("Frame4"));
   auto* fv = new QVBoxLayout(frame4);
-  for (const Requirement& r : Requirements()) fv->addWidget(m_checks[r.letter]);
+  for (const devices::BulkLetter& r : devices::BulkLetters()) fv->addWidget(m_checks[r.letter]);
   middle->addWidget(frame4);
   v->addLayout(middle);
 

@@ -32,8 +32,12 @@ namespace izorv::card {
 
 class frmEditE;
 class DevicePreview;
-class NotePad;
-class Documents;
+class frmPoznBlok;
+class frmDokumenty;
+template <class Window>
+class GatedDialog;
+using NotePad = GatedDialog<frmPoznBlok>;
+using Documents = GatedDialog<frmDokumenty>;
 
 class DeviceCard : public QObject, public IDeviceCard {
   Q_OBJECT

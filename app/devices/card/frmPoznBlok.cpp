@@ -279,23 +279,4 @@ void frmPoznBlok::resizeEvent(QResizeEvent* event) {
   if (windowState() == Qt::WindowNoState && this->width() != width) resize(width, height());
 }
 
-// ==== as the main window opens it ==========================================================
-
-NotePad::~NotePad() = default;
-
-void NotePad::Load() {
-  m_window = std::make_unique<frmPoznBlok>(m_card, m_main);
-  m_window->Form_Load();
-}
-
-bool NotePad::Loaded() const { return m_window && m_window->Loaded(); }
-
-bool NotePad::Run() {
-  const bool shown = m_window && m_window->Run();
-  m_window.reset();  // closed: the lock goes with it
-  return shown;
-}
-
-void NotePad::Unload() { m_window.reset(); }
-
 }  // namespace izorv::card

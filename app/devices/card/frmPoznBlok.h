@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <memory>
 
+#include "app/devices/card/GatedDialog.h"
 #include "app/shell/Neighbours.h"
 
 class QPlainTextEdit;
@@ -76,20 +77,6 @@ class frmPoznBlok : public QDialog {
 };
 
 // The note pad as the main window opens it.
-class NotePad : public ILoadedGatedWindow {
- public:
-  NotePad(DeviceCard& card, frmMdiRiruda& main) : m_card(card), m_main(main) {}
-  ~NotePad() override;
-  void Load() override;
-  bool Loaded() const override;
-  bool Run() override;
-  void Unload() override;
-  frmPoznBlok* window() const { return m_window.get(); }
-
- private:
-  DeviceCard& m_card;
-  frmMdiRiruda& m_main;
-  std::unique_ptr<frmPoznBlok> m_window;
-};
+using NotePad = GatedDialog<frmPoznBlok>;
 
 }  // namespace izorv::card
