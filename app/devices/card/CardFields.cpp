@@ -1,5 +1,6 @@
 #include "app/devices/card/CardFields.h"
 
+#include "app/core/Schema.h"
 #include "controls/inputbox/FTextBoxTypes.h"
 
 namespace izorv::card {
@@ -124,17 +125,6 @@ const QList<BoxSpec> kBoxes = {
      vbLeftJustify, false, 3, 3000, "", "Funkce přebírající osoby", T, NE},
 };
 
-const QList<Requirement> kRequirements = {
-    {QLatin1Char('R'), "R - vyžaduje ověření elektrické bezpečnosti (revize)"},
-    {QLatin1Char('T'), "T - vyžaduje ověření technického stavu"},
-    {QLatin1Char('K'), "K - vyžaduje metrologické ověření (kalibrace)"},
-    {QLatin1Char('M'), "M - vyžaduje měření dlouhodobé stálosti"},
-    {QLatin1Char('P'), "P - vyžaduje prohlášení o shodě"},
-    {QLatin1Char('S'), "S - vyžaduje pravidelné servisní prohlídky"},
-    {QLatin1Char('I'), "I - vyžaduje instruktáž"},
-    {QLatin1Char('N'), "N - vyžaduje evidenci nežádoucích příhod"},
-};
-
 }  // namespace
 
 const QList<BoxSpec>& CardBoxes() { return kBoxes; }
@@ -145,12 +135,10 @@ const BoxSpec* FindBox(const QString& name) {
   return nullptr;
 }
 
-const QList<Requirement>& Requirements() { return kRequirements; }
-
 QString RequirementLetters(const QString& ticked) {
   QString out;
-  for (const char c : QByteArrayView(kRequirementSaveOrder))
-    if (ticked.contains(QLatin1Char(c))) out += QLatin1Char(c);
+  for (const QChar c : vocab::RequirementOrder)
+    if (ticked.contains(c)) out += c;
   return out;
 }
 

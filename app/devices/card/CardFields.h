@@ -54,16 +54,8 @@ struct BoxSpec {
 const QList<BoxSpec>& CardBoxes();
 const BoxSpec* FindBox(const QString& name);
 
-// The requirement check boxes: letter, caption, and the order in which the save writes the
-// letters of ticked boxes.
-struct Requirement {
-  QChar letter;
-  const char* caption;
-};
-const QList<Requirement>& Requirements();
-inline constexpr const char* kRequirementSaveOrder = "SRTKIPNM";
-
-// The letters of the ticked requirements in the save order.
+// The letters of the ticked requirement boxes in the order the column stores them (the
+// boxes themselves are the register's requirement letters, top to bottom).
 QString RequirementLetters(const QString& ticked);
 
 // The tab captions.

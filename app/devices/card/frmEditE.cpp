@@ -26,6 +26,10 @@
 #include "app/core/WarningTone.h"
 #include "app/devices/card/CardFields.h"
 #include "app/devices/card/CardLog.h"
+#include "app/devices/card/DevicePreview.h"
+#include "app/devices/card/frmDokumenty.h"
+#include "app/devices/card/frmPoznBlok.h"
+#include "app/devices/list/BulkChange.h"
 #include "app/devices/list/ListedDevices.h"
 #include "app/servicing/PlanDates.h"
 #include "app/shell/frmMdiRiruda.h"
@@ -126,10 +130,18 @@ QLabel* captionLabel(const QString& text, QWidget* parent) {
 
 // ==== DeviceCard ===========================================================================
 
-DeviceCard::DeviceCard(frmMdiRiruda& main) : QObject(&main), m_main(main) {}
+DeviceCard::DeviceCard(frmMdiRiruda& main)
+    : QObject(&main),
+      m_main(main),
+      m_preview(std::make_unique<DevicePreview>(*this)),
+      m_notePad(std::make_unique<NotePad>(*this, main)),
+      m_documents(std::make_unique<Documents>(*this, main)) {}
 
 DeviceCard::~DeviceCard() {
   if (Neighbours::deviceCard() == this) Neighbours::setDeviceCard(nullptr);
+  if (Neighbours::previewCommands() == m_preview.get()) Neighbours::setPreviewCommands(nullptr);
+  if (Neighbours::notePad() == m_notePad.get()) Neighbours::setNotePad(nullptr);
+  if (Neighbours::documents() == m_documents.get()) Neighbours::setDocuments(nullptr);
   delete m_form.data();
 }
 
@@ -279,8 +291,8 @@ void frmEditE::buildControls() {
   for (const char* n : {"txtAdrSer", "txtKontakt", "txtAdrVyr", "txtAdrDod"})
     m_texts[QString::fromLatin1(n)]->setFixedHeight(ui::twipsToPixels(900));
 
-  for (const Requirement& r : Requirements()) {
-    auto* c = new QCheckBox(QString::fromUtf8(r.caption), this);
+  for (const devices::BulkLetter& r : devices::BulkLetters()) {
+    auto* c = new QCheckBox(QString::fromUtf8(r.text), this);
     c->setObjectName(QStringLiteral("chk") + r.letter);
     m_checks.insert(r.letter, c);
   }
@@ -334,15 +346,18 @@ void frmEditE::buildControls() {
 
 namespace {
 
+constexpr int kStretchColumn = 12;
+
 // A row of captions and boxes.
 void addRow(QGridLayout* g, int row, const QList<std::pair<QString, QWidget*>>& items, QWidget* parent) {
   int col = 0;
   for (const auto& [text, w] : items) {
     if (!text.isNull()) g->addWidget(captionLabel(text, parent), row, col);
     ++col;
-    g->addWidget(w, row, col++, Qt::AlignLeft);
+    g->addWidget(w, row, col++, Qt::AlignLeft | Qt::AlignVCenter);
   }
-  g->setColumnStretch(col, 1);
+  // Free room goes to the right of the rows, not between their boxes.
+  g->setColumnStretch(kStretchColumn, 1);
 }
 
 QWidget* withUnit(QWidget* box, const QString& unit, QWidget* parent) {
@@ -393,7 +408,7 @@ QWidget* frmEditE::buildTab0() {
   auto* frame4 = new QGroupBox(QStringLiteral("Podmínky provozu"), tab);
   frame4->setObjectName(QStringLiteral("Frame4"));
   auto* fv = new QVBoxLayout(frame4);
-  for (const Requirement& r : Requirements()) fv->addWidget(m_checks[r.letter]);
+  for (const devices::BulkLetter& r : devices::BulkLetters()) fv->addWidget(m_checks[r.letter]);
   middle->addWidget(frame4);
   v->addLayout(middle);
 
@@ -402,8 +417,8 @@ QWidget* frmEditE::buildTab0() {
                  {C("ftbZaruka"), withUnit(B("ftbZaruka"), QStringLiteral("měs."), tab)},
                  {C("ftbDUdrzby"), pair(B("ftbDUdrzby"), B("ftbTypUdrzby"), tab)}},
          tab);
-  addRow(g3, 1, {{QStringLiteral("Poznámka"), m_texts[QStringLiteral("txtPoznamka")]}}, tab);
-  g3->addWidget(m_texts[QStringLiteral("txtPoznamka")], 1, 1, 1, 6);
+  g3->addWidget(captionLabel(QStringLiteral("Poznámka"), tab), 1, 0);
+  g3->addWidget(m_texts[QStringLiteral("txtPoznamka")], 1, 1, 1, kStretchColumn);
   v->addLayout(g3);
 
   auto* frame1 = new QGroupBox(QStringLiteral("Umístění zařízení"), tab);
@@ -458,8 +473,8 @@ QWidget* frmEditE::buildTab2() {
   addRow(g, 4, {{C("ftbCenaCelkem"), B("ftbCenaCelkem")}, {C("ftbUcet"), B("ftbUcet")},
                 {C("ftbFaktura"), B("ftbFaktura")}},
          tab);
-  addRow(g, 5, {{QStringLiteral("Doplňkové údaje"), m_texts[QStringLiteral("txtDUdaje")]}}, tab);
-  g->addWidget(m_texts[QStringLiteral("txtDUdaje")], 5, 1, 1, 5);
+  g->addWidget(captionLabel(QStringLiteral("Doplňkové údaje"), tab), 5, 0);
+  g->addWidget(m_texts[QStringLiteral("txtDUdaje")], 5, 1, 1, kStretchColumn);
   v->addLayout(g);
 
   auto* frame2 = new QGroupBox(QStringLiteral("Přejímací řízení"), tab);
@@ -750,10 +765,10 @@ void frmEditE::Form_Load() {
 void frmEditE::Show() {
   const QRect screen = m_main.screen() ? m_main.screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
   if (ui::pixelsToTwips(screen.width()) > kLayoutScreenTwips) {
-    const QSize size = m_sub->sizeHint().expandedTo(QSize(ui::twipsToPixels(12600), ui::twipsToPixels(9300)));
-    m_sub->resize(size);
-    // Centred in the main window, as far as its window area allows.
+    // As large as the tabs need, centred in the main window, as far as its window area allows.
     const QRect area = m_main.mdiArea()->viewport()->rect();
+    const QSize size = m_sub->sizeHint().boundedTo(area.size());
+    m_sub->resize(size);
     m_sub->move(std::max(0, (area.width() - size.width()) / 2), std::max(0, (area.height() - size.height()) / 2));
     m_sub->showNormal();
   } else {
@@ -1399,6 +1414,8 @@ void frmEditE::closeEvent(QCloseEvent* event) {
 void frmEditE::Unload() {
   if (m_unloaded) return;
   m_unloaded = true;
+  // From here on the card is closed: a new opening makes a new window.
+  m_host.m_form = nullptr;
   // Every way out releases the card's lock.
   try {
     if (m_host.m_idZarizeni != 0)
@@ -1433,6 +1450,9 @@ void frmEditE::Unload() {
 DeviceCard* InstallDeviceCard(frmMdiRiruda& main) {
   auto* card = new DeviceCard(main);
   Neighbours::setDeviceCard(card);
+  Neighbours::setPreviewCommands(card->preview());
+  Neighbours::setNotePad(card->notePad());
+  Neighbours::setDocuments(card->documents());
   return card;
 }
 

@@ -31,6 +31,13 @@ class FTextBox;
 namespace izorv::card {
 
 class frmEditE;
+class DevicePreview;
+class frmPoznBlok;
+class frmDokumenty;
+template <class Window>
+class GatedDialog;
+using NotePad = GatedDialog<frmPoznBlok>;
+using Documents = GatedDialog<frmDokumenty>;
 
 class DeviceCard : public QObject, public IDeviceCard {
   Q_OBJECT
@@ -54,6 +61,12 @@ class DeviceCard : public QObject, public IDeviceCard {
   frmEditE* form() const { return m_form; }
   uint8_t NovyZaznam() const { return m_novyZaznam; }
   bool Prohlizeni(int part) const { return m_prohlizeni[part - 1]; }
+  // The main window's preview commands for the current device.
+  DevicePreview* preview() const { return m_preview.get(); }
+  // The note pad of the current device.
+  NotePad* notePad() const { return m_notePad.get(); }
+  // The documents of the current device.
+  Documents* documents() const { return m_documents.get(); }
 
  private:
   friend class frmEditE;
@@ -65,6 +78,9 @@ class DeviceCard : public QObject, public IDeviceCard {
   std::array<bool, 3> m_prohlizeni{false, false, false};
   long m_idZarizeni = 0;
   bool m_zapisLoaded = false;
+  std::unique_ptr<DevicePreview> m_preview;
+  std::unique_ptr<NotePad> m_notePad;
+  std::unique_ptr<Documents> m_documents;
 };
 
 class frmEditE : public QWidget {

@@ -1,0 +1,212 @@
+// Opening and saving a device card with 20 plans, 50 handover participants and 100
+// accessories, against the bare SELECTs that read the same rows.
+//   Card/Open       from the click (DeviceCard::Run) to the first paint of the card, tab 0
+//   Card/OpenAll    the same, then the handover tabs entered and painted
+// Each iteration runs the card and the bare SELECTs one after the other (interleaved);
+// counters: card_ms, bare_ms and their ratio (means over the iterations), rss_kb (VmRSS
+// growth over the first opening) and heap_kb (heap held by one open card, mallinfo2).
+//   Card/SaveUnchanged  Zapis of an unchanged card; counter rows_written (must be 0)
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include "app/core/Globals.h"
+#include "app/devices/card/frmEditE.h"
+#include "app/devices/list/ListedDevices.h"
+#include "app/shell/Neighbours.h"
+#include "app/shell/frmMdiRiruda.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbGateway.h"
+#include "platform/db/Recordset.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/vbrt/Regional.h"
+
+namespace {
+
+constexpr long kDevice = 1;
+
+// The device list as the card sees it: one current device.
+struct OneDevice : IDeviceList {
+  QWidget* Window() const override { return nullptr; }
+  long Rows() const override { return 1; }
+  vb::Variant Field(const QString& name) const override {
+    if (name.compare(QStringLiteral("Id"), Qt::CaseInsensitive) == 0) return vb::Variant(int32_t(kDevice));
+    return vb::Variant::Null();
+  }
+  void SetField(const QString&, const vb::Variant&) override {}
+  void Refresh(bool) override {}
+  void ClearColumns() override {}
+  QString cSelect() const override { return {}; }
+  void setCSelect(const QString&) override {}
+  SqlCondition cWhere() const override { return {}; }
+  void setCWhere(const SqlCondition&) override {}
+  void Run(std::shared_ptr<db::Recordset>, bool) override {}
+  void NastavMenu() override {}
+  void Delete() override {}
+  void DeleteAll() override {}
+};
+
+struct Setup {
+  QTemporaryDir dir;
+  QString path;
+  frmMdiRiruda* w = nullptr;
+  OneDevice list;
+  izorv::card::DeviceCard* card = nullptr;
+
+  Setup() {
+    path = dir.filePath(QStringLiteral("iZorv.mdb"));
+    QFile::copy(QStringLiteral(IZORV_SUPPLIED_DATAFILE), path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    auto conn = db::DbConnection::open(path);
+    conn->BeginTrans();
+    conn->Execute(QStringLiteral("INSERT INTO S_Sekce(Id,Nazev) VALUES (1,'Interna')"));
+    conn->Execute(QStringLiteral("INSERT INTO C_Organ(Id,Nazev,Adr1) VALUES (12,'Medika','Dlouhá 1')"));
+    conn->Execute(
+        QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Typ,InvCis,Sekce,Vyrobce,Dodavatel,Zaruka,DPorizeni,Pozadavky,"
+                       "TypUdrzby,DUdrzby) VALUES (1,'EKG','MAC 1200','1',1,12,12,24,'2020-01-15','SRK','R',"
+                       "'2026-05-01')"));
+    for (int i = 0; i < 20; ++i)
+      conn->Execute(QStringLiteral("INSERT INTO Plany(Id_z,Typ,DOd,Interval,DPlan,HlasitPH) VALUES (1,?,?,12,?,7)"),
+                    {vb::Variant(QStringLiteral("T%1").arg(i)), vb::Variant(QDate(2025, 1 + i % 12, 1)),
+                     vb::Variant(QDate(2026, 1 + i % 12, 1))});
+    for (int i = 1; i <= 50; ++i)
+      conn->Execute(QStringLiteral("INSERT INTO Prejali(Id,Por,Datum,Jmeno,Funkce) VALUES (1,?,'2020-01-20',?,?)"),
+                    {vb::Variant(int32_t(i)), vb::Variant(QStringLiteral("Účastník %1").arg(i)),
+                     vb::Variant(QStringLiteral("technik"))});
+    for (int i = 1; i <= 100; ++i)
+      conn->Execute(QStringLiteral("INSERT INTO Prislus(Id,Por,Nazev,VC,PC) VALUES (1,?,?,?,?)"),
+                    {vb::Variant(int32_t(i)), vb::Variant(QStringLiteral("Příslušenství %1").arg(i)),
+                     vb::Variant(QStringLiteral("SN%1").arg(i)), vb::Variant(100.0 + i)});
+    conn->CommitTrans();
+    conn->Close();
+    db::DbGateway::Connections().Add(path);
+    cDataPath = dir.path();
+    w = new frmMdiRiruda();
+    w->resize(1280, 1000);
+    w->show();
+    Neighbours::setDeviceList(&list);
+    card = izorv::card::InstallDeviceCard(*w);
+  }
+};
+
+Setup& setup() {
+  static Setup s;
+  return s;
+}
+
+void settle() {
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// The bare SELECTs of the same rows, each row's values copied out.
+void bareSelects(sqlite3* db, bool allTabs) {
+  const char* queries[] = {"SELECT * FROM Zarizeni WHERE Id = 1", "SELECT * FROM Plany WHERE Id_z = 1",
+                           "SELECT * FROM Prejali WHERE Id = 1 ORDER BY Por",
+                           "SELECT * FROM Prislus WHERE Id = 1 ORDER BY Por"};
+  for (int q = 0; q < (allTabs ? 4 : 2); ++q) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, queries[q], -1, &st, nullptr);
+    std::string keep;
+    while (sqlite3_step(st) == SQLITE_ROW)
+      for (int c = 0; c < sqlite3_column_count(st); ++c) {
+        const unsigned char* t = sqlite3_column_text(st, c);
+        if (t) keep.append(reinterpret_cast<const char*>(t));
+      }
+    benchmark::DoNotOptimize(keep);
+    sqlite3_finalize(st);
+  }
+}
+
+long rssKb() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  return 0;
+}
+
+void openCard(bool allTabs) {
+  Setup& s = setup();
+  s.card->SetNovyZaznam(0);
+  s.card->Run();
+  izorv::card::frmEditE* f = s.card->form();
+  if (allTabs) f->SSTab()->setCurrentIndex(2);
+  f->repaint();
+  settle();
+}
+
+void closeCard() {
+  Setup& s = setup();
+  if (s.card->form()) s.card->form()->Unload();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  settle();
+}
+
+void Open(benchmark::State& state, bool allTabs) {
+  Setup& s = setup();
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(QFile::encodeName(s.path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+  const long rss0 = rssKb();
+  const size_t heap0 = mallinfo2().uordblks;
+  openCard(allTabs);
+  const double heapKb = double(mallinfo2().uordblks - heap0) / 1024;
+  const double rssGrowth = double(rssKb() - rss0);
+  closeCard();
+  double cardNs = 0, bareNs = 0;
+  QElapsedTimer t;
+  for (auto _ : state) {
+    t.start();
+    openCard(allTabs);
+    cardNs += t.nsecsElapsed();
+    state.PauseTiming();
+    closeCard();
+    state.ResumeTiming();
+    t.start();
+    bareSelects(db, allTabs);
+    bareNs += t.nsecsElapsed();
+  }
+  const double n = double(state.iterations());
+  state.counters["card_ms"] = cardNs / n / 1e6;
+  state.counters["bare_ms"] = bareNs / n / 1e6;
+  state.counters["ratio"] = bareNs > 0 ? cardNs / bareNs : 0;
+  state.counters["heap_kb"] = heapKb;
+  state.counters["rss_kb"] = rssGrowth;
+  sqlite3_close(db);
+}
+
+void SaveUnchanged(benchmark::State& state) {
+  Setup& s = setup();
+  openCard(true);
+  sqlite3* h = db::DbGateway::MainConnection()->handle();
+  long written = 0;
+  for (auto _ : state) {
+    const int before = sqlite3_total_changes(h);
+    benchmark::DoNotOptimize(s.card->form()->Zapis());
+    written += sqlite3_total_changes(h) - before;
+  }
+  state.counters["rows_written"] = double(written);
+  closeCard();
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(Open, Open, false)->Name("Card/Open")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Open, OpenAll, true)->Name("Card/OpenAll")->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveUnchanged)->Name("Card/SaveUnchanged")->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  vb::RegionalProfile::setCurrent(vb::RegionalProfile::czech());
+  ui::MsgBoxScript quiet;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,279 @@
+// The device card window: Run's refusals and part flags, loading, saving through the
+// window, the lazily loaded tabs, the close question and the card's lock.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <sqlite3.h>
+
+#include "controls/grid/FlgEdit.h"
+#include "controls/inputbox/FTextBox.h"
+#include "controls/inputbox/FTextBoxTypes.h"
+#include "tests/app/devices/card/CardFixture.h"
+
+namespace {
+
+using izorv::card::frmEditE;
+
+class CardWindow : public cardtest::CardWindows {
+ protected:
+  QString cardLock(long id) {
+    return value(QStringLiteral("SELECT Uzivatel FROM S_Lock WHERE Funkce = 'Karta' AND Id = %1").arg(id));
+  }
+  // Another user whose session lives.
+  std::shared_ptr<db::DbConnection> livingEva() {
+    auto other = db::DbConnection::open(m_path);
+    other->Execute(QStringLiteral("CREATE TABLE \"S_Log_eva\" (x INTEGER)"));
+    other->holdTable(QStringLiteral("S_Log_eva"));
+    return other;
+  }
+  tamb::FTextBox* box(const char* name) { return card->form()->box(QString::fromLatin1(name)); }
+};
+
+TEST_F(CardWindow, RunRefusesAndLeavesNoLock) {
+  auto eva = livingEva();
+  struct Case {
+    const char* what;
+    const char* setup;  // a statement run before the opening
+    bool remote;
+    bool view;
+    uint8_t novy;
+    const char* message;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"checked out, central data, view too", "UPDATE Zarizeni SET Zamek='eva' WHERE Id=1", false, true, 0,
+       "Záznam má uzamčen uživatel eva. Nelze aktualizovat.", "iZorv"},
+      {"remote access, not checked out", "UPDATE Zarizeni SET Zamek=NULL WHERE Id=1", true, false, 0,
+       "Záznam musí být uzamčen.", "iZorv"},
+      {"no part right", "INSERT OR REPLACE INTO Pristupy VALUES ('KartaEvid','jan',0),('KartaPlan','jan',0),"
+                        "('KartaZapis','jan',0)",
+       false, false, 0, "Nemáte přiděleno přístupové právo k úpravám žádné části evidenční karty.", "Řízení přístupu"},
+      {"records open by another user", "INSERT INTO S_Lock(Funkce,Id,Uzivatel) VALUES ('ZaznUdrzby',1,'eva')", false,
+       false, 0, "Funkce je uzamčena - je využívána uživatelem 'eva'", "Řízení přístupu"},
+      {"card open by another user", "INSERT INTO S_Lock(Funkce,Id,Uzivatel) VALUES ('Karta',1,'eva')", false, false,
+       0, "Záznam je uzamčen - je využíván uživatelem 'eva'", "Řízení přístupu"},
+      {"new card without the right", "INSERT OR REPLACE INTO Pristupy VALUES ('Admin','boss',1),('NovaKarta','jan',0)",
+       false, false, 1, "K funkci nemáte přiděleno přístupové právo.", "Řízení přístupu"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(exec(QStringLiteral("DELETE FROM S_Lock")), SQLITE_OK);
+    ASSERT_EQ(exec(QStringLiteral("DELETE FROM Pristupy")), SQLITE_OK);
+    ASSERT_EQ(exec(QStringLiteral("UPDATE Zarizeni SET Zamek=NULL")), SQLITE_OK);
+    ASSERT_EQ(exec(QString::fromUtf8(c.setup)), SQLITE_OK) << c.what;
+    list.Run(nullptr, false);
+    select(1);
+    lInternet = c.remote;
+    ui::MsgBoxScript boxes{ui::vbOK};
+    card->SetNovyZaznam(c.novy);
+    if (c.view) card->SetProhlizeni(true, true, true);
+    EXPECT_FALSE(card->Run()) << c.what;
+    settle();
+    EXPECT_EQ(card->form(), nullptr) << c.what;
+    ASSERT_EQ(boxes.boxes().size(), 1) << c.what;
+    EXPECT_EQ(boxes.last().prompt, QString::fromUtf8(c.message)) << c.what;
+    EXPECT_EQ(boxes.last().title, QString::fromUtf8(c.title)) << c.what;
+    EXPECT_EQ(value("SELECT count(*) FROM S_Lock WHERE Uzivatel = 'jan'"), QStringLiteral("0")) << c.what;
+    card->SetProhlizeni(false, false, false);
+  }
+  // In remote access a device that is not checked out can still be viewed.
+  lInternet = true;
+  card->SetProhlizeni(true, true, true);
+  select(1);
+  EXPECT_TRUE(card->Run());
+}
+
+TEST_F(CardWindow, PartFlagsFollowTheRights) {
+  setLevel("KartaEvid", 0);
+  setLevel("KartaZapis", 0);
+  frmEditE* f = open(0);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(card->Prohlizeni(1));
+  EXPECT_FALSE(card->Prohlizeni(2));
+  EXPECT_TRUE(card->Prohlizeni(3));
+  EXPECT_EQ(box("ftbVC")->DisplayMode(), tamb::dmVisible);
+  EXPECT_EQ(box("ftbServis")->DisplayMode(), tamb::dmChangeable);
+  EXPECT_FALSE(f->check(QLatin1Char('S'))->isEnabled());
+  EXPECT_TRUE(f->flgPlan()->EnableEdit());
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Aktualizace záznamu"));
+  EXPECT_TRUE(f->button(QStringLiteral("cmdOk"))->isEnabled());
+  EXPECT_EQ(cardLock(1), QStringLiteral("jan"));
+  // Closing releases the lock.
+  f->cmdStorno_Click();
+  settle();
+  EXPECT_EQ(cardLock(1), QStringLiteral("<none>"));
+  EXPECT_FALSE(card->Loaded());
+  EXPECT_EQ(card->IdZarizeni(), 1);
+}
+
+TEST_F(CardWindow, LoadingShowsTheStoredDevice) {
+  frmEditE* f = open(0);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(box("ftbNazev")->Value(), QStringLiteral("EKG"));
+  EXPECT_EQ(box("ftbInvCis")->Value(), QStringLiteral("9"));
+  EXPECT_EQ(box("ftbPremist")->Value(), QString());    // 0 shows empty
+  EXPECT_EQ(box("ftbVyrobce")->Value(), QString());    // 0 shows empty
+  EXPECT_EQ(box("ftbDodavatel")->Value(), QStringLiteral("13"));
+  EXPECT_EQ(box("ftbDUdrzby")->varValue(), vb::Variant(QDate(2026, 5, 1)));
+  EXPECT_EQ(box("ftbTypUdrzby")->Value(), QStringLiteral("Revize"));  // the type's name
+  EXPECT_EQ(box("ftbSekce")->Value(), QStringLiteral("Interna"));
+  EXPECT_EQ(box("ftbUmisteniText")->Value(), QStringLiteral("Interna"));
+  EXPECT_EQ(f->text(QStringLiteral("txtKontakt"))->toPlainText(), QStringLiteral("777 123 456\nservis"));
+  QString ticked;
+  for (QChar c : QStringLiteral("RTKMPSIN"))
+    if (f->check(c)->isChecked()) ticked += c;
+  EXPECT_EQ(ticked, QStringLiteral("RKS"));
+  EXPECT_FALSE(f->HasChanges());
+  EXPECT_EQ(f->flgPlan()->Rows(), 2);
+  f->cmdStorno_Click();
+  settle();
+
+  // Lower-case requirement letters tick nothing.
+  f = open(0, 2);
+  ASSERT_TRUE(f);
+  for (QChar c : QStringLiteral("RTKMPSIN")) EXPECT_FALSE(f->check(c)->isChecked()) << QString(c).toStdString();
+}
+
+TEST_F(CardWindow, NewCardSavesThroughTheWindow) {
+  frmEditE* f = open(1);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->windowTitle(), QStringLiteral("Nový záznam"));
+  box("ftbNazev")->setValue(QStringLiteral("Infuzní pumpa"));
+  box("ftbZaruka")->setValue(QStringLiteral("12,5"));
+  for (char c : {'S', 'K', 'N'}) f->check(QLatin1Char(c))->setChecked(true);
+  box("ftbNazev")->setChanged(true);
+  ASSERT_TRUE(f->Zapis());
+  EXPECT_EQ(card->IdZarizeni(), 11);
+  EXPECT_EQ(card->NovyZaznam(), 0);
+  EXPECT_EQ(box("ftbInvCis")->Value(), QStringLiteral("11"));
+  EXPECT_EQ(value("SELECT Nazev, Zaruka, Pozadavky, InvCis, Sekce, Premist, DPorizeni FROM Zarizeni WHERE Id = 11"),
+            QStringLiteral("Infuzní pumpa|12.5|SKN|11|0|0|<null>"));
+  // Tabs 2 and 3 were never opened: their columns stay unset.
+  EXPECT_EQ(value("SELECT PC, RokVyroby FROM Zarizeni WHERE Id = 11"), QStringLiteral("<null>|<null>"));
+  EXPECT_TRUE(list.ids().contains(QStringLiteral("11")));
+  EXPECT_EQ(cardLock(11), QStringLiteral("jan"));
+  f->cmdOk_Click();  // nothing changed since: closes without a question
+  settle();
+  EXPECT_FALSE(card->Loaded());
+  EXPECT_EQ(cardLock(11), QStringLiteral("<none>"));
+}
+
+TEST_F(CardWindow, UnchangedSaveWritesNothingAndKeepsDecimals) {
+  frmEditE* f = open(0);
+  ASSERT_TRUE(f);
+  sqlite3* h = conn().handle();
+  const int before = sqlite3_total_changes(h);
+  ASSERT_TRUE(f->Zapis());
+  EXPECT_EQ(sqlite3_total_changes(h), before);
+  // A real change writes, and the stored 0.5 survives it.
+  box("ftbVC")->setValue(QStringLiteral("SN-1"));
+  ASSERT_TRUE(f->HasChanges());
+  ASSERT_TRUE(f->Zapis());
+  EXPECT_EQ(value("SELECT VC, Zaruka, TypUdrzby, Sekce, Dodavatel FROM Zarizeni WHERE Id = 1"),
+            QStringLiteral("SN-1|0.5|R|1|13"));
+  EXPECT_FALSE(f->HasChanges());
+}
+
+TEST_F(CardWindow, CopyTakesPlansAndLeavesTheSource) {
+  frmEditE* f = open(2);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->HasChanges());  // a copy counts as changed at once
+  EXPECT_EQ(f->flgPlan()->Rows(), 2);
+  EXPECT_EQ(box("ftbInvCis")->Value(), QStringLiteral("9"));
+  ASSERT_TRUE(f->Zapis());
+  EXPECT_EQ(card->IdZarizeni(), 11);
+  EXPECT_EQ(rows(QStringLiteral("SELECT Id_z, Typ, DPlan FROM Plany ORDER BY Id_z, Typ")),
+            (QStringList{"1|K|2026-09-01", "1|R|2026-05-01", "11|K|2026-09-01", "11|R|2026-05-01"}));
+  EXPECT_EQ(value("SELECT Nazev, InvCis, Dodavatel, Zaruka FROM Zarizeni WHERE Id = 11"),
+            QStringLiteral("EKG|11|13|0.5"));
+  EXPECT_EQ(value("SELECT InvCis FROM Zarizeni WHERE Id = 1"), QStringLiteral("9"));
+  // Participants and accessories are copied only when their tabs were opened.
+  EXPECT_EQ(value("SELECT count(*) FROM Prislus WHERE Id = 11"), QStringLiteral("0"));
+}
+
+TEST_F(CardWindow, HandoverTabsLoadOnceWhenFirstEntered) {
+  frmEditE* f = open(0);
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(card->ZapisLoaded());
+  EXPECT_EQ(f->flgP()->Recordset(), nullptr);
+  f->SSTab()->setCurrentIndex(3);
+  settle();
+  ASSERT_TRUE(card->ZapisLoaded());
+  const auto accessories = f->flgP()->Recordset();
+  EXPECT_EQ(f->flgP()->Rows(), 3);
+  EXPECT_EQ(f->flgU()->Rows(), 1);
+  EXPECT_EQ(box("ftbZemeNazev")->Value(), QStringLiteral("Česko"));
+  EXPECT_EQ(box("ftbRokVyroby")->Value(), QStringLiteral("2004"));
+  EXPECT_EQ(box("ftbPC")->Value(), QString());  // 0 shows empty
+  EXPECT_FALSE(f->HasChanges());
+  f->SSTab()->setCurrentIndex(2);
+  f->SSTab()->setCurrentIndex(0);
+  f->SSTab()->setCurrentIndex(3);
+  EXPECT_EQ(f->flgP()->Recordset(), accessories);
+
+  // A year out of range is refused and nothing is written.
+  box("ftbRokVyroby")->setValue(QStringLiteral("1850"));
+  box("ftbZeme")->setChanged(true);
+  {
+    ui::MsgBoxScript boxes{ui::vbOK};
+    EXPECT_FALSE(f->Zapis());
+    EXPECT_EQ(boxes.last().prompt, QStringLiteral("Rok výroby musí spadat do intervalu 1900 - 2026"));
+  }
+  EXPECT_EQ(value("SELECT RokVyroby FROM Zarizeni WHERE Id = 1"), QStringLiteral("2004"));
+  // A fixed year saves, with the accessories renumbered.
+  box("ftbRokVyroby")->setValue(QStringLiteral("2005"));
+  ASSERT_TRUE(f->Zapis());
+  EXPECT_EQ(value("SELECT RokVyroby, Zeme, PC FROM Zarizeni WHERE Id = 1"), QStringLiteral("2005|203|0"));
+  EXPECT_EQ(rows(QStringLiteral("SELECT Por, Nazev FROM Prislus WHERE Id = 1 ORDER BY Por")),
+            (QStringList{"1|Kabel", "2|Elektrody", "3|Brašna"}));
+}
+
+TEST_F(CardWindow, ListCheckRunsOnEverySave) {
+  frmEditE* f = open(0);
+  ASSERT_TRUE(f);
+  // Free text in a code-list box would otherwise be stored as a wrong number.
+  box("ftbDodavatel")->setValue(QStringLiteral("3M Servis"));
+  box("ftbNazev")->setChanged(true);
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+  EXPECT_FALSE(card->Zapis());
+  EXPECT_EQ(value("SELECT Dodavatel FROM Zarizeni WHERE Id = 1"), QStringLiteral("13"));
+}
+
+TEST_F(CardWindow, StornoAsksAboutChangesAndCancelKeepsTheCard) {
+  frmEditE* f = open(0);
+  ASSERT_TRUE(f);
+  box("ftbVC")->setValue(QStringLiteral("X"));
+  {
+    ui::MsgBoxScript boxes{ui::vbCancel};
+    f->cmdStorno_Click();
+    settle();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.last().prompt, QStringLiteral("Opravdu ukončit bez uložení provedených změn ?"));
+  }
+  ASSERT_TRUE(card->Loaded());
+  {
+    ui::MsgBoxScript boxes{ui::vbOK};
+    f->cmdStorno_Click();
+    settle();
+  }
+  EXPECT_FALSE(card->Loaded());
+  EXPECT_EQ(value("SELECT VC FROM Zarizeni WHERE Id = 1"), QStringLiteral("<null>"));
+  EXPECT_EQ(cardLock(1), QStringLiteral("<none>"));
+}
+
+TEST_F(CardWindow, NextMaintenanceComesFromThePlansAndKeepsItsCode) {
+  frmEditE* f = open(0);
+  ASSERT_TRUE(f);
+  box("ftbDUdrzby")->setVarValue(vb::Variant::Null());
+  box("ftbTypUdrzby")->setValue(QString());
+  f->UpdateNextMaintenance();
+  EXPECT_EQ(box("ftbDUdrzby")->varValue(), vb::Variant(QDate(2026, 5, 1)));
+  EXPECT_EQ(box("ftbTypUdrzby")->Value(), QStringLiteral("Revize"));
+  EXPECT_EQ(f->TypUdrzbyKod(), QStringLiteral("R"));
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// The documents of a device: the name prefix of a type, the marker column, the save in one
+// transaction and its lock.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "app/devices/card/frmDokumenty.h"
+#include "controls/grid/FlgEdit.h"
+#include "tests/app/devices/card/CardFixture.h"
+
+using izorv::card::DocumentName;
+using izorv::card::frmDokumenty;
+
+namespace {
+
+TEST(DocumentNames, TypePrefixOnceAndCut) {
+  const QString long45(45, QLatin1Char('x'));
+  const struct {
+    const char* typ;
+    QString name;
+    QString want;
+  } cases[] = {
+      {"P", QStringLiteral("Návod"), QStringLiteral("Prohlášení o shodě Návod")},
+      {"P", QStringLiteral("Prohlášení o shodě Návod"), QStringLiteral("Prohlášení o shodě Návod")},
+      {"N", QStringLiteral("Pád"), QStringLiteral("Nežádoucí příhoda Pád")},
+      {"P", long45, (QStringLiteral("Prohlášení o shodě ") + long45).left(50)},
+      {" ", QStringLiteral("Návod"), QStringLiteral("Návod")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DocumentName(QString::fromLatin1(c.typ), c.name), c.want) << c.typ;
+}
+
+class Documents : public cardtest::CardWindows {
+ protected:
+  void SetUp() override {
+    CardWindows::SetUp();
+    ASSERT_EQ(exec(QStringLiteral("INSERT INTO Dokumenty(Id,Id_z,Typ,Nazev,Soubor) VALUES "
+                                  "(5,1,'P','Prohlášení o shodě EKG','shoda.pdf'),(6,1,' ','Návod',NULL)")),
+              SQLITE_OK);
+    ASSERT_EQ(exec(QStringLiteral("UPDATE S_Id SET Hodnota = 6 WHERE Kod = 'IdDokument'")), SQLITE_OK);
+    QDir(m_dir.path()).mkpath(QStringLiteral("imgdokumenty"));
+    QFile gif(QDir(m_dir.path()).filePath(QStringLiteral("imgdokumenty/6.GIF")));
+    ASSERT_TRUE(gif.open(QIODevice::WriteOnly));
+    gif.write("GIF89a");
+  }
+  frmDokumenty* window() {
+    EXPECT_TRUE(open(0));
+    card->documents()->Load();
+    frmDokumenty* w = card->documents()->window();
+    EXPECT_TRUE(w && w->Loaded());
+    EXPECT_TRUE(w->Prepare());
+    return w;
+  }
+  void addRow(frmDokumenty* w, long id, const char* name) {
+    auto rs = w->flg()->Recordset();
+    rs->AddNew();
+    rs->field(QStringLiteral("Id")).setValue(vb::Variant(int32_t(id)));
+    rs->field(QStringLiteral("Id_z")).setValue(vb::Variant(int32_t(1)));
+    rs->field(QStringLiteral("Nazev")).setValue(vb::Variant(QString::fromUtf8(name)));
+    rs->Update();
+    w->flg()->setSaved(false);
+  }
+};
+
+TEST_F(Documents, MarkersShowFileOrPreview) {
+  frmDokumenty* w = window();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Dokumenty k zařízení: EKG"));
+  ASSERT_EQ(w->flg()->Rows(), 2);
+  EXPECT_EQ(w->flg()->TextMatrix(1, vb::Variant(QStringLiteral("View"))), QStringLiteral("<Dokument>"));
+  EXPECT_EQ(w->flg()->TextMatrix(2, vb::Variant(QStringLiteral("View"))), QStringLiteral("<Náhled>"));
+  EXPECT_EQ(value("SELECT Uzivatel FROM S_Lock WHERE Funkce = 'Dokumenty' AND Id = 1"), QStringLiteral("jan"));
+  card->documents()->Unload();
+  EXPECT_EQ(value("SELECT count(*) FROM S_Lock WHERE Funkce = 'Dokumenty'"), QStringLiteral("0"));
+}
+
+TEST_F(Documents, FailedSaveWritesNothingAndKeepsTheRows) {
+  frmDokumenty* w = window();
+  addRow(w, 7, "Servisní manuál");
+  addRow(w, 5, "Stejné číslo");  // the key of a stored document: the save fails
+  {
+    ui::MsgBoxScript boxes{ui::vbOK};
+    EXPECT_FALSE(w->SaveList());
+    EXPECT_EQ(boxes.last().prompt, QStringLiteral("Při ukládání změn došlo k chybě."));
+  }
+  EXPECT_EQ(value("SELECT count(*) FROM Dokumenty"), QStringLiteral("2"));
+  EXPECT_FALSE(w->flg()->Saved());
+  // Fixed, the pending rows are written.
+  auto rs = w->flg()->Recordset();
+  rs->MoveLast();
+  rs->field(QStringLiteral("Id")).setValue(vb::Variant(int32_t(8)));
+  rs->Update();
+  ASSERT_TRUE(w->SaveList());
+  EXPECT_EQ(rows(QStringLiteral("SELECT Id, Nazev FROM Dokumenty WHERE Id > 6 ORDER BY Id")),
+            (QStringList{"7|Servisní manuál", "8|Stejné číslo"}));
+}
+
+}  // namespace
