@@ -9,6 +9,8 @@
 #include "app/core/Pristupy.h"
 #include "app/core/SqlUtil.h"
 #include "app/core/WarningTone.h"
+#include "app/devices/card/Attachments.h"
+#include "app/devices/card/DevicePreview.h"
 #include "app/devices/card/frmEditE.h"
 #include "app/servicing/maintenance/MaintenanceLog.h"
 #include "app/servicing/maintenance/MaintenanceUtil.h"
@@ -45,8 +47,8 @@ using namespace util;
 
 namespace {
 
-IRecordProtocols* g_protocols = nullptr;
 constexpr int kRightZaznUdrzby = 7;
+constexpr int kRightPriNahled = 24;
 const QString kLockName = QStringLiteral("ZaznUdrzby");
 constexpr uint32_t kGridBack = 0xCFBB5Au, kGridInactive = 0xBBAF93u, kReadOnlyBack = 0xE1E1E1u;
 
@@ -73,9 +75,6 @@ card::DeviceCard* activeCard(frmMdiRiruda& main) {
 
 }  // namespace
 
-void SetRecordProtocols(IRecordProtocols* protocols) { g_protocols = protocols; }
-IRecordProtocols* RecordProtocols() { return g_protocols; }
-
 frmServisy::frmServisy(frmMdiRiruda& main, QWidget* parent) : QDialog(parent ? parent : &main), m_main(main) {
   setObjectName(QStringLiteral("frmServisy"));
   setWindowTitle(QStringLiteral("Záznamy o údržbě"));
@@ -101,15 +100,9 @@ void frmServisy::buildControls() {
   m_mnuPriradS = item("mnuPriradS", "Přiřadit protokol");
   m_mnuDelNahled = item("mnuDelNahled", "Vymazat");
   connect(m_mnuZobraz, &QAction::triggered, this, [this] { mnuZobraz_Click(); });
-  connect(m_mnuPrirad, &QAction::triggered, this, [this] {
-    if (g_protocols) g_protocols->AssignPreview(*this);
-    flg_RowChange();
-  });
+  connect(m_mnuPrirad, &QAction::triggered, this, [this] { mnuPrirad_Click(); });
   connect(m_mnuPriradS, &QAction::triggered, this, [this] { mnuPriradS_Click(); });
-  connect(m_mnuDelNahled, &QAction::triggered, this, [this] {
-    if (g_protocols) g_protocols->Remove(*this);
-    flg_RowChange();
-  });
+  connect(m_mnuDelNahled, &QAction::triggered, this, [this] { mnuDelNahled_Click(); });
 
   m_flg = new tamb::FlgEdit(this);
   m_flg->setObjectName(QStringLiteral("flg"));
@@ -405,14 +398,10 @@ void frmServisy::flg_ReadVirtualData(vb::Variant* value, tamb::FlgEColumn* col, 
   if (col->Name() == QLatin1String("TypS")) {
     *value = vb::Variant(TypeName(textOf(rs->field(QStringLiteral("Typ")).Value())));
   } else if (col->Name() == QLatin1String("View")) {
-    if (!textOf(rs->field(QStringLiteral("Soubor")).Value()).trimmed().isEmpty()) {
-      *value = vb::Variant(QStringLiteral("<Protokol>"));
-      return;
-    }
-    const QString base = QDir(cDataPath).filePath(QStringLiteral("ImgServisy/") + textOf(rs->field(QStringLiteral("Id")).Value()));
-    const bool preview = !cDataPath.isEmpty() &&
-                         (QFileInfo::exists(base + QStringLiteral(".jpg")) || QFileInfo::exists(base + QStringLiteral(".gif")));
-    *value = vb::Variant(preview ? QStringLiteral("<Náhled>") : QString());
+    const bool file = !textOf(rs->field(QStringLiteral("Soubor")).Value()).trimmed().isEmpty();
+    const bool preview = !file && !cDataPath.isEmpty() &&
+                         card::HasPreview(pictureFolder(), NumberValue(rs->field(QStringLiteral("Id")).Value()));
+    *value = vb::Variant(file ? QStringLiteral("<Protokol>") : preview ? QStringLiteral("<Náhled>") : QString());
   }
 }
 
@@ -430,35 +419,101 @@ void frmServisy::flg_RowChange() {
     m_mnuZobraz->setText(protocol ? QStringLiteral("Otevřít protokol") : QStringLiteral("Zobrazit náhled"));
     m_mnuDelNahled->setText(protocol ? QStringLiteral("Odstranit přiřazení protokolu") : QStringLiteral("Vymazat náhled"));
   }
-  m_mnuPrirad->setEnabled(g_protocols && !m_readOnly);
-  m_mnuPriradS->setEnabled(g_protocols && !m_readOnly);
-  m_mnuDelNahled->setEnabled(any && g_protocols && !m_readOnly);
+  m_mnuDelNahled->setEnabled(any);
   if (frmServisyDetail* d = frmServisyDetail::loaded()) d->setViewEnabled(m_mnuZobraz->isEnabled());
 }
 
-void frmServisy::mnuPriradS_Click() {
-  if (g_protocols) g_protocols->AssignProtocol(*this);
-  flg_RowChange();
+QString frmServisy::pictureFolder() const { return card::DataSubFolder(cDataPath, QString::fromLatin1(card::kRecordFolder)); }
+
+long frmServisy::rowId() const { return NumberValue(m_flg->Recordset()->field(QStringLiteral("Id")).Value()); }
+
+QString frmServisy::rowSoubor() const {
+  return textOf(m_flg->Recordset()->field(QStringLiteral("Soubor")).Value()).trimmed();
 }
 
 void frmServisy::mnuZobraz_Click() {
-  if (g_protocols) {
-    g_protocols->Open(*this);
-    return;
-  }
-  const auto& rs = m_flg->Recordset();
-  if (!rs || rs->isEOF() || rs->isBOF()) return;
-  const QString file = textOf(rs->field(QStringLiteral("Soubor")).Value()).trimmed();
+  if (m_flg->Rows() <= 0) return;
+  const QString file = rowSoubor();
   if (!file.isEmpty()) {
-    OpenDocument(QDir(cDataPath).filePath(QStringLiteral("Dokumenty/") + file), false);
+    card::OpenAssignedFile(cDataPath, file, QStringLiteral("Protokol"));
     return;
   }
-  const QString base = QDir(cDataPath).filePath(QStringLiteral("ImgServisy/") + textOf(rs->field(QStringLiteral("Id")).Value()));
-  for (const char* ext : {".jpg", ".gif"})
-    if (QFileInfo::exists(base + QLatin1String(ext))) {
-      OpenDocument(base + QLatin1String(ext), false);
+  if (!card::HasPreview(pictureFolder(), rowId())) {
+    WarningTone();
+    ui::MsgBox(QStringLiteral("Protokol nebo náhled protokolu není k dispozici"), ui::vbInformation,
+               QStringLiteral("Náhled protokolu"));
+    return;
+  }
+  ShowPicture(QDir(pictureFolder()).filePath(QString::number(rowId())), QStringLiteral("Náhled protokolu"));
+}
+
+bool frmServisy::previewAllowed() const {
+  return oPristupy ? oPristupy->IsEnable(kRightPriNahled) : true;
+}
+
+void frmServisy::mnuPrirad_Click() {
+  if (m_flg->Rows() <= 0 || m_readOnly || !previewAllowed()) return;
+  if (previewWindow) {
+    previewWindow(rowId());
+  } else {
+    card::frmPriradObr window(this);
+    window.LoadForm(rowId(), QStringLiteral("Náhled protokolu"), QString::fromLatin1(card::kRecordFolder));
+  }
+  m_flg->Refresh(true);
+  flg_RowChange();
+}
+
+void frmServisy::mnuPriradS_Click() {
+  if (m_flg->Rows() <= 0 || m_readOnly || !previewAllowed()) return;
+  QString chosen;
+  if (chooseFile) {
+    chosen = chooseFile();
+  } else {
+    card::frmPriradDok window(this);
+    window.exec();
+    chosen = window.Soubor();
+  }
+  // Closing the choice without a file keeps the row's assignment.
+  if (chosen.isEmpty() || !card::IsBareFileName(chosen)) return;
+  const long id = rowId();
+  if (!card::PictureFiles(pictureFolder(), id).isEmpty()) {
+    WarningTone();
+    if (ui::MsgBox(QStringLiteral("Přiřazením souboru protokolu bude nahrazen existující náhled protokolu. Pokračovat ?"),
+                   ui::vbOKCancel | ui::vbQuestion, QStringLiteral("Přiřadit protokol")) != ui::vbOK)
       return;
-    }
+    card::ClearPictures(pictureFolder(), id);
+  }
+  m_flg->Recordset()->field(QStringLiteral("Soubor")).setValue(vb::Variant(chosen));
+  m_flg->Recordset()->Update();
+  m_flg->Refresh(true);
+  m_flg->setSaved(false);
+  flg_RowChange();
+}
+
+void frmServisy::mnuDelNahled_Click() {
+  if (m_flg->Rows() <= 0 || m_readOnly || !previewAllowed()) return;
+  const QString file = rowSoubor();
+  const long id = rowId();
+  const QString title = QStringLiteral("Odstranit protokol");
+  WarningTone();
+  if (!file.isEmpty()) {
+    if (ui::MsgBox(QStringLiteral("Opravdu odstranit přiřazení protokolu ") + file +
+                       QStringLiteral(" ?\r\n(Soubor protokolu zůstane zachován.)"),
+                   ui::vbOKCancel | ui::vbQuestion, title) != ui::vbOK)
+      return;
+  } else if (!card::PictureFiles(pictureFolder(), id).isEmpty()) {
+    if (ui::MsgBox(QStringLiteral("Opravdu vymazat náhled protokolu ?"), ui::vbOKCancel | ui::vbQuestion, title) != ui::vbOK)
+      return;
+  } else {
+    ui::MsgBox(QStringLiteral("Není náhled ani přiřazení protokolu."), ui::vbExclamation, QStringLiteral("Vymazat náhled"));
+    return;
+  }
+  card::ClearPictures(pictureFolder(), id);
+  m_flg->Recordset()->field(QStringLiteral("Soubor")).setValue(vb::Variant(QString()));
+  m_flg->Recordset()->Update();
+  m_flg->setSaved(false);
+  m_flg->Refresh(true);
+  flg_RowChange();
 }
 
 void frmServisy::flg_RowAdd() {

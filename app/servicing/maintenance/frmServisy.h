@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <functional>
 
 class QAction;
 class QGroupBox;
@@ -22,22 +23,6 @@ class FlgEColumn;
 }
 
 namespace izorv::servicing {
-
-class frmServisy;
-
-// The protocol files and preview pictures of maintenance records, on the records window's
-// current row; supplied by the attachment layer. Without one the window opens an assigned
-// file or picture itself and offers no assigning or removing.
-class IRecordProtocols {
- public:
-  virtual ~IRecordProtocols() = default;
-  virtual void Open(frmServisy& window) = 0;            // mnuZobraz
-  virtual void AssignPreview(frmServisy& window) = 0;   // mnuPrirad
-  virtual void AssignProtocol(frmServisy& window) = 0;  // mnuPriradS
-  virtual void Remove(frmServisy& window) = 0;          // mnuDelNahled
-};
-void SetRecordProtocols(IRecordProtocols* protocols);
-IRecordProtocols* RecordProtocols();
 
 class frmServisy : public QDialog {
   Q_OBJECT
@@ -58,9 +43,15 @@ class frmServisy : public QDialog {
   bool SaveServisy();
   // Recomputes the plans' last and planned dates from the records grid.
   void UpdatePlanLastDates();
-  // The "Protokol" commands on the current row.
+  // The "Protokol" commands on the current row: its protocol file (Soubor, a file of the
+  // data folder's Dokumenty) or its preview picture (ImgServisy).
   void mnuZobraz_Click();
+  void mnuPrirad_Click();
   void mnuPriradS_Click();
+  void mnuDelNahled_Click();
+  // How a file of Dokumenty and a preview picture are chosen (tests replace them).
+  std::function<QString()> chooseFile;
+  std::function<void(long id)> previewWindow;
   // Menu states of the records grid's current row.
   void flg_RowChange();
 
@@ -105,6 +96,10 @@ class frmServisy : public QDialog {
   void flg_RowEdit(bool* cancel);
   void refreshAfterSave(const SavedDevice& saved);
   void saveLayout();
+  QString pictureFolder() const;
+  long rowId() const;
+  QString rowSoubor() const;
+  bool previewAllowed() const;
 
   frmMdiRiruda& m_main;
   bool m_loaded = false;

@@ -139,8 +139,6 @@ void frmServisyDetail::buildControls() {
   m_cmdStorno->setObjectName(QStringLiteral("cmdStorno"));
   m_cmdStorno->setProperty("CausesValidation", false);
   for (QPushButton* b : {m_cmdPridatP, m_cmdViewP, m_cmdUlozit, m_cmdStorno}) b->setAutoDefault(false);
-  // Assigning a protocol file is the attachment layer's; without it the button stays off.
-  m_cmdPridatP->setEnabled(RecordProtocols() != nullptr);
   connect(m_cmdPridatP, &QPushButton::clicked, this, [this] {
     m_owner.mnuPriradS_Click();
     box(QStringLiteral("ftbObjednavka"))->setFormChanged(true);

@@ -4,7 +4,10 @@
 // MAINTENANCE_SHOTS when that folder is set.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -275,6 +278,46 @@ TEST_F(RecordsWindowTest, DeletingARecordRecomputesThePlansAtOnceAndWritesAtTheS
   EXPECT_EQ(rows(QStringLiteral("SELECT Id FROM Servisy")), QStringList{QStringLiteral("51")});
   EXPECT_EQ(rows(QStringLiteral("SELECT substr(DOd, 1, 10), substr(DPlan, 1, 10) FROM Plany WHERE Typ = 'R'")),
             QStringList{QStringLiteral("2024-03-03|2025-03-03")});
+}
+
+TEST_F(RecordsWindowTest, AProtocolFileReplacesThePreviewAfterAQuestionAndIsRemovedAgain) {
+  QDir(m_dir.path()).mkpath(QStringLiteral("ImgServisy"));
+  QFile picture(m_dir.filePath(QStringLiteral("ImgServisy/51.jpg")));
+  ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+  picture.close();
+  auto form = open();
+  form->flg()->Recordset()->MoveFirst();  // record 51
+  form->flg_RowChange();
+  EXPECT_EQ(form->mnuZobraz()->text(), QStringLiteral("Zobrazit náhled"));
+
+  form->chooseFile = [] { return QStringLiteral("protokol 51.pdf"); };
+  {
+    ui::MsgBoxScript boxes{ui::vbOK};
+    form->mnuPriradS_Click();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].prompt,
+              QStringLiteral("Přiřazením souboru protokolu bude nahrazen existující náhled protokolu. Pokračovat ?"));
+  }
+  EXPECT_FALSE(picture.exists());
+  EXPECT_EQ(form->mnuZobraz()->text(), QStringLiteral("Otevřít protokol"));
+  EXPECT_TRUE(form->HasPendingChanges());
+
+  // A choice closed without a file keeps the assignment.
+  form->chooseFile = [] { return QString(); };
+  form->mnuPriradS_Click();
+  EXPECT_EQ(form->flg()->Recordset()->field(QStringLiteral("Soubor")).Value().toString(), QStringLiteral("protokol 51.pdf"));
+
+  {
+    ui::MsgBoxScript boxes{ui::vbOK};
+    form->mnuDelNahled_Click();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].prompt, QStringLiteral("Opravdu odstranit přiřazení protokolu protokol 51.pdf ?\r\n"
+                                                       "(Soubor protokolu zůstane zachován.)"));
+  }
+  EXPECT_TRUE(form->flg()->Recordset()->field(QStringLiteral("Soubor")).Value().toString().isEmpty());
+  ui::MsgBoxScript none;
+  ASSERT_TRUE(form->SaveServisy());
+  EXPECT_EQ(rows(QStringLiteral("SELECT ifnull(Soubor, '-') FROM Servisy WHERE Id = 51")), QStringList{QString()});
 }
 
 TEST_F(RecordsWindowTest, TheMainWindowOpensItForTheListsDeviceOnly) {
