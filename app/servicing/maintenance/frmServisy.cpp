@@ -64,12 +64,18 @@ void styleGrid(tamb::FlgEdit& g) {
   g.setTitleBar(false);
 }
 
+// The widget of the main window's active child window (the current one while the program
+// itself is not the active application).
+QWidget* activeChild(frmMdiRiruda& main) {
+  QMdiArea* area = main.mdiArea();
+  QMdiSubWindow* sub = area ? (area->activeSubWindow() ? area->activeSubWindow() : area->currentSubWindow()) : nullptr;
+  return sub ? sub->widget() : nullptr;
+}
+
 // The open device card when it is the main window's active child window.
 card::DeviceCard* activeCard(frmMdiRiruda& main) {
   auto* c = dynamic_cast<card::DeviceCard*>(Neighbours::deviceCard());
-  if (!c || !c->Loaded() || !c->form()) return nullptr;
-  QMdiSubWindow* sub = main.mdiArea() ? main.mdiArea()->activeSubWindow() : nullptr;
-  if (sub && sub->widget() != c->Window()) return nullptr;
+  if (!c || !c->Loaded() || !c->form() || activeChild(main) != c->Window()) return nullptr;
   return c;
 }
 
@@ -196,8 +202,7 @@ void frmServisy::Form_Load() {
     tamb::FTextBox* nazev = form->box(QStringLiteral("ftbNazev"));
     m_deviceName = nazev ? textOf(nazev->varValue()) : QString();
   } else if (IDeviceList* list = Neighbours::deviceList();
-             list && m_main.mdiArea() && m_main.mdiArea()->activeSubWindow() &&
-             m_main.mdiArea()->activeSubWindow()->widget() == list->Window() && list->Rows() > 0) {
+             list && list->Window() && activeChild(m_main) == list->Window() && list->Rows() > 0) {
     m_idZarizeni = NumberValue(list->Field(QStringLiteral("Id")));
     m_deviceName = textOf(list->Field(QStringLiteral("Nazev")));
   } else {
