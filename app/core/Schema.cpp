@@ -298,6 +298,8 @@ const QList<IndexDef>& indexes() {
       {QStringLiteral("Servisy_A"), QStringLiteral("Servisy"), {QStringLiteral("Id_z")}},
       {QStringLiteral("Zarizeni1"), QStringLiteral("Zarizeni"), {QStringLiteral("Sekce")}},
       {QStringLiteral("S_Lock1"), QStringLiteral("S_Lock"), {QStringLiteral("Funkce")}},
+      // The order states of a device's maintenance are found through its order items.
+      {QStringLiteral("ObjZarizeni_Id_z"), QStringLiteral("ObjZarizeni"), {QStringLiteral("Id_z")}},
   };
   return list;
 }
@@ -309,7 +311,7 @@ const QList<CreationStep>& creationOrder() {
                            "C_Technici", "Dokumenty",  "Prejali",     "Prislus",      "S_Id",       "Servisy",
                            "+Servisy_A", "Zarizeni",   "+Zarizeni1",  "Poznamky",     "Plany",      "S_Verze",
                            "S_Lock",    "+S_Lock1",    "Pristupy",    "Uzivatele",    "S_Prihlaseni", "S_Sekce",
-                           "Objednavky", "ObjZarizeni", "S_Sirky",    "NahrDily",     "Revize",     "DOrerozData"};
+                           "Objednavky", "ObjZarizeni", "+ObjZarizeni_Id_z", "S_Sirky",    "NahrDily",     "Revize",     "DOrerozData"};
     QList<CreationStep> s;
     for (const char* n : order) {
       if (n[0] == '+') s.append({CreationStep::Index, QString::fromLatin1(n + 1)});

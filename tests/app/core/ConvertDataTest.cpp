@@ -137,14 +137,14 @@ TEST_F(ConvertDataTest, AnOlderFileGetsTheSchemaAndItsRowsConvertedByType) {
   EXPECT_EQ(m_sounds.count(), 0);
   EXPECT_FALSE(QFile::exists(safetyCopy()));
 
-  // Every application table has its definition, no old copy is left, the three indexes
+  // Every application table has its definition, no old copy is left, the indexes
   // belong to the new tables, and the code lists are there.
   for (const QString& t : schema::TableList())
     EXPECT_EQ(rows("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '" + t + "' COLLATE NOCASE"),
               QStringList({schema::createTableSql(t)}));
   EXPECT_TRUE(rows("SELECT name FROM sqlite_master WHERE name LIKE '%\\_old' ESCAPE '\\'").isEmpty());
   EXPECT_EQ(rows("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"),
-            QStringList({"S_Lock1|S_Lock", "Servisy_A|Servisy", "Zarizeni1|Zarizeni"}));
+            QStringList({"ObjZarizeni_Id_z|ObjZarizeni", "S_Lock1|S_Lock", "Servisy_A|Servisy", "Zarizeni1|Zarizeni"}));
   for (const schema::TableDef& t : schema::supplementaryTables())
     EXPECT_EQ(rows("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '" + t.name + "'"),
               QStringList({"1"}))

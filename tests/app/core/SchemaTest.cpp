@@ -28,15 +28,16 @@ TEST(Schema, TableListAndCreationOrder) {
                   "S_Sekce,S_Sirky,Revize,DOrerozData"));
 
   const QStringList sql = schema::createStatements();
-  ASSERT_EQ(sql.size(), 36);
+  ASSERT_EQ(sql.size(), 37);
   QStringList heads;
   for (const QString& s : sql) heads << s.section(QLatin1Char(' '), 0, 2).section(QLatin1Char('('), 0, 0).trimmed();
   EXPECT_EQ(heads.first(), "CREATE TABLE C_SOrgan");
   EXPECT_EQ(heads.mid(16, 5), QStringList({"CREATE TABLE S_ID", "CREATE TABLE Servisy", "CREATE INDEX Servisy_A",
                                            "CREATE TABLE Zarizeni", "CREATE INDEX Zarizeni1"}));
   EXPECT_EQ(heads.mid(24, 2), QStringList({"CREATE TABLE S_Lock", "CREATE INDEX S_Lock1"}));
-  EXPECT_EQ(heads.mid(31, 5), QStringList({"CREATE TABLE ObjZarizeni", "CREATE TABLE S_sirky", "CREATE TABLE NahrDily",
-                                           "CREATE TABLE Revize", "CREATE TABLE DOrerozData"}));
+  EXPECT_EQ(heads.mid(31, 6), QStringList({"CREATE TABLE ObjZarizeni", "CREATE INDEX ObjZarizeni_Id_z",
+                                           "CREATE TABLE S_sirky", "CREATE TABLE NahrDily", "CREATE TABLE Revize",
+                                           "CREATE TABLE DOrerozData"}));
   EXPECT_EQ(sql[18], "CREATE INDEX Servisy_A ON Servisy(Id_z)");
   // The definitions' own spellings of names and key names.
   EXPECT_TRUE(schema::createTableSql("C_Servisy").contains("CONSTRAINT C_Iu_PK PRIMARY KEY (Kod)"));
@@ -157,9 +158,10 @@ TEST_F(DataFileCopy, DeviceColumnsInTheirOrder) {
             QStringList({"<null>|<null>|<null>|<null>|<null>|<null>"}));
 }
 
-TEST_F(DataFileCopy, TheThreeIndexes) {
+TEST_F(DataFileCopy, TheIndexes) {
   EXPECT_EQ(rows("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name"),
-            QStringList({"S_Lock1|S_Lock", "Servisy_A|Servisy", "Zarizeni1|Zarizeni"}));
+            QStringList({"ObjZarizeni_Id_z|ObjZarizeni", "S_Lock1|S_Lock", "Servisy_A|Servisy", "Zarizeni1|Zarizeni"}));
+  EXPECT_EQ(rows("SELECT name FROM pragma_index_info('ObjZarizeni_Id_z')"), QStringList({"Id_z"}));
   EXPECT_EQ(rows("SELECT name FROM pragma_index_info('Servisy_A')"), QStringList({"Id_z"}));
   EXPECT_EQ(rows("SELECT name FROM pragma_index_info('Zarizeni1')"), QStringList({"Sekce"}));
   EXPECT_EQ(rows("SELECT name FROM pragma_index_info('S_Lock1')"), QStringList({"Funkce"}));
