@@ -389,10 +389,7 @@ void FlgEColumn::setAlignment(int a) {
 }
 
 // ---- binding ---------------------------------------------------------------------------
-void FlgEColumn::BindField(const db::Field& field) {
-  const int t = field.Type();
-  int dtyp = 0;
-  bool sized = false;
+AdoKind adoKind(int t) {
   switch (t) {
     case 2:
     case 3:
@@ -410,21 +407,39 @@ void FlgEColumn::BindField(const db::Field& field) {
     case 131:
     case 204:
     case 205:
-      dtyp = dtNum;
-      sized = true;
-      break;
+      return AdoKind::Number;
     case 7:
     case 133:
     case 134:
     case 135:
-      dtyp = dtDate;
-      break;
+      return AdoKind::Date;
     case 11:
-      dtyp = dtBool;
-      break;
+      return AdoKind::Boolean;
     case 129:
     case 200:
     case 201:
+      return AdoKind::Text;
+    default:
+      return AdoKind::Other;
+  }
+}
+
+void FlgEColumn::BindField(const db::Field& field) {
+  const int t = field.Type();
+  int dtyp = 0;
+  bool sized = false;
+  switch (adoKind(t)) {
+    case AdoKind::Number:
+      dtyp = dtNum;
+      sized = true;
+      break;
+    case AdoKind::Date:
+      dtyp = dtDate;
+      break;
+    case AdoKind::Boolean:
+      dtyp = dtBool;
+      break;
+    case AdoKind::Text:
       dtyp = (m_dtyp && *m_dtyp == dtVariant) ? dtVariant : dtAlfanum;
       sized = true;
       break;

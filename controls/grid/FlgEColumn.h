@@ -24,6 +24,11 @@ namespace tamb {
 class FlgEdit;
 class FlexGrid;
 
+// What the grid makes of a field's ADO type: numbers (with currency, decimal and the byte
+// types), dates and times, yes/no, 8-bit texts, or a type it cannot show.
+enum class AdoKind { Number, Date, Boolean, Text, Other };
+AdoKind adoKind(int adoType);
+
 class FlgEColumn {
  public:
   FlgEColumn();

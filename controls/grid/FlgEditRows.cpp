@@ -198,37 +198,17 @@ void FlgEdit::FillNewRowDefaults() {
     for (int i = 0; i < m_rs->fieldCount(); ++i) {
       const int t = m_rs->fieldInfo(i).type;
       vb::Variant v;
-      switch (t) {
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 14:
-        case 16:
-        case 17:
-        case 18:
-        case 19:
-        case 20:
-        case 21:
-        case 131:
-        case 128:
-        case 204:
-        case 205:
+      switch (adoKind(t)) {
+        case AdoKind::Number:
           v = vb::Variant(0.0);
           break;
-        case 7:
-        case 133:
-        case 134:
-        case 135:
+        case AdoKind::Date:
           v = vb::Variant::Null();
           break;
-        case 11:
+        case AdoKind::Boolean:
           v = vb::Variant(false);
           break;
-        case 129:
-        case 200:
-        case 201:
+        case AdoKind::Text:
           v = vb::Variant(QStringLiteral(" "));
           break;
         default:

@@ -27,10 +27,15 @@ namespace tamb {
 namespace flgsort {
 
 QCollator czechCollator() {
-  QCollator c{QLocale(QLocale::Czech, QLocale::CzechRepublic)};
-  c.setCaseSensitivity(Qt::CaseInsensitive);
-  c.setNumericMode(false);
-  return c;
+  // Opening a collator is costly: one per thread, made once.
+  thread_local const QCollator made = [] {
+    QCollator c{QLocale(QLocale::Czech, QLocale::CzechRepublic)};
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    c.setNumericMode(false);
+    c.compare(QStringLiteral("a"), QStringLiteral("b"));  // initialised here, not in the first sort
+    return c;
+  }();
+  return made;
 }
 
 Method methodFor(const FlgEColumn& c) {
@@ -55,16 +60,23 @@ std::vector<int> order(const std::vector<QString>& texts, Method method, int fty
   if (method == Method::Text) {
     // A stable merge sort by the collator's comparison: the parts are sorted in a few
     // threads (each with its own collator) and merged in order, equal texts keeping theirs.
-    std::vector<QString> keys(n);
-    for (int i = 0; i < n; ++i) keys[i] = vb::LTrim(texts[i]);
+    std::vector<QString> keys(texts);
+    for (QString& k : keys)
+      if (k.startsWith(u' ')) k = vb::LTrim(k);
+    // Each part sorts the texts themselves (with their row numbers), as a plain sort would,
+    // rather than numbers pointing at them: the texts stay close to where they are compared.
     auto sortPart = [&](int from, int to) {
       const QCollator coll = czechCollator();
-      auto less = [&](int a, int b) { return coll.compare(keys[a], keys[b]) < 0; };
-      auto more = [&](int a, int b) { return coll.compare(keys[b], keys[a]) < 0; };
+      std::vector<std::pair<QString, int>> part;
+      part.reserve(to - from);
+      for (int i = from; i < to; ++i) part.emplace_back(keys[i], i);
       if (descend)
-        std::stable_sort(idx.begin() + from, idx.begin() + to, more);
+        std::stable_sort(part.begin(), part.end(),
+                         [&](const auto& a, const auto& b) { return coll.compare(b.first, a.first) < 0; });
       else
-        std::stable_sort(idx.begin() + from, idx.begin() + to, less);
+        std::stable_sort(part.begin(), part.end(),
+                         [&](const auto& a, const auto& b) { return coll.compare(a.first, b.first) < 0; });
+      for (int i = from; i < to; ++i) idx[i] = part[i - from].second;
     };
     const int parts = n < 4000 ? 1 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
     if (parts == 1) {
