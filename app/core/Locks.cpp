@@ -68,6 +68,10 @@ QString SessionTableName(const QString& login) { return QStringLiteral("S_Log_")
 
 QString SessionTableSql(const QString& login) { return db::QuoteIdentifier(SessionTableName(login)); }
 
+void CreateSessionTable(db::DbConnection& conn, const QString& login) {
+  conn.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + SessionTableSql(login) + QStringLiteral(" ( Lock char(1) )"));
+}
+
 bool TestSessionAlive(db::DbConnection& conn, const QString& login) {
   try {
     conn.Execute(QStringLiteral("DROP TABLE ") + SessionTableSql(login));

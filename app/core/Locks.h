@@ -74,6 +74,10 @@ QString SessionTableName(const QString& login);
 // The same as a quoted SQL identifier ("S_Log_jan-novak", double quotes doubled).
 QString SessionTableSql(const QString& login);
 
+// Makes the session table of the login when it is missing; a table that is there (one
+// left by a session that died) is used as it is.
+void CreateSessionTable(db::DbConnection& conn, const QString& login);
+
 // The liveness test: drops the session table of the login. True when the drop is refused
 // because a living session holds the table (the table stays). False when the session is
 // dead: its table has been dropped, or it did not exist. Any other failure (a busy data

@@ -9,13 +9,12 @@ namespace izorv {
 namespace {
 
 // Runs one statement that returns the new counter value (RETURNING) to its end, so that
-// its change is committed (or stays in the caller's transaction) before we answer.
+// its change is committed (or stays in the caller's transaction) before we answer. The
+// statement stays prepared on the connection: a save that takes many numbers pays for it
+// once.
 std::optional<long> runReturningCounter(db::DbConnection& conn, const QString& sql, const QString& key) {
-  sqlite3_stmt* stmt = conn.prepareOne(sql, {vb::Variant(key)});
-  struct Finalizer {
-    sqlite3_stmt* s;
-    ~Finalizer() { sqlite3_finalize(s); }
-  } guard{stmt};
+  const db::DbConnection::CachedStatement statement = conn.cachedStatement(sql, {vb::Variant(key)});
+  sqlite3_stmt* stmt = statement.get();
   std::optional<long> value;
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {

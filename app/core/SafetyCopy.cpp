@@ -1,8 +1,11 @@
 #include "app/core/SafetyCopy.h"
 
+#include "app/core/CoreLog.h"
 #include "app/core/Globals.h"
+#include "app/core/Locks.h"
 #include "app/core/Schema.h"
 #include "platform/db/DbGateway.h"
+#include "platform/db/Recordset.h"
 #include "platform/sound/Sound.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/vbrt/RuntimeError.h"
@@ -111,6 +114,13 @@ std::optional<QString> privateDir(bool create) {
 
 QString copyPathIn(const QString& dir) { return dir + QLatin1Char('/') + schema::DataFileName; }
 
+// A copy made before the session began has no session table: the running session makes it
+// again, so that its hold proves it alive.
+void keepSessionTable(db::DbConnection& conn) {
+  if (!rsLog || rsLog->State() != db::adStateOpen || rsLog->ActiveConnection().get() != &conn || !oPristupy) return;
+  CreateSessionTable(conn, oPristupy->Login());
+}
+
 }  // namespace
 
 QString GetTempDir() { return *privateDir(true); }
@@ -152,12 +162,17 @@ bool RestoreFromTemp() {
     const QString dataFile = SafetyCopyDataFile();
 
     db::DbConnections& connections = db::DbGateway::Connections();
-    if (connections.Count() >= 1) {
-      connections.Item(1)->Close();
-      connections.Remove(1);
+    if (connections.Count() == 0) {
+      backupDatabase(copy, SQLITE_OPEN_NOFOLLOW, dataFile, 0);
+      connections.Add(dataFile, QStringLiteral("Admin"), QString(), -1, QStringLiteral("Microsoft.Jet.OLEDB.3.51"));
+      return true;
     }
-    backupDatabase(copy, SQLITE_OPEN_NOFOLLOW, dataFile, 0);
-    connections.Add(dataFile, QStringLiteral("Admin"), QString(), -1, QStringLiteral("Microsoft.Jet.OLEDB.3.51"));
+    // The first connection is closed while the copy is written and opened again on the same
+    // file, also when writing fails. Its held tables stay held throughout: the running
+    // session stays alive for the other workstations, and its windows keep their connection.
+    const std::shared_ptr<db::DbConnection> conn = connections.Item(1);
+    conn->reopen([&] { backupDatabase(copy, SQLITE_OPEN_NOFOLLOW, dataFile, 0); });
+    keepSessionTable(*conn);
     return true;
   } catch (const vb::RuntimeError& e) {
     Sound::systemBeep();
@@ -171,8 +186,9 @@ void DeleteFromTemp() {
   try {
     const std::optional<QString> dir = privateDir(false);
     if (dir) ::unlink(QFile::encodeName(copyPathIn(*dir)).constData());
-  } catch (const vb::RuntimeError&) {
-    // A folder that is not ours is left alone, silently.
+  } catch (const vb::RuntimeError& e) {
+    // A folder that is not ours is left alone; the user is not troubled with it.
+    qCWarning(lcCore) << "safety copy not deleted:" << vb::describe(e);
   }
 }
 

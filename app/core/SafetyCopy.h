@@ -38,9 +38,12 @@ QString SafetyCopyDataFile();
 // window's caption) and returns False. The data file is untouched either way.
 bool DataToTemp();
 
-// Puts the safety copy back over the data file: closes the gateway's first connection and
-// removes it, writes the copy into the data file, and opens the data file again as a
-// connection of the gateway. True on success; the safety copy stays. On any error: the
+// Puts the safety copy back over the data file: closes the gateway's first connection,
+// writes the copy into the data file, and opens the same connection again (without a
+// connection, the data file is opened as a new one). The connection's held tables stay
+// held throughout, so a running session stays alive for the other workstations; its
+// session table is made again when the copy has none. True on success; the safety copy
+// stays. On any error: the
 // system beep, "Chyba během obnovování dat ze zálohy:" CR LF and the description (critical
 // icon, title "Obnovení dat"), False.
 bool RestoreFromTemp();

@@ -1,5 +1,6 @@
 #include "platform/db/DbConnection.h"
 
+#include "platform/db/DbLog.h"
 #include "platform/db/DbValue.h"
 #include "platform/db/SqlFunctions.h"
 #include "platform/vbrt/RuntimeError.h"
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <exception>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -105,23 +107,28 @@ std::shared_ptr<DbConnection> DbConnection::open(const QString& filePath, int bu
   c->m_filePath = info.absoluteFilePath();
   c->m_dsn = c->m_filePath;
   c->m_busyTimeoutMs = busyTimeoutMs;
-  const QByteArray path = QFile::encodeName(c->m_filePath);
-  const int rc = sqlite3_open_v2(path.constData(), &c->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  c->openDatabase();
+  return c;
+}
+
+void DbConnection::openDatabase() {
+  const QByteArray path = QFile::encodeName(m_filePath);
+  const int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
-    const QString message = sqliteMessage(c->m_db);
-    sqlite3_close_v2(c->m_db);
-    c->m_db = nullptr;
+    const QString message = sqliteMessage(m_db);
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
     vb::raise(errorNumberFor(rc), dbErrorSource(),
-              QStringLiteral("Soubor s daty '%1' nelze otevřít. ").arg(filePath) + describe(errorNumberFor(rc), rc, message));
+              QStringLiteral("Soubor s daty '%1' nelze otevřít. ").arg(m_filePath) +
+                  describe(errorNumberFor(rc), rc, message));
   }
   try {
-    c->configure();
+    configure();
   } catch (...) {
-    sqlite3_close_v2(c->m_db);
-    c->m_db = nullptr;
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
     throw;
   }
-  return c;
 }
 
 DbConnection::~DbConnection() {
@@ -157,14 +164,48 @@ void DbConnection::configure() {
 void DbConnection::Close() {
   for (auto it = m_holds.begin(); it != m_holds.end(); ++it) ::close(it->fd);
   m_holds.clear();
+  closeDatabase();
+}
+
+void DbConnection::closeDatabase() {
   if (!m_db) return;
+  finalizeCachedStatements();
   if (m_level > 0) {
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    const int rc = sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Closing ends the transaction anyway; the database's journal undoes it.
+    if (rc != SQLITE_OK)
+      qCWarning(lcDb) << "rollback at the close of" << m_filePath << "failed:" << sqlite3_errmsg(m_db);
     m_level = 0;
     fireTransactionEnd(TransactionEnd::Rollback, 1);
   }
-  sqlite3_close_v2(m_db);
+  const int rc = sqlite3_close_v2(m_db);
+  if (rc != SQLITE_OK) qCWarning(lcDb) << "closing" << m_filePath << "failed:" << sqlite3_errstr(rc);
   m_db = nullptr;
+}
+
+void DbConnection::reopen(const std::function<void()>& whileClosed) {
+  closeDatabase();
+  std::exception_ptr failure;
+  QString failureText;
+  if (whileClosed) {
+    try {
+      whileClosed();
+    } catch (const std::exception& e) {
+      failure = std::current_exception();
+      failureText = vb::describe(e);
+    } catch (...) {
+      failure = std::current_exception();
+      failureText = QStringLiteral("an unknown error");
+    }
+  }
+  try {
+    openDatabase();
+  } catch (...) {
+    // Only one failure can be raised: the one that leaves the connection closed.
+    if (failure) qCWarning(lcDb) << "work while" << m_filePath << "was closed failed:" << failureText;
+    throw;
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void DbConnection::setBusyTimeout(int ms) {
@@ -236,11 +277,17 @@ sqlite3_stmt* DbConnection::prepareOne(const QString& sql, const QList<vb::Varia
     tail = next;
   }
   m_droppedTables = dropped;
+  bindAll(stmt, params);
+  return guard.release();
+}
+
+void DbConnection::bindAll(sqlite3_stmt* stmt, const QList<vb::Variant>& params) {
   // With no values given the caller binds them itself.
   const int expected = sqlite3_bind_parameter_count(stmt);
   if (!params.isEmpty() && expected != params.size())
     raiseError(errDbFailed, QStringLiteral("Příkaz SQL čeká %1 hodnot, dostal %2.").arg(expected).arg(params.size()));
   for (int i = 0; i < params.size(); ++i) {
+    int rc = SQLITE_OK;
     try {
       rc = bindVariant(stmt, i + 1, params.at(i));
     } catch (const vb::RuntimeError& e) {
@@ -248,7 +295,41 @@ sqlite3_stmt* DbConnection::prepareOne(const QString& sql, const QList<vb::Varia
     }
     if (rc != SQLITE_OK) raiseSqlite(rc);
   }
-  return guard.release();
+}
+
+DbConnection::CachedStatement DbConnection::cachedStatement(const QString& sql, const QList<vb::Variant>& params) {
+  if (!m_db) raiseError(errDbFailed, QStringLiteral("Spojení s databází je uzavřeno."));
+  auto it = m_cached.find(sql);
+  if (it != m_cached.end() && it->leased) return CachedStatement(this, prepareOne(sql, params), true);
+  if (it == m_cached.end()) it = m_cached.insert(sql, Cached{prepareOne(sql), false});
+  CachedStatement lease(this, it->stmt, false);
+  it->leased = true;
+  bindAll(it->stmt, params);  // a failure ends the lease, which makes the statement free again
+  return lease;
+}
+
+DbConnection::CachedStatement::CachedStatement(CachedStatement&& o) noexcept
+    : m_conn(o.m_conn), m_stmt(std::exchange(o.m_stmt, nullptr)), m_own(o.m_own) {}
+
+DbConnection::CachedStatement::~CachedStatement() {
+  if (!m_stmt) return;
+  if (m_own) {
+    sqlite3_finalize(m_stmt);
+    return;
+  }
+  // The connection may have closed meanwhile and finalised it: then nothing is left to do.
+  for (auto it = m_conn->m_cached.begin(); it != m_conn->m_cached.end(); ++it) {
+    if (it->stmt != m_stmt) continue;
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    it->leased = false;
+    return;
+  }
+}
+
+void DbConnection::finalizeCachedStatements() {
+  for (const Cached& c : std::as_const(m_cached)) sqlite3_finalize(c.stmt);
+  m_cached.clear();
 }
 
 void DbConnection::Execute(const QString& sql, long) { Execute(sql, QList<vb::Variant>()); }
@@ -401,10 +482,17 @@ void DbConnection::releaseTable(const QString& tableName) {
 
 bool DbConnection::isTableHeld(const QString& tableName) const {
   const int fd = ::open(QFile::encodeName(lockFileFor(tableName)).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;  // never held
+  if (fd < 0) {
+    if (errno != ENOENT)  // ENOENT: never held
+      qCWarning(lcDb) << "cannot tell whether table" << tableName << "is held:" << std::strerror(errno);
+    return false;
+  }
   const bool free = lockFile(fd, F_RDLCK);
+  const int err = errno;
   ::close(fd);
-  return !free;
+  if (!free && err != EAGAIN && err != EACCES)
+    qCWarning(lcDb) << "cannot tell whether table" << tableName << "is held:" << std::strerror(err);
+  return !free;  // a lock that cannot be tested counts as held
 }
 
 // Takes the table's lock for the time of the DROP, so that nobody starts holding the

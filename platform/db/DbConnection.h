@@ -51,6 +51,14 @@ class DbConnection : public std::enable_shared_from_this<DbConnection> {
   bool isOpen() const { return m_db != nullptr; }
   // Closes the database (held tables are released, an open transaction rolled back).
   void Close();
+  // Closes the database and opens the same file again with the same settings, running
+  // whileClosed (when given) in between: an open transaction is rolled back and kept
+  // statements are finalised as by Close, but held tables stay held all along (their locks
+  // are never let go), so that a session stays alive for the other workstations, and the
+  // recordsets opened on the connection stay on it. A failure of whileClosed raises once
+  // the file is open again. When the file cannot be opened again that failure raises and
+  // the connection stays closed, its tables still held.
+  void reopen(const std::function<void()>& whileClosed = {});
 
   void setBusyTimeout(int ms);
   int busyTimeout() const { return m_busyTimeoutMs; }
@@ -128,6 +136,28 @@ class DbConnection : public std::enable_shared_from_this<DbConnection> {
   std::shared_ptr<Recordset> PrepareRecordset(const QString& source, int cursorType, int lockType = 0,
                                               int cursorLocation = 0, long options = -1);
 
+  // A statement that runs very often (a number series, ...), prepared once per connection
+  // and kept until the connection closes, with params bound as prepareOne binds them. The
+  // lease gives the statement to one caller: it is reset and its values cleared when the
+  // lease ends, so that no read stays open. A statement of the same text already leased (a
+  // call inside another) is prepared anew for the inner caller. Errors as prepareOne.
+  class CachedStatement {
+   public:
+    CachedStatement(CachedStatement&& o) noexcept;
+    CachedStatement& operator=(CachedStatement&&) = delete;
+    CachedStatement(const CachedStatement&) = delete;
+    ~CachedStatement();
+    sqlite3_stmt* get() const { return m_stmt; }
+
+   private:
+    friend class DbConnection;
+    CachedStatement(DbConnection* conn, sqlite3_stmt* stmt, bool own) : m_conn(conn), m_stmt(stmt), m_own(own) {}
+    DbConnection* m_conn;
+    sqlite3_stmt* m_stmt;
+    bool m_own;  // prepared for this lease alone: finalised at its end
+  };
+  CachedStatement cachedStatement(const QString& sql, const QList<vb::Variant>& params);
+
   // Prepares exactly one statement (refusing trailing statements) and binds params (with
   // no params given the caller may bind the statement's placeholders itself).
   // The caller owns the statement (sqlite3_finalize). Errors go to Errors and raise; the
@@ -136,12 +166,16 @@ class DbConnection : public std::enable_shared_from_this<DbConnection> {
 
  private:
   DbConnection() = default;
+  void openDatabase();   // m_filePath, raising as open() describes
+  void closeDatabase();  // the database only; held tables stay
   void configure();
   void runPlain(const char* sql);
   void fireTransactionEnd(TransactionEnd end, int level);
   QString lockFileFor(const QString& tableName) const;
   int openLockFile(const QString& tableName) const;  // creates it when missing
   void checkDropAllowed(const QString& sql, int& probeFd);
+  void bindAll(sqlite3_stmt* stmt, const QList<vb::Variant>& params);
+  void finalizeCachedStatements();
 
   sqlite3* m_db = nullptr;
   QString m_filePath;
@@ -158,6 +192,11 @@ class DbConnection : public std::enable_shared_from_this<DbConnection> {
   };
   QHash<QString, Hold> m_holds;  // key: case-folded table name
   QStringList m_droppedTables;   // tables the last prepared statement drops
+  struct Cached {
+    sqlite3_stmt* stmt = nullptr;
+    bool leased = false;
+  };
+  QHash<QString, Cached> m_cached;  // by statement text
 };
 
 }  // namespace db

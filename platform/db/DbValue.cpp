@@ -32,9 +32,6 @@ void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
 }
 
 constexpr int64_t kEpochDays = -25569;  // 1899-12-30, the serial's day 0
-// The serials of 1.1.100 and 31.12.9999, the runtime's range of dates.
-constexpr double kFirstSerial = -657434.0;
-constexpr double kLastSerial = 2958466.0;
 
 bool isLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -67,7 +64,7 @@ char* putDigits(char* p, unsigned value, int width) {
 }
 
 // The ISO text into out (at least 19 bytes); its length. Only for serials of the
-// runtime's range.
+// runtime's range (vb::isDateSerial).
 int isoDateChars(double serial, char* out) {
   // Whole seconds, as the runtime keeps them; before day 0 the time still counts forward
   // from midnight.
@@ -100,28 +97,10 @@ int isoDateChars(double serial, char* out) {
   return static_cast<int>(p - out);
 }
 
-bool inRange(double serial) { return serial >= kFirstSerial && serial < kLastSerial; }
-
-QString isoDateTextOutsideRange(double serial) {
-  const QDateTime dt = vb::serialToDateTime(serial);
-  const QDate dd = dt.date();
-  QString text = QStringLiteral("%1-%2-%3")
-                     .arg(dd.year(), 4, 10, QLatin1Char('0'))
-                     .arg(dd.month(), 2, 10, QLatin1Char('0'))
-                     .arg(dd.day(), 2, 10, QLatin1Char('0'));
-  const QTime t = dt.time();
-  if (t.msecsSinceStartOfDay() != 0)
-    text += QStringLiteral(" %1:%2:%3")
-                .arg(t.hour(), 2, 10, QLatin1Char('0'))
-                .arg(t.minute(), 2, 10, QLatin1Char('0'))
-                .arg(t.second(), 2, 10, QLatin1Char('0'));
-  return text;
-}
-
 }  // namespace
 
 QString isoDateText(double serial) {
-  if (!inRange(serial)) return isoDateTextOutsideRange(serial);
+  if (!vb::isDateSerial(serial)) vb::raise(vb::errOverflow);
   char text[24];
   return QString::fromLatin1(text, isoDateChars(serial, text));
 }
@@ -192,12 +171,9 @@ int bindVariant(sqlite3_stmt* stmt, int index, const vb::Variant& value) {
       return sqlite3_bind_double(stmt, index, value.rawDouble());
     case vb::vbDate: {
       const double serial = value.rawDouble();
-      if (inRange(serial)) {
-        char text[24];
-        return sqlite3_bind_text64(stmt, index, text, isoDateChars(serial, text), SQLITE_TRANSIENT, SQLITE_UTF8);
-      }
-      const QByteArray text = isoDateText(serial).toUtf8();
-      return sqlite3_bind_text64(stmt, index, text.constData(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      if (!vb::isDateSerial(serial)) vb::raise(vb::errOverflow);
+      char text[24];
+      return sqlite3_bind_text64(stmt, index, text, isoDateChars(serial, text), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
     case vb::vbString: {
       const QByteArray text = value.stringRef().toUtf8();

@@ -13,7 +13,8 @@ struct sqlite3_stmt;
 
 namespace db {
 
-// The ISO text of a serial date (days since 1899-12-30, time in the fraction).
+// The ISO text of a serial date (days since 1899-12-30, time in the fraction). A serial
+// outside 1.1.100–31.12.9999 (or NaN) raises overflow (6), as the runtime's conversions do.
 QString isoDateText(double serial);
 // Reads 'YYYY-MM-DD' or 'YYYY-MM-DD HH:MM[:SS[.fraction]]' (also with a 'T', blanks around
 // it allowed, the fraction dropped); false when it is not one or names no real day or time.

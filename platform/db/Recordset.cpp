@@ -214,12 +214,15 @@ void Recordset::openInto(std::shared_ptr<RowSet>& out) {
     QHash<QString, ColumnMeta> cols;
     StmtGuard info;
     info.st = m_conn->prepareOne(QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdentifier(f.baseTable)));
-    while (sqlite3_step(info.st) == SQLITE_ROW) {
+    int rc;
+    while ((rc = sqlite3_step(info.st)) == SQLITE_ROW) {
       ColumnMeta m;
       m.notNull = sqlite3_column_int(info.st, 3) != 0;
       m.pk = sqlite3_column_int(info.st, 5);
       cols.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.st, 1))).toCaseFolded(), m);
     }
+    // A table read halfway would make the result read-only or its keys wrong.
+    if (rc != SQLITE_DONE) m_conn->raiseSqlite(sqlite3_extended_errcode(m_conn->handle()));
     tables.insert(key, cols);
     tableOrder.append(f.baseTable);
   }

@@ -67,6 +67,9 @@ enum LockTypeEnum : int {
   adLockOptimistic = 3,
   adLockBatchOptimistic = 4,
 };
+// A recordset's options compare with ADO's numbers, for code that still uses them.
+constexpr bool operator==(db::CursorType a, CursorTypeEnum b) { return static_cast<int>(a) == static_cast<int>(b); }
+constexpr bool operator==(db::LockType a, LockTypeEnum b) { return static_cast<int>(a) == static_cast<int>(b); }
 enum ObjectStateEnum : int { adStateClosed = 0, adStateOpen = 1 };
 enum RecordStatusEnum : int {
   adRecOK = 0,

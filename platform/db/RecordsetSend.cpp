@@ -140,6 +140,8 @@ void Recordset::sendRows(int affectRecords) {
   try {
     StatementCache cache(conn);
     const QString table = QuoteIdentifier(s.table);
+    std::vector<int> cols;  // reused from record to record
+    QByteArray shape;
     for (int i : order) {
       Row& r = s.rows[i];
       r.status &= ~(adRecConcurrencyViolation | adRecDBDeleted);
@@ -147,7 +149,7 @@ void Recordset::sendRows(int affectRecords) {
       const RowData& orig = r.originalData();
       const char op = (r.status & adRecDeleted) ? 'D' : (r.status & adRecNew) ? 'I' : 'U';
       // The columns written (INSERT) or compared with their originals (UPDATE, DELETE).
-      std::vector<int> cols;
+      cols.clear();
       for (int c = 0; c < nf; ++c) {
         if (!s.fields[c].sendable) continue;
         if (op == 'I' && r.values.isNull(c)) continue;
@@ -158,7 +160,8 @@ void Recordset::sendRows(int affectRecords) {
         s.markSent(i, statusBefore, conn.transactionLevel(), -1);
         continue;
       }
-      QByteArray shape(1, op);
+      shape.resize(0);  // keeps its capacity
+      shape.append(op);
       for (int c : cols) shape.append(reinterpret_cast<const char*>(&c), sizeof c);
       sqlite3_stmt* st = cache.get(shape, [&] {
         QStringList names, where;

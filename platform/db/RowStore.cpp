@@ -72,10 +72,13 @@ RowData RowData::nulls(int n) {
 
 RowData RowData::with(const std::vector<std::pair<int, Cell>>& changes) const {
   const int n = count();
-  std::vector<Stored> values(n);
+  // Rows of up to 64 columns (nearly all) are put together on the stack.
+  Stored onStack[64];
+  std::vector<Stored> onHeap(n > 64 ? n : 0);
+  Stored* values = n > 64 ? onHeap.data() : onStack;
   for (int c = 0; c < n; ++c) values[c] = at(c);
   for (const auto& [index, cell] : changes) values[index] = cell.stored();
-  return fromStored(values.data(), n);
+  return fromStored(values, n);
 }
 
 RowData RowData::copy() const {

@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include "app/core/Globals.h"
+#include "app/core/Locks.h"
 #include "app/core/SafetyCopy.h"
 #include "platform/db/DbGateway.h"
+#include "platform/db/Recordset.h"
 #include "platform/sound/Sound.h"
 #include "platform/ui/MsgBox.h"
 #include "tests/app/core/DataFileFixture.h"
@@ -81,9 +83,9 @@ TEST_F(SafetyCopyTest, TheCopyIsPrivateAndPutsTheDataBack) {
   ASSERT_EQ(exec("DELETE FROM C_Kat WHERE Kateg = 'A'"), SQLITE_OK);
 
   ASSERT_TRUE(RestoreFromTemp());
-  EXPECT_FALSE(before->isOpen());
   ASSERT_EQ(db::DbGateway::Connections().Count(), 1);
   auto after = db::DbGateway::MainConnection();
+  EXPECT_EQ(after, before);  // the same connection, opened again: open windows keep it
   EXPECT_TRUE(after->isOpen());
   EXPECT_EQ(QFileInfo(after->filePath()).canonicalFilePath(), QFileInfo(m_path).canonicalFilePath());
   EXPECT_EQ(rows("SELECT Kateg, Nazev FROM C_Kat"), QStringList({"A|před zálohou"}));
@@ -181,4 +183,60 @@ TEST_F(SafetyCopyTest, ARestoreWithoutACopyIsReportedAndKeepsTheConnection) {
   EXPECT_EQ(m_sounds.events(), QList<SoundRecorder::Event>({SoundRecorder::beepEvent()}));
   ASSERT_EQ(db::DbGateway::Connections().Count(), 1);
   EXPECT_TRUE(db::DbGateway::MainConnection()->isOpen());
+}
+
+// A running session holds its session table as the login left it; another workstation
+// tests its liveness after the data were put back, whether the copy was made during the
+// session or before it began (then the copy has no session table).
+TEST_F(SafetyCopyTest, TheRunningSessionStaysAliveThroughARestore) {
+  for (const bool copyBeforeLogin : {false, true}) {
+    SCOPED_TRACE(copyBeforeLogin ? "copy made before the login" : "copy made during the session");
+    auto conn = db::DbGateway::MainConnection();
+    if (copyBeforeLogin) ASSERT_TRUE(DataToTemp());
+    oPristupy = std::make_unique<Pristupy>();
+    oPristupy->setLogin(QStringLiteral("jan"));
+    CreateSessionTable(*conn, QStringLiteral("jan"));
+    rsLog = conn->OpenRecordset(QStringLiteral("SELECT Lock FROM ") + SessionTableSql(QStringLiteral("jan")),
+                                db::CursorType::ForwardOnly, db::LockType::Pessimistic);
+    if (!copyBeforeLogin) ASSERT_TRUE(DataToTemp());
+
+    ASSERT_TRUE(RestoreFromTemp());
+    auto other = db::DbConnection::open(m_path, 200);
+    EXPECT_TRUE(TestSessionAlive(*other, QStringLiteral("jan")));
+    EXPECT_TRUE(rows("SELECT name FROM sqlite_master WHERE name = 'S_Log_jan'").size() == 1);
+
+    // The logout lets the table go from the connection that holds it.
+    rsLog->Close();
+    rsLog.reset();
+    oPristupy.reset();
+    EXPECT_FALSE(TestSessionAlive(*other, QStringLiteral("jan")));
+  }
+}
+
+// A copy that cannot be written back leaves the data file as it was and the first
+// connection open on it, with the session still held.
+TEST_F(SafetyCopyTest, AFailedRestoreKeepsTheConnectionOpenAndTheSessionHeld) {
+  ASSERT_EQ(exec("INSERT INTO C_Kat (Kateg, Nazev) VALUES ('A', 'zůstane')"), SQLITE_OK);
+  ASSERT_TRUE(DataToTemp());
+  {
+    QFile copy(m_temp.copy());
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    copy.write(QByteArray(4096, 'x'));  // not a database
+  }
+  auto conn = db::DbGateway::MainConnection();
+  CreateSessionTable(*conn, QStringLiteral("jan"));
+  conn->holdTable(SessionTableName(QStringLiteral("jan")));
+
+  ui::MsgBoxScript boxes{ui::vbOK};
+  EXPECT_FALSE(RestoreFromTemp());
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.last().prompt.startsWith(QStringLiteral("Chyba během obnovování dat ze zálohy:\r\n")));
+  ASSERT_EQ(db::DbGateway::Connections().Count(), 1);
+  EXPECT_EQ(db::DbGateway::MainConnection(), conn);
+  ASSERT_TRUE(conn->isOpen());
+  EXPECT_NO_THROW(conn->Execute(QStringLiteral("INSERT INTO C_Kat (Kateg) VALUES ('B')")));
+  EXPECT_EQ(rows("SELECT Kateg FROM C_Kat ORDER BY Kateg"), QStringList({"A", "B"}));
+  auto other = db::DbConnection::open(m_path, 200);
+  EXPECT_TRUE(TestSessionAlive(*other, QStringLiteral("jan")));
+  conn->releaseTable(SessionTableName(QStringLiteral("jan")));
 }

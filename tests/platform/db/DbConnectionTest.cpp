@@ -155,6 +155,39 @@ TEST_F(DbConnectionTest, CommitAfterSomeoneRolledBackFailsLoudly) {
   EXPECT_EQ(a->transactionLevel(), 0);
 }
 
+// A kept statement serves one caller at a time, leaves no read open when its lease ends,
+// gets a fresh copy for a caller inside another, and goes with the connection.
+TEST_F(DbConnectionTest, KeptStatementsAreLeasedOneCallerAtATime) {
+  const QString sql = QStringLiteral("SELECT Uzivatel FROM Uzivatele WHERE Uzivatel LIKE ?");
+  a->Execute(QStringLiteral("INSERT INTO Uzivatele (Uzivatel) VALUES ('jana')"));
+  sqlite3_stmt* kept = nullptr;
+  {
+    const auto outer = a->cachedStatement(sql, {vb::Variant("ja%")});
+    kept = outer.get();
+    ASSERT_EQ(sqlite3_step(kept), SQLITE_ROW);  // a read in the middle of its rows
+    {
+      const auto inner = a->cachedStatement(sql, {vb::Variant("jan")});
+      EXPECT_NE(inner.get(), kept);
+      ASSERT_EQ(sqlite3_step(inner.get()), SQLITE_ROW);
+      EXPECT_EQ(sqlite3_step(inner.get()), SQLITE_DONE);
+    }
+    EXPECT_EQ(sqlite3_step(kept), SQLITE_ROW);  // the outer caller's read goes on undisturbed
+  }
+  // The lease ended in the middle of the rows: nothing keeps the file from a writer.
+  b->setBusyTimeout(100);
+  EXPECT_NO_THROW(b->Execute(QStringLiteral("UPDATE Uzivatele SET PocLog = 1")));
+  {
+    const auto again = a->cachedStatement(sql, {vb::Variant("nikdo")});
+    EXPECT_EQ(again.get(), kept);
+    EXPECT_EQ(sqlite3_step(again.get()), SQLITE_DONE);
+  }
+  // Wrong number of values: refused, and the statement stays usable.
+  EXPECT_EQ(failureOf([&] { a->cachedStatement(sql, {vb::Variant("a"), vb::Variant("b")}); }).number, errDbFailed);
+  EXPECT_EQ(a->cachedStatement(sql, {vb::Variant("jan")}).get(), kept);
+  a->Close();
+  EXPECT_EQ(failureOf([&] { a->cachedStatement(sql, {vb::Variant("jan")}); }).number, errDbFailed);
+}
+
 TEST_F(DbConnectionTest, BoundValuesAreStoredInTheFileForms) {
   a->Execute(QStringLiteral("INSERT INTO Ceny (Id, Cena, Platne, Dne, Pozn) VALUES (?, ?, ?, ?, ?)"),
              {vb::Variant(int32_t(1)), vb::Variant::Currency(12.34567), vb::Variant(true),

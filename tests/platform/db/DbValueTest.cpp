@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/DbValue.h"
+#include "platform/vbrt/RuntimeError.h"
 #include "platform/vbrt/Variant.h"
+#include "tests/support/TestEnv.h"
 
 #include <QDate>
 #include <cmath>
+#include <sqlite3.h>
 
 namespace {
 
@@ -71,6 +74,7 @@ TEST(DbValueTest, SerialDatesWrittenAsIsoTextAndReadBack) {
       {-1.25, "1899-12-29 06:00:00"},
       {0, "1899-12-30"},
       {-657434.0, "0100-01-01"},
+      {-657434.5, "0100-01-01 12:00:00"},
       {serialOf(9999, 12, 31, 23, 59, 59), "9999-12-31 23:59:59"},
   };
   for (const auto& c : cases) {
@@ -79,6 +83,21 @@ TEST(DbValueTest, SerialDatesWrittenAsIsoTextAndReadBack) {
     ASSERT_TRUE(db::parseIsoDate(db::isoDateText(c.serial), back)) << c.text;
     EXPECT_EQ(db::isoDateText(back), QString::fromLatin1(c.text));
   }
+}
+
+// A serial that is no date is refused as the runtime refuses it, also when it is bound.
+TEST(DbValueTest, SerialsOutsideTheCalendarOverflow) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT ?", -1, &st, nullptr), SQLITE_OK);
+  for (const double serial : {-657435.0, 2958466.0, std::nan("")}) {
+    EXPECT_EQ(testenv::errorNumberOf([&] { db::isoDateText(serial); }), vb::errOverflow) << serial;
+    EXPECT_EQ(testenv::errorNumberOf([&] { db::bindVariant(st, 1, vb::Variant::Date(serial)); }), vb::errOverflow)
+        << serial;
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
 }
 
 }  // namespace

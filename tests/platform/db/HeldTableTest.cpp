@@ -3,6 +3,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/vbrt/RuntimeError.h"
 #include "tests/platform/db/DbTestFile.h"
+#include "tests/platform/db/LogCapture.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
@@ -119,3 +120,51 @@ TEST_F(HeldTableTest, AHolderProcessThatDiesReleasesTheTable) {
 }
 
 }  // namespace
+
+// Reopening the connection (the file is replaced meanwhile) never lets a held table go: at
+// every moment, the other workstation's drop is refused. The work's failure raises after
+// the file is open again; an open transaction is rolled back.
+TEST_F(HeldTableTest, ReopeningKeepsTheTableHeldAllAlong) {
+  a->holdTable(QStringLiteral("S_Log_jan"));
+  a->BeginTrans();
+  a->Execute(QStringLiteral("INSERT INTO S_Log_jan VALUES ('X')"));
+  int ranClosed = 0;
+  a->reopen([&] {
+    ++ranClosed;
+    EXPECT_FALSE(a->isOpen());
+    EXPECT_EQ(dropError(*b, QStringLiteral("DROP TABLE S_Log_jan")), errDbCommand);
+  });
+  EXPECT_EQ(ranClosed, 1);
+  ASSERT_TRUE(a->isOpen());
+  EXPECT_EQ(a->transactionLevel(), 0);
+  EXPECT_EQ(dbtest::scalar(*b, QStringLiteral("SELECT count(*) FROM S_Log_jan")), "0");
+  EXPECT_EQ(dropError(*b, QStringLiteral("DROP TABLE S_Log_jan")), errDbCommand);
+
+  try {
+    a->reopen([] { vb::raise(75, QStringLiteral("test"), QStringLiteral("zápis selhal")); });
+    ADD_FAILURE() << "the work's failure was not raised";
+  } catch (const vb::RuntimeError& e) {
+    EXPECT_EQ(e.number(), 75);
+  }
+  ASSERT_TRUE(a->isOpen());
+  EXPECT_EQ(dropError(*b, QStringLiteral("DROP TABLE S_Log_jan")), errDbCommand);
+
+  a->releaseTable(QStringLiteral("S_Log_jan"));
+  EXPECT_EQ(dropError(*b, QStringLiteral("DROP TABLE S_Log_jan")), 0);
+}
+
+// A lock file that cannot be opened (here a link planted in its place) proves nothing: the
+// question is answered "not held" and the reason is logged, never passed over in silence.
+TEST_F(HeldTableTest, ALockFileThatCannotBeReadIsLogged) {
+  a->holdTable(QStringLiteral("S_Log_jan"));  // makes the lock folder
+  a->releaseTable(QStringLiteral("S_Log_jan"));
+  const QFileInfo data(file.path());
+  const QString folder = data.absolutePath() + QStringLiteral("/.") + data.fileName() + QStringLiteral(".locks");
+  const QString lockFile = folder + QLatin1Char('/') + QString::fromLatin1(QByteArray("s_log_eva").toHex()) + ".lock";
+  ASSERT_EQ(::symlink("/dev/null", QFile::encodeName(lockFile).constData()), 0);
+
+  dbtest::LogCapture log;
+  EXPECT_FALSE(b->isTableHeld(QStringLiteral("S_Log_eva")));
+  ASSERT_EQ(log.lines().size(), 1);
+  EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral("izorv.db: cannot tell whether table"))) << log.lines().first().toStdString();
+}
