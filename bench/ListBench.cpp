@@ -2,6 +2,7 @@
 // sections (each with a maintenance record, a document and a plan):
 //   List/Open        the list of all sections: query, recordset, grid, sort, first paint
 //   List/OpenBare    the same rows read with a bare sqlite3 loop, plus the grid's own paint
+//   List/OpenNoAlarm List/Open without the computed Alarm column
 //   Select/Section   a query-form selection on the indexed section column (compiled, bound,
 //                    opened as the list's recordset)
 //   Select/Bare      the same SELECT prepared, bound and stepped bare, rows copied
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "app/core/Globals.h"
+#include "app/devices/list/ColumnSettings.h"
 #include "app/devices/list/DeviceDeletion.h"
 #include "app/devices/list/SelectionQuery.h"
 #include "app/devices/list/frmPrehled.h"
@@ -175,6 +177,26 @@ void ListOpen(benchmark::State& state) {
   state.counters["rows"] = double(wd.list->Rows());
   memory(state);
 }
+
+// The same list without the computed Alarm column (its cost apart).
+void ListOpenNoAlarm(benchmark::State& state) {
+  World& wd = world();
+  QList<izorv::devices::ListColumn> columns = izorv::devices::DefaultColumns();
+  columns.removeFirst();
+  izorv::devices::WriteColumns(columns);
+  wd.list->ClearColumns();
+  wd.list->Run(nullptr, false);
+  for (auto _ : state) {
+    nSekce = 0;
+    wd.list->Run(nullptr, false);
+    wd.list->flgE()->repaint();
+  }
+  izorv::devices::ResetRegistru();
+  wd.list->ClearColumns();
+  wd.list->Run(nullptr, false);
+  memory(state);
+}
+BENCHMARK(ListOpenNoAlarm)->Name("List/OpenNoAlarm")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 using Value = std::variant<std::monostate, long long, double, std::string>;
 

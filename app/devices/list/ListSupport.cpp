@@ -1,5 +1,7 @@
 #include "app/devices/list/ListSupport.h"
 
+#include <QPushButton>
+
 #include "controls/inputbox/FTextBox.h"
 #include "platform/db/Recordset.h"
 
@@ -12,6 +14,14 @@ void AddSectionRows(tamb::FTextBox& box, db::Recordset& sections) {
     const QString name = nazev.isNull() || nazev.isEmpty() ? QString() : nazev.toString();
     box.AddItem((name.trimmed().isEmpty() ? QStringLiteral("Sekce ") + id : name) + QLatin1Char('\t') + id);
   }
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setAutoDefault(false);
+  b->setDefault(false);
+  return b;
 }
 
 }  // namespace izorv::devices

@@ -82,12 +82,7 @@ frmHZmeny::frmHZmeny(IListedDevices& list, QWidget* parent) : QDialog(parent), m
     m_checks.insert(letter->objectName(), letter);
   }
 
-  auto button = [this](const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-  };
+  auto button = [this](const char* name, const QString& caption) { return MakeButton(this, name, caption); };
   QPushButton* zapsat = button("cmdZapsat", QStringLiteral("&Zapsat"));
   QPushButton* cls = button("cmdCls", QStringLiteral("Vy&mazat"));
   QPushButton* storno = button("cmdStorno", QStringLiteral("&Storno"));

@@ -111,12 +111,7 @@ frmPrehledPolozky::frmPrehledPolozky(frmPrehled* list, QWidget* parent) : QDialo
   auto* cmdDn = new QToolButton(this);
   cmdDn->setObjectName(QStringLiteral("cmdDn"));
   cmdDn->setArrowType(Qt::DownArrow);
-  auto button = [this](const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-  };
+  auto button = [this](const char* name, const QString& caption) { return MakeButton(this, name, caption); };
   QPushButton* cmdReset = button("cmdReset", QStringLiteral("Výchozí nastavení"));
   QPushButton* cmdOk = button("cmdOk", QStringLiteral("OK"));
   QPushButton* cmdStorno = button("cmdStorno", QStringLiteral("Storno"));

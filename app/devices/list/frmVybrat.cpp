@@ -131,13 +131,7 @@ frmVybrat::frmVybrat(frmMdiRiruda& main) : m_main(main) {
     m_boxes[QString::fromLatin1(n)]->setMinimumWidth(ui::twipsToPixels(1300));
   for (const char* n : {"ftbTypP", "ftbTypU"}) m_boxes[QString::fromLatin1(n)]->setMinimumWidth(ui::twipsToPixels(1800));
 
-  auto button = [this](const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-  };
+  auto button = [this](const char* name, const QString& caption) { return MakeButton(this, name, caption); };
   m_cmdVybrat = button("cmdVybrat", QStringLiteral("&Vybrat"));
   m_cmdCls = button("cmdCls", QStringLiteral("Vy&mazat"));
   m_cmdStorno = button("cmdStorno", QStringLiteral("&Storno"));

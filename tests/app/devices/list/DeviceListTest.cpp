@@ -6,6 +6,7 @@
 #include "app/core/Settings.h"
 #include "app/core/SqlUtil.h"
 #include "app/devices/list/ColumnSettings.h"
+#include "app/devices/list/DeviceRegister.h"
 #include "app/devices/list/frmPrehled.h"
 #include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEdit.h"
@@ -240,4 +241,28 @@ TEST_F(DeviceList, EditingARowOpensTheCardOnlyWhileEditingIsAllowed) {
   emit frm->flgE()->RowEdit(&cancel);
   EXPECT_EQ(card.log.size(), 2);
   Neighbours::setDeviceCard(nullptr);
+}
+
+TEST_F(DeviceList, ReSortKeepsTheSortAndPutsTheCursorOnTheFoundDevice) {
+  frm->Run(nullptr, false);
+  frm->flgE()->Sort(vb::Variant(QStringLiteral("InvCis")), true);
+  ASSERT_EQ(frm->cOrder(), QStringLiteral("InvCis"));
+  // An order window changed devices: it reloads the list, finds its device and sorts again.
+  ASSERT_EQ(exec(QStringLiteral("UPDATE Zarizeni SET InvCis = 'Z9' WHERE Id = 1")), SQLITE_OK);
+  frm->flgE()->Requery();
+  frm->flgE()->Recordset()->Find(QStringLiteral("Id"), vb::Variant(int32_t(3)));
+  frm->ReSort();
+  EXPECT_TRUE(frm->lDescend());
+  EXPECT_EQ(column(QStringLiteral("InvCis")).first(), QStringLiteral("Z9"));
+  EXPECT_EQ(frm->Field(QStringLiteral("Id")).toLong(), 3);
+}
+
+TEST_F(ListWindows, InstallingTheRegisterBringsTheMenuCommandsAlive) {
+  Neighbours::setDeviceList(nullptr);
+  for (const char* item : {"mnuVyber", "mnuHZmeny", "mnuPrehPol", "mnuZrusit", "mnuZrusitVse"})
+    EXPECT_FALSE(w->ItemAvailable(QString::fromLatin1(item))) << item;
+  InstallDeviceRegister(*w);
+  for (const char* item : {"mnuVyber", "mnuHZmeny", "mnuPrehPol", "mnuZrusit", "mnuZrusitVse"})
+    EXPECT_TRUE(w->ItemAvailable(QString::fromLatin1(item))) << item;
+  EXPECT_TRUE(Neighbours::recordSelection() && Neighbours::bulkChange() && Neighbours::listColumns());
 }
