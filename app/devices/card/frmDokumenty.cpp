@@ -1,6 +1,7 @@
 #include "app/devices/card/frmDokumenty.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -124,6 +125,14 @@ frmDokumenty::frmDokumenty(DeviceCard& card, frmMdiRiruda& main) : m_card(card),
   });
   connect(m_flg, &tamb::FlgEdit::EnterCell, this, [] { NotifyViewer(); });
   connect(m_flg, &tamb::FlgEdit::RowChange, this, &frmDokumenty::menuState);
+  // The right button marks the row the commands act on and shows the menu there.
+  connect(m_flg, &tamb::FlgEdit::MouseDown, this, [this](int* button, int*) {
+    if (!button || (*button != 2 && *button != Qt::RightButton) || m_flg->Rows() <= 0) return;
+    m_flg->setMarkBack(0xFAE881u);
+    m_flg->MarkRow();
+    menuState();
+    if (m_mnuNahled->isEnabled()) m_mnuNahled->popup(QCursor::pos());
+  });
 
   auto button = [this](const char* name, const char* text) {
     auto* b = new QPushButton(QString::fromUtf8(text), this);

@@ -277,3 +277,39 @@ TEST_F(CardWindow, NextMaintenanceComesFromThePlansAndKeepsItsCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A code list in pick mode whose user adds a row and picks it.
+struct PickedOrganisation : IPickWindow {
+  bool hideMode = false;
+  bool unloaded = false;
+  void SetNovyZaznam(bool) override {}
+  void SetHideMode(bool v) override { hideMode = v; }
+  void SetRsOrg(std::shared_ptr<db::Recordset>) override {}
+  bool Run() override { return true; }
+  bool Canceled() const override { return false; }
+  long Rows() const override { return 1; }
+  vb::Variant Field(const QString&) override { return vb::Variant(int32_t(14)); }
+  void Unload() override { unloaded = true; }
+};
+
+TEST_F(CardWindow, NewItemOfACodeListIsPickedIntoTheBox) {
+  PickedOrganisation pick;
+  Neighbours::setPickWindow(PickWindow::frmCisOrg, &pick);
+  frmEditE* f = open(0);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(box("ftbVyrobce")->ListAddNewItem());  // everybody is administrator here
+  QString item;
+  emit box("ftbVyrobce")->ListNewItem(&item);
+  EXPECT_TRUE(pick.hideMode);
+  EXPECT_TRUE(pick.unloaded);
+  EXPECT_EQ(box("ftbVyrobce")->Value(), QStringLiteral("14"));
+  EXPECT_EQ(f->text(QStringLiteral("txtAdrVyr"))->toPlainText(), QStringLiteral("Dlouhá 1\n\nPraha"));
+  EXPECT_TRUE(f->HasChanges());
+  // The code lists refresh the country box only once its tab is loaded.
+  EXPECT_EQ(card->CodeListBox(QStringLiteral("ftbZeme")), nullptr);
+  EXPECT_EQ(card->CodeListBox(QStringLiteral("ftbVyrobce")), box("ftbVyrobce"));
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 
 #include "app/devices/card/frmDokumenty.h"
 #include "controls/grid/FlgEdit.h"
@@ -92,6 +93,38 @@ TEST_F(Documents, FailedSaveWritesNothingAndKeepsTheRows) {
   ASSERT_TRUE(w->SaveList());
   EXPECT_EQ(rows(QStringLiteral("SELECT Id, Nazev FROM Dokumenty WHERE Id > 6 ORDER BY Id")),
             (QStringList{"7|Servisní manuál", "8|Stejné číslo"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Documents, MenuFollowsTheRowAndReadOnlyHidesChanges) {
+  frmDokumenty* w = window();
+  QAction* zobraz = w->mnuNahled()->actions().at(0);
+  w->flg()->MoveRowCol(1, 1);
+  emit w->mnuNahled()->aboutToShow();
+  EXPECT_EQ(zobraz->text(), QStringLiteral("Otevřít dokument"));
+  w->flg()->MoveRowCol(2, 1);
+  emit w->mnuNahled()->aboutToShow();
+  EXPECT_EQ(zobraz->text(), QStringLiteral("Zobrazit náhled"));
+  card->documents()->Unload();
+  card->form()->Unload();
+  settle();
+
+  // On a workstation in remote access a device not checked out is read-only here.
+  lInternet = true;
+  card->SetProhlizeni(true, true, true);
+  select(1);
+  ASSERT_TRUE(card->Run());
+  settle();
+  card->documents()->Load();
+  w = card->documents()->window();
+  ASSERT_TRUE(w && w->Prepare());
+  EXPECT_TRUE(w->ReadOnly());
+  EXPECT_FALSE(w->flg()->EnableEdit());
+  EXPECT_FALSE(w->mnuNahled()->actions().at(1)->isVisible());
+  EXPECT_EQ(value("SELECT count(*) FROM S_Lock WHERE Funkce = 'Dokumenty'"), QStringLiteral("0"));
 }
 
 }  // namespace
