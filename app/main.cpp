@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/codelists/CodeLists.h"
+#include "app/devices/list/DeviceRegister.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "platform/vbrt/Regional.h"
 
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
 
   frmMdiRiruda mainWindow;
   izorv::codelists::CodeLists codeLists(&mainWindow);
+  // The device list is the start window: the login opens it.
+  izorv::devices::InstallDeviceRegister(mainWindow);
   mainWindow.MDIForm_Load();
   return app.exec();
 }

@@ -22,6 +22,20 @@ namespace tamb {
 class FTextBox;
 }
 
+// A condition handed from one window to another: SQL text with ? placeholders and the values
+// bound to them, in order. A value never stands inside the text.
+struct SqlCondition {
+  QString sql;
+  QList<vb::Variant> values;
+  bool isEmpty() const { return sql.isEmpty(); }
+  // Appends another condition's text and values.
+  SqlCondition& operator+=(const SqlCondition& other) {
+    sql += other.sql;
+    values += other.values;
+    return *this;
+  }
+};
+
 // ----- Ways of opening a window --------------------------------------------------------
 
 // A window that opens through its public Run: it checks the user's right, takes its lock
@@ -86,11 +100,12 @@ class IDeviceList {
   virtual void ClearColumns() = 0;
 
   // The SELECT ... FROM part of the list's query (ending in a blank), and the condition
-  // appended after the section condition (a record selection's filter, else empty).
+  // appended after the section condition (a record selection's filter starting with
+  // " AND ", with its bound values; else empty).
   virtual QString cSelect() const = 0;
   virtual void setCSelect(const QString& value) = 0;
-  virtual QString cWhere() const = 0;
-  virtual void setCWhere(const QString& value) = 0;
+  virtual SqlCondition cWhere() const = 0;
+  virtual void setCWhere(const SqlCondition& value) = 0;
 
   // Fills the list from rs; with nullptr it builds the list of the current section itself.
   // The second argument is not read; callers pass false.
@@ -133,6 +148,8 @@ class IDeviceCard : public IChildWindow {
     (void)name;
     return nullptr;
   }
+  // The device shown on the card (0 for a new card not yet stored).
+  virtual long IdZarizeni() const = 0;
 };
 
 // The main window's "Náhled" handlers, written with the device card.

@@ -8,7 +8,6 @@
 #include "app/shell/Login.h"
 #include "app/shell/Neighbours.h"
 #include "app/shell/ShellSql.h"
-#include "app/shell/frmPrehled.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "platform/db/DbGateway.h"
 #include "platform/db/Recordset.h"
@@ -119,14 +118,22 @@ void SwitchSection(frmMdiRiruda& w, int Index) {
   w.SetSectionCaption(SectionTitle(nSekce));
 
   if (IDeviceList* list = Neighbours::deviceList()) {
-    const QString sql = list->cSelect() + SectionCondition(nSekce) + list->cWhere();
-    list->Run(conn.OpenRecordset(sql, 3, 4, 3, 0, -1), false);
+    const SqlCondition where = list->cWhere();
+    const QString sql = list->cSelect() + SectionCondition(nSekce) + where.sql;
+    list->Run(conn.OpenRecordset(sql, where.values, 3, 4, 3, 0, -1), false);
     list->NastavMenu();
   }
   RegistrySetValue(HKEY_CURRENT_USER, PFieldsKey(), QStringLiteral("Sekce"), REG_SZ, vb::Variant(QString::number(nSekce)));
   hourglass.release();
   IDeviceList* list = Neighbours::deviceList();
   w.SetStatusPanel(1, QStringLiteral("Počet záznamů: ") + QString::number(list ? list->Rows() : 0));
+}
+
+QString SectionCondition(int section) {
+  if (section == 0) return QStringLiteral("WHERE  Sekce = Sekce ");
+  // No section open to the user: an empty register, never all records.
+  if (section == kNoSection) return QStringLiteral("WHERE  1 = 0 ");
+  return QStringLiteral("WHERE  Sekce = ") + QString::number(section) + QLatin1Char(' ');
 }
 
 }  // namespace izorv::shell

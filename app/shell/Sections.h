@@ -25,4 +25,9 @@ void NastavMenuSkupin(frmMdiRiruda& w);
 // item's Tag). A section that is not open to the user gives way as at login (ChooseSection).
 void SwitchSection(frmMdiRiruda& w, int Index);
 
+// The condition on the register section that follows the device list's SELECT text:
+// "WHERE  Sekce = " + n + " " for a section, "WHERE  Sekce = Sekce " for all records, and a
+// condition no row meets for kNoSection (no section is open to the user).
+QString SectionCondition(int section);
+
 }  // namespace izorv::shell

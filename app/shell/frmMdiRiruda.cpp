@@ -35,7 +35,6 @@
 #include "app/shell/Neighbours.h"
 #include "app/shell/frmAbout.h"
 #include "app/shell/frmConnect.h"
-#include "app/shell/frmPrehled.h"
 #include "platform/sound/Sound.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Twips.h"
@@ -138,8 +137,6 @@ void frmMdiRiruda::MDIForm_Load() {
   }
   m_started = true;
   izorv::shell::InstallDataPathDialog(*this, QCoreApplication::applicationDirPath());
-  // The device list, opened by the login.
-  if (!Neighbours::deviceList()) izorv::shell::InstallDeviceList(*this);
   // The sleep settings act through the system's power manager (or nothing without one).
   auto* service = power::createPowerService(this).release();
   new izorv::shell::PowerControl(*this, service);

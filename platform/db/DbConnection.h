@@ -109,6 +109,9 @@ class DbConnection : public std::enable_shared_from_this<DbConnection> {
   // Recordsets (implemented with Recordset). Arguments are ADO's; 0 = the default.
   std::shared_ptr<Recordset> OpenRecordset(const QString& source, int cursorType = 0, int lockType = 0,
                                            int cursorLocation = 0, long maxRecords = 0, long options = -1);
+  // The same with values bound to the source's ? placeholders.
+  std::shared_ptr<Recordset> OpenRecordset(const QString& source, const QList<vb::Variant>& params, int cursorType,
+                                           int lockType, int cursorLocation, long maxRecords = 0, long options = -1);
   std::shared_ptr<Recordset> PrepareRecordset(const QString& source, int cursorType = 0, int lockType = 0,
                                               int cursorLocation = 0, long options = -1);
 

@@ -568,6 +568,16 @@ std::shared_ptr<Recordset> DbConnection::OpenRecordset(const QString& source, in
   return rs;
 }
 
+std::shared_ptr<Recordset> DbConnection::OpenRecordset(const QString& source, const QList<vb::Variant>& params,
+                                                       int cursorType, int lockType, int cursorLocation,
+                                                       long maxRecords, long options) {
+  auto rs = PrepareRecordset(source, cursorType, lockType, cursorLocation, options);
+  rs->setParameters(params);
+  rs->setMaxRecords(maxRecords);
+  rs->Open();
+  return rs;
+}
+
 // ---------------------------------------------------------------------------------------
 // Fields
 
@@ -629,7 +639,7 @@ void Recordset::openInto(std::shared_ptr<RowSet>& out) {
   auto set = std::make_shared<RowSet>();
   set->conn = m_conn;
   StmtGuard guard;
-  guard.st = m_conn->prepareOne(m_source);
+  guard.st = m_conn->prepareOne(m_source, m_parameters);
   sqlite3_stmt* st = guard.st;
   const int n = sqlite3_column_count(st);
   if (n == 0) raise(errDbFailed, QStringLiteral("Příkaz nevrací žádné záznamy."));
@@ -892,6 +902,7 @@ std::shared_ptr<Recordset> Recordset::Clone() {
   requireOpen();
   auto c = std::make_shared<Recordset>(m_conn, m_source, m_cursorType, m_lockType, m_cursorLocation, m_options);
   c->m_maxRecords = m_maxRecords;
+  c->m_parameters = m_parameters;
   c->m_set = m_set;
   c->moveTo(c->nextVisible(0, 1));
   return c;

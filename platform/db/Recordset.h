@@ -137,6 +137,9 @@ class Recordset {
   int CursorType() const { return m_cursorType; }
   int LockType() const { return m_lockType; }
   long MaxRecords() const { return m_maxRecords; }
+  // Values bound to the source's ? placeholders at Open and Requery.
+  const QList<vb::Variant>& Parameters() const { return m_parameters; }
+  void setParameters(const QList<vb::Variant>& values) { m_parameters = values; }
   void setMaxRecords(long n) { m_maxRecords = n; }  // 0 = no limit; takes effect at Open
   std::shared_ptr<DbConnection> ActiveConnection() const { return m_conn; }
 
@@ -208,6 +211,7 @@ class Recordset {
 
   std::shared_ptr<DbConnection> m_conn;
   QString m_source;
+  QList<vb::Variant> m_parameters;
   int m_cursorType;
   int m_lockType;
   int m_cursorLocation;

@@ -255,9 +255,9 @@ TEST_F(Login, TheSectionMenuFollowsTheRights) {
 // A device list that shows what it was given.
 struct QueryingList : shelltest::FakeDeviceList {
   using FakeDeviceList::FakeDeviceList;
-  QString where;
+  SqlCondition where;
   QString cSelect() const override { return QStringLiteral("SELECT Id FROM Zarizeni "); }
-  QString cWhere() const override { return where; }
+  SqlCondition cWhere() const override { return where; }
   void Run(std::shared_ptr<db::Recordset> rs, bool) override {
     log << (rs ? QString::number(rs->RecordCount()) : QStringLiteral("own"));
   }
@@ -280,9 +280,9 @@ TEST_F(Login, SwitchingTheSectionFiltersTheListAndIsRemembered) {
   izorv::shell::SwitchSection(*w, 2);
   EXPECT_EQ(nSekce, 7);
   // A record selection's filter survives the switch.
-  list.where = QStringLiteral("AND Nazev = 'c'");
+  list.where = SqlCondition{QStringLiteral("AND Nazev = ?"), {vb::Variant(QStringLiteral("c"))}};
   izorv::shell::SwitchSection(*w, 2);
-  list.where.clear();
+  list.where = {};
   izorv::shell::SwitchSection(*w, 0);
   EXPECT_EQ(log, (QStringList{QStringLiteral("2"), QStringLiteral("list.NastavMenu"), QStringLiteral("1"),
                               QStringLiteral("list.NastavMenu"), QStringLiteral("3"), QStringLiteral("list.NastavMenu")}));

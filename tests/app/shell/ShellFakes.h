@@ -39,8 +39,8 @@ struct FakeDeviceList : IDeviceList {
   void ClearColumns() override { log << QStringLiteral("list.ClearColumns"); }
   QString cSelect() const override { return {}; }
   void setCSelect(const QString&) override {}
-  QString cWhere() const override { return {}; }
-  void setCWhere(const QString&) override {}
+  SqlCondition cWhere() const override { return {}; }
+  void setCWhere(const SqlCondition&) override {}
   void Run(std::shared_ptr<db::Recordset>, bool) override { log << QStringLiteral("list.Run"); }
   void NastavMenu() override { log << QStringLiteral("list.NastavMenu"); }
   void Delete() override { log << QStringLiteral("list.Delete"); }
@@ -74,6 +74,8 @@ struct FakeCard : IDeviceCard {
     log << QStringLiteral("card.Run");
     return true;
   }
+  long id = 0;
+  long IdZarizeni() const override { return id; }
 };
 
 struct FakeRunWindow : IRunWindow {
