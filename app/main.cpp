@@ -3,6 +3,7 @@
 
 #include "app/codelists/CodeLists.h"
 #include "app/devices/list/DeviceRegister.h"
+#include "app/servicing/inspections/Inspections.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "platform/vbrt/Regional.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
 
   frmMdiRiruda mainWindow;
   izorv::codelists::CodeLists codeLists(&mainWindow);
+  izorv::inspections::Inspections inspections(&mainWindow);
   // The device list is the start window: the login opens it.
   izorv::devices::InstallDeviceRegister(mainWindow);
   mainWindow.MDIForm_Load();
