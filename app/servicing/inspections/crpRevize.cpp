@@ -60,6 +60,10 @@ std::shared_ptr<report::ReportDefinition> build() {
   d->reportHeader.height = 0;
   d->reportFooter.height = 226;
   d->pageFooter.height = 695;
+  // Both footers are empty; hidden, they leave their room to a defect text that grows, so
+  // that the report stays on its one page.
+  d->reportFooter.hidden = true;
+  d->pageFooter.hidden = true;
 
   report::Band& b = d->detail;
   b.height = 15040;

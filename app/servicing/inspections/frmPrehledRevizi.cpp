@@ -1,6 +1,7 @@
 #include "app/servicing/inspections/frmPrehledRevizi.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>

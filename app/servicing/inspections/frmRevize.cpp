@@ -12,6 +12,7 @@
 
 #include "app/core/Globals.h"
 #include "app/core/Locks.h"
+#include "app/core/SqlUtil.h"
 #include "app/core/WarningTone.h"
 #include "app/servicing/inspections/InspectionsLog.h"
 #include "app/servicing/inspections/ReportSave.h"
@@ -40,6 +41,9 @@ const QString kTechnicianList = QStringLiteral("SELECT revtechnik, technik, pris
 const QString kVerdictList = u("SELECT 'Je' FROM S_Verze union select 'Není' FROM S_Verze");
 
 QString text(const vb::Variant& v) { return v.isNull() || v.isEmpty() ? QString() : v.toString(); }
+
+// The login under which the user's locks are kept.
+QString login() { return oPristupy ? oPristupy->Login() : CurrentUserName(); }
 
 bool onRow(const std::shared_ptr<db::Recordset>& rs) { return rs && !rs->isEOF() && !rs->isBOF(); }
 
@@ -402,7 +406,7 @@ bool frmRevize::Prepare(bool ReadOnly) {
       if (!oPristupy->IsEnable(kRightRevize)) return false;
       m_readOnly = oPristupy->IsROnly(kRightRevize, vb::Variant(int32_t(id)));
       if (!m_readOnly) {
-        if (!AcquireLock(kLockName, vb::Variant(int32_t(id)))) return false;
+        if (!AcquireLock(*db::DbGateway::MainConnection(), login(), kLockName, vb::Variant(int32_t(id)))) return false;
         m_lockedId = id;
       }
       return true;
@@ -583,6 +587,9 @@ void frmRevize::ftbRevizak_ListChanged() {
 bool frmRevize::Zapis() {
   ReportValues v;
   auto val = [this](const char* n) { return box(QString::fromLatin1(n))->varValue(); };
+  // A stored technician (or verdict) that the list no longer holds is shown, and is saved
+  // as shown, not emptied.
+  for (const char* n : {"ftbRevizak", "ftbProvoz"}) box(QString::fromLatin1(n))->setListCheckValue(false);
   v.DRevize = val("ftbDRevize");
   v.DPRevize = val("ftbDPRevize");
   v.ZodpPracovnik = val("ftbZodpPracovnik");
@@ -602,12 +609,12 @@ bool frmRevize::Zapis() {
   v.Odstranil = val("ftbOdstranil");
   v.DOdstraneni = val("ftbDOdstraneni");
   v.Dz = val("ftbNdz");
+  for (const char* n : {"ftbRevizak", "ftbProvoz"}) box(QString::fromLatin1(n))->setListCheckValue(true);
 
   SaveOutcome out;
   {
     ui::LongWork work;
-    out = SaveReport(*db::DbGateway::MainConnection(), oPristupy ? oPristupy->Login() : QString(), lNovyZaznam, lInternet,
-                     IdZ, IdR, v);
+    out = SaveReport(*db::DbGateway::MainConnection(), login(), lNovyZaznam, lInternet, IdZ, IdR, v);
   }
   switch (out.result) {
     case SaveOutcome::Saved:
@@ -696,7 +703,7 @@ void frmRevize::done(int r) {
 void frmRevize::releaseLock() {
   if (m_lockedId < 0) return;
   try {
-    ReleaseLock(kLockName, vb::Variant(int32_t(m_lockedId)));
+    ReleaseLock(*db::DbGateway::MainConnection(), login(), kLockName, vb::Variant(int32_t(m_lockedId)));
   } catch (const std::exception& e) {
     qCWarning(lcInspections) << "releasing the lock of report" << m_lockedId << "failed:" << vb::describe(e);
   }

@@ -76,7 +76,9 @@ TEST_F(EditorTest, OpeningRules) {
     } else {
       EXPECT_TRUE(boxes.boxes().isEmpty());
     }
-    if (c.opens) EXPECT_EQ(w->ReadOnly(), c.readOnly);
+    if (c.opens) {
+      EXPECT_EQ(w->ReadOnly(), c.readOnly);
+    }
   }
   // An edit takes the record lock, a view takes none.
   EXPECT_EQ(rows("SELECT Id FROM S_Lock ORDER BY Id"), QStringList({"0", "2", "3"}));
@@ -105,8 +107,8 @@ TEST_F(EditorTest, ANewReportShowsTheDeviceTheClassLimitsAndTheDefaults) {
   auto w = opened();
   EXPECT_EQ(w->windowTitle(), u("Navedení nové revizní zprávy"));
   EXPECT_EQ(value(*w, "ftbID"), "");
-  EXPECT_EQ(value(*w, "ftbDRevize"), "29/02/2024");
-  EXPECT_EQ(value(*w, "ftbDPRevize"), "28/02/2025");
+  EXPECT_EQ(value(*w, "ftbDRevize"), "29.02.2024");
+  EXPECT_EQ(value(*w, "ftbDPRevize"), "28.02.2025");
   EXPECT_EQ(value(*w, "ftbNio"), ">20");
   EXPECT_EQ(value(*w, "ftbKontrola"), u("Bez závad"));
   for (const char* b : {"ftbProvoz", "ftbRevizak", "ftbVypracoval", "ftbPristroj", "ftbSestra", "ftbNoov"})
@@ -149,10 +151,10 @@ TEST_F(EditorTest, ModesOfAnExistingReport) {
     EXPECT_EQ(value(*w, "ftbID"), "5");
     // The stored technician stands although the list no longer has him; so do the two
     // values the technician's choice would fill.
-    EXPECT_EQ(value(*w, "ftbRevizak"), u("Bývalý technik"));
+    EXPECT_EQ(w->box("ftbRevizak")->FormValue(), u("Bývalý technik"));
     EXPECT_EQ(value(*w, "ftbVypracoval"), u("Jana Malá"));
     EXPECT_EQ(value(*w, "ftbProvoz"), "Je");
-    EXPECT_EQ(value(*w, "ftbDPRevize"), "01/03/2025");
+    EXPECT_EQ(value(*w, "ftbDPRevize"), "01.03.2025");
     EXPECT_EQ(w->txtZavada()->toPlainText(), u("Prasklý kryt"));
     EXPECT_FALSE(w->FormChanged());
     EXPECT_TRUE(w->findChild<QPushButton*>("cmdZapis")->isEnabled());
@@ -259,7 +261,8 @@ TEST_F(EditorTest, AReactivationAfterASaveShowsWhatWasSaved) {
   w->Form_Activate();
   EXPECT_EQ(value(*w, "ftbNoov"), "0,09");
   ASSERT_TRUE(w->Zapis());
-  EXPECT_EQ(rows("SELECT Oov FROM Revize WHERE Id=5"), QStringList({"0,09"}));
+  // The technician who is no longer in the list stays stored.
+  EXPECT_EQ(rows("SELECT Oov, Revizak, Provoz FROM Revize WHERE Id=5"), QStringList({u("0,09|Bývalý technik|1")}));
 }
 
 TEST_F(EditorTest, FieldBehaviours) {
@@ -270,11 +273,11 @@ TEST_F(EditorTest, FieldBehaviours) {
   EXPECT_EQ(value(*w, "ftbVypracoval"), "Karel Dub");
   EXPECT_EQ(value(*w, "ftbPristroj"), "Fluke ESA 615");
   // An emptied next-inspection date is refilled from the inspection date on leaving.
-  w->box("ftbDRevize")->setValue(QStringLiteral("15/06/2024"));
+  w->box("ftbDRevize")->setValue(QStringLiteral("15.06.2024"));
   w->box("ftbDPRevize")->Clear();
   bool cancel = false;
   emit w->box("ftbDPRevize")->ValidateEx(&cancel);
-  EXPECT_EQ(value(*w, "ftbDPRevize"), "15/06/2025");
+  EXPECT_EQ(value(*w, "ftbDPRevize"), "15.06.2025");
   EXPECT_FALSE(cancel);
   // The defect text takes at most 255 characters.
   w->txtZavada()->setPlainText(QString(300, QLatin1Char('x')));

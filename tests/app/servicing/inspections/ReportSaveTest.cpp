@@ -18,7 +18,13 @@ class ReportSaveTest : public InspectionTest {
   }
   QString series() { return rows("SELECT Hodnota FROM S_Id WHERE Kod='IdRevize'").value(0); }
 
-  ReportValues values{.Io = vb::Variant(QStringLiteral(">20")), .Kontrola = vb::Variant(u("Bez závad"))};
+  void SetUp() override {
+    InspectionTest::SetUp();
+    values.Io = vb::Variant(QStringLiteral(">20"));
+    values.Kontrola = vb::Variant(u("Bez závad"));
+  }
+
+  ReportValues values;
 };
 
 TEST_F(ReportSaveTest, NumbersFromTheSeriesInCentralOperationAndZeroInRemoteAccess) {
@@ -105,7 +111,7 @@ TEST_F(ReportSaveTest, WritesTheColumnsAsTyped) {
     ASSERT_EQ(save(false, 3).result, SaveOutcome::Saved);
     EXPECT_EQ(rows("SELECT Provoz FROM Revize WHERE Id=3"), QStringList({v.stored})) << v.provoz.toStdString();
   }
-  EXPECT_EQ(rows("SELECT DRevize, coalesce(DPRevize,'<null>'), Oov, Popa, Io, Revizak, Zavada, Dz, Stav FROM Revize"),
+  EXPECT_EQ(rows("SELECT DRevize, coalesce(DPRevize,'<null>'), Oov, Popa, Io, Revizak, Zavada, Dz, coalesce(Stav,'') FROM Revize"),
             QStringList({u("2025-02-28|<null>|<0,2 Ω|žluťoučký!|>20|O'Brien||0,05|")}));
 }
 
