@@ -84,7 +84,7 @@ frmPrehledRevizi::frmPrehledRevizi(QWidget* parent) : QDialog(parent) {
   main->addWidget(m_flg, 1);
   main->addLayout(buttons);
   setMinimumSize(kMinWidth, kMinHeight);
-  resize(900, 480);
+  resize(1000, 480);
 
   m_mnuFunkce = new QMenu(u("Funkce"), this);
   m_mnuFunkce->setObjectName(QStringLiteral("mnuFunkce"));
