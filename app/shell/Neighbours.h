@@ -149,7 +149,7 @@ class IDeviceCard : public IChildWindow {
     return nullptr;
   }
   // The device shown on the card (0 for a new card not yet stored).
-  virtual long IdZarizeni() const = 0;
+  virtual long IdZarizeni() const { return 0; }
 };
 
 // The main window's "Náhled" handlers, written with the device card.

@@ -24,6 +24,8 @@ bool Inspections::Run(bool ViewOnly) {
   return editor.Run(ViewOnly);
 }
 
+frmPrehledRevizi* Inspections::nonModal() const { return m_nonModal.data(); }
+
 bool Inspections::Loaded() const { return m_nonModal && m_nonModal->Loaded(); }
 
 void Inspections::Unload() {

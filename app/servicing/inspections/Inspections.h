@@ -33,7 +33,7 @@ class Inspections : public IInspectionReport, public IInspectionOverview {
   void ShowModal() override;
 
   // The non-modal overview, while it is open.
-  frmPrehledRevizi* nonModal() const { return m_nonModal; }
+  frmPrehledRevizi* nonModal() const;
 
  private:
   QWidget* m_parent;

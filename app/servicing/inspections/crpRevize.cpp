@@ -3,7 +3,7 @@
 #include "app/core/Pristupy.h"
 #include "app/core/SqlUtil.h"
 #include "app/reports/ReportRun.h"
-#include "app/servicing/inspections/InspectionsLog.h"
+#include "app/servicing/inspections/Values.h"
 #include "platform/db/Recordset.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportDefinition.h"
@@ -40,16 +40,6 @@ ReportItem value(int top, int left, int width, int height, const char* field, Al
                  const QString& format = QString()) {
   return ReportItem::field(at(top, left, width, height), QString::fromLatin1(field), kValue, a, format);
 }
-
-bool truthy(const vb::Variant& v) {
-  if (v.isNull() || v.isEmpty()) return false;
-  if (v.isBoolean()) return v.toBool();
-  if (v.isNumber()) return v.toDouble() != 0;
-  const QString t = v.toString().trimmed();
-  return t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || (!t.isEmpty() && t != QLatin1String("0"));
-}
-
-QString text(const vb::Variant& v) { return v.isNull() || v.isEmpty() ? QString() : v.toString(); }
 
 std::shared_ptr<report::ReportDefinition> build() {
   auto d = std::make_shared<report::ReportDefinition>();
@@ -192,15 +182,10 @@ constexpr Lookup kLookups[] = {
     {"C_Trida", "Trida", "Trida", true},
 };
 
-bool hasRow(const std::shared_ptr<RecordsetRows>& rows) {
-  db::Recordset& rs = rows->recordset();
-  return !rs.isEOF() && !rs.isBOF();
-}
-
 // A key of the device row: its decimal number (0 when empty) or its text as an SQL literal
 // (an apostrophe doubled; '' when empty).
 QString keyLiteral(db::Recordset& device, const QString& field, bool textKey) {
-  const vb::Variant key = device.isEOF() || device.isBOF() ? vb::Variant() : device.field(field).Value();
+  const vb::Variant key = onRow(device) ? device.field(field).Value() : vb::Variant();
   if (textKey) return SqlLiteral(vb::Variant(text(key)));
   if (key.isNull() || key.isEmpty()) return QStringLiteral("0");
   return QString::number(key.toLong());
@@ -210,11 +195,11 @@ QString keyLiteral(db::Recordset& device, const QString& field, bool textKey) {
 std::shared_ptr<RecordsetRows> openOrBlank(ReportRun& run, const QString& table, const QString& keyColumn,
                                            const QString& keyLiteralText) {
   auto rows = run.open(QStringLiteral("SELECT * FROM %1 WHERE %2 = %3").arg(table, keyColumn, keyLiteralText));
-  if (hasRow(rows)) return rows;
+  if (onRow(rows->recordset())) return rows;
   auto whole = run.open(QStringLiteral("SELECT * FROM %1").arg(table));
   db::Recordset& all = whole->recordset();
   QString sql = EmptyRowSelect(table, all);
-  if (hasRow(whole)) sql += QStringLiteral(" where %1=%2").arg(keyColumn, SqlLiteral(all.field(keyColumn).Value()));
+  if (onRow(all)) sql += QStringLiteral(" where %1=%2").arg(keyColumn, SqlLiteral(all.field(keyColumn).Value()));
   return run.open(sql, 0, 0, 0);
 }
 
@@ -224,7 +209,7 @@ bool print(long reportNumber, std::optional<long> deviceId) {
     long device = 0;
     if (deviceId) {
       device = *deviceId;
-    } else if (hasRow(revize)) {
+    } else if (onRow(revize->recordset())) {
       const vb::Variant v = revize->recordset().field(QStringLiteral("Id_z")).Value();
       device = v.isNull() || v.isEmpty() ? 0 : v.toLong();
     }

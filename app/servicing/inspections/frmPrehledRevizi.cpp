@@ -12,6 +12,7 @@
 #include "app/core/LayoutRows.h"
 #include "app/core/WarningTone.h"
 #include "app/servicing/inspections/InspectionsLog.h"
+#include "app/servicing/inspections/Values.h"
 #include "app/servicing/inspections/crpRevize.h"
 #include "app/servicing/inspections/frmRevize.h"
 #include "app/shell/Neighbours.h"
@@ -28,7 +29,6 @@ namespace izorv::inspections {
 namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
-QString text(const vb::Variant& v) { return v.isNull() || v.isEmpty() ? QString() : v.toString(); }
 
 constexpr int kRightRevize = Pristupy::Revize;
 const QString kSelect =
@@ -110,8 +110,7 @@ frmPrehledRevizi::frmPrehledRevizi(QWidget* parent) : QDialog(parent) {
   connect(m_flg, &tamb::FlgEdit::RowChange, this, [this] { NastavMenu(); });
   connect(m_flg, &tamb::FlgEdit::ReadVirtualData, this, [this](vb::Variant* value, tamb::FlgEColumn* col, int) {
     if (col && col->Name().compare(QLatin1String("Provoz"), Qt::CaseInsensitive) == 0) {
-      const vb::Variant v = m_flg->Recordset()->field(QStringLiteral("Provoz")).Value();
-      const bool yes = !v.isNull() && !v.isEmpty() && v.toDouble() != 0;
+      const bool yes = truthy(m_flg->Recordset()->field(QStringLiteral("Provoz")).Value());
       *value = vb::Variant(yes ? QStringLiteral("Ano") : QStringLiteral("Ne"));
     }
   });
@@ -188,8 +187,7 @@ void frmPrehledRevizi::Form_Activate() {
 }
 
 bool frmPrehledRevizi::currentRow() const {
-  auto rs = m_flg->Recordset();
-  return rs && m_flg->Rows() > 0 && !rs->isEOF() && !rs->isBOF();
+  return m_flg->Rows() > 0 && onRow(m_flg->Recordset());
 }
 
 void frmPrehledRevizi::NastavMenu() {

@@ -16,6 +16,7 @@
 #include "app/core/WarningTone.h"
 #include "app/servicing/inspections/InspectionsLog.h"
 #include "app/servicing/inspections/ReportSave.h"
+#include "app/servicing/inspections/Values.h"
 #include "app/servicing/inspections/crpRevize.h"
 #include "app/shell/Neighbours.h"
 #include "controls/inputbox/FTextBox.h"
@@ -40,18 +41,8 @@ const QString kLockName = QStringLiteral("Revize");
 const QString kTechnicianList = QStringLiteral("SELECT revtechnik, technik, pristroj FROM C_Technici order by revtechnik");
 const QString kVerdictList = u("SELECT 'Je' FROM S_Verze union select 'Není' FROM S_Verze");
 
-QString text(const vb::Variant& v) { return v.isNull() || v.isEmpty() ? QString() : v.toString(); }
-
 // The login under which the user's locks are kept.
 QString login() { return oPristupy ? oPristupy->Login() : CurrentUserName(); }
-
-bool onRow(const std::shared_ptr<db::Recordset>& rs) { return rs && !rs->isEOF() && !rs->isBOF(); }
-
-bool truthy(const vb::Variant& v) {
-  if (v.isNull() || v.isEmpty()) return false;
-  if (v.isBoolean()) return v.toBool();
-  return v.toDouble() != 0;
-}
 
 // The single row of a lookup by one bound key; nullptr when the key is empty or no row matches.
 std::shared_ptr<db::Recordset> lookup(const QString& sql, const vb::Variant& key) {
