@@ -253,46 +253,49 @@ void frmPrehledRevizi::mnuUprav_Click() {
   requery();
 }
 
-void frmPrehledRevizi::mnuZamkni_Click() {
-  if (!currentRow()) return;
+// The current row's report number for a check-out or check-in; none (after the warning
+// tone) when the row has no number.
+std::optional<long> frmPrehledRevizi::rowNumber() const {
+  if (!currentRow()) return std::nullopt;
   const vb::Variant id = m_flg->Recordset()->field(QStringLiteral("Id")).Value();
   if (id.isNull()) {
     WarningTone();
-    return;
+    return std::nullopt;
   }
+  return id.toLong();
+}
+
+// The server link for a check-out or check-in; none (after the warning tone) while it is
+// not installed.
+static IServerLink* serverLinkFor(long id) {
   IServerLink* link = Neighbours::serverLink();
   if (!link) {
     WarningTone();
-    qCWarning(lcInspections) << "no server link to check report" << id.toLong() << "out";
-    return;
+    qCWarning(lcInspections) << "no server link to check report" << id << "out or in";
   }
-  link->ZamkniR(id.toLong());
+  return link;
+}
+
+void frmPrehledRevizi::mnuZamkni_Click() {
+  const std::optional<long> id = rowNumber();
+  if (!id) return;
+  if (IServerLink* link = serverLinkFor(*id)) link->ZamkniR(*id);
 }
 
 void frmPrehledRevizi::mnuOdemkni_Click() {
-  if (!currentRow()) return;
-  auto rs = m_flg->Recordset();
-  const vb::Variant id = rs->field(QStringLiteral("Id")).Value();
-  if (id.isNull()) {
-    WarningTone();
-    return;
-  }
+  const std::optional<long> id = rowNumber();
+  if (!id) return;
   if (lInternet) {
-    IServerLink* link = Neighbours::serverLink();
-    if (!link) {
-      WarningTone();
-      qCWarning(lcInspections) << "no server link to check report" << id.toLong() << "in";
-      return;
-    }
-    link->OdemkniR(id.toLong());
+    if (IServerLink* link = serverLinkFor(*id)) link->OdemkniR(*id);
     return;
   }
+  auto rs = m_flg->Recordset();
   const QString zamek = text(rs->field(QStringLiteral("Zamek")).Value());
   if (ui::MsgBox(u("Zrušit příznak zamčení záznamu uživatele ") + zamek + QStringLiteral("?\r\n") +
                      u("Data editovaná uživatelem již nebude možné zaslat na server."),
                  ui::vbYesNo + ui::vbExclamation, QStringLiteral("iZorv")) != ui::vbYes)
     return;
-  run(QStringLiteral("Update revize set zamek='' where id=?"), id.toLong());
+  run(QStringLiteral("Update revize set zamek='' where id=?"), *id);
   requery();
 }
 

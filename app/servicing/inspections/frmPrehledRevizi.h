@@ -7,6 +7,7 @@
 #include <QMap>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -63,6 +64,7 @@ class frmPrehledRevizi : public QDialog {
   bool openEditor(bool readOnly);
   void requery();
   bool currentRow() const;
+  std::optional<long> rowNumber() const;
   bool run(const QString& sql, long id);
 
   tamb::FlgEdit* m_flg = nullptr;

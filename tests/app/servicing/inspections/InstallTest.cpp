@@ -25,13 +25,17 @@ TEST_F(InstallTest, TheMainWindowsCommandsReachTheWindows) {
   EXPECT_EQ(Neighbours::inspectionOverview(), ins.get());
 
   // A new report of the current device: the editor, modal.
+  // Closed by Storno once it is the modal window (its loading lets events run before it is).
   QString caption;
-  QTimer::singleShot(0, [&caption] {
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* w = qobject_cast<frmRevize*>(QApplication::activeModalWidget());
-    if (!w) return;
+    if (!w || !w->isVisible()) return;
+    poll.stop();
     caption = w->windowTitle();
     w->findChild<QPushButton*>("cmdStorno")->click();
   });
+  poll.start(10);
   IInspectionReport* report = Neighbours::inspectionReport();
   report->SetNovyZaznam(true);
   report->SetIdZ(7);
