@@ -5,6 +5,7 @@
 #include "app/admin/Administration.h"
 #include "app/codelists/CodeLists.h"
 #include "app/devices/card/frmEditE.h"
+#include "app/servicing/inspections/Inspections.h"
 #include "app/servicing/maintenance/frmServisy.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "platform/vbrt/Regional.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   izorv::codelists::CodeLists codeLists(&mainWindow);
   izorv::card::InstallDeviceCard(mainWindow);
   izorv::servicing::InstallMaintenance(mainWindow);
+  izorv::inspections::Inspections inspections(&mainWindow);
   mainWindow.MDIForm_Load();
   return app.exec();
 }

@@ -306,6 +306,19 @@ class IServerLink {
   virtual bool Zamkni(long Id) = 0;
   virtual bool Odemkni(long Id) = 0;
   virtual bool Synchronizuj() = 0;
+  // Inspection reports: checks report Id out from the server (ZamkniR) or back in (OdemkniR);
+  // has the server issue the number of the workstation's report 0, renumbering it there and
+  // here (VystavR: the issued number, 0 when the exchange failed). Until the server link
+  // does these they fail.
+  virtual bool ZamkniR(long Id) {
+    (void)Id;
+    return false;
+  }
+  virtual bool OdemkniR(long Id) {
+    (void)Id;
+    return false;
+  }
+  virtual long VystavR() { return 0; }
 };
 
 // ----- The program's own core -------------------------------------------------------------

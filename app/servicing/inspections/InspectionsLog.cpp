@@ -1,0 +1,3 @@
+#include "app/servicing/inspections/InspectionsLog.h"
+
+Q_LOGGING_CATEGORY(lcInspections, "izorv.inspections", QtWarningMsg)
