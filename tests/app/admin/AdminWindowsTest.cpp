@@ -431,6 +431,22 @@ TEST_F(SectionsEditor, NewRowsTakeTheNextFreeSection) {
   EXPECT_EQ(rs->field("Id").Value().toLong(), 5);
 }
 
+// As the user adds a section: the new row shows its number at once, and the name typed
+// straight away lands in the name cell.
+TEST_F(SectionsEditor, ANewRowShowsItsSectionAndTakesTheTypedName) {
+  QApplication::setActiveWindow(win.get());
+  tamb::FlgEdit* grid = win->Grid();
+  grid->flg()->setFocus();
+  ASSERT_TRUE(grid->AddRow());
+  EXPECT_EQ(grid->TextMatrix(grid->Row(), vb::Variant(QStringLiteral("Id"))), "3");
+  typeCell(grid, QStringLiteral("Rentgen"));
+  key(grid->ftb()->txtInput(), Qt::Key_Return);
+  EXPECT_EQ(grid->TextMatrix(grid->Row(), vb::Variant(QStringLiteral("Nazev"))), "Rentgen");
+  win->cmdOk_Click();
+  EXPECT_EQ(q("SELECT Id, Nazev FROM S_Sekce ORDER BY Id"),
+            (QStringList{"1|Chirurgie", "2|Interna", "3|Rentgen", "4|Sterilizace"}));
+}
+
 TEST_F(SectionsEditor, ASectionInUseIsNotDeleted) {
   ui::MsgBoxScript boxes{ui::vbOK};
   go(*rs, "Id", vb::Variant(int32_t(1)));
