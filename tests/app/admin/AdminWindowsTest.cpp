@@ -276,6 +276,19 @@ class UsersList : public AdminSession {
   std::shared_ptr<db::Recordset> rs;
 };
 
+// With no widths stored, a long login typed later is not cut off in its column.
+TEST_F(UsersList, TheLoginColumnHoldsALongLogin) {
+  frmUzivatele shownList;
+  shownList.show();
+  shownList.Activate();
+  tamb::FlgEdit* grid = shownList.Grid();
+  const int32_t login = grid->FlgColumns()(QStringLiteral("Uzivatel"))->PixelWidth() / 15;
+  EXPECT_GE(login, grid->flg()->fontMetrics().horizontalAdvance(QStringLiteral("jana_novakova_k")));
+  int32_t sum = 0;
+  for (int i = 0; i < grid->Cols(); ++i) sum += grid->FlgColumns()[i]->PixelWidth();
+  EXPECT_LE(sum, grid->flg()->viewport()->width() * 15);  // and still no sideways scrolling
+}
+
 TEST_F(UsersList, LoggedInColumnsComeFromTheSessionRows) {
   EXPECT_EQ(cell(login, "IsLog"), "Ano");
   EXPECT_EQ(cell(login, "LastLog"), "01.02.2026 10:00:00");  // the session's own login time
