@@ -26,9 +26,13 @@ TEST_F(SaveTest, AFailedSaveWritesNothingKeepsEveryEditAndCanBeRepeated) {
   // Meanwhile the same code arrives from elsewhere: the new row's insert fails.
   sql("INSERT INTO C_Premist VALUES(4,'Cizí')");
 
-  ui::MsgBoxScript boxes{ui::vbOK};
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
   EXPECT_FALSE(e.Save());
-  EXPECT_EQ(boxes.last().prompt, u("Při ukládání změn došlo k chybě."));
+  // The message, and on its own line what the data file said.
+  const QStringList lines = boxes.last().prompt.split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), 2) << boxes.last().prompt.toStdString();
+  EXPECT_EQ(lines[0], u("Při ukládání změn došlo k chybě."));
+  EXPECT_FALSE(lines[1].trimmed().isEmpty());
   EXPECT_EQ(boxes.last().icon, ui::vbCritical);
   EXPECT_EQ(boxes.last().title, u("Číselník kódů přemístitelnosti"));
   EXPECT_EQ(sound.events(), QList{SoundRecorder::beepEvent()});
@@ -39,6 +43,12 @@ TEST_F(SaveTest, AFailedSaveWritesNothingKeepsEveryEditAndCanBeRepeated) {
   g.go(2);
   g.rs->field("Kod").setValue(vb::Variant(int32_t(5)));
   g.rs->Update();
+  // Another workstation holds the data file for writing: the save says so and writes nothing.
+  sql("BEGIN IMMEDIATE");
+  EXPECT_FALSE(e.Save());
+  EXPECT_TRUE(boxes.last().prompt.contains(u("jiným uživatelem"))) << boxes.last().prompt.toStdString();
+  EXPECT_FALSE(g.saved);
+  sql("ROLLBACK");
   EXPECT_TRUE(e.Save());
   EXPECT_TRUE(g.saved);
   EXPECT_EQ(rows("SELECT Kod, Nazev FROM C_Premist ORDER BY Kod"),
