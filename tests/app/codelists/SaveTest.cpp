@@ -184,6 +184,29 @@ TEST_F(SaveTest, ANamelessOrganisationsReferencesAreClearedOnlyWhenItsDeletionIs
   EXPECT_EQ(rows("SELECT ID FROM C_Organ"), QStringList{"6"});
 }
 
+// Clearing the references fails (a trigger raises): the deletion is not written either, and the
+// same save goes through once the data file lets it.
+TEST_F(SaveTest, AFailedReferenceClearingKeepsTheOrganisationToo) {
+  sql(QStringList{"INSERT INTO C_Organ(ID,Nazev) VALUES(5,'')", "INSERT INTO Zarizeni(Id,Sekce,Vyrobce,Dodavatel) VALUES(1,0,5,5)",
+                  "CREATE TRIGGER Refuse BEFORE UPDATE ON Zarizeni BEGIN SELECT RAISE(ABORT, 'refused'); END"});
+  CodeListEditor& e = editor(ListId::Org);
+  FakeGrid& g = grid();
+  g.go(1);
+  ASSERT_TRUE(e.ForceUpdate(3));
+  g.rs->Delete();
+  g.saved = false;
+  ui::MsgBoxScript boxes{ui::vbOK};
+  EXPECT_FALSE(e.Save());
+  EXPECT_TRUE(boxes.last().prompt.startsWith(u("Při ukládání změn došlo k chybě.")));
+  EXPECT_FALSE(g.saved);
+  EXPECT_EQ(rows("SELECT count(*) FROM C_Organ WHERE ID = 5"), QStringList{"1"});
+  EXPECT_EQ(rows("SELECT Vyrobce, Dodavatel FROM Zarizeni"), QStringList{"5|5"});
+  sql("DROP TRIGGER Refuse");
+  EXPECT_TRUE(e.Save());
+  EXPECT_EQ(rows("SELECT count(*) FROM C_Organ WHERE ID = 5"), QStringList{"0"});
+  EXPECT_EQ(rows("SELECT Vyrobce, Dodavatel FROM Zarizeni"), QStringList{"0|0"});
+}
+
 TEST_F(SaveTest, OnlyLocationContactsThatADeviceNamesAreKept) {
   sql(QStringList{"INSERT INTO C_Kontakty(ID,ID_Organ,Jmeno) VALUES(4,1,'Dvořák')",
                   "INSERT INTO C_SKontakty(ID,ID_SOrgan,Jmeno) VALUES(4,1,'Novák')",
