@@ -54,18 +54,6 @@ QString SectionInUseMessage(int id, const QString& name) {
          QStringLiteral(" je evidováno jedno nebo víc zařízení. Sekci nelze zrušit.");
 }
 
-QString ErrorDescription(const std::exception& e) {
-  const auto* rt = dynamic_cast<const vb::RuntimeError*>(&e);
-  return rt ? rt->description() : QString::fromUtf8(e.what());
-}
-
-QString SaveFailedMessage(const std::exception& e) {
-  const QString detail = ErrorDescription(e);
-  QString text = QString::fromUtf8(kMsgSaveFailed);
-  if (!detail.trimmed().isEmpty()) text += QStringLiteral("\r\n") + detail.trimmed();
-  return text;
-}
-
 // ---- the rights of one user ----------------------------------------------------------------
 
 QList<RightRow> RightRows(const Pristupy& rights) {

@@ -7,6 +7,8 @@
 // as bound values. Each save is one transaction: all of it is written or nothing, and a
 // save that fails raises with the data file unchanged.
 
+#include "app/codelists/CodeListEditor.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,10 +51,8 @@ QString DuplicateLoginMessage(const QString& login);
 QString DeleteUserQuestion(const QString& login);
 // "V sekci <id> - <name> je evidováno jedno nebo víc zařízení. Sekci nelze zrušit."
 QString SectionInUseMessage(int id, const QString& name);
-// What went wrong, for the user: a run-time error's description, else the exception's text.
-QString ErrorDescription(const std::exception& e);
-// "Při ukládání změn došlo k chybě." and, on a line of its own, what the data file said.
-QString SaveFailedMessage(const std::exception& e);
+using izorv::codelists::ErrorDescription;
+using izorv::codelists::SaveFailedMessage;
 
 // ---- the rights of one user ----------------------------------------------------------------
 

@@ -34,19 +34,6 @@ void LoadGridWidths(tamb::FlgEdit& grid) {
   grid.setAutoColumnWidth(!found);
 }
 
-void FillGridWidth(tamb::FlgEdit& grid, const QString& column) {
-  if (!grid.AutoColumnWidth() || !grid.flg()) return;
-  constexpr int kTwipsPerPixel = 15;
-  int32_t used = 0;
-  for (int i = 0; i < grid.Cols(); ++i)
-    if (grid.FlgColumns()[i]->Visible()) used += grid.FlgColumns()[i]->PixelWidth();
-  const int32_t spare = grid.flg()->viewport()->width() * kTwipsPerPixel - used - 2 * kTwipsPerPixel;
-  tamb::FlgEColumn* wide = grid.FlgColumns()(column);
-  if (spare <= 0 || !wide) return;
-  wide->setPixelWidth(wide->PixelWidth() + spare);
-  grid.setAutoColumnWidth(false);
-}
-
 void SaveGridWidths(tamb::FlgEdit& grid) {
   try {
     izorv::codelists::FlgEditWidths widths(grid);

@@ -3,6 +3,8 @@
 // the close box or Esc, each asking through queryUnload), the stored column widths of their
 // grid, and the refresh of the main window's menus after a save.
 
+#include "app/codelists/frmCodeList.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -18,9 +20,7 @@ namespace izorv::admin {
 // Applies the stored widths of the grid and lets it size its columns itself when none was
 // stored. A failed read is logged and leaves the automatic widths.
 void LoadGridWidths(tamb::FlgEdit& grid);
-// While the grid sizes its columns itself: widens the column so that the columns fill the
-// grid's width, and keeps the widths from then on.
-void FillGridWidth(tamb::FlgEdit& grid, const QString& column);
+using izorv::codelists::FillGridWidth;
 // Stores the widths of the grid; a failure is logged.
 void SaveGridWidths(tamb::FlgEdit& grid);
 

@@ -12,6 +12,7 @@
 #include "app/core/WarningTone.h"
 #include "app/shell/ShellSql.h"
 #include "app/shell/frmMdiRiruda.h"
+#include "controls/grid/FlgEColumn.h"
 #include "controls/grid/FlgEdit.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbGateway.h"
@@ -72,7 +73,9 @@ void frmDefSkupin::firstShowing() {
                                                           db::adOpenStatic, db::adLockBatchOptimistic, 3);
     m_flg->setRecordset(m_rs);
     if (m_flg->Cols() == 0) {
-      m_flg->AddColumn(vb::Variant(kId), false)->setTitle(QStringLiteral("Sekce"));
+      tamb::FlgEColumn* id = m_flg->AddColumn(vb::Variant(kId), false);
+      id->setTitle(QStringLiteral("Sekce"));
+      id->setAcces(tamb::itROnly);  // numbered by the window: a new row starts in its name
       m_flg->AddColumn(vb::Variant(kNazev))->setTitle(QStringLiteral("Název sekce evidence"));
     }
     LoadGridWidths(*m_flg);
@@ -83,15 +86,23 @@ void frmDefSkupin::firstShowing() {
 
 void frmDefSkupin::flg_RowAdd() {
   if (!m_rs) return;
-  // Every row's section, unsaved rows included; the new row has none yet.
-  QList<int> ids;
-  const auto all = m_rs->Clone();
-  for (all->MoveFirst(); !all->isEOF(); all->MoveNext()) {
-    if (all->Status() & db::adRecDeleted) continue;
-    const vb::Variant id = all->field(kId).Value();
-    if (!id.isNull() && !id.isEmpty()) ids << int(id.toLong());
+  try {
+    // Every row's section, unsaved rows included; the new row has none yet.
+    QList<int> ids;
+    const auto all = m_rs->Clone();
+    for (all->MoveFirst(); !all->isEOF(); all->MoveNext()) {
+      if (all->Status() & db::adRecDeleted) continue;
+      const vb::Variant id = all->field(kId).Value();
+      if (!id.isNull() && !id.isEmpty()) ids << int(id.toLong());
+    }
+    // Into the record and the cell, so that the new row shows its section at once.
+    m_flg->setValueMatrix(m_flg->Row(), vb::Variant(kId), vb::Variant(int32_t(NextFreeSectionId(ids))));
+  } catch (const std::exception& e) {
+    qCWarning(lcAdmin) << "new section not numbered:" << vb::describe(e);
+    Sound::systemBeep();
+    ui::MsgBox(ErrorDescription(e), ui::vbCritical, kCaption);
+    m_flg->DeleteRow();
   }
-  m_rs->field(kId).setValue(vb::Variant(int32_t(NextFreeSectionId(ids))));
 }
 
 void frmDefSkupin::flg_ForceUpdate(bool* enableUpdate, int* typUpdate) {

@@ -10,6 +10,8 @@
 #include "app/admin/AdminLog.h"
 #include "app/core/SqlUtil.h"
 #include "app/shell/ShellSql.h"
+#include "controls/grid/FlexGrid.h"
+#include "controls/grid/FlgEColumn.h"
 #include "controls/grid/FlgEdit.h"
 #include "controls/inputbox/FTextBox.h"
 #include "platform/db/DbConnection.h"
@@ -113,6 +115,13 @@ void frmUzivatele::firstShowing() {
     m_flg->FlgColumns()(kPocLog)->setFormatStr(QStringLiteral("####"));
     LoadGridWidths(*m_flg);
     m_flg->Refresh();
+    if (m_flg->AutoColumnWidth()) {
+      // Room for a login longer than the ones there now (sized to their contents).
+      constexpr int kTwipsPerPixel = 15;
+      tamb::FlgEColumn* loginColumn = m_flg->FlgColumns()(kLogin);
+      const int32_t room = m_flg->flg()->fontMetrics().horizontalAdvance(QString(16, QLatin1Char('n'))) * kTwipsPerPixel;
+      if (loginColumn->PixelWidth() < room) loginColumn->setPixelWidth(room);
+    }
     FillGridWidth(*m_flg, QStringLiteral("Jmeno"));
   });
 }

@@ -34,6 +34,18 @@ const char* const kOthersWorking = "Změny v systémovém číselníku nelze ulo
 
 }  // namespace
 
+QString ErrorDescription(const std::exception& e) {
+  const auto* rt = dynamic_cast<const vb::RuntimeError*>(&e);
+  return rt ? rt->description() : QString::fromUtf8(e.what());
+}
+
+QString SaveFailedMessage(const std::exception& e) {
+  const QString detail = ErrorDescription(e).trimmed();
+  QString text = QString::fromUtf8(kSaveFailed);
+  if (!detail.isEmpty()) text += QStringLiteral("\r\n") + detail;
+  return text;
+}
+
 QString EditorLogin() {
   if (oPristupy && !oPristupy->Login().isEmpty()) return oPristupy->Login();
   return CurrentUserName();
@@ -295,7 +307,7 @@ bool CodeListEditor::Save() {
     // The guard has rolled back: the batch is pending again and nothing of it is written.
     qCWarning(lcCodeLists) << m_spec.window << "save failed:" << vb::describe(e);
     hourglass.release();
-    tell(QString::fromUtf8(kSaveFailed), ui::vbCritical);
+    tell(SaveFailedMessage(e), ui::vbCritical);
     return false;
   }
   m_deferred.clear();

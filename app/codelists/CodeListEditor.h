@@ -22,6 +22,11 @@ class Recordset;
 
 namespace izorv::codelists {
 
+// What went wrong, for the user: a run-time error's description, else the exception's text.
+QString ErrorDescription(const std::exception& e);
+// "Při ukládání změn došlo k chybě." and, on a line of its own, what the data file said.
+QString SaveFailedMessage(const std::exception& e);
+
 // What the editor uses of its window's grid.
 class CodeListGrid {
  public:

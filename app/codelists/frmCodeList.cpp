@@ -1,6 +1,7 @@
 #include "app/codelists/frmCodeList.h"
 
 #include "app/codelists/CodeListLog.h"
+#include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEColumn.h"
 #include "controls/grid/FlgEdit.h"
 #include "controls/grid/FlgSettings.h"
@@ -36,6 +37,38 @@ int FlgEditWidths::ColumnCount() const { return int(m_grid.FlgColumns().Count())
 long FlgEditWidths::ColumnPixelWidth(int index) const { return m_grid.FlgColumns()[index]->PixelWidth(); }
 void FlgEditWidths::SetColumnPixelWidth(int index, long width) {
   m_grid.FlgColumns()[index]->setPixelWidth(int32_t(width));
+}
+
+void FillGridWidth(tamb::FlgEdit& grid, const QString& column) {
+  if (!grid.AutoColumnWidth() || !grid.flg()) return;
+  constexpr int kTwipsPerPixel = 15;
+  QList<tamb::FlgEColumn*> visible;
+  int32_t used = 0;
+  for (int i = 0; i < grid.Cols(); ++i) {
+    tamb::FlgEColumn* c = grid.FlgColumns()[i];
+    if (!c->Visible()) continue;
+    visible << c;
+    used += c->PixelWidth();
+  }
+  if (!column.isEmpty()) {
+    tamb::FlgEColumn* wide = grid.FlgColumns()(column);
+    if (!wide) return;
+    visible = {wide};
+  }
+  // Each widened column may round up by a pixel; two more are the grid's border.
+  const int32_t spare =
+      grid.flg()->viewport()->width() * kTwipsPerPixel - used - int32_t(visible.size() + 2) * kTwipsPerPixel;
+  if (!column.isEmpty()) used = visible.first()->PixelWidth();
+  if (spare <= 0 || used <= 0) return;
+  int32_t given = 0;
+  for (qsizetype i = 0; i < visible.size(); ++i) {
+    tamb::FlgEColumn* c = visible[i];
+    const int32_t share =
+        i + 1 == visible.size() ? spare - given : int32_t(qint64(spare) * c->PixelWidth() / qMax<int32_t>(used, 1));
+    c->setPixelWidth(c->PixelWidth() + share);
+    given += share;
+  }
+  grid.setAutoColumnWidth(false);
 }
 
 // ---- the window --------------------------------------------------------------------------
@@ -134,6 +167,7 @@ void frmCodeList::Form_Activate() {
     FlgEditWidths widths(*m_flg);
     m_flg->setAutoColumnWidth(!LoadColumnWidths(m_editor.connection(), m_editor.login(), widths));
     m_flg->Refresh();
+    FillGridWidth(*m_flg);
   } catch (const std::exception& e) {
     qCWarning(lcCodeLists) << objectName() << "could not load its rows:" << vb::describe(e);
     Sound::systemBeep();

@@ -117,4 +117,9 @@ class FlgEditWidths : public GridColumnWidths {
   tamb::FlgEdit& m_grid;
 };
 
+// While the grid sizes its columns itself: gives the grid's spare width to `column`, or spreads
+// it over the visible columns by their widths when no column is named, so that the columns
+// fill the grid; the widths are kept from then on.
+void FillGridWidth(tamb::FlgEdit& grid, const QString& column = QString());
+
 }  // namespace izorv::codelists

@@ -1,5 +1,6 @@
 #include "platform/db/SqlFunctions.h"
 
+#include "platform/db/DbLog.h"
 #include "platform/db/DbValue.h"
 #include "platform/vbrt/Format.h"
 #include "platform/vbrt/Runtime.h"
@@ -8,6 +9,7 @@
 #include <QLocale>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <sqlite3.h>
 
 namespace db {
@@ -68,11 +70,7 @@ void sqlStr(sqlite3_context* ctx, int, sqlite3_value** argv) {
     resultText(ctx, vb::Str(vb::Variant(d)));
     return;
   }
-  try {
-    resultText(ctx, vb::Str(vb::Variant(valueText(v))));
-  } catch (const vb::RuntimeError& e) {
-    resultError(ctx, e.description());
-  }
+  resultText(ctx, vb::Str(vb::Variant(valueText(v))));
 }
 
 // format(value, pattern) with the runtime's Format. Numbers stay numbers, ISO date texts
@@ -97,11 +95,7 @@ void sqlFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   } else {
     value = vb::Variant(valueText(v));
   }
-  try {
-    resultText(ctx, vb::Format(value, pattern));
-  } catch (const vb::RuntimeError& e) {
-    resultError(ctx, e.description());
-  }
+  resultText(ctx, vb::Format(value, pattern));
 }
 
 void sqlLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -123,7 +117,26 @@ void sqlLike(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_int(ctx, likeMatch(valueText(argv[0]), valueText(argv[1]), escape) ? 1 : 0);
 }
 
-int czechCompare(void*, int len1, const void* s1, int len2, const void* s2) {
+// No exception may pass back through SQLite's C frames: whatever a function raises becomes
+// the statement's error, with the runtime's description where there is one.
+template <void (*Fn)(sqlite3_context*, int, sqlite3_value**)>
+void guarded(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept {
+  try {
+    Fn(ctx, argc, argv);
+  } catch (const vb::RuntimeError& e) {
+    resultError(ctx, e.description());
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
+  } catch (const std::exception& e) {
+    qCWarning(lcDb) << "SQL function failed:" << vb::describe(e);
+    resultError(ctx, QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    qCWarning(lcDb) << "SQL function failed with an unknown exception";
+    resultError(ctx, QStringLiteral("Unknown error"));
+  }
+}
+
+int czechCompareUnguarded(int len1, const void* s1, int len2, const void* s2) {
   thread_local QCollator collator = [] {
     QCollator c(QLocale(QLocale::Czech, QLocale::CzechRepublic));
     c.setCaseSensitivity(Qt::CaseInsensitive);
@@ -132,6 +145,21 @@ int czechCompare(void*, int len1, const void* s1, int len2, const void* s2) {
   const QStringView a(static_cast<const char16_t*>(s1), len1 / 2);
   const QStringView b(static_cast<const char16_t*>(s2), len2 / 2);
   return collator.compare(a, b);
+}
+
+// A collation cannot report an error; should the collator fail, the texts compare by their
+// code units, which still gives SQLite a consistent order.
+int czechCompare(void*, int len1, const void* s1, int len2, const void* s2) noexcept {
+  try {
+    return czechCompareUnguarded(len1, s1, len2, s2);
+  } catch (const std::exception& e) {
+    qCWarning(lcDb) << "Czech collation failed:" << vb::describe(e);
+  } catch (...) {
+    qCWarning(lcDb) << "Czech collation failed with an unknown exception";
+  }
+  const QStringView a(static_cast<const char16_t*>(s1), len1 / 2);
+  const QStringView b(static_cast<const char16_t*>(s2), len2 / 2);
+  return a.compare(b);
 }
 
 }  // namespace
@@ -180,12 +208,12 @@ int registerSqlFunctions(sqlite3* db) {
   auto add = [&](const char* name, int args, void (*fn)(sqlite3_context*, int, sqlite3_value**)) {
     if (rc == SQLITE_OK) rc = sqlite3_create_function_v2(db, name, args, flags, nullptr, fn, nullptr, nullptr, nullptr);
   };
-  add("val", 1, sqlVal);
-  add("str", 1, sqlStr);
-  add("format", 1, sqlFormat);
-  add("format", 2, sqlFormat);
-  add("like", 2, sqlLike);
-  add("like", 3, sqlLike);
+  add("val", 1, guarded<sqlVal>);
+  add("str", 1, guarded<sqlStr>);
+  add("format", 1, guarded<sqlFormat>);
+  add("format", 2, guarded<sqlFormat>);
+  add("like", 2, guarded<sqlLike>);
+  add("like", 3, guarded<sqlLike>);
   if (rc == SQLITE_OK) rc = sqlite3_create_collation_v2(db, "CZ", SQLITE_UTF16, nullptr, czechCompare, nullptr);
   return rc;
 }

@@ -276,6 +276,19 @@ class UsersList : public AdminSession {
   std::shared_ptr<db::Recordset> rs;
 };
 
+// With no widths stored, a long login typed later is not cut off in its column.
+TEST_F(UsersList, TheLoginColumnHoldsALongLogin) {
+  frmUzivatele shownList;
+  shownList.show();
+  shownList.Activate();
+  tamb::FlgEdit* grid = shownList.Grid();
+  const int32_t login = grid->FlgColumns()(QStringLiteral("Uzivatel"))->PixelWidth() / 15;
+  EXPECT_GE(login, grid->flg()->fontMetrics().horizontalAdvance(QStringLiteral("jana_novakova_k")));
+  int32_t sum = 0;
+  for (int i = 0; i < grid->Cols(); ++i) sum += grid->FlgColumns()[i]->PixelWidth();
+  EXPECT_LE(sum, grid->flg()->viewport()->width() * 15);  // and still no sideways scrolling
+}
+
 TEST_F(UsersList, LoggedInColumnsComeFromTheSessionRows) {
   EXPECT_EQ(cell(login, "IsLog"), "Ano");
   EXPECT_EQ(cell(login, "LastLog"), "01.02.2026 10:00:00");  // the session's own login time
@@ -429,6 +442,22 @@ TEST_F(SectionsEditor, NewRowsTakeTheNextFreeSection) {
   ASSERT_TRUE(win->Grid()->UpdateRow());
   ASSERT_TRUE(win->Grid()->AddRow());
   EXPECT_EQ(rs->field("Id").Value().toLong(), 5);
+}
+
+// As the user adds a section: the new row shows its number at once, and the name typed
+// straight away lands in the name cell.
+TEST_F(SectionsEditor, ANewRowShowsItsSectionAndTakesTheTypedName) {
+  QApplication::setActiveWindow(win.get());
+  tamb::FlgEdit* grid = win->Grid();
+  grid->flg()->setFocus();
+  ASSERT_TRUE(grid->AddRow());
+  EXPECT_EQ(grid->TextMatrix(grid->Row(), vb::Variant(QStringLiteral("Id"))), "3");
+  typeCell(grid, QStringLiteral("Rentgen"));
+  key(grid->ftb()->txtInput(), Qt::Key_Return);
+  EXPECT_EQ(grid->TextMatrix(grid->Row(), vb::Variant(QStringLiteral("Nazev"))), "Rentgen");
+  win->cmdOk_Click();
+  EXPECT_EQ(q("SELECT Id, Nazev FROM S_Sekce ORDER BY Id"),
+            (QStringList{"1|Chirurgie", "2|Interna", "3|Rentgen", "4|Sterilizace"}));
 }
 
 TEST_F(SectionsEditor, ASectionInUseIsNotDeleted) {

@@ -26,9 +26,13 @@ TEST_F(SaveTest, AFailedSaveWritesNothingKeepsEveryEditAndCanBeRepeated) {
   // Meanwhile the same code arrives from elsewhere: the new row's insert fails.
   sql("INSERT INTO C_Premist VALUES(4,'Cizí')");
 
-  ui::MsgBoxScript boxes{ui::vbOK};
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
   EXPECT_FALSE(e.Save());
-  EXPECT_EQ(boxes.last().prompt, u("Při ukládání změn došlo k chybě."));
+  // The message, and on its own line what the data file said.
+  const QStringList lines = boxes.last().prompt.split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), 2) << boxes.last().prompt.toStdString();
+  EXPECT_EQ(lines[0], u("Při ukládání změn došlo k chybě."));
+  EXPECT_FALSE(lines[1].trimmed().isEmpty());
   EXPECT_EQ(boxes.last().icon, ui::vbCritical);
   EXPECT_EQ(boxes.last().title, u("Číselník kódů přemístitelnosti"));
   EXPECT_EQ(sound.events(), QList{SoundRecorder::beepEvent()});
@@ -39,6 +43,12 @@ TEST_F(SaveTest, AFailedSaveWritesNothingKeepsEveryEditAndCanBeRepeated) {
   g.go(2);
   g.rs->field("Kod").setValue(vb::Variant(int32_t(5)));
   g.rs->Update();
+  // Another workstation holds the data file for writing: the save says so and writes nothing.
+  sql("BEGIN IMMEDIATE");
+  EXPECT_FALSE(e.Save());
+  EXPECT_TRUE(boxes.last().prompt.contains(u("jiným uživatelem"))) << boxes.last().prompt.toStdString();
+  EXPECT_FALSE(g.saved);
+  sql("ROLLBACK");
   EXPECT_TRUE(e.Save());
   EXPECT_TRUE(g.saved);
   EXPECT_EQ(rows("SELECT Kod, Nazev FROM C_Premist ORDER BY Kod"),
@@ -172,6 +182,29 @@ TEST_F(SaveTest, ANamelessOrganisationsReferencesAreClearedOnlyWhenItsDeletionIs
   EXPECT_TRUE(e.Save());
   EXPECT_EQ(rows(devices), (QStringList{"0|0", "6|0"}));
   EXPECT_EQ(rows("SELECT ID FROM C_Organ"), QStringList{"6"});
+}
+
+// Clearing the references fails (a trigger raises): the deletion is not written either, and the
+// same save goes through once the data file lets it.
+TEST_F(SaveTest, AFailedReferenceClearingKeepsTheOrganisationToo) {
+  sql(QStringList{"INSERT INTO C_Organ(ID,Nazev) VALUES(5,'')", "INSERT INTO Zarizeni(Id,Sekce,Vyrobce,Dodavatel) VALUES(1,0,5,5)",
+                  "CREATE TRIGGER Refuse BEFORE UPDATE ON Zarizeni BEGIN SELECT RAISE(ABORT, 'refused'); END"});
+  CodeListEditor& e = editor(ListId::Org);
+  FakeGrid& g = grid();
+  g.go(1);
+  ASSERT_TRUE(e.ForceUpdate(3));
+  g.rs->Delete();
+  g.saved = false;
+  ui::MsgBoxScript boxes{ui::vbOK};
+  EXPECT_FALSE(e.Save());
+  EXPECT_TRUE(boxes.last().prompt.startsWith(u("Při ukládání změn došlo k chybě.")));
+  EXPECT_FALSE(g.saved);
+  EXPECT_EQ(rows("SELECT count(*) FROM C_Organ WHERE ID = 5"), QStringList{"1"});
+  EXPECT_EQ(rows("SELECT Vyrobce, Dodavatel FROM Zarizeni"), QStringList{"5|5"});
+  sql("DROP TRIGGER Refuse");
+  EXPECT_TRUE(e.Save());
+  EXPECT_EQ(rows("SELECT count(*) FROM C_Organ WHERE ID = 5"), QStringList{"0"});
+  EXPECT_EQ(rows("SELECT Vyrobce, Dodavatel FROM Zarizeni"), QStringList{"0|0"});
 }
 
 TEST_F(SaveTest, OnlyLocationContactsThatADeviceNamesAreKept) {

@@ -5,6 +5,7 @@
 #include "app/codelists/CodeLists.h"
 #include "app/codelists/frmCisOrganizace.h"
 #include "app/codelists/frmCodeList.h"
+#include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEColumn.h"
 #include "controls/grid/FlgEdit.h"
 #include "controls/inputbox/FTextBox.h"
@@ -115,6 +116,36 @@ TEST_F(WindowsTest, AViewerSeesTheListWithoutLockOrQuestion) {
   });
   EXPECT_TRUE(w.Run());
   EXPECT_TRUE(noBoxes.boxes().isEmpty());
+}
+
+// Without stored widths the columns fill the grid's width and no more (no horizontal scroll);
+// stored widths are kept as they are.
+TEST_F(WindowsTest, ColumnsFillTheGridUnlessWidthsAreStored) {
+  const std::pair<ListId, const char*> windows[] = {{ListId::Zarizeni, "frmCisZarizeni"},
+                                                    {ListId::Premist, "frmCisPremist"}};
+  for (const auto& [id, name] : windows) {
+    frmCodeList w(id);
+    whileOpen(name, [name](frmCodeList& w) {
+      tamb::FlgEdit& g = *w.grid();
+      int32_t sum = 0;
+      for (int i = 0; i < g.Cols(); ++i)
+        if (g.FlgColumns()[i]->Visible()) sum += g.FlgColumns()[i]->PixelWidth();
+      const int32_t room = g.flg()->viewport()->width() * 15;
+      EXPECT_LE(sum, room) << name;
+      EXPECT_GE(sum, room - (g.Cols() + 3) * 15) << name;
+      w.cmdStorno()->click();  // stores the widths
+    });
+    ASSERT_TRUE(w.Run());
+  }
+  sql("UPDATE S_Sirky SET Sirka = 900 WHERE GridId = 'CisPremist'");
+  frmCodeList w(ListId::Premist);
+  QList<int32_t> stored;
+  whileOpen("frmCisPremist", [&stored](frmCodeList& w) {
+    for (int i = 0; i < w.grid()->Cols(); ++i) stored << w.grid()->FlgColumns()[i]->PixelWidth();
+    w.cmdStorno()->click();
+  });
+  ASSERT_TRUE(w.Run());
+  EXPECT_EQ(stored, (QList<int32_t>{900, 900}));
 }
 
 // Settings stored under a shared identifier reach only the columns of their own field.

@@ -3,7 +3,10 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/SqlFunctions.h"
 #include "tests/platform/db/DbTestFile.h"
+#include "platform/vbrt/RuntimeError.h"
 #include "tests/support/QtPrinters.h"
+
+#include <sqlite3.h>
 
 using namespace db;
 
@@ -80,6 +83,27 @@ TEST_F(SqlFunctionsTest, ValConvertsTextColumnsInUpdates) {
   c->Execute(QStringLiteral("INSERT INTO U VALUES ('3')"));
   c->Execute(QStringLiteral("UPDATE U SET  PocLog = val(PocLog) + 1"));
   EXPECT_EQ(dbtest::scalar(*c, QStringLiteral("SELECT PocLog FROM U")), "4");
+}
+
+// A runtime error inside a function ends the statement with that error; it must not unwind
+// through SQLite, and the connection and the data stay as they were.
+TEST_F(SqlFunctionsTest, RuntimeErrorsBecomeStatementErrors) {
+  for (const char* expr : {"val('1e999')", "val('-2e400')", "val('&HFFFFFFFFFFFF')", "val(' 9 9e9 99')"}) {
+    sqlite3_stmt* s = c->prepareOne(QStringLiteral("SELECT ") + QString::fromUtf8(expr));
+    EXPECT_EQ(sqlite3_step(s), SQLITE_ERROR) << expr;
+    EXPECT_STREQ(sqlite3_errmsg(c->handle()), "Overflow") << expr;
+    sqlite3_finalize(s);
+  }
+  c->Execute(QStringLiteral("CREATE TABLE U (PocLog VARCHAR(10))"));
+  c->Execute(QStringLiteral("INSERT INTO U VALUES ('3'),('1e999')"));
+  try {
+    c->Execute(QStringLiteral("UPDATE U SET PocLog = val(PocLog) + 1"));
+    ADD_FAILURE() << "the overflow was not raised";
+  } catch (const vb::RuntimeError& e) {
+    EXPECT_TRUE(e.description().contains(QStringLiteral("Overflow"))) << e.description().toStdString();
+  }
+  EXPECT_EQ(dbtest::column(*c, QStringLiteral("SELECT PocLog FROM U ORDER BY rowid")), "3|1e999");
+  EXPECT_EQ(eval(QStringLiteral("val('41') + 1")), "42");
 }
 
 }  // namespace
