@@ -464,6 +464,13 @@ void frmPrehled::DeleteAll() {
     m_flgE->Requery();
     Form_Activate();
   } catch (const std::exception& e) {
+    // The devices deleted before the failure leave the list as well.
+    try {
+      m_flgE->Requery();
+      Form_Activate();
+    } catch (const std::exception& again) {
+      qCWarning(lcList) << "the device list could not be read again:" << vb::describe(again);
+    }
     reportDeleteFailure(QStringLiteral("Pokus o vymazání záznamů selhal."), ErrorText(e));
     return;
   }

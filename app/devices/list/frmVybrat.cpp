@@ -292,9 +292,21 @@ void frmVybrat::cmdVybrat_Click() {
     rs->Close();
     return;
   }
-  list->setCSelect(q.select);
-  list->setCWhere(q.where);
-  list->Run(rs, false);
+  const QString formerSelect = list->cSelect();
+  const SqlCondition formerWhere = list->cWhere();
+  try {
+    list->setCSelect(q.select);
+    list->setCWhere(q.where);
+    list->Run(rs, false);
+  } catch (const std::exception& e) {
+    // The list keeps the selection it had; the window stays open for another try.
+    qCWarning(lcList) << "the list could not show the selection:" << vb::describe(e);
+    list->setCSelect(formerSelect);
+    list->setCWhere(formerWhere);
+    ui::Hourglass::resetAll();
+    ui::MsgBox(QStringLiteral("Vybrané záznamy se nepodařilo zobrazit.\r\n") + ErrorText(e), ui::vbCritical, kCaption);
+    return;
+  }
   if (!q.where.isEmpty()) {
     if (QMdiSubWindow* sub = subWindow()) sub->showMinimized();
   } else {

@@ -1,5 +1,6 @@
 #include "app/servicing/inspections/ReportSave.h"
 
+#include "app/core/ErrorText.h"
 #include "app/core/Locks.h"
 #include "app/core/NumberSeries.h"
 #include "app/servicing/inspections/InspectionsLog.h"
@@ -84,6 +85,7 @@ SaveOutcome SaveReport(db::DbConnection& conn, const QString& login, bool newRep
     qCWarning(lcInspections) << "report save failed:" << vb::describe(e);
     out.result = SaveOutcome::Error;
     out.idR = idR;
+    out.error = ErrorText(e);
     return out;
   }
 }

@@ -35,6 +35,7 @@ struct SaveOutcome {
   Result result = Saved;
   long idR = 0;       // the report's number after a save
   QString holder;     // Collision: the lock's holder
+  QString error;      // Error: what the data file said
 };
 
 // Numbers tried past used ones before a stale series is given up as a collision.

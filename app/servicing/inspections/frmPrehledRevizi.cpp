@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/codelists/frmCodeList.h"
+#include "app/core/ErrorText.h"
 #include "app/core/Globals.h"
 #include "app/core/LayoutRows.h"
 #include "app/core/WarningTone.h"
@@ -180,7 +181,7 @@ void frmPrehledRevizi::Form_Activate() {
   } catch (const std::exception& e) {
     qCWarning(lcInspections) << "the report overview could not be read:" << vb::describe(e);
     WarningTone();
-    ui::MsgBox(u("Přehled revizních zpráv se nepodařilo načíst: ") + vb::describe(e), ui::vbCritical, kCaption);
+    ui::MsgBox(u("Přehled revizních zpráv se nepodařilo načíst: ") + ErrorText(e), ui::vbCritical, kCaption);
   }
   m_loaded = true;
   NastavMenu();
@@ -235,7 +236,7 @@ bool frmPrehledRevizi::run(const QString& sql, long id) {
   } catch (const std::exception& e) {
     qCWarning(lcInspections) << "a change of report" << id << "failed:" << vb::describe(e);
     WarningTone();
-    ui::MsgBox(u("Revizní zprávu se nepodařilo změnit: ") + vb::describe(e), ui::vbCritical, kCaption);
+    ui::MsgBox(u("Revizní zprávu se nepodařilo změnit: ") + ErrorText(e), ui::vbCritical, kCaption);
     return false;
   }
 }

@@ -1,6 +1,7 @@
 #include "app/servicing/inspections/frmRevize.h"
 
 #include <QCloseEvent>
+#include <optional>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/core/ErrorText.h"
 #include "app/core/Globals.h"
 #include "app/core/Locks.h"
 #include "app/core/SqlUtil.h"
@@ -419,7 +421,7 @@ bool frmRevize::Prepare(bool ReadOnly) {
   } catch (const std::exception& e) {
     qCWarning(lcInspections) << "opening a report failed:" << vb::describe(e);
     WarningTone();
-    ui::MsgBox(u("Revizní zprávu nelze otevřít: ") + vb::describe(e), ui::vbCritical, windowTitle());
+    ui::MsgBox(u("Revizní zprávu nelze otevřít: ") + ErrorText(e), ui::vbCritical, windowTitle());
     return false;
   }
 }
@@ -444,7 +446,7 @@ void frmRevize::changeEvent(QEvent* e) {
 
 void frmRevize::Form_Activate() {
   if (m_loaded) return;
-  ui::LongWork work;
+  std::optional<ui::LongWork> work(std::in_place);
   ui::LongWork::pump();
   if (!lNovyZaznam && !onRow(rsRev)) return;
   m_loaded = true;
@@ -475,7 +477,16 @@ void frmRevize::Form_Activate() {
       loadReportBlock();
     if (m_readOnly) makeReadOnly();
   } catch (const std::exception& e) {
+    // A report shown only in part is never saved: its empty boxes would overwrite what is stored.
     qCWarning(lcInspections) << "loading report" << IdR << "failed:" << vb::describe(e);
+    m_readOnly = true;
+    makeReadOnly();
+    setWindowTitle(u("Prohlížení revizní zprávy č.") + QString::number(IdR));
+    work.reset();
+    WarningTone();
+    ui::MsgBox(u("Revizní zprávu se nepodařilo celou načíst, lze ji jen prohlížet.") + QStringLiteral("\r\n") +
+                   ErrorText(e),
+               ui::vbExclamation, windowTitle());
   }
   m_filling = false;
   box("ftbID")->setFormChanged(false);
@@ -639,8 +650,10 @@ bool frmRevize::Zapis() {
     case SaveOutcome::Error:
       break;
   }
+  // The cause (another user writing, a full disk) follows on a line of its own.
   WarningTone();
-  ui::MsgBox(u("Při ukládání změn došlo k chybě."), ui::vbCritical, windowTitle());
+  ui::MsgBox(u("Při ukládání změn došlo k chybě.") + (out.error.isEmpty() ? QString() : QStringLiteral("\r\n") + out.error),
+             ui::vbCritical, windowTitle());
   return false;
 }
 

@@ -209,9 +209,9 @@ TEST_F(DeviceList, AFailedDeletionIsReportedAndLeavesTheList) {
   EXPECT_TRUE(boxes.last().prompt.startsWith(QStringLiteral("Pokus o vymazání záznamů selhal.\r\n")));
   EXPECT_EQ(boxes.last().icon, ui::vbCritical);
   // The first device (in the list's order) went in its own transaction; the failing one and
-  // those after it stay, and the list still shows all three until it is reloaded.
+  // those after it stay, and the list shows only those that are left.
   EXPECT_EQ(rows(QStringLiteral("SELECT Id FROM Zarizeni ORDER BY Id")), (QStringList{"2", "3"}));
-  EXPECT_EQ(frm->Rows(), 3);
+  EXPECT_EQ(frm->Rows(), 2);
 }
 
 TEST_F(DeviceList, EditingARowOpensTheCardOnlyWhileEditingIsAllowed) {

@@ -16,6 +16,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "platform/sound/Sound.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/vbrt/RuntimeError.h"
 #include "tests/app/core/DataFileFixture.h"
 
 namespace listtest {
@@ -27,6 +28,7 @@ struct QueryList : IDeviceList, izorv::devices::IListedDevices {
   QString select = izorv::devices::DeviceListSelect();
   SqlCondition where;
   int runs = 0;
+  bool failRun = false;  // Run raises a run-time error, as a grid that cannot be filled does
   QWidget* Window() const override { return nullptr; }
   long Rows() const override { return rs ? rs->RecordCount() : 0; }
   vb::Variant Field(const QString& name) const override { return rs ? rs->field(name).Value() : vb::Variant(); }
@@ -39,6 +41,7 @@ struct QueryList : IDeviceList, izorv::devices::IListedDevices {
   void setCWhere(const SqlCondition& v) override { where = v; }
   void Run(std::shared_ptr<db::Recordset> r, bool) override {
     ++runs;
+    if (failRun) vb::raise(7, QStringLiteral("FlgEdit"), QStringLiteral("Nedostatek paměti"));
     if (!r) {
       select = izorv::devices::DeviceListSelect();
       where = {};

@@ -57,6 +57,21 @@ TEST_F(SelectionWindow, ASelectionNarrowsTheListAndMinimisesTheWindow) {
   EXPECT_TRUE(w->ItemWanted(QStringLiteral("mnuVyber")));
 }
 
+TEST_F(SelectionWindow, AListThatCannotShowTheSelectionKeepsTheFormerOne) {
+  list.failRun = true;
+  type("ftbNazev", QStringLiteral("%o%"));
+  ui::MsgBoxScript boxes{ui::vbOK};
+  window()->cmdVybrat_Click();  // the failure does not leave the button's handler
+  settle();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.last().prompt, QStringLiteral("Vybrané záznamy se nepodařilo zobrazit.\r\nNedostatek paměti"));
+  EXPECT_EQ(boxes.last().icon, ui::vbCritical);
+  EXPECT_TRUE(list.where.isEmpty());
+  EXPECT_EQ(list.select, izorv::devices::DeviceListSelect());
+  ASSERT_TRUE(window());
+  EXPECT_FALSE(window()->subWindow()->isMinimized());
+}
+
 TEST_F(SelectionWindow, RefusalsAndEmptyResultsLeaveTheListAsItWas) {
   struct Case {
     const char* box;

@@ -284,4 +284,35 @@ TEST_F(EditorTest, FieldBehaviours) {
   EXPECT_EQ(w->txtZavada()->toPlainText().size(), 255);
 }
 
+TEST_F(EditorTest, AReportLoadedOnlyInPartIsOnlyShown) {
+  // The service organisation's lookup fails before the report's own values are shown.
+  report(5);
+  sql("DROP TABLE C_SOrgan");
+  ui::MsgBoxScript boxes{ui::vbOK};
+  auto w = opened(5);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.boxes()[0].prompt.startsWith(u("Revizní zprávu se nepodařilo celou načíst, lze ji jen prohlížet.\r\n")));
+  EXPECT_EQ(w->windowTitle(), u("Prohlížení revizní zprávy č.5"));
+  EXPECT_FALSE(w->findChild<QPushButton*>("cmdOk")->isEnabled());
+  EXPECT_FALSE(w->findChild<QPushButton*>("cmdZapis")->isEnabled());
+  w->close();
+  EXPECT_EQ(rows("SELECT Revizak, Oov, Zavada FROM Revize"), QStringList({u("Bývalý technik|0,12|Prasklý kryt")}));
+  EXPECT_TRUE(rows("SELECT * FROM S_Lock").isEmpty());
+}
+
+TEST_F(EditorTest, ASaveFailureTellsItsCauseAndKeepsTheChanges) {
+  report(5);
+  auto w = opened(5);
+  w->box("ftbSestra")->setValue(u("Eva Šťastná"));
+  sql("CREATE TRIGGER refuse BEFORE UPDATE ON Revize BEGIN SELECT RAISE(ABORT, 'zápis odmítnut'); END");
+  ui::MsgBoxScript boxes{ui::vbOK};
+  w->cmdOk_Click();
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.boxes()[0].prompt.startsWith(u("Při ukládání změn došlo k chybě.\r\n")));
+  EXPECT_TRUE(boxes.boxes()[0].prompt.contains(u("zápis odmítnut")));
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->FormChanged());
+  EXPECT_EQ(rows("SELECT coalesce(Sestra,'') FROM Revize"), QStringList({""}));
+}
+
 }  // namespace

@@ -137,6 +137,22 @@ TEST_F(OverviewTest, CancelMarksAReportAndDeletesTheUnissuedOne) {
   EXPECT_EQ(w->grid()->Rows(), 2);
 }
 
+TEST_F(OverviewTest, AFailedCancelTellsTheUserWhyInHisWords) {
+  report(4);
+  auto w = overview();
+  sql("CREATE TRIGGER refuse BEFORE UPDATE ON Revize BEGIN SELECT RAISE(ABORT, 'zápis odmítnut'); END");
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+  go(*w, 4);
+  w->mnuZrusit_Click();
+  ASSERT_EQ(boxes.boxes().size(), 2);
+  // The description alone, without the error's number and the layer that raised it.
+  EXPECT_EQ(boxes.boxes()[1].prompt,
+            u("Revizní zprávu se nepodařilo změnit: Hodnota nesplňuje podmínku položky. (zápis odmítnut)"));
+  EXPECT_EQ(boxes.boxes()[1].icon, ui::vbCritical);
+  EXPECT_EQ(rows("SELECT coalesce(Stav,'') FROM Revize"), QStringList({""}));
+  EXPECT_EQ(w->grid()->Rows(), 1);
+}
+
 TEST_F(OverviewTest, CheckOutAndCheckIn) {
   report(4, QString(), QStringLiteral("petr"));
   auto w = overview();
