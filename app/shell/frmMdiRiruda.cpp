@@ -117,9 +117,11 @@ frmMdiRiruda::frmMdiRiruda(QWidget* parent) : QMainWindow(parent) {
   connect(Neighbours::notifier(), &NeighboursNotifier::changed, this, &frmMdiRiruda::updateAvailability);
   updateAvailability();
   // The status text of long data work goes to the first panel of the status bar.
-  ui::LongWork::setStatusSink([](const QString& text) {
-    if (s_instance) s_instance->SetStatusPanel(1, text);
-  });
+  ui::LongWork::setStatusSink(
+      [](const QString& text) {
+        if (s_instance) s_instance->SetStatusPanel(1, text);
+      },
+      [] { return s_instance ? s_instance->StatusPanel(1) : QString(); });
 
   resize(1024, 700);
 }

@@ -12,6 +12,7 @@ namespace {
 int g_depth = 0;
 QString g_status;
 std::function<void(const QString&)> g_sink;
+std::function<QString()> g_shown;
 QList<std::function<void()>> g_pending;
 
 void showStatus(const QString& text) {
@@ -32,7 +33,11 @@ void runPending() {
 
 }  // namespace
 
-LongWork::LongWork(const QString& status) : m_previousStatus(g_status) {
+namespace {
+QString shownStatus() { return g_shown ? g_shown() : g_status; }
+}  // namespace
+
+LongWork::LongWork(const QString& status) : m_previousStatus(shownStatus()) {
   ++g_depth;
   if (!status.isNull()) showStatus(status);
   pump();
@@ -40,7 +45,8 @@ LongWork::LongWork(const QString& status) : m_previousStatus(g_status) {
 
 LongWork::~LongWork() {
   --g_depth;
-  showStatus(m_previousStatus);
+  // A status written by someone else during the work (a list that reloaded) stays.
+  if (shownStatus() == g_status) showStatus(m_previousStatus);
   if (g_depth == 0 && !g_pending.isEmpty()) {
     // Carried out from the event loop, after the code that ran the work has finished.
     QMetaObject::invokeMethod(
@@ -67,6 +73,9 @@ void LongWork::whenIdle(std::function<void()> fn) {
   g_pending.append(std::move(fn));
 }
 
-void LongWork::setStatusSink(std::function<void(const QString&)> sink) { g_sink = std::move(sink); }
+void LongWork::setStatusSink(std::function<void(const QString&)> sink, std::function<QString()> shown) {
+  g_sink = std::move(sink);
+  g_shown = std::move(shown);
+}
 
 }  // namespace ui

@@ -33,7 +33,9 @@ class LongWork {
   static void whenIdle(std::function<void()> fn);
 
   // Where status texts go; an empty text clears the status. Without a sink they are dropped.
-  static void setStatusSink(std::function<void(const QString&)> sink);
+  // shown, when given, reads what the status shows now: the work puts back what was shown
+  // before it began, unless something else wrote the status meanwhile (then that stays).
+  static void setStatusSink(std::function<void(const QString&)> sink, std::function<QString()> shown = {});
 
  private:
   Hourglass m_hourglass;

@@ -29,6 +29,22 @@ TEST(LongWork, CommandArrivingDuringTheWorkRunsOnlyAfterItAndStatusIsRestored) {
   ui::LongWork::setStatusSink({});
 }
 
+TEST(LongWork, TheStatusShownBeforeComesBackUnlessItWasRewrittenMeanwhile) {
+  QString panel = QStringLiteral("Počet záznamů: 3");
+  ui::LongWork::setStatusSink([&](const QString& s) { panel = s; }, [&] { return panel; });
+  {
+    ui::LongWork work(QStringLiteral("Načítání seznamu…"));
+    EXPECT_EQ(panel, QStringLiteral("Načítání seznamu…"));
+  }
+  EXPECT_EQ(panel, QStringLiteral("Počet záznamů: 3"));
+  {
+    ui::LongWork work(QStringLiteral("Načítání seznamu…"));
+    panel = QStringLiteral("Počet záznamů: 5");  // the list reloaded during the work
+  }
+  EXPECT_EQ(panel, QStringLiteral("Počet záznamů: 5"));
+  ui::LongWork::setStatusSink({});
+}
+
 TEST(LongWork, CommandWithoutWorkRunsAtOnce) {
   bool ran = false;
   ui::LongWork::whenIdle([&] { ran = true; });
