@@ -370,7 +370,11 @@ void FTextBoxCore::DateKeyPress(int code) {
     }
     if (m_field.selStart >= m_cDateMask.size() && m_field.selLength == 0 && m_p.AutoTab) host()->sendTab();
   } else if (c == m_byDatOddel && changeable) {
-    const int i = m_field.text.indexOf(m_byDatOddel, m_field.selStart);
+    // A digit that fills a field already steps over the separator behind it, so the separator
+    // typed next (12.12.2026) is taken as the one just passed and leaves the caret where it is.
+    const int s = m_field.selStart;
+    if (s > 0 && m_field.text.at(s - 1) == m_byDatOddel) return;
+    const int i = m_field.text.indexOf(m_byDatOddel, s);
     if (i < 0) return ErrorBeep();
     setSelection(i + 1, 0);
   } else {

@@ -166,6 +166,9 @@ void frmServisy::buildControls() {
           [this](vb::Variant* v, tamb::FlgEColumn* c, int r) { flg_ReadVirtualData(v, c, r); });
   connect(m_flg, &tamb::FlgEdit::RowChange, this, [this] { flg_RowChange(); });
   connect(m_flg, &tamb::FlgEdit::RowEdit, this, [this](bool* cancel) { flg_RowEdit(cancel); });
+  connect(m_flg, &tamb::FlgEdit::EditChange, this, [this](int* typ, QString*) {
+    if (*typ == tamb::usAdd) m_savedBeforeAdd = m_flg->Saved();
+  });
   connect(m_flg, &tamb::FlgEdit::MouseDown, this, [this](int* button, int*) {
     if (*button != 2 || m_flg->Rows() < 1) return;
     m_flg->setMarkBack(0xFAE881u);
@@ -297,11 +300,15 @@ void frmServisy::FirstActivate() {
                windowTitle());
   }
   layoutControls();
+  // Without stored widths the grids size their columns to the texts; the note column then
+  // takes the rest of the grid's width.
   loadWidths(*m_flg);
   m_flg->Refresh();
+  codelists::FillGridWidth(*m_flg, QStringLiteral("Poznamka"));
   if (m_pending.plans) {
     loadWidths(*m_flgPlan);
     m_flgPlan->Refresh();
+    codelists::FillGridWidth(*m_flgPlan, QStringLiteral("Poznamka"));
   }
   m_flg->setEnableEdit(!m_readOnly);
   m_flg->setEnableAdd(!m_readOnly);
@@ -376,6 +383,7 @@ void frmServisy::layoutControls() {
   if (isMinimized()) return;
   const int top = m_menuBar->sizeHint().height();
   const int w = width(), h = height();
+  m_menuBar->setGeometry(0, 0, w, top);
   const int margin = ui::twipsToPixels(100);
   const int buttonsH = m_fra->sizeHint().height();
   m_fra->setGeometry(w - m_fra->sizeHint().width() - margin, h - buttonsH - margin, m_fra->sizeHint().width(), buttonsH);
@@ -542,7 +550,12 @@ void frmServisy::flg_ForceUpdate(bool* enable, int* typ) {
   }
 }
 
-void frmServisy::flg_RowEdit(bool* cancel) { *cancel = !EditRecordDetail(*this); }
+void frmServisy::flg_RowEdit(bool* cancel) {
+  const bool added = m_flg->RowStatus() == tamb::usAdd;
+  *cancel = !EditRecordDetail(*this);
+  // The grid drops a new record left without OK: what was pending before it is all that is.
+  if (*cancel && added) m_flg->setSaved(m_savedBeforeAdd);
+}
 
 // ---- plans ------------------------------------------------------------------------------
 

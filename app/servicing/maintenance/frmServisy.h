@@ -109,6 +109,7 @@ class frmServisy : public QDialog {
   bool m_storno = false;
   bool m_closingByOk = false;
   bool m_locked = false;
+  bool m_savedBeforeAdd = true;  // the records grid's state when its last new row was added
   QString m_deviceName;
   QHash<QString, QString> m_typeNames;  // C_Servisy: code (upper case) -> name
   PendingMaintenance m_pending;

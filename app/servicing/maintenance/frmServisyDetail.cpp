@@ -10,6 +10,7 @@
 #include "app/servicing/maintenance/MaintenanceLog.h"
 #include "app/servicing/maintenance/MaintenanceUtil.h"
 #include "app/servicing/maintenance/frmServisy.h"
+#include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEColumn.h"
 #include "controls/grid/FlgEdit.h"
 #include "controls/inputbox/FTextBox.h"
@@ -374,6 +375,12 @@ void frmServisyDetail::reject() {
   hide();
 }
 
+void frmServisyDetail::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  // The parts grid has its width only now; without stored widths the part's name takes the rest.
+  codelists::FillGridWidth(*m_flgNahrDily, QStringLiteral("Nazev"));
+}
+
 void frmServisyDetail::closeEvent(QCloseEvent* e) {
   e->ignore();
   reject();
@@ -393,6 +400,10 @@ bool EditRecordDetail(frmServisy& owner) {
     return false;
   }
   detail.exec();
+  // The records window takes the keyboard back (no window manager may do it), and with it
+  // its grid, whose buttons are enabled again.
+  owner.activateWindow();
+  owner.flg()->flg()->setFocus(Qt::OtherFocusReason);
   if (detail.lCanceled || owner.ReadOnly()) return false;
   try {
     if (!detail.TakeBack()) return false;

@@ -48,6 +48,7 @@ class frmServisyDetail : public QDialog {
   QPushButton* cmdStorno() const { return m_cmdStorno; }
 
  protected:
+  void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void reject() override;
 

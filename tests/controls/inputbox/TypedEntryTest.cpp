@@ -88,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Number, TypedEntry, ::testing::Values(
 INSTANTIATE_TEST_SUITE_P(Date, TypedEntry, ::testing::Values(
     EntryCase{"partial date refused", itDate, "", "", 0, 0, "3102", "31.0 .    ", 4, "beep"},
     EntryCase{"separator jumps", itDate, "", "", 0, 0, "3.", "3 .  .    ", 3, ""},
+    EntryCase{"date typed with its separators", itDate, "", "", 0, 0, "12.12.2026", "12.12.2026", 10, ""},
+    EntryCase{"separator behind a separator stays", itDate, "", "", 0, 0, "1..", "1 .  .    ", 3, ""},
     EntryCase{"whole date", itDate, "", "", 0, 0, "01022005", "01.02.2005", 10, ""},
     EntryCase{"letter refused", itDate, "", "", 0, 0, "x", "  .  .    ", 0, "beep"},
     EntryCase{"delete in the day", itDate, "", "12.05.2004", 0, 1, "{Del}", "2 .05.2004", 0, ""},

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -20,6 +21,8 @@
 #include "app/servicing/maintenance/frmServisyDetail.h"
 #include "app/shell/Neighbours.h"
 #include "app/shell/frmMdiRiruda.h"
+#include "controls/grid/FlexGrid.h"
+#include "controls/grid/FlgEColumn.h"
 #include "controls/grid/FlgEdit.h"
 #include "controls/inputbox/FTextBox.h"
 #include "platform/db/DbConnection.h"
@@ -375,3 +378,104 @@ TEST_F(RecordsWindowTest, ThePopUpListsPlannedAndOrderedTypes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The row button of a grid, pressed as the user does it (the button takes the focus).
+void pressRowButton(tamb::FlgEdit& grid, const char* name) {
+  auto* b = grid.findChild<QPushButton*>(QString::fromLatin1(name));
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(b->isEnabled()) << name;
+  b->setFocus(Qt::MouseFocusReason);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+// Runs `act` on the record detail as soon as it is on the screen, whoever opened it.
+void onceDetailIsUp(std::function<void(frmServisyDetail*)> act) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    frmServisyDetail* d = frmServisyDetail::loaded();
+    if (!d || !d->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    act(d);
+  });
+  poll->start(5);
+}
+
+}  // namespace
+
+TEST_F(RecordsWindowTest, ANewRecordWhoseDetailIsCancelledLeavesTheWindowAsItWas) {
+  list.moveTo(2);  // a device with no maintenance yet
+  auto form = open();
+  form->activateWindow();
+  form->flg()->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(form->flg()->Rows(), 0);
+  auto* add = form->flg()->findChild<QPushButton*>(QStringLiteral("cmdAdd"));
+  ASSERT_TRUE(add->isEnabled());
+
+  bool shown = false;
+  onceDetailIsUp([&shown](frmServisyDetail* d) {
+    shown = true;
+    d->box(QStringLiteral("ftbDatum"))->setVarValue(vb::Variant(QDate(2026, 12, 12)));
+    d->box(QStringLiteral("ftbProvedl"))->setVarValue(vb::Variant("Novák"));
+    d->box(QStringLiteral("ftbObjednavka"))->setFormChanged(true);
+    d->cmdStorno()->click();
+  });
+  pressRowButton(*form->flg(), "cmdAdd");
+  ASSERT_TRUE(shown);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+
+  EXPECT_EQ(form->flg()->Rows(), 0);
+  EXPECT_TRUE(add->isEnabled());
+  EXPECT_FALSE(form->HasPendingChanges());
+  ui::MsgBoxScript boxes;
+  form->cmdStorno_Click();
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).prompt.toStdString();
+  EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM Servisy WHERE Id_z = 2")), QStringList{QStringLiteral("0")});
+}
+
+namespace {
+
+// The visible columns' widths against the grid's room, both in twips.
+std::pair<int32_t, int32_t> usedAndRoom(tamb::FlgEdit& g) {
+  int32_t sum = 0;
+  for (int i = 0; i < g.Cols(); ++i)
+    if (g.FlgColumns()[i]->Visible()) sum += g.FlgColumns()[i]->PixelWidth();
+  return {sum, g.flg()->viewport()->width() * 15};
+}
+
+}  // namespace
+
+// Without stored widths the columns of the three grids fill their grids (and no more), and
+// the window's menu lies whole inside the window above the records.
+TEST_F(RecordsWindowTest, TheGridsAreFilledAndTheMenuIsWhole) {
+  auto form = open();
+  auto* menu = form->findChild<QMenuBar*>();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->geometry(), QRect(0, 0, form->width(), menu->sizeHint().height()));
+  EXPECT_GE(form->flg()->geometry().top(), menu->geometry().bottom());
+
+  bool shown = false;
+  onceDetailIsUp([&shown](frmServisyDetail* d) {
+    shown = true;
+    QApplication::processEvents();
+    shoot(*d, "detail-parts");
+    const auto [used, room] = usedAndRoom(*d->flgNahrDily());
+    EXPECT_LE(used, room);
+    EXPECT_GE(used, room - 6 * 15);
+    d->cmdStorno()->click();
+  });
+  form->flg()->Recordset()->MoveFirst();
+  EXPECT_FALSE(EditRecordDetail(*form));
+  ASSERT_TRUE(shown);
+
+  shoot(*form, "records-filled");
+  for (tamb::FlgEdit* g : {form->flg(), form->flgPlan()}) {
+    SCOPED_TRACE(g->objectName().toStdString());
+    const auto [used, room] = usedAndRoom(*g);
+    EXPECT_LE(used, room);
+    EXPECT_GE(used, room - (g->Cols() + 3) * 15);
+  }
+}
