@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -32,6 +33,7 @@
 #include "platform/sound/Sound.h"
 #include "platform/ui/MsgBox.h"
 #include "tests/app/core/DataFileFixture.h"
+#include "tests/support/QtPrinters.h"
 
 using namespace izorv::servicing;
 
@@ -478,4 +480,45 @@ TEST_F(RecordsWindowTest, TheGridsAreFilledAndTheMenuIsWhole) {
     EXPECT_LE(used, room);
     EXPECT_GE(used, room - (g->Cols() + 3) * 15);
   }
+}
+
+namespace {
+
+// Keys as the user types them, each to the widget that has the focus at that moment.
+void typeKeys(const QString& keys) {
+  for (const QChar c : keys) {
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr);
+    const bool tab = c == QLatin1Char('\t');
+    QKeyEvent press(QEvent::KeyPress, tab ? Qt::Key_Tab : Qt::Key_unknown, Qt::NoModifier, tab ? QString() : QString(c));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, tab ? Qt::Key_Tab : Qt::Key_unknown, Qt::NoModifier, tab ? QString() : QString(c));
+    QApplication::sendEvent(w, &release);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
+}
+
+}  // namespace
+
+// A spare part typed as a row: Tab after a cell goes on to the next column of the same row.
+// Disabled while the grid passes Tab on to its Přidat button (which adds a row).
+TEST_F(RecordsWindowTest, DISABLED_ASparePartIsTypedAlongItsRowWithTab) {
+  auto form = open();
+  form->flg()->Recordset()->MoveFirst();
+  QStringList parts;
+  onceDetailIsUp([&parts](frmServisyDetail* d) {
+    d->activateWindow();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    pressRowButton(*d->flgNahrDily(), "cmdAdd");
+    typeKeys(QStringLiteral("A-17\tPojistka 2A\t2\t"));
+    tamb::FlgEdit& g = *d->flgNahrDily();
+    for (int r = 1; r <= g.Rows(); ++r) {
+      QStringList row;
+      for (const char* f : {"Cislo", "Nazev", "Mnozstvi"}) row << g.TextMatrix(r, vb::Variant(QString::fromLatin1(f))).trimmed();
+      parts << row.join(QLatin1Char('|'));
+    }
+    d->cmdStorno()->click();
+  });
+  EXPECT_FALSE(EditRecordDetail(*form));
+  EXPECT_EQ(parts.value(0), QStringLiteral("A-17|Pojistka 2A|2")) << parts.join(QLatin1Char(',')).toStdString();
 }
