@@ -92,7 +92,8 @@ void CodeListEditor::release() {
 std::shared_ptr<db::Recordset> CodeListEditor::open() {
   QString sql = u(m_spec.query);
   if (m_spec.ownerField) sql = sql.arg(m_ownerId);
-  m_rs = connection().OpenRecordset(sql, db::adOpenStatic, db::adLockBatchOptimistic, 3, 0, -1);
+  m_rs = connection().OpenRecordset(sql, db::CursorType::Static, db::LockType::BatchOptimistic,
+                                    db::CursorLocation::Client);
   m_deferred.clear();
   return m_rs;
 }

@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "app/core/Locks.h"
-#include "app/servicing/maintenance/RecordsLock.h"
 #include "platform/db/DbConnection.h"
 #include "platform/ui/MsgBox.h"
 #include "tests/app/core/DataFileFixture.h"
 
 using namespace izorv;
-using namespace izorv::servicing;
 
 namespace {
 
@@ -23,7 +21,7 @@ struct Session {
   ExclusiveLockAttempt card(long id) { return TryAcquireExclusiveLock(*conn, login, kKarta, kZazn, id); }
 };
 
-class RecordsLockTest : public testdata::DataFileCopy {
+class LockPairTest : public testdata::DataFileCopy {
  protected:
   Session session(const QString& login, bool living = true) {
     Session s{db::DbConnection::open(m_path, 2000), login};
@@ -34,7 +32,7 @@ class RecordsLockTest : public testdata::DataFileCopy {
   QStringList locks() { return rows(QStringLiteral("SELECT Funkce, Id, Uzivatel FROM S_Lock ORDER BY rowid")); }
 };
 
-TEST_F(RecordsLockTest, CardAndRecordsOfOneDeviceExcludeEachOtherBetweenUsers) {
+TEST_F(LockPairTest, CardAndRecordsOfOneDeviceExcludeEachOtherBetweenUsers) {
   Session anna = session(QStringLiteral("anna"));
   Session bob = session(QStringLiteral("bob"));
 
@@ -54,7 +52,7 @@ TEST_F(RecordsLockTest, CardAndRecordsOfOneDeviceExcludeEachOtherBetweenUsers) {
                                   QStringLiteral("ZaznUdrzby|7|anna")}));
 }
 
-TEST_F(RecordsLockTest, ADeadSessionsLockNeverBlocks) {
+TEST_F(LockPairTest, ADeadSessionsLockNeverBlocks) {
   Session dead = session(QStringLiteral("carl"), false);
   ASSERT_TRUE(dead.card(5).granted());
   ASSERT_TRUE(dead.records(6).granted());
@@ -65,15 +63,25 @@ TEST_F(RecordsLockTest, ADeadSessionsLockNeverBlocks) {
   EXPECT_EQ(locks(), (QStringList{QStringLiteral("ZaznUdrzby|5|anna"), QStringLiteral("Karta|6|anna")}));
 }
 
-TEST_F(RecordsLockTest, ARefusalIsToldAndTakesNothing) {
+TEST_F(LockPairTest, ARefusalIsToldAndTakesNothing) {
   Session anna = session(QStringLiteral("anna"));
   Session bob = session(QStringLiteral("bob"));
   ASSERT_TRUE(anna.card(3).granted());
-  ui::MsgBoxScript boxes{ui::vbOK};
-  EXPECT_FALSE(AcquireRecordsLock(*bob.conn, bob.login, 3));
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK, ui::vbOK};
+  EXPECT_FALSE(AcquireExclusiveLock(*bob.conn, bob.login, kZazn, kKarta, 3));
   ASSERT_EQ(boxes.boxes().size(), 1);
   EXPECT_EQ(boxes.boxes()[0].prompt, QStringLiteral("Funkce je uzamčena - je využívána uživatelem 'anna'"));
   EXPECT_EQ(locks(), QStringList{QStringLiteral("Karta|3|anna")});
+  // The card is told the same way: another user's records, then another user's card.
+  ASSERT_TRUE(bob.records(4).granted());
+  EXPECT_FALSE(AcquireExclusiveLock(*anna.conn, anna.login, kKarta, kZazn, 4));
+  ASSERT_EQ(boxes.boxes().size(), 2);
+  EXPECT_EQ(boxes.boxes()[1].prompt, QStringLiteral("Funkce je uzamčena - je využívána uživatelem 'bob'"));
+  ASSERT_TRUE(anna.card(5).granted());
+  EXPECT_FALSE(AcquireExclusiveLock(*bob.conn, bob.login, kKarta, kZazn, 5));
+  ASSERT_EQ(boxes.boxes().size(), 3);
+  EXPECT_EQ(boxes.boxes()[2].prompt, QStringLiteral("Záznam je uzamčen - je využíván uživatelem 'anna'"));
+  EXPECT_EQ(boxes.boxes()[2].title, QStringLiteral("Řízení přístupu"));
 }
 
 }  // namespace
