@@ -19,6 +19,7 @@
 
 #include <QFont>
 #include <QFrame>
+#include <QSet>
 #include <QPointer>
 #include <QTimer>
 #include <array>
@@ -332,6 +333,7 @@ class FlgEdit : public QFrame {
   CellRect m_cellRect;
   int m_visibleRows = 0;
   bool m_busy = false;
+  QSet<QString>* m_loadTexts = nullptr;  // while rows load: the computed texts, one copy each
   int m_openBoxes = 0;             // the grid's own message boxes now open
   bool m_focusFromHidden = false;  // a row button got the focus because the focused control was hidden
 
