@@ -78,13 +78,13 @@ TEST_F(GridTest, CellsAreReadFromTheRecordsetNotCopied) {
 
 TEST_F(GridTest, BindingRefusalsAndRebinding) {
   // A closed recordset unbinds: no columns, nothing to show.
-  auto closed = conn->PrepareRecordset(QStringLiteral("SELECT * FROM T_Pol"), 3, 4, 3, -1);
+  auto closed = conn->PrepareRecordset(QStringLiteral("SELECT * FROM T_Pol"), db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
   grid->setRecordset(closed);
   EXPECT_EQ(grid->InputType_(), itNothing);
   EXPECT_EQ(grid->Cols(), 0);
   // Columns that no longer fit a new recordset: the first that fails and those after it go.
   bind({"Kod", "Nazev", "Cena", "Datum", "Pocet"});
-  auto other = conn->OpenRecordset(QStringLiteral("SELECT Kod, Nazev, Pocet FROM T_Pol"), 3, 4, 3, 0, -1);
+  auto other = conn->OpenRecordset(QStringLiteral("SELECT Kod, Nazev, Pocet FROM T_Pol"), db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
   grid->setRecordset(other);
   EXPECT_EQ(grid->Cols(), 2);
   grid->Refresh();
@@ -140,8 +140,8 @@ TEST_F(GridTest, ComputedColumnsLoadWithoutARepaintPerRowAndStayWithTheirRows) {
   });
   for (int i = 1; i <= 16; ++i)  // more rows than repaints of a load
     ASSERT_EQ(exec(QStringLiteral("INSERT INTO T_Pol (Kod) VALUES ('Z%1')").arg(i, 2, 10, QLatin1Char('0'))), SQLITE_OK);
-  rs = conn->OpenRecordset(QStringLiteral("SELECT * FROM T_Pol ORDER BY Kod"), db::adOpenStatic,
-                           db::adLockBatchOptimistic, 3, 0, -1);
+  rs = conn->OpenRecordset(QStringLiteral("SELECT * FROM T_Pol ORDER BY Kod"), db::CursorType::Static,
+                           db::LockType::BatchOptimistic, db::CursorLocation::Client);
   grid->setRecordset(rs);
   grid->AddColumn(QStringLiteral("Kod"));
   grid->AddVirtualColumn(QStringLiteral("Stav"), dtAlfanum, 6, cmReadOnly);
