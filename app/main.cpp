@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/devices/list/DeviceRegister.h"
+#include "app/GridSettingsGate.h"
 #include "app/admin/Administration.h"
 #include "app/codelists/CodeLists.h"
 #include "app/devices/card/frmEditE.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   vb::RegionalProfile::setCurrent(vb::RegionalProfile::czech());
 
   izorv::admin::InstallAdministration();
+  izorv::InstallGridSettingsGate();
   frmMdiRiruda mainWindow;
   // The device list is the start window: the login opens it.
   izorv::devices::InstallDeviceRegister(mainWindow);

@@ -157,7 +157,8 @@ void ListParts(benchmark::State& state) {
   const int part = int(state.range(0));
   for (auto _ : state) {
     auto rs = db::DbGateway::MainConnection()->OpenRecordset(
-        izorv::devices::DeviceListSelect() + QStringLiteral("WHERE  Sekce = Sekce "), {}, 3, 4, 3, 0, -1);
+        izorv::devices::DeviceListSelect() + QStringLiteral("WHERE  Sekce = Sekce "), {}, db::CursorType::Static,
+        db::LockType::BatchOptimistic, db::CursorLocation::Client);
     if (part >= 1) {
       wd.list->flgE()->setRecordset(rs);
       wd.list->flgE()->Refresh();
@@ -258,7 +259,8 @@ void SelectSection(benchmark::State& state) {
   for (auto _ : state) {
     const izorv::devices::SelectionQuery q = izorv::devices::CompileSelection(sectionBoxes(3));
     const SqlCondition s = q.statement(0);
-    auto rs = db::DbGateway::MainConnection()->OpenRecordset(s.sql, s.values, 3, 4, 3, 0, -1);
+    auto rs = db::DbGateway::MainConnection()->OpenRecordset(s.sql, s.values, db::CursorType::Static,
+                                                             db::LockType::BatchOptimistic, db::CursorLocation::Client);
     n = rs->RecordCount();
   }
   state.counters["rows"] = double(n);

@@ -124,7 +124,9 @@ void SaveRowsets(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     izorv::servicing::PendingMaintenance p;
-    p.records = g_conn->OpenRecordset(QStringLiteral("SELECT * FROM Servisy WHERE Id_z = 1 order by datum"), 3, 4, 3);
+    p.records =
+        g_conn->OpenRecordset(QStringLiteral("SELECT * FROM Servisy WHERE Id_z = 1 order by datum"),
+                              db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
     const QString value = provedl();
     int changed = 0;
     for (p.records->MoveFirst(); !p.records->isEOF() && changed < kChanged; p.records->MoveNext(), ++changed) {
@@ -132,12 +134,14 @@ void SaveRowsets(benchmark::State& state) {
       p.records->Update();
       const QString id = p.records->field(QStringLiteral("Id")).Value().toString();
       auto parts = g_conn->OpenRecordset(QStringLiteral("SELECT * FROM NahrDily WHERE Id_Servisu = ? ORDER BY Id"),
-                                         {p.records->field(QStringLiteral("Id")).Value()}, 3, 4, 3);
+                                         {p.records->field(QStringLiteral("Id")).Value()}, db::CursorType::Static,
+                                         db::LockType::BatchOptimistic, db::CursorLocation::Client);
       parts->field(QStringLiteral("Mnozstvi")).setValue(vb::Variant(value));
       parts->Update();
       p.spareParts.insert(id, parts);
     }
-    p.plans = g_conn->OpenRecordset(QStringLiteral("SELECT * FROM Plany WHERE Id_z = 1"), 3, 4, 3);
+    p.plans = g_conn->OpenRecordset(QStringLiteral("SELECT * FROM Plany WHERE Id_z = 1"), db::CursorType::Static,
+                                    db::LockType::BatchOptimistic, db::CursorLocation::Client);
     p.plans->field(QStringLiteral("Poznamka")).setValue(vb::Variant(value));
     p.plans->Update();
     state.ResumeTiming();

@@ -70,7 +70,8 @@ void frmDefSkupin::firstShowing() {
   ui::LongWork::pump();
   underHourglass("sections not read:", [this] {
     m_rs = db::DbGateway::MainConnection()->OpenRecordset(QStringLiteral("SELECT * FROM S_Sekce order by Id"),
-                                                          db::adOpenStatic, db::adLockBatchOptimistic, 3);
+                                                          db::CursorType::Static, db::LockType::BatchOptimistic,
+                                                          db::CursorLocation::Client);
     m_flg->setRecordset(m_rs);
     if (m_flg->Cols() == 0) {
       tamb::FlgEColumn* id = m_flg->AddColumn(vb::Variant(kId), false);

@@ -52,7 +52,7 @@ std::shared_ptr<db::Recordset> rightsRecordset(const QList<RightRow>& rows) {
                   {vb::Variant(int32_t(i)), vb::Variant(rows[i].key), vb::Variant(rows[i].name),
                    vb::Variant(int32_t(rows[i].maxLevel))});
   return conn->OpenRecordset(QStringLiteral("SELECT Klic, Nazev, MaxPristup FROM temp.PravaUzivatele ORDER BY Poradi"),
-                             db::adOpenStatic, db::adLockBatchOptimistic, 3);
+                             db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
 }
 
 }  // namespace
@@ -160,7 +160,8 @@ void frmPristupy::fillUsers(const QString& keep) {
                                                {vb::Variant(keep)});
     if (!found.isEmpty()) login = found.first().first().toString().trimmed();
   }
-  auto users = conn->OpenRecordset(kUsersSql, db::adOpenStatic, db::adLockReadOnly, 3);
+  auto users =
+      conn->OpenRecordset(kUsersSql, db::CursorType::Static, db::LockType::ReadOnly, db::CursorLocation::Client);
   if (login.isEmpty() && !users->isEOF()) login = users->field(QStringLiteral("Uzivatel")).Value().toString();
   m_ftbUzivatel->Clear();
   m_ftbUzivatel->InitList(users);

@@ -92,8 +92,9 @@ frmUzivatele::~frmUzivatele() = default;
 void frmUzivatele::firstShowing() {
   ui::LongWork::pump();
   underHourglass("users' list not filled:", [this] {
-    rsD = db::DbGateway::MainConnection()->OpenRecordset(QStringLiteral("SELECT * FROM Uzivatele"), db::adOpenStatic,
-                                                         db::adLockBatchOptimistic, 3);
+    rsD = db::DbGateway::MainConnection()->OpenRecordset(QStringLiteral("SELECT * FROM Uzivatele"),
+                                                         db::CursorType::Static, db::LockType::BatchOptimistic,
+                                                         db::CursorLocation::Client);
     m_flg->setRecordset(rsD);
     tamb::FlgEColumn* login = m_flg->AddColumn(vb::Variant(kLogin));
     login->setTitle(QStringLiteral("Login"));

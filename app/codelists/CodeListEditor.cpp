@@ -92,7 +92,8 @@ void CodeListEditor::release() {
 std::shared_ptr<db::Recordset> CodeListEditor::open() {
   QString sql = u(m_spec.query);
   if (m_spec.ownerField) sql = sql.arg(m_ownerId);
-  m_rs = connection().OpenRecordset(sql, db::adOpenStatic, db::adLockBatchOptimistic, 3, 0, -1);
+  m_rs = connection().OpenRecordset(sql, db::CursorType::Static, db::LockType::BatchOptimistic,
+                                    db::CursorLocation::Client);
   m_deferred.clear();
   return m_rs;
 }
@@ -327,6 +328,10 @@ void CodeListEditor::refreshCard() {
     for (const char* name : m_spec.cardBoxes) {
       tamb::FTextBox* box = card->CodeListBox(u(name));
       if (!box) continue;
+      // A new offer is no edit of the device: the box stays changed or unchanged as it was,
+      // so that the card neither asks about changes nobody made nor forgets the user's own.
+      const bool changed = box->Changed();
+      bool keptValue = true;
       switch (m_spec.cardRefresh) {
         case CardRefresh::InitListOnly:
           box->InitList();
@@ -340,6 +345,7 @@ void CodeListEditor::refreshCard() {
           } else {
             box->Clear();
             box->setDisplayMode(1);
+            keptValue = false;
           }
           break;
         default: {
@@ -349,6 +355,7 @@ void CodeListEditor::refreshCard() {
           box->setVarValue(value);
         }
       }
+      if (keptValue) box->setChanged(changed);
     }
   } catch (const std::exception& e) {
     // The list is saved; only the card's offer is stale until it reloads.

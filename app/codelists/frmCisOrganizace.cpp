@@ -150,8 +150,8 @@ void frmCisOrganizace::tmr_Timer() {
 
 void frmCisOrganizace::preview(long id) {
   try {
-    auto rs = m_editor.connection().OpenRecordset(u(m_org.previewSql).arg(id), db::adOpenStatic, db::adLockOptimistic,
-                                                  3, 0, -1);
+    auto rs = m_editor.connection().OpenRecordset(u(m_org.previewSql).arg(id), db::CursorType::Static,
+                                                  db::LockType::Optimistic, db::CursorLocation::Client);
     m_flgK->setRecordset(rs);
     if (m_flgK->FlgColumns().Count() == 0) {
       m_flgK->AddColumn(vb::Variant("Jmeno"))->setTitle(QStringLiteral("Jméno"));

@@ -5,6 +5,7 @@
 #include "app/core/WarningTone.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbGateway.h"
+#include "platform/db/Recordset.h"
 #include "platform/db/SqlIdentifier.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/ui/MsgBox.h"
@@ -13,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QStringList>
 #include <QThread>
 #include <sqlite3.h>
 
@@ -128,6 +130,38 @@ bool AcquireLock(db::DbConnection& conn, const QString& login, const QString& fu
 
 bool AcquireLock(const QString& funkce, const std::optional<vb::Variant>& id) {
   return AcquireLock(mainConnection(), CurrentUserName(), funkce, id);
+}
+
+ExclusiveLockAttempt TryAcquireExclusiveLock(db::DbConnection& conn, const QString& login, const QString& funkce,
+                                             const QString& excludedBy, long id) {
+  const vb::Variant idValue(static_cast<int32_t>(id));
+  db::TransactionGuard tx(conn);
+  QStringList others;
+  {
+    const auto rs = conn.OpenRecordset(
+        QStringLiteral("SELECT DISTINCT Uzivatel FROM S_Lock WHERE Funkce = ? AND Id = ? AND Uzivatel <> ?"),
+        {vb::Variant(excludedBy), idValue, vb::Variant(login)}, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    for (; !rs->isEOF(); rs->MoveNext()) others << rs->field(0).Value().toString();
+  }
+  for (const QString& other : others) {
+    if (TestSessionAlive(conn, other)) return {ExclusiveLockAttempt::ExcludedByOther, other};
+    conn.Execute(QStringLiteral("DELETE FROM S_Lock WHERE Funkce = ? AND Id = ? AND Uzivatel = ?"),
+                 {vb::Variant(excludedBy), idValue, vb::Variant(other)});
+  }
+  const LockAttempt own = TryAcquireLock(conn, login, funkce, idValue);
+  if (!own.granted()) return {ExclusiveLockAttempt::HeldByOther, own.holder};
+  tx.commit();
+  return {};
+}
+
+bool AcquireExclusiveLock(db::DbConnection& conn, const QString& login, const QString& funkce,
+                          const QString& excludedBy, long id) {
+  const ExclusiveLockAttempt a = TryAcquireExclusiveLock(conn, login, funkce, excludedBy, id);
+  if (a.granted()) return true;
+  warnLocked(a.result == ExclusiveLockAttempt::ExcludedByOther
+                 ? QStringLiteral("Funkce je uzamčena - je využívána uživatelem '") + a.holder + QLatin1Char('\'')
+                 : QStringLiteral("Záznam je uzamčen - je využíván uživatelem '") + a.holder + QLatin1Char('\''));
+  return false;
 }
 
 bool CheckLock(db::DbConnection& conn, const QString& login, const QString& funkce,

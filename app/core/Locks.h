@@ -108,6 +108,29 @@ bool AcquireLock(db::DbConnection& conn, const QString& login, const QString& fu
                  const std::optional<vb::Variant>& id = std::nullopt);
 bool AcquireLock(const QString& funkce, const std::optional<vb::Variant>& id = std::nullopt);
 
+// A pair of record locks that keep one user at a time on one record: the lock `funkce` is
+// refused while another user's living session holds the lock `excludedBy` on the same
+// record (the device card, Karta, and its maintenance records, ZaznUdrzby).
+struct ExclusiveLockAttempt {
+  enum Result { Acquired, ExcludedByOther, HeldByOther };
+  Result result = Acquired;
+  QString holder;  // the living user who refused it
+  bool granted() const { return result == Acquired; }
+};
+
+// Takes the record lock `funkce` on the record unless another user's session holds the lock
+// `excludedBy` on it, in one transaction, so that two users can never hold both. Rows of
+// `excludedBy` left by dead sessions are deleted and do not refuse; a dead holder of `funkce`
+// is taken over. Nothing is shown. Database errors raise.
+ExclusiveLockAttempt TryAcquireExclusiveLock(db::DbConnection& conn, const QString& login, const QString& funkce,
+                                             const QString& excludedBy, long id);
+
+// The same, telling a refusal as the lock functions do (warning tone, "Funkce je uzamčena -
+// je využívána uživatelem '…'" for the excluding lock, "Záznam je uzamčen - je využíván
+// uživatelem '…'" for the lock itself). True when the lock is now held.
+bool AcquireExclusiveLock(db::DbConnection& conn, const QString& login, const QString& funkce,
+                          const QString& excludedBy, long id);
+
 // True when a user other than the caller has a row of the lock (every row of the name
 // without an identifier): the warning tone and "Funkce je uzamčena - je využívána uživatelem
 // '<holder>'" (for record locks too). Takes nothing and tests no liveness.

@@ -298,14 +298,10 @@ void frmDataPath::cmdStorno_Click() { reject(); }
 // ---- OK ----------------------------------------------------------------------------------
 
 bool frmDataPath::openDataFile(const QString& file, QString* reason) {
-  auto& connections = db::DbGateway::Connections();
+  // The data file stays connection 1 whatever else is open (a file being imported stays 2);
+  // the former connection is closed only once the chosen file has opened.
   try {
-    if (connections.Count() > 0) connections.Remove(1);
-  } catch (const std::exception& e) {
-    qCWarning(lcCore) << "closing the data file before the switch failed:" << vb::describe(e);
-  }
-  try {
-    connections.Add(file, QStringLiteral("Admin"), QString(), -1, QString());
+    db::DbGateway::Connections().Replace(1, file);
     return true;
   } catch (const std::exception& e) {
     qCWarning(lcCore) << "opening the data file" << file << "failed:" << vb::describe(e);

@@ -46,12 +46,21 @@ ReportRun::ReportRun() = default;
 ReportRun::~ReportRun() { close(); }
 
 std::shared_ptr<RecordsetRows> ReportRun::open(const QString& sql) {
-  return open(sql, db::adOpenForwardOnly, db::adLockReadOnly, 3);
+  return open(sql, db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CursorLocation::Client);
 }
 
-std::shared_ptr<RecordsetRows> ReportRun::open(const QString& sql, int cursorType, int lockType, int cursorLocation) {
-  auto conn = db::DbGateway::MainConnection();
-  auto rs = conn->OpenRecordset(sql, cursorType, lockType, cursorLocation, 0, -1);
+std::shared_ptr<RecordsetRows> ReportRun::open(const QString& sql, db::CursorType cursorType, db::LockType lockType,
+                                               db::CursorLocation cursorLocation) {
+  return keep(db::DbGateway::MainConnection()->OpenRecordset(sql, cursorType, lockType, cursorLocation));
+}
+
+std::shared_ptr<RecordsetRows> ReportRun::open(const QString& sql, const SqlCondition& condition) {
+  return keep(db::DbGateway::MainConnection()->OpenRecordset(sql + condition.sql, condition.values,
+                                                             db::CursorType::ForwardOnly, db::LockType::ReadOnly,
+                                                             db::CursorLocation::Client));
+}
+
+std::shared_ptr<RecordsetRows> ReportRun::keep(std::shared_ptr<db::Recordset> rs) {
   auto rows = std::make_shared<RecordsetRows>(std::move(rs));
   m_opened << rows;
   return rows;

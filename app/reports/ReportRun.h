@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/SqlCondition.h"
+#include "platform/db/RecordsetOptions.h"
 #include "platform/report/RowSource.h"
 #include "platform/vbrt/Variant.h"
 
@@ -41,8 +43,9 @@ class IReportList {
   virtual long Rows() const = 0;
   // A field of the current row; Empty when there is no current row or no such field.
   virtual vb::Variant Field(const QString& name) const = 0;
-  // The list's selection condition (" AND ..." conditions), empty for the whole section.
-  virtual QString cWhere() const = 0;
+  // The list's selection (" AND ..." conditions with their bound values), empty for the
+  // whole section.
+  virtual SqlCondition cWhere() const = 0;
 };
 
 // A recordset read as report rows: forward from its current row.
@@ -66,17 +69,22 @@ class ReportRun {
   ReportRun(const ReportRun&) = delete;
   ReportRun& operator=(const ReportRun&) = delete;
 
-  // Opens a statement (cursor type 0, lock type 1, cursor location 3, no row limit) on the
-  // main connection and keeps it until close(). Gateway errors reach the caller.
+  // Opens a statement (forward only, read-only, on the client, no row limit) on the main
+  // connection and keeps it until close(). Gateway errors reach the caller.
   std::shared_ptr<RecordsetRows> open(const QString& sql);
   // The same with other recordset options (the row count of a command that picks its
   // definition by it).
-  std::shared_ptr<RecordsetRows> open(const QString& sql, int cursorType, int lockType, int cursorLocation);
+  std::shared_ptr<RecordsetRows> open(const QString& sql, db::CursorType cursorType, db::LockType lockType,
+                                      db::CursorLocation cursorLocation);
+  // The statement sql followed by the condition's text, its values bound to the condition's
+  // placeholders (the device list's selection: open(select, list.cWhere())).
+  std::shared_ptr<RecordsetRows> open(const QString& sql, const SqlCondition& condition);
   // Closes the row sets in the order they were opened.
   void close();
   int openCount() const { return int(m_opened.size()); }
 
  private:
+  std::shared_ptr<RecordsetRows> keep(std::shared_ptr<db::Recordset> rs);
   QList<std::shared_ptr<RecordsetRows>> m_opened;
 };
 

@@ -75,14 +75,16 @@ QList<PlanDue> PlansOf(db::Recordset& plans) {
 std::optional<QDate> LastMaintenance(db::DbConnection& conn, long idZarizeni, const QString& typ) {
   const auto rs = conn.OpenRecordset(
       QStringLiteral("SELECT Datum FROM Servisy WHERE Id_z = ? AND Typ = ? AND Datum IS NOT NULL ORDER BY Datum DESC"),
-      {vb::Variant(static_cast<int32_t>(idZarizeni)), vb::Variant(typ)}, 0, 0, 0, 1);
+      {vb::Variant(static_cast<int32_t>(idZarizeni)), vb::Variant(typ)}, db::CursorType::ForwardOnly,
+      db::LockType::ReadOnly, db::CursorLocation::Server, 1);
   if (rs->isEOF()) return std::nullopt;
   return DateValue(rs->field(0).Value());
 }
 
 QString ServiceTypeName(db::DbConnection& conn, const QString& kod) {
-  const auto rs = conn.OpenRecordset(QStringLiteral("SELECT Nazev FROM C_Servisy WHERE Kod = ?"), {vb::Variant(kod)},
-                                     0, 0, 0, 1);
+  const auto rs =
+      conn.OpenRecordset(QStringLiteral("SELECT Nazev FROM C_Servisy WHERE Kod = ?"), {vb::Variant(kod)},
+                         db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CursorLocation::Server, 1);
   if (rs->isEOF()) return kod;
   const vb::Variant name = rs->field(0).Value();
   return name.isNull() || name.isEmpty() ? QString() : name.toString();

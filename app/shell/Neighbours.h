@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/core/SqlCondition.h"
 #include "platform/vbrt/Variant.h"
 
 class QWidget;
@@ -21,20 +22,6 @@ class Recordset;
 namespace tamb {
 class FTextBox;
 }
-
-// A condition handed from one window to another: SQL text with ? placeholders and the values
-// bound to them, in order. A value never stands inside the text.
-struct SqlCondition {
-  QString sql;
-  QList<vb::Variant> values;
-  bool isEmpty() const { return sql.isEmpty(); }
-  // Appends another condition's text and values.
-  SqlCondition& operator+=(const SqlCondition& other) {
-    sql += other.sql;
-    values += other.values;
-    return *this;
-  }
-};
 
 // ----- Ways of opening a window --------------------------------------------------------
 

@@ -242,6 +242,7 @@ void ReloadDataCommand(frmMdiRiruda& w) {
     ok = ReloadFromNetwork(::shell::findPathNoCase(netData), dataPath, conn.filePath(),
                            [&work](const QString& text) { work.setStatus(text); }, error);
   }
+  w.SetStatusPanel(1, QString());
   if (ok)
     ui::MsgBox(QStringLiteral("Synchronizace dat provedena."), ui::vbInformation, kTitle);
   else

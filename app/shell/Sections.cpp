@@ -122,7 +122,9 @@ void SwitchSection(frmMdiRiruda& w, int Index) {
   if (IDeviceList* list = Neighbours::deviceList()) {
     const SqlCondition where = list->cWhere();
     const QString sql = list->cSelect() + SectionCondition(nSekce) + where.sql;
-    list->Run(conn.OpenRecordset(sql, where.values, 3, 4, 3, 0, -1), false);
+    list->Run(conn.OpenRecordset(sql, where.values, db::CursorType::Static, db::LockType::BatchOptimistic,
+                                 db::CursorLocation::Client),
+              false);
     list->NastavMenu();
   }
   RegistrySetValue(HKEY_CURRENT_USER, PFieldsKey(), QStringLiteral("Sekce"), REG_SZ, vb::Variant(QString::number(nSekce)));

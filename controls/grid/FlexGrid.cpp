@@ -182,10 +182,12 @@ void FlexGrid::setRows(int n) {
     m_model->beginRemoveRows(QModelIndex(), want, have - 1);
     for (int i = want; i < have; ++i) freeRow(m_rows[i]);
     m_rows.resize(want);
+    if (m_keptCol >= 0) m_kept.resize(want);
     m_model->endRemoveRows();
   } else {
     m_model->beginInsertRows(QModelIndex(), have, want - 1);
     m_rows.resize(want);
+    if (m_keptCol >= 0) m_kept.resize(want);
     m_model->endInsertRows();
   }
   if (m_row >= rows()) m_row = rows() - 1;
@@ -195,6 +197,10 @@ void FlexGrid::setCols(int n) {
   n = std::max(n, 1);
   if (n == m_cols) return;
   m_model->reset();
+  if (m_keptCol >= n) {
+    m_keptCol = -1;
+    m_kept.clear();
+  }
   m_cols = n;
   m_titles.resize(n);
   m_widths.resize(n, 0);
@@ -213,6 +219,7 @@ int FlexGrid::addItem() {
   const int at = static_cast<int>(m_rows.size());
   m_model->beginInsertRows(QModelIndex(), at, at);
   m_rows.push_back(RowData{});
+  if (m_keptCol >= 0) m_kept.emplace_back();
   m_model->endInsertRows();
   return at + 1;
 }
@@ -222,6 +229,7 @@ void FlexGrid::removeItem(int row) {
   m_model->beginRemoveRows(QModelIndex(), row - 1, row - 1);
   freeRow(m_rows[row - 1]);
   m_rows.erase(m_rows.begin() + (row - 1));
+  if (m_keptCol >= 0) m_kept.erase(m_kept.begin() + (row - 1));
   m_model->endRemoveRows();
   if (m_row >= rows()) m_row = rows() - 1;
 }
@@ -254,9 +262,42 @@ QString FlexGrid::textMatrix(int row, int col) const {
     if (c && c->hasText) return c->text;
     return b == 0 ? QString() : QString::number(b, 'g', 17);
   }
+  if (col == m_keptCol && !m_kept[row - 1].isNull()) return m_kept[row - 1];
   const Cell* c = cell(row, col);
   if (c && c->hasText) return c->text;
   return m_source ? m_source(row, col) : QString();
+}
+
+namespace {
+// A written empty text, told apart from nothing written.
+const QString& writtenEmpty() {
+  static const QString empty = QStringLiteral("");
+  return empty;
+}
+}  // namespace
+
+void FlexGrid::setKeptTextColumn(int col) {
+  if (col < 1 || col >= m_cols) col = -1;
+  if (col == m_keptCol) return;
+  std::vector<QString> texts;
+  texts.swap(m_kept);
+  const int old = m_keptCol;
+  m_keptCol = -1;
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (!texts[i].isNull()) {
+      Cell* c = cell(static_cast<int>(i) + 1, old, true);
+      c->text = texts[i];
+      c->hasText = true;
+    }
+  if (col < 0) return;
+  m_kept.assign(m_rows.size(), QString());
+  for (size_t i = 0; i < m_kept.size(); ++i)
+    if (Cell* c = cell(static_cast<int>(i) + 1, col, false); c && c->hasText) {
+      m_kept[i] = c->text.isNull() ? writtenEmpty() : c->text;
+      c->hasText = false;
+      c->text.clear();
+    }
+  m_keptCol = col;
 }
 
 void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
@@ -276,6 +317,11 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
       return;
     }
   }
+  if (col == m_keptCol && row >= 1 && row < rows()) {
+    m_kept[row - 1] = text.isNull() ? writtenEmpty() : text;
+    if (m_redraw) m_model->rowsChanged(row, row);
+    return;
+  }
   Cell* c = cell(row, col, true);
   if (!c) return;
   c->text = text;
@@ -284,6 +330,7 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
 }
 
 void FlexGrid::clearCellText(int row, int col) {
+  if (col == m_keptCol && row >= 1 && row < rows()) m_kept[row - 1] = QString();
   if (Cell* c = cell(row, col, false)) {
     c->hasText = false;
     c->text.clear();
@@ -292,6 +339,7 @@ void FlexGrid::clearCellText(int row, int col) {
 
 void FlexGrid::clearRowTexts(int row) {
   if (row < 1 || row >= rows()) return;
+  if (m_keptCol >= 0) m_kept[row - 1] = QString();
   auto& r = m_rows[row - 1];
   if (!r.cells) return;
   for (auto it = r.cells->begin(); it != r.cells->end(); ++it) {
@@ -452,6 +500,12 @@ void FlexGrid::reorderRows(const std::vector<int>& newOrder) {
   next.reserve(newOrder.size());
   for (int i : newOrder) next.push_back(m_rows[i]);
   m_rows.swap(next);
+  if (m_keptCol >= 0) {
+    std::vector<QString> kept;
+    kept.reserve(newOrder.size());
+    for (int i : newOrder) kept.push_back(std::move(m_kept[i]));
+    m_kept.swap(kept);
+  }
   refreshAll();
 }
 

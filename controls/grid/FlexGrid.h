@@ -67,14 +67,25 @@ class FlexGrid : public QTableView {
   int addItem();
   // Appends a row with its bookmark without telling the view; showRows() then shows all
   // rows appended so far at once (loading many rows).
-  void appendQuiet(double bookmark) { m_rows.push_back(RowData{bookmark, nullptr}); }
+  void appendQuiet(double bookmark) {
+    m_rows.push_back(RowData{bookmark, nullptr});
+    if (m_keptCol >= 0) m_kept.emplace_back();
+  }
   void showRows() { m_model->reset(); }
   void removeItem(int row);
 
   // ---- cells ----
   QString textMatrix(int row, int col) const;
+  // One column (a computed one, written for every row) whose texts are kept in a plain
+  // list beside the rows instead of a cell store per row; -1 none. Texts move along.
+  void setKeptTextColumn(int col);
+  int keptTextColumn() const { return m_keptCol; }
   // The text written into a data cell from code, when it has one (no text source asked).
   bool ownText(int row, int col, QString& out) const {
+    if (col == m_keptCol && row >= 1 && row < rows() && !m_kept[row - 1].isNull()) {
+      out = m_kept[row - 1];
+      return true;
+    }
     const Cell* c = cell(row, col);
     if (!c || !c->hasText) return false;
     out = c->text;
@@ -201,6 +212,8 @@ class FlexGrid : public QTableView {
   bool m_redraw = true;
   bool m_marked = false;
   bool m_markCellOnly = false;
+  int m_keptCol = -1;
+  std::vector<QString> m_kept;  // by data row while m_keptCol >= 0; null: nothing written
 };
 
 }  // namespace tamb

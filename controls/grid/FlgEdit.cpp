@@ -563,6 +563,8 @@ bool FlgEdit::ownsWidget(QWidget* w) const {
 }
 
 void FlgEdit::onFocusChanged(QWidget* old, QWidget* now) {
+  // The focus went to the grid's own box, or comes back from it: the grid was not left.
+  if (MessageOpen()) return;
   if (now == m_cmdAdd || now == m_cmdDel || now == m_cmdEdit) m_focusFromHidden = old && !old->isVisible();
   const bool wasIn = ownsWidget(old);
   const bool isIn = ownsWidget(now);
@@ -653,7 +655,27 @@ void FlgEdit::reportFailure(const std::exception& e) {
   qCWarning(lcGrid) << "grid command failed:" << vb::describe(e);
   const auto* re = dynamic_cast<const vb::RuntimeError*>(&e);
   gridLib().Alarm(400, 150);
-  ui::MsgBox(re ? re->description() : QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Edit"));
+  GridMsgBox(re ? re->description() : QString::fromUtf8(e.what()), ui::vbCritical, QStringLiteral("Edit"));
+}
+
+namespace {
+struct BoxOpen {
+  explicit BoxOpen(int& n) : m_n(n) { ++m_n; }
+  ~BoxOpen() { --m_n; }
+  BoxOpen(const BoxOpen&) = delete;
+  BoxOpen& operator=(const BoxOpen&) = delete;
+  int& m_n;
+};
+}  // namespace
+
+int FlgEdit::GridMsgBox(const QString& text, int flags, const QString& title) {
+  BoxOpen open(m_openBoxes);
+  return ui::MsgBox(text, flags, title);
+}
+
+bool FlgEdit::ValidateEditor() {
+  BoxOpen open(m_openBoxes);
+  return m_ftb->DoValidate();
 }
 
 int FlgEdit::EditMsgBox(const QString& text, int flags) {
@@ -664,7 +686,7 @@ int FlgEdit::EditMsgBox(const QString& text, int flags) {
   const bool wasMarked = m_marked;
   if (!wasMarked) MarkRow(true, false);
   gridLib().Alarm(400, 150);
-  const int answer = ui::MsgBox(text, flags, QStringLiteral("Edit"));
+  const int answer = GridMsgBox(text, flags, QStringLiteral("Edit"));
   MarkRow(false, false);
   m_flg->setFocus();
   RefreshCellLook();
@@ -684,7 +706,14 @@ bool FlgEdit::eventFilter(QObject* o, QEvent* e) {
       isUserFocus(static_cast<QFocusEvent*>(e)->reason())) {
     // The row buttons act when they receive the focus and hand it straight back.
     QPushButton* b = static_cast<QPushButton*>(o);
-    QTimer::singleShot(0, this, [this, b] {
+    // The command waits until what the focus change started has run: the cell editor may
+    // refuse to be left (its message box, the focus taken back). Only a button that still
+    // holds the focus then acts, and never while a box of the grid waits for its answer.
+    QTimer::singleShot(0, this, [this, b] { QTimer::singleShot(0, this, [this, b] {
+      if (MessageOpen() || QApplication::focusWidget() != b) {
+        qCDebug(lcGrid) << "row button" << b->objectName() << "lost the focus before it could act";
+        return;
+      }
       m_flg->setFocus();
       // The focus passed on from a control that was being hidden is no command.
       if (m_focusFromHidden) return;
@@ -696,11 +725,11 @@ bool FlgEdit::eventFilter(QObject* o, QEvent* e) {
         else
           onCmdEdit();
       });
-    });
+    }); });
     return false;
   }
   if (e->type() == QEvent::MouseButtonPress && (o == m_cmdX)) {
-    if (Editing() && m_ftb->DoValidate()) EndCellEdit();
+    if (Editing() && ValidateEditor()) EndCellEdit();
     if (!Editing())
       focusNextChild();
     else

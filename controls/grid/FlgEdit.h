@@ -19,6 +19,7 @@
 
 #include <QFont>
 #include <QFrame>
+#include <QSet>
 #include <QPointer>
 #include <QTimer>
 #include <array>
@@ -193,6 +194,12 @@ class FlgEdit : public QFrame {
   bool hasFocusFlag() const { return m_hasFocus; }
   // An error that reached an event handler of the grid: logged and told (nothing escapes).
   void reportFailure(const std::exception& e);
+  // Every box of the grid goes through here: while one is open the focus moving to it is no
+  // leaving of the grid (no row check, no second box), and row commands wait for the answer.
+  int GridMsgBox(const QString& text, int flags, const QString& title);
+  // The cell editor's validation; its own message box counts as the grid's.
+  bool ValidateEditor();
+  bool MessageOpen() const { return m_openBoxes > 0; }
 
  signals:
   // Events, in interface order. Pointer arguments are the host's to change.
@@ -326,6 +333,8 @@ class FlgEdit : public QFrame {
   CellRect m_cellRect;
   int m_visibleRows = 0;
   bool m_busy = false;
+  QSet<QString>* m_loadTexts = nullptr;  // while rows load: the computed texts, one copy each
+  int m_openBoxes = 0;             // the grid's own message boxes now open
   bool m_focusFromHidden = false;  // a row button got the focus because the focused control was hidden
 
   // property values (stored-control read defaults)

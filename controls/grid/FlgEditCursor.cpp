@@ -17,7 +17,7 @@ namespace tamb {
 
 bool FlgEdit::GoToCell(int nRow, int nCol) {
   if (Editing()) {
-    const bool ok = m_ftb->DoValidate() && EndCellEdit();
+    const bool ok = ValidateEditor() && EndCellEdit();
     if (!ok) {
       m_ftb->setDisplayMode(dmChangeable);
       m_ftb->show();
@@ -74,12 +74,17 @@ int FlgEdit::NextEditCol() const {
   }
 }
 
+// Where a new or re-read row puts the cursor: the first column the user can type into.
+// Without one (row mode, a read-only grid) the first visible read-write column, else 1.
 int FlgEdit::FirstWritableCol() const {
+  int fallback = 0;
   for (int c = 1; c < m_flg->cols(); ++c) {
     FlgEColumn* col = m_cols->Item(c - 1);
-    if (col->Acces() == itRW && col->Visible()) return c;
+    if (col->Acces() != itRW || !col->Visible()) continue;
+    if (col->Editable()) return c;
+    if (fallback == 0) fallback = c;
   }
-  return 1;
+  return fallback > 0 ? fallback : 1;
 }
 
 void FlgEdit::RestoreFocus() {

@@ -235,6 +235,16 @@ void FlgEdit::LoadRows() {
   }
   m_flg->setRows(1);
   m_allRowsReaded = false;
+  // The first computed column keeps its texts beside the rows: written for every row, they
+  // need no cell store of their own. Equal texts share one copy; the rows are shown at once.
+  int kept = -1;
+  for (FlgEColumn* c : cols)
+    if (c->Virtual()) {
+      kept = c->ColumnIndex();
+      break;
+    }
+  m_flg->setKeptTextColumn(kept);
+  LoadingTexts loading(m_loadTexts);
   if (m_inputType == itResultset && m_rs) {
     syncReader();
     if (!m_rs->isBOF()) m_rs->MoveFirst();
@@ -365,7 +375,12 @@ void FlgEdit::ReadCell(int nRow, int nCol, int nSource) {
     const db::Field& f = *c->DataField();
     value = nSource == 1 ? f.OriginalValue() : nSource == 2 ? f.UnderlyingValue() : f.Value();
   }
-  const QString text = c->FormatCellText(value).toString();
+  QString text = c->FormatCellText(value).toString();
+  if (m_loadTexts) {
+    auto it = m_loadTexts->constFind(text);
+    if (it == m_loadTexts->constEnd()) it = m_loadTexts->insert(text);
+    text = *it;
+  }
   // A record's committed current values are read on demand; anything else is kept.
   if (!c->Virtual() && m_inputType == itResultset && nSource == 0 && m_rs->EditMode() == db::adEditNone)
     m_flg->clearCellText(nRow, nCol);
@@ -376,7 +391,7 @@ void FlgEdit::ReadCell(int nRow, int nCol, int nSource) {
     QString t = text;
     m_flg->setCellPicture(nRow, nCol, c->LoadCellPicture(t), c->PictureAlignment());
   }
-  m_flg->refreshRows(nRow, nRow);
+  if (!m_loadTexts) m_flg->refreshRows(nRow, nRow);
 }
 
 void FlgEdit::RefreshRow(int nRow) {

@@ -193,7 +193,7 @@ bool FlgEdit::EndCellEdit() {
   const QString remembered = m_flg->textMatrix(row, col);
   auto refuseEmpty = [&] {
     gridLib().Alarm(400, 150);
-    ui::MsgBox(QStringLiteral("Pole musí obsahovat nějakou hodnotu."), ui::vbExclamation, QStringLiteral(" "));
+    GridMsgBox(QStringLiteral("Pole musí obsahovat nějakou hodnotu."), ui::vbExclamation, QStringLiteral(" "));
     m_ftb->txtInput()->setFocus();
     return false;
   };
@@ -318,7 +318,7 @@ void FlgEdit::onEditorKeyDown(int* keyCode, int*) {
   QTimer::singleShot(0, this, [this, key] {
     guarded(this, [&] {
       if (!Editing()) return;
-      if (m_ftb->DoValidate()) {
+      if (ValidateEditor()) {
         if (EndCellEdit()) {
           m_flg->setFocus();
           const int row = m_flg->row();
@@ -343,7 +343,7 @@ void FlgEdit::onEditorListSel() {
   if (m_editStartGuard) return;
   QTimer::singleShot(0, this, [this] {
     guarded(this, [&] {
-      if (!Editing() || !m_ftb->DoValidate()) return;
+      if (!Editing() || !ValidateEditor()) return;
       if (EndCellEdit()) {
         m_flg->setFocus();
         if (!m_programMove) m_flg->setCol(NextEditCol());

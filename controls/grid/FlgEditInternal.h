@@ -23,6 +23,20 @@ void guarded(FlgEdit* g, F&& f) {
   }
 }
 
+// The texts of computed cells shared while rows load (the set lives as long as the load).
+class LoadingTexts {
+ public:
+  explicit LoadingTexts(QSet<QString>*& slot) : m_slot(slot), m_saved(slot) { slot = &m_texts; }
+  ~LoadingTexts() { m_slot = m_saved; }
+  LoadingTexts(const LoadingTexts&) = delete;
+  LoadingTexts& operator=(const LoadingTexts&) = delete;
+
+ private:
+  QSet<QString>*& m_slot;
+  QSet<QString>* m_saved;
+  QSet<QString> m_texts;
+};
+
 // Switches the grid's ready flag off for its lifetime and puts back what it found, also
 // when an error leaves the scope.
 class FlgReadyGuard {

@@ -107,7 +107,7 @@ bool FlgEdit::UpdateRow() {
 vb::Variant FlgEdit::CheckRow(bool Messages) {
   if (m_hasFocus && Editing()) {
     m_ftb->setMessages(Messages);
-    const bool ok = m_ftb->DoValidate() && EndCellEdit();
+    const bool ok = ValidateEditor() && EndCellEdit();
     if (!ok) {
       m_ftb->setMessages(true);
       m_ftb->setDisplayMode(dmChangeable);
@@ -163,8 +163,7 @@ bool FlgEdit::AddRow() {
         qCWarning(lcGrid) << "cancelling the new record:" << vb::describe(e2);
       }
       gridLib().Alarm(400, 150);
-      ui::MsgBox(QStringLiteral("Použitý kurzor nepodporuje bookmark nového záznamu."), 16,
-                 QStringLiteral("Nový záznam"));
+      GridMsgBox(QStringLiteral("Použitý kurzor nepodporuje bookmark nového záznamu."), 16, QStringLiteral("Nový záznam"));
       return false;
     }
     m_pending = true;

@@ -58,7 +58,7 @@ void applyStoredColumnSettings(FlgEdit& grid, FlgEColumn& c, int position) {
     }
     rs = conn->OpenRecordset(selectRows(grid.EditId()) + QStringLiteral(" AND Sloupec = ") +
                                  gridLib().CSql(vb::Variant(QString::number(position))),
-                             db::adOpenForwardOnly, db::adLockReadOnly, 3, 0, -1);
+                             db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CursorLocation::Client);
   } catch (const std::exception& e) {
     // No table, no connection: the column keeps its defaults.
     qCDebug(lcGrid) << "column settings not read:" << vb::describe(e);
@@ -175,8 +175,8 @@ FTextBox* frmFlgCtl::box(const QString& name) const { return findChild<FTextBox*
 void frmFlgCtl::load() {
   m_loaded = false;
   try {
-    m_rs = db::DbGateway::MainConnection()->OpenRecordset(selectRows(m_grid->EditId()), db::adOpenStatic,
-                                                          db::adLockBatchOptimistic, 3, 0, -1);
+    m_rs = db::DbGateway::MainConnection()->OpenRecordset(selectRows(m_grid->EditId()), db::CursorType::Static,
+                                                          db::LockType::BatchOptimistic, db::CursorLocation::Client);
     // Rows of columns the grid no longer has are deleted (sent only on save).
     if (!(m_rs->isBOF() && m_rs->isEOF())) {
       m_rs->MoveFirst();

@@ -87,7 +87,7 @@ void FTextBoxCore::InitList(const std::shared_ptr<db::Recordset>& rs) {
         std::shared_ptr<db::DbConnection> conn;
         if (!m_p.SQLConnect.isEmpty()) conn = ownConnection = db::DbConnection::open(m_p.SQLConnect);
         else conn = db::DbGateway::MainConnection();
-        source = conn->OpenRecordset(m_p.SQLList, db::adOpenStatic, db::adLockReadOnly, 0, 0, -1);
+        source = conn->OpenRecordset(m_p.SQLList, db::CursorType::Static);
       }
       if (source) {
         m_lNoRows = source->isEOF() && source->isBOF();

@@ -126,6 +126,12 @@ class DbConnection : public std::enable_shared_from_this<DbConnection> {
                                               LockType lockType = LockType::ReadOnly,
                                               CursorLocation cursorLocation = CursorLocation::Server,
                                               long options = -1);
+  // The same with values bound to the source's ? placeholders.
+  std::shared_ptr<Recordset> OpenRecordset(const QString& source, const QList<vb::Variant>& params,
+                                           CursorType cursorType = CursorType::ForwardOnly,
+                                           LockType lockType = LockType::ReadOnly,
+                                           CursorLocation cursorLocation = CursorLocation::Server, long maxRecords = 0,
+                                           long options = -1);
   // The same with ADO's numbers (adOpenStatic, adLockBatchOptimistic, ...; a lock type or
   // cursor location of 0 is the default), for code that still passes them.
   std::shared_ptr<Recordset> OpenRecordset(const QString& source, int cursorType, int lockType = 0,

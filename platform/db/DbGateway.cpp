@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace db {
 
 std::shared_ptr<DbConnection> DbConnections::Add(const QString& dataSource, const QString&, const QString&, long,
@@ -14,6 +16,19 @@ std::shared_ptr<DbConnection> DbConnections::Add(const QString& dataSource, cons
     vb::raise(errDbFailed, dbErrorSource(), QStringLiteral("Soubor '%1' není databází programu.").arg(dataSource));
   auto connection = DbConnection::open(dataSource, m_busyTimeoutMs);
   m_items.append(connection);
+  return connection;
+}
+
+std::shared_ptr<DbConnection> DbConnections::Replace(int index, const QString& dataSource) {
+  if (index < 1 || index > m_items.size() + 1) vb::raise(vb::errSubscriptOutOfRange, QStringLiteral("DbConnections"));
+  auto connection = Add(dataSource);
+  m_items.removeLast();
+  if (index > m_items.size()) {
+    m_items.append(connection);
+  } else {
+    auto former = std::exchange(m_items[index - 1], connection);
+    former->Close();
+  }
   return connection;
 }
 

@@ -20,6 +20,10 @@ class DbConnections {
                                     const QString& provider = QString());
   // Removes (and closes) the connection at a position counted from 1.
   void Remove(int index);
+  // Opens dataSource as Add does and puts it at the position index (from 1) in place of the
+  // connection there, which is closed; one past the last appends. A failed open raises and
+  // leaves every connection as it was.
+  std::shared_ptr<DbConnection> Replace(int index, const QString& dataSource);
   // By position from 1, or by Dsn. Raises error 9 (subscript out of range) when absent.
   std::shared_ptr<DbConnection> Item(int index) const;
   std::shared_ptr<DbConnection> Item(const QString& dsn) const;

@@ -46,6 +46,16 @@ std::shared_ptr<Recordset> DbConnection::OpenRecordset(const QString& source, Cu
   return rs;
 }
 
+std::shared_ptr<Recordset> DbConnection::OpenRecordset(const QString& source, const QList<vb::Variant>& params,
+                                                       CursorType cursorType, LockType lockType,
+                                                       CursorLocation cursorLocation, long maxRecords, long options) {
+  auto rs = PrepareRecordset(source, cursorType, lockType, cursorLocation, options);
+  rs->setParameters(params);
+  rs->setMaxRecords(maxRecords);
+  rs->Open();
+  return rs;
+}
+
 namespace {
 
 // ADO's numbers as the named options; 0 is the default.
@@ -73,11 +83,8 @@ std::shared_ptr<Recordset> DbConnection::OpenRecordset(const QString& source, in
 std::shared_ptr<Recordset> DbConnection::OpenRecordset(const QString& source, const QList<vb::Variant>& params,
                                                        int cursorType, int lockType, int cursorLocation,
                                                        long maxRecords, long options) {
-  auto rs = PrepareRecordset(source, cursorType, lockType, cursorLocation, options);
-  rs->setParameters(params);
-  rs->setMaxRecords(maxRecords);
-  rs->Open();
-  return rs;
+  return OpenRecordset(source, params, static_cast<CursorType>(cursorType), lockTypeOf(lockType),
+                       cursorLocationOf(cursorLocation), maxRecords, options);
 }
 
 // ---------------------------------------------------------------------------------------

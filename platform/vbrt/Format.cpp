@@ -421,9 +421,8 @@ QString formatDatePattern(double serial, const QString& pattern) {
 
 QString formatDateTokens(double serial, const QVector<DateToken>& tokens) {
   const RegionalProfile& p = RegionalProfile::current();
-  const QDateTime dt = serialToDateTime(serial);
-  const QDate d = dt.date();
-  const QTime tm = dt.time();
+  const QDate d = serialToDate(serial);
+  const QTime tm = serialToTime(serial);
   bool twelve = false;
   for (const DateToken& t : tokens) twelve = twelve || t.kind == DateToken::AmPm;
   const int weekday = d.dayOfWeek() % 7;  // Sunday 0

@@ -174,10 +174,11 @@ QString CStr(const Variant& v) {
     }
     case vbDate: {
       const double s = v.rawDouble();
-      const QDateTime dt = serialToDateTime(s);
-      const bool hasTime = dt.time() != QTime(0, 0);
-      if (std::trunc(s) == 0 && hasTime) return timeText(dt.time());
-      return hasTime ? shortDateText(dt.date()) + QLatin1Char(' ') + timeText(dt.time()) : shortDateText(dt.date());
+      const QDate d = serialToDate(s);
+      const QTime t = serialToTime(s);
+      const bool hasTime = t != QTime(0, 0);
+      if (std::trunc(s) == 0 && hasTime) return timeText(t);
+      return hasTime ? shortDateText(d) + QLatin1Char(' ') + timeText(t) : shortDateText(d);
     }
     case vbObject: raise(errTypeMismatch);
     default: return localeNumberText(v.rawDouble(), 15);

@@ -21,7 +21,15 @@ double dateTimeToSerial(const QDateTime& dt) {
   return days < 0 ? days - frac : days + frac;
 }
 
-QDateTime serialToDateTime(double serial) {
+namespace {
+// The calendar day and the time of day of a serial, in whole seconds as the runtime stores
+// them. Plain arithmetic: a serial names a wall-clock reading, no time zone is asked.
+struct SerialParts {
+  QDate date;
+  int msecs = 0;
+};
+
+SerialParts splitSerial(double serial) {
   if (!isDateSerial(serial)) raise(errOverflow);
   const double whole = std::trunc(serial);
   double frac = std::fabs(serial - whole);
@@ -31,13 +39,20 @@ QDateTime serialToDateTime(double serial) {
     ms -= 86400000;
     d = d.addDays(serial < 0 ? -1 : 1);
   }
-  // Whole seconds, as the runtime stores them.
   ms = ((ms + 500) / 1000) * 1000;
   if (ms >= 86400000) ms = 86399000;
-  return QDateTime(d, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+  return {d, static_cast<int>(ms)};
+}
+}  // namespace
+
+QDateTime serialToDateTime(double serial) {
+  const SerialParts p = splitSerial(serial);
+  return QDateTime(p.date, QTime::fromMSecsSinceStartOfDay(p.msecs));
 }
 
-QDate serialToDate(double serial) { return serialToDateTime(serial).date(); }
+QDate serialToDate(double serial) { return splitSerial(serial).date; }
+
+QTime serialToTime(double serial) { return QTime::fromMSecsSinceStartOfDay(splitSerial(serial).msecs); }
 
 Variant::Variant() = default;
 Variant::Variant(bool b) : m_type(vbBoolean), m_num(b ? -1 : 0) {}

@@ -132,6 +132,9 @@ bool isDateSerial(double serial);
 double dateToSerial(const QDate& d);
 double dateTimeToSerial(const QDateTime& dt);
 QDateTime serialToDateTime(double serial);
+// The day and the time of day of a serial without a local-time conversion (no time-zone
+// lookup per value; prefer them to serialToDateTime where only these are needed).
 QDate serialToDate(double serial);
+QTime serialToTime(double serial);
 
 }  // namespace vb

@@ -22,7 +22,9 @@ constexpr int kNumberAttempts = 1000;
 vb::Variant idValue(long id) { return vb::Variant(static_cast<int32_t>(id)); }
 
 bool rowExists(db::DbConnection& conn, const QString& sql, long id) {
-  return !conn.OpenRecordset(sql, {idValue(id)}, 0, 0, 0, 1)->isEOF();
+  return !conn.OpenRecordset(sql, {idValue(id)}, db::CursorType::ForwardOnly, db::LockType::ReadOnly,
+                             db::CursorLocation::Server, 1)
+              ->isEOF();
 }
 
 QString updateStatement(const ColumnValues& values) {
@@ -60,7 +62,9 @@ void pointQueryAt(db::Recordset& rs, long id) { rs.setParameters({idValue(id)});
 
 DeviceRow ReadDeviceRow(db::DbConnection& conn, long id) {
   DeviceRow row;
-  const auto rs = conn.OpenRecordset(QStringLiteral("SELECT * FROM Zarizeni WHERE Id = ?"), {idValue(id)}, 0, 0, 0, 1);
+  const auto rs =
+      conn.OpenRecordset(QStringLiteral("SELECT * FROM Zarizeni WHERE Id = ?"), {idValue(id)},
+                         db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CursorLocation::Server, 1);
   if (rs->isEOF()) return row;
   for (int i = 0; i < rs->fieldCount(); ++i) row.insert(rs->fieldInfo(i).name, rs->field(i).Value());
   return row;
@@ -91,8 +95,8 @@ int OpenOrderFlag(db::DbConnection& conn, long id) {
 void RenumberRows(db::DbConnection& conn, const QString& table, long id) {
   // Ascending: each row moves to a number no greater than its own, which the rows before it
   // have left free.
-  const auto rs = conn.OpenRecordset(QStringLiteral("SELECT Por FROM %1 WHERE Id = ? ORDER BY Por").arg(table),
-                                     {idValue(id)}, 0, 0, 0);
+  const auto rs =
+      conn.OpenRecordset(QStringLiteral("SELECT Por FROM %1 WHERE Id = ? ORDER BY Por").arg(table), {idValue(id)});
   int next = 1;
   for (; !rs->isEOF(); rs->MoveNext(), ++next) {
     const long por = rs->field(0).Value().toLong();

@@ -173,8 +173,9 @@ bool frmPriradObr::cmdUlozit_Click() {
   // Neither a new picture nor a cleared one: nothing to store.
   if (m_novySoubor.isEmpty() && !(m_cleared && m_hadPicture)) return true;
   if (!m_novySoubor.isEmpty() && m_table == QLatin1String("Zarizeni")) {
-    const auto rs = conn().OpenRecordset(QStringLiteral("SELECT Soubor FROM Zarizeni WHERE Id = ?"), {idValue(m_id)},
-                                         0, 0, 0, 1);
+    const auto rs =
+        conn().OpenRecordset(QStringLiteral("SELECT Soubor FROM Zarizeni WHERE Id = ?"), {idValue(m_id)},
+                             db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CursorLocation::Server, 1);
     if (!rs->isEOF()) {
       const vb::Variant s = rs->field(0).Value();
       if (!(s.isNull() || s.isEmpty() || s.toString().trimmed().isEmpty())) {
@@ -269,8 +270,9 @@ bool DevicePreview::device(long& id, QString& name) {
 }
 
 QString DevicePreview::soubor(long id) {
-  const auto rs = conn().OpenRecordset(QStringLiteral("SELECT Soubor FROM Zarizeni WHERE Id = ?"), {idValue(id)}, 0,
-                                       0, 0, 1);
+  const auto rs =
+      conn().OpenRecordset(QStringLiteral("SELECT Soubor FROM Zarizeni WHERE Id = ?"), {idValue(id)},
+                           db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CursorLocation::Server, 1);
   if (rs->isEOF()) return QString();
   const vb::Variant v = rs->field(0).Value();
   return v.isNull() || v.isEmpty() ? QString() : v.toString().trimmed();

@@ -190,8 +190,9 @@ bool frmDokumenty::Prepare() {
     if (!AcquireLock(conn(), login(), QStringLiteral("Dokumenty"), idValue(m_idZ))) return false;
     m_locked = true;
   }
-  m_flg->setRecordset(conn().OpenRecordset(QStringLiteral("SELECT * FROM Dokumenty WHERE Id_z = ?"),
-                                           {idValue(m_idZ)}, db::adOpenStatic, db::adLockBatchOptimistic, 3));
+  m_flg->setRecordset(conn().OpenRecordset(QStringLiteral("SELECT * FROM Dokumenty WHERE Id_z = ?"), {idValue(m_idZ)},
+                                           db::CursorType::Static, db::LockType::BatchOptimistic,
+                                           db::CursorLocation::Client));
   if (m_flg->FlgColumns().Count() == 0) {
     tamb::FlgEColumn* typ = m_flg->AddColumn(vb::Variant(QStringLiteral("Typ")));
     typ->setTitle(QStringLiteral("Typ"));

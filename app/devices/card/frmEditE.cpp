@@ -107,7 +107,8 @@ bool isZero(const vb::Variant& v) {
 vb::Variant idValue(long id) { return vb::Variant(static_cast<int32_t>(id)); }
 
 std::shared_ptr<db::Recordset> openGridRows(const QString& sql, long id) {
-  return conn().OpenRecordset(sql, {idValue(id)}, db::adOpenStatic, db::adLockBatchOptimistic, 3);
+  return conn().OpenRecordset(sql, {idValue(id)}, db::CursorType::Static, db::LockType::BatchOptimistic,
+                              db::CursorLocation::Client);
 }
 
 // Appends to the grid's recordset a copy of every source row, field by field.
@@ -200,9 +201,10 @@ bool DeviceCard::Run() {
                    ui::vbExclamation, kAccessTitle);
         return refuse();
       }
-      const vb::Variant id = idValue(m_idZarizeni);
-      if (CheckLock(conn(), login(), QStringLiteral("ZaznUdrzby"), id)) return refuse();
-      if (!AcquireLock(conn(), login(), QStringLiteral("Karta"), id)) return refuse();
+      // The card and the device's maintenance records are one user's at a time: both
+      // taken in one step, a dead session's records lock does not refuse.
+      if (!AcquireExclusiveLock(conn(), login(), QStringLiteral("Karta"), QStringLiteral("ZaznUdrzby"), m_idZarizeni))
+        return refuse();
       m_prohlizeni = {level(2) == 0, level(3) == 0, level(4) == 0};
     }
     m_form->Show();
@@ -550,8 +552,10 @@ void frmEditE::wireHandlers() {
   });
   connect(B("ftbKontakt"), &tamb::FTextBox::ListChanged, this, [this, B] {
     QString text;
-    const auto rs = conn().OpenRecordset(QStringLiteral("SELECT Kontakt, Poznamka FROM C_SKontakty WHERE Id = ?"),
-                                         {idValue(long(vb::Val(B("ftbKontakt")->Value())))}, 0, 0, 0, 1);
+    const auto rs =
+        conn().OpenRecordset(QStringLiteral("SELECT Kontakt, Poznamka FROM C_SKontakty WHERE Id = ?"),
+                             {idValue(long(vb::Val(B("ftbKontakt")->Value())))}, db::CursorType::ForwardOnly,
+                             db::LockType::ReadOnly, db::CursorLocation::Server, 1);
     if (!rs->isEOF()) text = textOf(rs->field(0).Value()) + QStringLiteral("\r\n") + textOf(rs->field(1).Value());
     m_texts[QStringLiteral("txtKontakt")]->setPlainText(text);
   });
@@ -607,7 +611,8 @@ void frmEditE::wireHandlers() {
   connect(m_flgPlan, &tamb::FlgEdit::WriteVirtualData, this, [this](vb::Variant* v, tamb::FlgEColumn*, int) {
     const QString name = textOf(*v);
     const auto rs =
-        conn().OpenRecordset(QStringLiteral("SELECT Kod FROM C_Servisy WHERE Nazev = ?"), {vb::Variant(name)}, 0, 0, 0, 1);
+        conn().OpenRecordset(QStringLiteral("SELECT Kod FROM C_Servisy WHERE Nazev = ?"), {vb::Variant(name)},
+                             db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CursorLocation::Server, 1);
     if (rs->isEOF()) {
       // The code list changed since the card listed it: the row keeps its type.
       m_planTypRefused = true;
@@ -631,7 +636,8 @@ void frmEditE::wireHandlers() {
 void frmEditE::setAddress(QPlainTextEdit* target, const QString& table, const vb::Variant& id) {
   QString text;
   const auto rs = conn().OpenRecordset(QStringLiteral("SELECT Adr1, Adr2, Adr3 FROM %1 WHERE Id = ?").arg(table),
-                                       {idValue(long(vb::Val(textOf(id))))}, 0, 0, 0, 1);
+                                       {idValue(long(vb::Val(textOf(id))))}, db::CursorType::ForwardOnly,
+                                       db::LockType::ReadOnly, db::CursorLocation::Server, 1);
   if (!rs->isEOF())
     text = textOf(rs->field(0).Value()) + QStringLiteral("\r\n") + textOf(rs->field(1).Value()) +
            QStringLiteral("\r\n") + textOf(rs->field(2).Value());
@@ -649,8 +655,9 @@ void frmEditE::deviceTypePicked() {
   if (m_filling) return;
   tamb::FTextBox* nazev = m_boxes[QStringLiteral("ftbNazev")];
   const long id = long(vb::Val(nazev->GetSelectedElem(0)));
-  const auto rs = conn().OpenRecordset(QStringLiteral("SELECT * FROM C_Zarizeni WHERE Id = ?"), {idValue(id)}, 0, 0,
-                                       0, 1);
+  const auto rs =
+      conn().OpenRecordset(QStringLiteral("SELECT * FROM C_Zarizeni WHERE Id = ?"), {idValue(id)},
+                           db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CursorLocation::Server, 1);
   if (rs->isEOF()) return;
   auto put = [this, &rs](const char* box, const char* field) {
     m_boxes[QString::fromLatin1(box)]->setVarValue(rs->field(QString::fromLatin1(field)).Value());
@@ -671,8 +678,8 @@ void frmEditE::pickNewItem(tamb::FTextBox* target, PickWindow which, QString* it
   if (which == PickWindow::frmCisSKont) {
     const long orgId = long(vb::Val(m_boxes[QStringLiteral("ftbServis")]->Value()));
     if (orgId == 0) return;
-    org = conn().OpenRecordset(QStringLiteral("SELECT Id, Nazev FROM C_SOrgan WHERE Id = ?"), {idValue(orgId)}, 0, 0,
-                               0, 1);
+    org = conn().OpenRecordset(QStringLiteral("SELECT Id, Nazev FROM C_SOrgan WHERE Id = ?"), {idValue(orgId)},
+                               db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CursorLocation::Server, 1);
     if (org->isEOF()) return;
     pick->SetRsOrg(org);
   } else {
@@ -880,8 +887,8 @@ void frmEditE::Form_Activate() {
   std::shared_ptr<db::Recordset> plans;
   if (novy == 2) {
     plans = openGridRows(QStringLiteral("SELECT * FROM Plany WHERE Id_z = ?"), 0);
-    const auto source = conn().OpenRecordset(QStringLiteral("SELECT * FROM Plany WHERE Id_z = ?"),
-                                             {idValue(m_host.m_idZarizeni)}, 0, 0, 0);
+    const auto source =
+        conn().OpenRecordset(QStringLiteral("SELECT * FROM Plany WHERE Id_z = ?"), {idValue(m_host.m_idZarizeni)});
     copyRows(*plans, *source);
     if (plans->RecordCount() > 0) plans->MoveFirst();
   } else {
@@ -1033,7 +1040,7 @@ void frmEditE::LoadHandoverTabs() {
     std::shared_ptr<db::Recordset> rs;
     if (copy) {
       rs = openGridRows(sql, 0);
-      const auto source = conn().OpenRecordset(sql, {idValue(id)}, 0, 0, 0);
+      const auto source = conn().OpenRecordset(sql, {idValue(id)});
       copyRows(*rs, *source);
       if (rs->RecordCount() > 0) rs->MoveFirst();
     } else {

@@ -190,8 +190,9 @@ bool frmPoznBlok::Prepare() {
     if (!AcquireLock(conn(), login(), QStringLiteral("PoznBlok"), idValue(m_idZ))) return false;
     m_locked = true;
   }
-  const auto rs = conn().OpenRecordset(QStringLiteral("SELECT Poznamka FROM Poznamky WHERE Id = ?"), {idValue(m_idZ)},
-                                       0, 0, 0, 1);
+  const auto rs =
+      conn().OpenRecordset(QStringLiteral("SELECT Poznamka FROM Poznamky WHERE Id = ?"), {idValue(m_idZ)},
+                           db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CursorLocation::Server, 1);
   m_filling = true;
   m_txt->setPlainText(rs->isEOF() || rs->field(0).Value().isNull() ? QString() : rs->field(0).Value().toString());
   m_filling = false;
@@ -241,8 +242,9 @@ void frmPoznBlok::cmdStorno_Click() {
 
 void frmPoznBlok::cmdTisk_Click() {
   // Printing shows the text in the window, saved or not, and writes nothing.
-  const auto rows = conn().OpenRecordset(QStringLiteral("SELECT count(*) FROM Poznamky WHERE Id = ?"),
-                                         {idValue(m_idZ)}, 0, 0, 0, 1);
+  const auto rows =
+      conn().OpenRecordset(QStringLiteral("SELECT count(*) FROM Poznamky WHERE Id = ?"), {idValue(m_idZ)},
+                           db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CursorLocation::Server, 1);
   if (rows->field(0).Value().toLong() == 0) m_changed = true;
   const QString text = m_txt->toPlainText();
   const long id = m_idZ;

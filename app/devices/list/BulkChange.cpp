@@ -54,7 +54,7 @@ void WriteBulkChange(db::DbConnection& conn, const QList<long>& ids, const BulkV
     const vb::Variant key{int32_t(id)};
     if (!assignments.isEmpty()) conn.Execute(update, assigned + QList<vb::Variant>{key});
     if (values.letters.isEmpty()) continue;
-    auto rs = conn.OpenRecordset(QStringLiteral("SELECT Pozadavky FROM Zarizeni WHERE Id = ?"), {key}, 0, 1, 0);
+    auto rs = conn.OpenRecordset(QStringLiteral("SELECT Pozadavky FROM Zarizeni WHERE Id = ?"), {key});
     if (rs->isEOF()) continue;  // deleted by another user meanwhile
     const vb::Variant stored = rs->field(0).Value();
     const QString before = (stored.isNull() || stored.isEmpty()) ? QString() : stored.toString().trimmed();

@@ -20,7 +20,7 @@ namespace {
 // The values of the first column of a query.
 QList<vb::Variant> column(db::DbConnection& conn, const QString& sql, const QList<vb::Variant>& params) {
   QList<vb::Variant> out;
-  auto rs = conn.OpenRecordset(sql, params, 0, 1, 0);
+  auto rs = conn.OpenRecordset(sql, params);
   while (!rs->isEOF()) {
     out << rs->field(0).Value();
     rs->MoveNext();
@@ -85,7 +85,7 @@ QStringList DeleteDeviceData(db::DbConnection& conn, const QString& dataPath, lo
                        "Objednavky.Id = ObjZarizeni.Id_obj and ObjZarizeni.Id_z = ? and (SELECT "
                        "Count(ObjZarizeni.Id_obj) FROM ObjZarizeni WHERE ObjZarizeni.Id_obj = Objednavky.Id and "
                        "ObjZarizeni.Id_z <> ?) = 0"),
-        key + key, 0, 1, 0);
+        key + key);
     while (!orders->isEOF()) {
       conn.Execute(QStringLiteral("DELETE FROM Objednavky WHERE Id = ?"), {orders->field(0).Value()});
       const QString doc = orderDocument(dataPath, orders->field(1).Value());

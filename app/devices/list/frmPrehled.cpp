@@ -247,7 +247,8 @@ void frmPrehled::Run(std::shared_ptr<db::Recordset> rs, bool /*unused*/) {
     m_cSelect = DeviceListSelect();
     m_cWhere = {};
     rs = db::DbGateway::MainConnection()->OpenRecordset(m_cSelect + izorv::shell::SectionCondition(nSekce),
-                                                        m_cWhere.values, 3, 4, 3, 0, -1);
+                                                        m_cWhere.values, db::CursorType::Static,
+                                                        db::LockType::BatchOptimistic, db::CursorLocation::Client);
   }
   m_flgE->setRecordset(rs);
   m_alarmFields = {-1, -1};  // looked up (with today's date) when the first row is filled

@@ -276,7 +276,8 @@ void frmVybrat::cmdVybrat_Click() {
   const SqlCondition statement = q.statement(nSekce);
   std::shared_ptr<db::Recordset> rs;
   try {
-    rs = db::DbGateway::MainConnection()->OpenRecordset(statement.sql, statement.values, 3, 4, 3, 0, -1);
+    rs = db::DbGateway::MainConnection()->OpenRecordset(statement.sql, statement.values, db::CursorType::Static,
+                                                        db::LockType::BatchOptimistic, db::CursorLocation::Client);
   } catch (const std::exception& e) {
     qCWarning(lcList) << "the selection could not be opened:" << vb::describe(e);
     WarningTone();

@@ -18,7 +18,7 @@ const QString kLock = QStringLiteral("Revize");
 
 bool reportExists(db::DbConnection& conn, long id) {
   auto rs = conn.OpenRecordset(QStringLiteral("SELECT Count(id) FROM Revize WHERE Id = ?"), {vb::Variant(int32_t(id))},
-                               0, 1, 3);
+                               db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CursorLocation::Client);
   return rs->field(0).Value().toLong() > 0;
 }
 

@@ -200,7 +200,7 @@ std::shared_ptr<RecordsetRows> openOrBlank(ReportRun& run, const QString& table,
   db::Recordset& all = whole->recordset();
   QString sql = EmptyRowSelect(table, all);
   if (onRow(all)) sql += QStringLiteral(" where %1=%2").arg(keyColumn, SqlLiteral(all.field(keyColumn).Value()));
-  return run.open(sql, 0, 0, 0);
+  return run.open(sql, db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CursorLocation::Server);
 }
 
 bool print(long reportNumber, std::optional<long> deviceId) {

@@ -157,10 +157,12 @@ void frmPrehledRevizi::Form_Activate() {
     auto conn = db::DbGateway::MainConnection();
     std::shared_ptr<db::Recordset> rs;
     if (m_zarizeni < 1)
-      rs = conn->OpenRecordset(kSelect + QStringLiteral(" Order by revize.Id Desc"), 3, 4, 3, -1);
+      rs = conn->OpenRecordset(kSelect + QStringLiteral(" Order by revize.Id Desc"), db::CursorType::Static,
+                               db::LockType::BatchOptimistic, db::CursorLocation::Client, -1);
     else
       rs = conn->OpenRecordset(kSelect + QStringLiteral(" Where Revize.id_z=? Order by revize.Id Desc"),
-                               {vb::Variant(int32_t(m_zarizeni))}, 3, 4, 3, -1);
+                               {vb::Variant(int32_t(m_zarizeni))}, db::CursorType::Static,
+                               db::LockType::BatchOptimistic, db::CursorLocation::Client, -1);
     m_flg->setRecordset(rs);
     if (m_flg->FlgColumns().Count() == 0) {
       for (const ColumnDef& c : kColumns) {

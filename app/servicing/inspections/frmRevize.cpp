@@ -49,7 +49,8 @@ QString login() { return oPristupy ? oPristupy->Login() : CurrentUserName(); }
 // The single row of a lookup by one bound key; nullptr when the key is empty or no row matches.
 std::shared_ptr<db::Recordset> lookup(const QString& sql, const vb::Variant& key) {
   if (key.isNull() || key.isEmpty()) return nullptr;
-  auto rs = db::DbGateway::MainConnection()->OpenRecordset(sql, {key}, 3, 4, 3);
+  auto rs = db::DbGateway::MainConnection()->OpenRecordset(sql, {key}, db::CursorType::Static,
+                                                           db::LockType::BatchOptimistic, db::CursorLocation::Client);
   return onRow(rs) ? rs : nullptr;
 }
 
@@ -498,7 +499,7 @@ void frmRevize::Form_Activate() {
 void frmRevize::loadDeviceBlock() {
   auto conn = db::DbGateway::MainConnection();
   auto rsZar = conn->OpenRecordset(QStringLiteral("SELECT * FROM zarizeni WHERE Id = ?"), {vb::Variant(int32_t(IdZ))},
-                                   3, 4, 3);
+                                   db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
   if (!onRow(rsZar)) {
     qCWarning(lcInspections) << "the device of report" << IdR << "is missing";
     return;

@@ -55,7 +55,7 @@ int OpenOrderFlag(db::DbConnection& conn, long idZarizeni) {
   const auto rs = conn.OpenRecordset(
       QStringLiteral("SELECT Objednavky.Id FROM Objednavky, ObjZarizeni WHERE Objednavky.Id = ObjZarizeni.Id_obj "
                      "AND ObjZarizeni.Id_z = ? AND ObjZarizeni.Stav <> 'V' AND Objednavky.Stav NOT IN ('V','S')"),
-      {idValue(idZarizeni)}, 0, 0, 0, 1);
+      {idValue(idZarizeni)}, db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CursorLocation::Server, 1);
   return rs->isEOF() ? 0 : 1;
 }
 

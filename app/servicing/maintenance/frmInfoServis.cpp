@@ -64,7 +64,8 @@ std::shared_ptr<db::Recordset> OpenServiceInfo(db::DbConnection& conn, long idZa
           "AND Plany.DPlan IS NOT NULL AND Plany.Id_z = ?1) t "
           "LEFT JOIN Plany p ON p.Id_z = ?1 AND p.Typ = t.Typ "
           "WHERE ifnull(t.Nazev, '') <> ''");
-  return conn.OpenRecordset(sql, {vb::Variant(static_cast<int32_t>(idZarizeni))}, 3, 1, 3);
+  return conn.OpenRecordset(sql, {vb::Variant(static_cast<int32_t>(idZarizeni))}, db::CursorType::Static,
+                            db::LockType::ReadOnly, db::CursorLocation::Client);
 }
 
 frmInfoServis::frmInfoServis(QWidget* parent) : QWidget(parent, Qt::Tool) {

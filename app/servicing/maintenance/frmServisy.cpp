@@ -278,14 +278,18 @@ void frmServisy::FirstActivate() {
   m_pending = PendingMaintenance{};
   m_typeNames.clear();
   try {
-    const auto types = conn().OpenRecordset(QStringLiteral("SELECT Kod, Nazev FROM C_Servisy"), 0, 0, 0);
+    const auto types =
+        conn().OpenRecordset(QStringLiteral("SELECT Kod, Nazev FROM C_Servisy"), db::CursorType::ForwardOnly);
     for (; !types->isEOF(); types->MoveNext())
       m_typeNames.insert(textOf(types->field(0).Value()).toUpper(), textOf(types->field(1).Value()));
     m_pending.records = conn().OpenRecordset(QStringLiteral("SELECT * FROM Servisy WHERE Id_z = ? order by datum"),
-                                             {idValue(m_idZarizeni)}, 3, 4, 3);
+                                             {idValue(m_idZarizeni)}, db::CursorType::Static,
+                                             db::LockType::BatchOptimistic, db::CursorLocation::Client);
     m_flg->setRecordset(m_pending.records);
     if (m_flg->FlgColumns().Count() == 0) addRecordColumns();
-    auto plans = conn().OpenRecordset(QStringLiteral("SELECT * FROM Plany WHERE Id_z = ?"), {idValue(m_idZarizeni)}, 3, 4, 3);
+    auto plans =
+        conn().OpenRecordset(QStringLiteral("SELECT * FROM Plany WHERE Id_z = ?"), {idValue(m_idZarizeni)},
+                             db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
     if (plans->RecordCount() > 0) {
       m_pending.plans = plans;
       m_flgPlan->setRecordset(plans);

@@ -190,7 +190,8 @@ void frmServisyDetail::Fill() {
   m_orderFrozen = false;
   if (nId_Obj != 0) {
     const auto done = conn().OpenRecordset(QStringLiteral("SELECT Stav FROM Objednavky WHERE Stav = 'V' and Id = ?"),
-                                           {idValue(nId_Obj)}, 0, 0, 0, 1);
+                                           {idValue(nId_Obj)}, db::CursorType::ForwardOnly, db::LockType::ReadOnly,
+                                           db::CursorLocation::Server, 1);
     m_orderFrozen = !done->isEOF();
   }
   for (const char* name : {"ftbObjednavka", "ftbTypUdrzby"})
@@ -219,7 +220,8 @@ void frmServisyDetail::Fill() {
   m_partsCached = m_parts != nullptr;
   if (!m_parts)
     m_parts = conn().OpenRecordset(QStringLiteral("SELECT * FROM NahrDily WHERE Id_Servisu = ? ORDER BY Id"),
-                                   {rec->field(QStringLiteral("Id")).Value()}, 3, 4, 3);
+                                   {rec->field(QStringLiteral("Id")).Value()}, db::CursorType::Static,
+                                   db::LockType::BatchOptimistic, db::CursorLocation::Client);
   m_flgNahrDily->setRecordset(m_parts);
   m_flgNahrDily->FlgColumns().setCount(0);
   const char* cols[][2] = {{"Cislo", "Číslo"}, {"Nazev", "Název dílu"}, {"Mnozstvi", "Množství"}};
@@ -255,7 +257,8 @@ void frmServisyDetail::buildOrderList() {
     sql += QStringLiteral(" AND NOT (ObjZarizeni.Typ = ? AND ObjZarizeni.Id_obj = ?)");
     params << others->field(QStringLiteral("Typ")).Value() << idValue(idObj);
   }
-  const auto rs = conn().OpenRecordset(sql, params, 3, 1, 3);
+  const auto rs =
+      conn().OpenRecordset(sql, params, db::CursorType::Static, db::LockType::ReadOnly, db::CursorLocation::Client);
   m_orderItems.clear();
   if (rs->RecordCount() > 0) {
     const auto walk = rs->Clone();
@@ -287,7 +290,9 @@ void frmServisyDetail::buildTypeList(long idObj) {
     }
     sql += QStringLiteral(" ORDER BY C_Servisy.Nazev");
   }
-  box(QStringLiteral("ftbTypUdrzby"))->InitList(conn().OpenRecordset(sql, params, 3, 1, 3));
+  box(QStringLiteral("ftbTypUdrzby"))
+      ->InitList(conn().OpenRecordset(sql, params, db::CursorType::Static, db::LockType::ReadOnly,
+                                      db::CursorLocation::Client));
 }
 
 // The order picked from the list is the record's order; its type list follows it.
@@ -322,8 +327,9 @@ bool frmServisyDetail::cmdUlozit_Click() {
     box(QStringLiteral("ftbDatum"))->setFocus();
     return false;
   }
-  const auto kod = conn().OpenRecordset(QStringLiteral("SELECT Kod FROM C_Servisy WHERE Nazev = ?"), {vb::Variant(name)}, 0,
-                                        0, 0, 1);
+  const auto kod =
+      conn().OpenRecordset(QStringLiteral("SELECT Kod FROM C_Servisy WHERE Nazev = ?"), {vb::Variant(name)},
+                           db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CursorLocation::Server, 1);
   if (kod->isEOF()) {
     WarningTone();
     ui::MsgBox(QStringLiteral("Položka číselníku '") + name + QStringLiteral("' byla odstraněna nebo změněna. "),

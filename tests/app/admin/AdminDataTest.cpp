@@ -169,7 +169,8 @@ TEST_F(AdminSaves, UsersSavedWithTheirOrphanRightsDropped) {
   sql("INSERT INTO Uzivatele VALUES ('eva','Eva',1,null)");
   sql("INSERT INTO Uzivatele VALUES ('petr','Petr',0,null)");
   for (const char* u : {"jan", "eva", "petr"}) sql(QStringLiteral("INSERT INTO Pristupy VALUES ('Admin','%1',1)").arg(u));
-  auto rs = conn->OpenRecordset("SELECT * FROM Uzivatele", db::adOpenStatic, db::adLockBatchOptimistic, 3);
+  auto rs = conn->OpenRecordset("SELECT * FROM Uzivatele", db::CursorType::Static, db::LockType::BatchOptimistic,
+                                db::CursorLocation::Client);
   rs->Find("Uzivatel", vb::Variant(QStringLiteral("eva")));
   rs->field("Uzivatel").setValue(vb::Variant(QStringLiteral("eva_nova")));  // renamed
   rs->Update();
@@ -189,7 +190,8 @@ TEST_F(AdminSaves, UsersSaveMeetingAnotherSessionsChangeWritesNothing) {
   sql("INSERT INTO Uzivatele VALUES ('jan','Jan',3,null)");
   sql("INSERT INTO Uzivatele VALUES ('eva','Eva',1,null)");
   sql("INSERT INTO Pristupy VALUES ('Admin','petr',1)");  // an orphan the save would drop
-  auto rs = conn->OpenRecordset("SELECT * FROM Uzivatele", db::adOpenStatic, db::adLockBatchOptimistic, 3);
+  auto rs = conn->OpenRecordset("SELECT * FROM Uzivatele", db::CursorType::Static, db::LockType::BatchOptimistic,
+                                db::CursorLocation::Client);
   rs->Find("Uzivatel", vb::Variant(QStringLiteral("jan")));
   rs->field("Jmeno").setValue(vb::Variant(QStringLiteral("Jan Novák")));
   rs->Update();

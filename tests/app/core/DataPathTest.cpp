@@ -340,6 +340,36 @@ TEST_F(DataPath, AFileThatIsNotADatabaseReturnsToTheFormerFileAndStoresNothing) 
   EXPECT_EQ(d.result(), QDialog::Accepted);
 }
 
+TEST_F(DataPath, TheDataFileStaysConnectionOneBesideAFileBeingImported) {
+  auto& connections = db::DbGateway::Connections();
+  const auto imported = connections.Add(copyDataFile(dir("import")));
+  const QString target = copyDataFile(dir("other"));
+  const QString broken = QDir(dir("broken")).filePath("iZorv.mdb");
+  {
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("this is no database at all, just some text of some length\n");
+  }
+  const struct {
+    QString chosen;
+    QString openAfter;
+  } cases[] = {{target, target}, {broken, target}, {former, former}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen.toStdString());
+    const auto before = connections.Item(1);
+    frmDataPath d(host, programFolder);
+    box(d, "ftbData")->setValue(c.chosen);
+    ui::MsgBoxScript boxes;
+    if (c.chosen == broken) boxes.answer(ui::vbOK);
+    d.cmdOk_Click();
+    ASSERT_EQ(connections.Count(), 2);
+    EXPECT_EQ(FakeHost::openFile(), c.openAfter);
+    EXPECT_EQ(connections.Item(2), imported);
+    EXPECT_TRUE(imported->isOpen());
+    EXPECT_FALSE(before->isOpen()) << "the former connection is closed";
+  }
+}
+
 TEST_F(DataPath, OnlyDataOfTheProgramsMajorAndMinorVersionIsUsed) {
   const struct {
     const char* version;

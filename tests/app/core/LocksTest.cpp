@@ -25,6 +25,8 @@ using namespace izorv;
 namespace {
 
 const QString kTitle = QStringLiteral("Řízení přístupu");
+const QString kKarta = QStringLiteral("Karta");
+const QString kZazn = QStringLiteral("ZaznUdrzby");
 
 struct Session {
   std::shared_ptr<db::DbConnection> conn;
@@ -35,6 +37,9 @@ struct Session {
   bool release(const QString& f, std::optional<vb::Variant> id = std::nullopt) { return ReleaseLock(*conn, login, f, id); }
   // The session ends without its orderly exit: its table stays, nothing holds it.
   void die() { conn->Close(); }
+  // The device card and the maintenance records of a device, which exclude each other.
+  ExclusiveLockAttempt card(long id) { return TryAcquireExclusiveLock(*conn, login, kKarta, kZazn, id); }
+  ExclusiveLockAttempt records(long id) { return TryAcquireExclusiveLock(*conn, login, kZazn, kKarta, id); }
 };
 
 using testenv::errorNumberOf;
@@ -311,3 +316,57 @@ TEST_F(LocksTest, PlainFormsUseTheMainConnectionAndTheSystemLogin) {
 }
 
 }  // namespace
+
+// ---- the card and the maintenance records of one device --------------------------------
+
+TEST_F(LocksTest, CardAndRecordsOfOneDeviceExcludeEachOtherBetweenUsers) {
+  Session anna = session(QStringLiteral("anna"));
+  Session bob = session(QStringLiteral("bob"));
+
+  // Anna's card blocks Bob's records window of the same device, not of another one.
+  ASSERT_TRUE(anna.card(7).granted());
+  const ExclusiveLockAttempt refused = bob.records(7);
+  EXPECT_EQ(refused.result, ExclusiveLockAttempt::ExcludedByOther);
+  EXPECT_EQ(refused.holder, QStringLiteral("anna"));
+  EXPECT_TRUE(bob.records(8).granted());
+
+  // Bob's records window blocks Anna's card of device 8; Anna may open her own records of 7.
+  EXPECT_EQ(anna.card(8).result, ExclusiveLockAttempt::ExcludedByOther);
+  EXPECT_TRUE(anna.records(7).granted());
+  // A second user on the same records gets the lock's own refusal.
+  EXPECT_EQ(anna.records(8).result, ExclusiveLockAttempt::HeldByOther);
+  EXPECT_EQ(lockRows(), (QStringList{QStringLiteral("Karta|7|anna"), QStringLiteral("ZaznUdrzby|8|bob"),
+                                  QStringLiteral("ZaznUdrzby|7|anna")}));
+}
+
+TEST_F(LocksTest, ADeadSessionsLockNeverBlocks) {
+  Session dead = session(QStringLiteral("carl"), false);
+  ASSERT_TRUE(dead.card(5).granted());
+  ASSERT_TRUE(dead.records(6).granted());
+  Session anna = session(QStringLiteral("anna"));
+
+  EXPECT_TRUE(anna.records(5).granted());  // the dead card row is removed
+  EXPECT_TRUE(anna.card(6).granted());     // the dead records row is removed
+  EXPECT_EQ(lockRows(), (QStringList{QStringLiteral("ZaznUdrzby|5|anna"), QStringLiteral("Karta|6|anna")}));
+}
+
+TEST_F(LocksTest, ARefusalIsToldAndTakesNothing) {
+  Session anna = session(QStringLiteral("anna"));
+  Session bob = session(QStringLiteral("bob"));
+  ASSERT_TRUE(anna.card(3).granted());
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK, ui::vbOK};
+  EXPECT_FALSE(AcquireExclusiveLock(*bob.conn, bob.login, kZazn, kKarta, 3));
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.boxes()[0].prompt, QStringLiteral("Funkce je uzamčena - je využívána uživatelem 'anna'"));
+  EXPECT_EQ(lockRows(), QStringList{QStringLiteral("Karta|3|anna")});
+  // The card is told the same way: another user's records, then another user's card.
+  ASSERT_TRUE(bob.records(4).granted());
+  EXPECT_FALSE(AcquireExclusiveLock(*anna.conn, anna.login, kKarta, kZazn, 4));
+  ASSERT_EQ(boxes.boxes().size(), 2);
+  EXPECT_EQ(boxes.boxes()[1].prompt, QStringLiteral("Funkce je uzamčena - je využívána uživatelem 'bob'"));
+  ASSERT_TRUE(anna.card(5).granted());
+  EXPECT_FALSE(AcquireExclusiveLock(*bob.conn, bob.login, kKarta, kZazn, 5));
+  ASSERT_EQ(boxes.boxes().size(), 3);
+  EXPECT_EQ(boxes.boxes()[2].prompt, QStringLiteral("Záznam je uzamčen - je využíván uživatelem 'anna'"));
+  EXPECT_EQ(boxes.boxes()[2].title, QStringLiteral("Řízení přístupu"));
+}

@@ -27,10 +27,10 @@ class FakeList : public IReportList {
  public:
   long rows = 1;
   QHash<QString, vb::Variant> current;
-  QString where;
+  SqlCondition where;
   long Rows() const override { return rows; }
   vb::Variant Field(const QString& name) const override { return current.value(name.toLower()); }
-  QString cWhere() const override { return where; }
+  SqlCondition cWhere() const override { return where; }
 };
 
 std::shared_ptr<const report::ReportDefinition> deviceSheet() {
@@ -145,6 +145,25 @@ TEST_F(ReportRunTest, FailedStatementIsToldAndNothingShown) {
   EXPECT_EQ(box.icon, ui::vbCritical);
   ASSERT_EQ(opened.size(), 1);
   EXPECT_EQ(opened[0]->recordset().State(), db::adStateClosed) << "what was opened before is closed";
+}
+
+TEST_F(ReportRunTest, TheListsSelectionIsBoundNotSpliced) {
+  ASSERT_EQ(exec("INSERT INTO Zarizeni(Id,Sekce,Nazev) VALUES(8,0,'Odsávačka O''Brien'),(9,0,'Lůžko')"), SQLITE_OK);
+  const auto names = [this] {
+    ReportRun run;
+    auto rows = run.open(QStringLiteral("SELECT Nazev FROM Zarizeni WHERE Sekce = 0"), list.cWhere());
+    QStringList out;
+    while (rows->next()) out << rows->value(0).toString();
+    out.sort();
+    return out;
+  };
+  EXPECT_EQ(names(), QStringList({"Lůžko", "Monitor vitálních funkcí", "Odsávačka O'Brien"})) << "no selection";
+  // A value with a quote and one that would widen the condition are matched as values only.
+  list.where = {QStringLiteral(" AND Zarizeni.Nazev = ?"), {vb::Variant(QStringLiteral("Odsávačka O'Brien"))}};
+  EXPECT_EQ(names(), QStringList({"Odsávačka O'Brien"}));
+  list.where = {QStringLiteral(" AND Zarizeni.Nazev = ? AND Zarizeni.Id > ?"),
+                {vb::Variant(QStringLiteral("x' OR 1=1 --")), vb::Variant(int32_t(0))}};
+  EXPECT_TRUE(names().isEmpty());
 }
 
 TEST(ReportListNumber, ReadsTheCurrentRowThroughItsText) {

@@ -78,13 +78,13 @@ TEST_F(GridTest, CellsAreReadFromTheRecordsetNotCopied) {
 
 TEST_F(GridTest, BindingRefusalsAndRebinding) {
   // A closed recordset unbinds: no columns, nothing to show.
-  auto closed = conn->PrepareRecordset(QStringLiteral("SELECT * FROM T_Pol"), 3, 4, 3, -1);
+  auto closed = conn->PrepareRecordset(QStringLiteral("SELECT * FROM T_Pol"), db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
   grid->setRecordset(closed);
   EXPECT_EQ(grid->InputType_(), itNothing);
   EXPECT_EQ(grid->Cols(), 0);
   // Columns that no longer fit a new recordset: the first that fails and those after it go.
   bind({"Kod", "Nazev", "Cena", "Datum", "Pocet"});
-  auto other = conn->OpenRecordset(QStringLiteral("SELECT Kod, Nazev, Pocet FROM T_Pol"), 3, 4, 3, 0, -1);
+  auto other = conn->OpenRecordset(QStringLiteral("SELECT Kod, Nazev, Pocet FROM T_Pol"), db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
   grid->setRecordset(other);
   EXPECT_EQ(grid->Cols(), 2);
   grid->Refresh();
@@ -127,6 +127,51 @@ TEST_F(GridTest, RowAssociateLeavesRecordsOut) {
   bind({"Kod"});
   EXPECT_EQ(grid->Rows(), 2);
   EXPECT_EQ(cell(2, 1), QStringLiteral("C3"));
+}
+
+TEST_F(GridTest, ComputedColumnsLoadWithoutARepaintPerRowAndStayWithTheirRows) {
+  // Two computed columns from the record the host stands on, as the device list's alarm.
+  QObject::connect(grid, &FlgEdit::ReadVirtualData, [this](vb::Variant* v, FlgEColumn* c, int) {
+    const vb::Variant n = rs->field(QStringLiteral("Pocet")).Value();
+    if (c->Name() == QLatin1String("Stav"))
+      *v = n.isNull() ? vb::Variant::Null() : vb::Variant(n.toDouble() > 4 ? QStringLiteral("mnoho") : QStringLiteral("málo"));
+    else
+      *v = vb::Variant(QStringLiteral("#") + rs->field(QStringLiteral("Kod")).Value().toString());
+  });
+  for (int i = 1; i <= 16; ++i)  // more rows than repaints of a load
+    ASSERT_EQ(exec(QStringLiteral("INSERT INTO T_Pol (Kod) VALUES ('Z%1')").arg(i, 2, 10, QLatin1Char('0'))), SQLITE_OK);
+  rs = conn->OpenRecordset(QStringLiteral("SELECT * FROM T_Pol ORDER BY Kod"), db::CursorType::Static,
+                           db::LockType::BatchOptimistic, db::CursorLocation::Client);
+  grid->setRecordset(rs);
+  grid->AddColumn(QStringLiteral("Kod"));
+  grid->AddVirtualColumn(QStringLiteral("Stav"), dtAlfanum, 6, cmReadOnly);
+  grid->AddVirtualColumn(QStringLiteral("Znak"), dtAlfanum, 4, cmReadOnly);
+  int changes = 0;
+  QObject::connect(grid->flg()->flexModel(), &QAbstractItemModel::dataChanged, [&] { ++changes; });
+  grid->Refresh();
+  EXPECT_LT(changes, 10);  // not one per row
+  auto shown = [this] {
+    QStringList out;
+    for (int r = 1; r <= grid->Rows(); ++r)
+      if (!cell(r, 1).startsWith(QLatin1Char('Z')))
+        out << cell(r, 1) + QLatin1Char('|') + cell(r, 2) + QLatin1Char('|') + cell(r, 3) + QLatin1Char('|') +
+                 grid->flg()->model()->index(r - 1, 2).data().toString();
+    return out;
+  };
+  EXPECT_EQ(shown(), (QStringList{"A1|málo|#A1|málo", "B2|málo|#B2|málo", "C3|mnoho|#C3|mnoho", "D4|mnoho|#D4|mnoho"}));
+  grid->Sort(QStringLiteral("Kod"), true);
+  EXPECT_EQ(shown(), (QStringList{"D4|mnoho|#D4|mnoho", "C3|mnoho|#C3|mnoho", "B2|málo|#B2|málo", "A1|málo|#A1|málo"}));
+  grid->MoveRowCol(grid->Rows() - 2, 1);
+  ASSERT_EQ(cell(grid->Row(), 1), QStringLiteral("C3"));
+  ASSERT_TRUE(grid->DeleteRow());
+  EXPECT_EQ(shown(), (QStringList{"D4|mnoho|#D4|mnoho", "B2|málo|#B2|málo", "A1|málo|#A1|málo"}));
+  // A text written from code is kept until the next load computes the column again.
+  QObject::connect(grid, &FlgEdit::RowAdd, [this] { rs->field(QStringLiteral("Kod")).setValue(QStringLiteral("E5")); });
+  ASSERT_TRUE(grid->AddRow());
+  grid->flg()->setTextMatrix(1, 2, QStringLiteral("ručně"));
+  EXPECT_EQ(cell(1, 2), QStringLiteral("ručně"));
+  grid->Refresh();
+  EXPECT_EQ(shown(), (QStringList{"A1|málo|#A1|málo", "B2|málo|#B2|málo", "D4|mnoho|#D4|mnoho", "E5|málo|#E5|málo"}));
 }
 
 TEST_F(GridTest, BookmarksAndRows) {

@@ -105,6 +105,22 @@ TEST_F(CursorTest, SkipModesAndFirstWritableColumn) {
   }
 }
 
+TEST_F(CursorTest, ANewRowStartsOnTheFirstColumnThatTakesInput) {
+  QObject::connect(grid, &FlgEdit::RowAdd, [this] { rs->field(QStringLiteral("Kod")).setValue(QStringLiteral("E5")); });
+  auto column = [this](const char* name) { return grid->FlgColumns()(QString::fromLatin1(name)); };
+  // A key filled by the host, shown read-only: the user starts in the name.
+  column("Kod")->setEditable(false);
+  ASSERT_TRUE(grid->AddRow());
+  EXPECT_EQ(grid->flg()->col(), 2);
+  // Nothing takes input: the first visible read-write column.
+  column("Nazev")->setEditable(false);
+  column("Pocet")->setEditable(false);
+  column("Kod")->setAcces(itROnly);
+  grid->MoveRowCol(1, 3);
+  ASSERT_TRUE(grid->DeleteRow());
+  EXPECT_EQ(grid->flg()->col(), 2);
+}
+
 TEST_F(CursorTest, RefreshPositionKeepsTheColumn) {
   grid->MoveRowCol(1, 3);
   grid->RefreshPosition(grid->RowToBookMark(4));

@@ -58,8 +58,8 @@ class GridTest : public testdata::DataFileCopy {
 
   // Binds the table (ordered by Kod) with the given columns (none: all fields) and loads it.
   void bind(const QStringList& columns = {}) {
-    rs = conn->OpenRecordset(QStringLiteral("SELECT * FROM T_Pol ORDER BY Kod"), db::adOpenStatic,
-                             db::adLockBatchOptimistic, 3, 0, -1);
+    rs = conn->OpenRecordset(QStringLiteral("SELECT * FROM T_Pol ORDER BY Kod"), db::CursorType::Static,
+                             db::LockType::BatchOptimistic, db::CursorLocation::Client);
     grid->setRecordset(rs);
     for (const QString& c : columns) grid->AddColumn(c);
     grid->Refresh();

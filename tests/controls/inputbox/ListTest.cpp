@@ -274,7 +274,7 @@ TEST_F(QueryList, AFailedReloadKeepsTheFormerRows) {
 
 TEST_F(QueryList, GivenRecordsetIsUsedAndLeftOpen) {
   auto conn = db::DbConnection::open(path);
-  auto rs = conn->OpenRecordset(QStringLiteral("SELECT Id, Nazev FROM T WHERE Id = 2"), db::adOpenStatic, db::adLockReadOnly);
+  auto rs = conn->OpenRecordset(QStringLiteral("SELECT Id, Nazev FROM T WHERE Id = 2"), db::CursorType::Static);
   box.setSQLList(QStringLiteral("SELECT nothing FROM nowhere"));
   box.setListFormatString(QStringLiteral("N"));
   box.InitList(rs);
@@ -286,7 +286,7 @@ TEST_F(QueryList, GivenRecordsetIsUsedAndLeftOpen) {
 
 TEST_F(QueryList, FormatBeyondTheFieldsFailsTheLoad) {
   auto conn = db::DbConnection::open(path);
-  auto rs = conn->OpenRecordset(QStringLiteral("SELECT Id, Nazev FROM T"), db::adOpenStatic, db::adLockReadOnly);
+  auto rs = conn->OpenRecordset(QStringLiteral("SELECT Id, Nazev FROM T"), db::CursorType::Static);
   EXPECT_THROW(box.InitList(rs), vb::RuntimeError);
   conn->Close();
 }

@@ -17,8 +17,8 @@ namespace {
 class CardSave : public cardtest::CardWindows {
  protected:
   std::shared_ptr<db::Recordset> planRows(long id) {
-    return conn().OpenRecordset(QStringLiteral("SELECT * FROM Plany WHERE Id_z = ?"), {vb::Variant(int32_t(id))}, 3,
-                                4, 3);
+    return conn().OpenRecordset(QStringLiteral("SELECT * FROM Plany WHERE Id_z = ?"), {vb::Variant(int32_t(id))},
+                                db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
   }
   void addPlan(db::Recordset& rs, const char* typ, int interval) {
     rs.AddNew();
@@ -122,8 +122,9 @@ TEST_F(CardSave, ChildRowsAreRenumberedWithoutGaps) {
   CardSaveInput in;
   in.idZarizeni = 1;
   in.loaded = izorv::card::ReadDeviceRow(conn(), 1);
-  in.accessories = conn().OpenRecordset(QStringLiteral("SELECT * FROM Prislus WHERE Id = ? ORDER BY Por"),
-                                        {vb::Variant(int32_t(1))}, 3, 4, 3);
+  in.accessories =
+      conn().OpenRecordset(QStringLiteral("SELECT * FROM Prislus WHERE Id = ? ORDER BY Por"), {vb::Variant(int32_t(1))},
+                           db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
   in.accessories->AddNew();
   in.accessories->field(QStringLiteral("Por")).setValue(vb::Variant(int16_t(8)));
   in.accessories->field(QStringLiteral("Nazev")).setValue(vb::Variant(QStringLiteral("Nabíječka")));

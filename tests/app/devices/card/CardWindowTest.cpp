@@ -87,6 +87,20 @@ TEST_F(CardWindow, RunRefusesAndLeavesNoLock) {
   EXPECT_TRUE(card->Run());
 }
 
+TEST_F(CardWindow, StaleLocksOfADeadSessionDoNotRefuseTheCard) {
+  // Petr's session ended without its exit: no session table holds his rows alive.
+  ASSERT_EQ(exec(QStringLiteral("INSERT INTO S_Lock(Funkce,Id,Uzivatel) VALUES ('ZaznUdrzby',1,'petr'),"
+                                "('Karta',2,'petr')")),
+            SQLITE_OK);
+  ASSERT_NE(open(0, 1), nullptr);
+  EXPECT_EQ(rows("SELECT Funkce, Id, Uzivatel FROM S_Lock ORDER BY Funkce, Id"),
+            (QStringList{QStringLiteral("Karta|1|jan"), QStringLiteral("Karta|2|petr")}));
+  card->form()->Unload();
+  settle();
+  ASSERT_NE(open(0, 2), nullptr);
+  EXPECT_EQ(cardLock(2), QStringLiteral("jan"));
+}
+
 TEST_F(CardWindow, PartFlagsFollowTheRights) {
   setLevel("KartaEvid", 0);
   setLevel("KartaZapis", 0);

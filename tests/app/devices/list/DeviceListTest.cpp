@@ -131,7 +131,8 @@ TEST_F(DeviceList, SectionAndSelectionAreTheListsOwnQuery) {
   frm->setCWhere({QStringLiteral(" AND ZARIZENI.nazev like (?)"), {vb::Variant(QStringLiteral("%o%"))}});
   const SqlCondition where = frm->cWhere();
   frm->Run(db::DbGateway::MainConnection()->OpenRecordset(
-               frm->cSelect() + QStringLiteral("WHERE  Sekce = Sekce ") + where.sql, where.values, 3, 4, 3, 0, -1),
+               frm->cSelect() + QStringLiteral("WHERE  Sekce = Sekce ") + where.sql, where.values,
+               db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client),
            false);
   EXPECT_EQ(column(QStringLiteral("Nazev")), (QStringList{"Monitor", "Odsávačka"}));
   ASSERT_EQ(exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (4,'Holter',1),(5,'EEG',1)")), SQLITE_OK);

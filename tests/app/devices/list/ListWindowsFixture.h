@@ -45,8 +45,9 @@ struct QueryList : IDeviceList, izorv::devices::IListedDevices {
     if (!r) {
       select = izorv::devices::DeviceListSelect();
       where = {};
-      r = db::DbGateway::MainConnection()->OpenRecordset(select + QStringLiteral("WHERE  Sekce = Sekce "), {}, 3, 4,
-                                                         3, 0, -1);
+      r = db::DbGateway::MainConnection()->OpenRecordset(select + QStringLiteral("WHERE  Sekce = Sekce "), {},
+                                                         db::CursorType::Static, db::LockType::BatchOptimistic,
+                                                         db::CursorLocation::Client);
     }
     rs = r;
   }

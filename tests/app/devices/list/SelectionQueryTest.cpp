@@ -166,7 +166,8 @@ class SelectionOnData : public testdata::DataFileCopy {
     const SelectionQuery q = CompileSelection(boxes(typed, dates));
     EXPECT_EQ(q.status, SelectionQuery::Ok) << q.message.toStdString();
     const SqlCondition s = q.statement(section);
-    auto rs = conn->OpenRecordset(s.sql + QStringLiteral(" ORDER BY Zarizeni.Id"), s.values, 3, 4, 3, 0, -1);
+    auto rs = conn->OpenRecordset(s.sql + QStringLiteral(" ORDER BY Zarizeni.Id"), s.values, db::CursorType::Static,
+                                  db::LockType::BatchOptimistic, db::CursorLocation::Client);
     QStringList out;
     for (; !rs->isEOF(); rs->MoveNext()) out << rs->field(QStringLiteral("Id")).Value().toString();
     return out;

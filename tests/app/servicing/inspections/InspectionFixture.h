@@ -107,7 +107,7 @@ class InspectionTest : public testdata::DataFileCopy {
     auto rs = db::DbGateway::MainConnection()->OpenRecordset(
         QStringLiteral("SELECT Revize.*, Zarizeni.nazev FROM Revize left join Zarizeni on revize.id_z=zarizeni.id "
                        "Order by revize.Id Desc"),
-        3, 4, 3, -1);
+        db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client, -1);
     while (!rs->isEOF() && rs->field("Id").Value().toLong() != id) rs->MoveNext();
     return rs;
   }

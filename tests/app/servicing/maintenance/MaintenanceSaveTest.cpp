@@ -171,7 +171,8 @@ TEST_F(MaintenanceSaveTest, AFailedSaveWritesNothingAndTheRetryWritesEverything)
   ASSERT_EQ(exec(QStringLiteral("INSERT INTO Plany (Id_z, Typ, Interval, HlasitPH) VALUES (1, 'R', 12, 10)")), SQLITE_OK);
 
   PendingMaintenance p;
-  p.records = conn->OpenRecordset(QStringLiteral("SELECT * FROM Servisy WHERE Id_z = 1 order by datum"), 3, 4, 3);
+  p.records = conn->OpenRecordset(QStringLiteral("SELECT * FROM Servisy WHERE Id_z = 1 order by datum"),
+                                  db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
   p.records->Delete();
   p.deletedIds << vb::Variant(static_cast<int32_t>(400));
   p.records->AddNew();
@@ -181,7 +182,8 @@ TEST_F(MaintenanceSaveTest, AFailedSaveWritesNothingAndTheRetryWritesEverything)
   p.records->field(QStringLiteral("Datum")).setValue(vb::Variant(QDate(2025, 3, 1)));
   p.records->field(QStringLiteral("Id_obj")).setValue(vb::Variant(static_cast<int32_t>(40)));
   p.records->Update();
-  auto parts = conn->OpenRecordset(QStringLiteral("SELECT * FROM NahrDily WHERE Id_Servisu = 401 ORDER BY Id"), 3, 4, 3);
+  auto parts = conn->OpenRecordset(QStringLiteral("SELECT * FROM NahrDily WHERE Id_Servisu = 401 ORDER BY Id"),
+                                   db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
   parts->AddNew();
   parts->field(QStringLiteral("Id")).setValue(vb::Variant(static_cast<int32_t>(2)));
   parts->field(QStringLiteral("Id_z")).setValue(vb::Variant(static_cast<int32_t>(1)));
@@ -189,7 +191,8 @@ TEST_F(MaintenanceSaveTest, AFailedSaveWritesNothingAndTheRetryWritesEverything)
   parts->field(QStringLiteral("Nazev")).setValue(vb::Variant("Čidlo"));
   parts->Update();
   p.spareParts.insert(QStringLiteral("401"), parts);
-  p.plans = conn->OpenRecordset(QStringLiteral("SELECT * FROM Plany WHERE Id_z = 1"), 3, 4, 3);
+  p.plans = conn->OpenRecordset(QStringLiteral("SELECT * FROM Plany WHERE Id_z = 1"), db::CursorType::Static,
+                                db::LockType::BatchOptimistic, db::CursorLocation::Client);
   p.plans->field(QStringLiteral("DOd")).setValue(vb::Variant(QDate(2025, 3, 1)));
   p.plans->field(QStringLiteral("DPlan")).setValue(vb::Variant(QDate(2026, 3, 1)));
   p.plans->Update();

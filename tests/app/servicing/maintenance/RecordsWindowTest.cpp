@@ -105,7 +105,9 @@ class RecordsWindowTest : public testdata::DataFileCopy {
     w->mdiArea()->addSubWindow(listWidget)->show();
     w->mdiArea()->setActiveSubWindow(w->mdiArea()->subWindowList().value(0));
     list.window = listWidget;
-    list.rs = db::DbGateway::MainConnection()->OpenRecordset(QStringLiteral("SELECT * FROM Zarizeni ORDER BY Id"), 3, 4, 3);
+    list.rs = db::DbGateway::MainConnection()->OpenRecordset(QStringLiteral("SELECT * FROM Zarizeni ORDER BY Id"),
+                                                             db::CursorType::Static, db::LockType::BatchOptimistic,
+                                                             db::CursorLocation::Client);
     Neighbours::setDeviceList(&list);
     Neighbours::setRights(&rights);
   }
