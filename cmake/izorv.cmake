@@ -122,3 +122,14 @@ function(izorv_layer_check)
            COMMAND ${CMAKE_COMMAND} -DSELF_TEST_DIR=${PROJECT_BINARY_DIR}/layer-check-self-test
                    -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake)
 endfunction()
+
+# izorv_format_check(): the CTest case that keeps the tree in its .clang-format layout
+# (cmake/CheckFormat.cmake); present where clang-format is installed.
+function(izorv_format_check)
+  find_program(IZORV_CLANG_FORMAT clang-format)
+  if(IZORV_CLANG_FORMAT)
+    add_test(NAME format.clang_format
+             COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DCLANG_FORMAT=${IZORV_CLANG_FORMAT}
+                     -P ${PROJECT_SOURCE_DIR}/cmake/CheckFormat.cmake)
+  endif()
+endfunction()
