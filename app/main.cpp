@@ -1,11 +1,11 @@
 // The program iZorv: the main window is its start-up object.
 #include <QApplication>
 
-#include "app/devices/list/DeviceRegister.h"
 #include "app/GridSettingsGate.h"
 #include "app/admin/Administration.h"
 #include "app/codelists/CodeLists.h"
 #include "app/devices/card/frmEditE.h"
+#include "app/devices/list/DeviceRegister.h"
 #include "app/servicing/inspections/Inspections.h"
 #include "app/servicing/maintenance/frmServisy.h"
 #include "app/shell/frmMdiRiruda.h"

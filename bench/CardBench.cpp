@@ -8,13 +8,13 @@
 //   Card/SaveUnchanged  Zapis of an unchanged card; counter rows_written (must be 0)
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <sqlite3.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <malloc.h>
-#include <sqlite3.h>
 
 #include "app/core/Globals.h"
 #include "app/devices/card/frmEditE.h"

@@ -123,7 +123,8 @@ Data& data() {
 }
 
 std::shared_ptr<db::Recordset> openList() {
-  return db::DbGateway::MainConnection()->OpenRecordset(kSelect, db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
+  return db::DbGateway::MainConnection()->OpenRecordset(kSelect, db::CursorType::Static, db::LockType::BatchOptimistic,
+                                                        db::CursorLocation::Client);
 }
 
 // A grid in a window, as a list window shows it.

@@ -14,12 +14,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <sqlite3.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <malloc.h>
-#include <sqlite3.h>
 #include <fstream>
 #include <string>
 #include <variant>
@@ -80,10 +80,14 @@ struct World {
     sqlite3_open(path.toUtf8().constData(), &db);
     exec(db, "BEGIN");
     for (int s = 1; s <= kSections; ++s)
-      exec(db, ("INSERT INTO S_Sekce(Id,Nazev) VALUES (" + std::to_string(s) + ",'Sekce " + std::to_string(s) + "')").c_str());
+      exec(db, ("INSERT INTO S_Sekce(Id,Nazev) VALUES (" + std::to_string(s) + ",'Sekce " + std::to_string(s) + "')")
+                   .c_str());
     for (int o = 1; o <= 50; ++o) {
-      exec(db, ("INSERT INTO C_Organ(Id,Nazev) VALUES (" + std::to_string(o) + ",'Výrobce " + std::to_string(o) + "')").c_str());
-      exec(db, ("INSERT INTO C_SOrgan(Id,Nazev) VALUES (" + std::to_string(o) + ",'Oddělení " + std::to_string(o) + "')").c_str());
+      exec(db, ("INSERT INTO C_Organ(Id,Nazev) VALUES (" + std::to_string(o) + ",'Výrobce " + std::to_string(o) + "')")
+                   .c_str());
+      exec(db,
+           ("INSERT INTO C_SOrgan(Id,Nazev) VALUES (" + std::to_string(o) + ",'Oddělení " + std::to_string(o) + "')")
+               .c_str());
     }
     sqlite3_stmt* dev = nullptr;
     sqlite3_prepare_v2(db,
@@ -208,9 +212,14 @@ size_t stepAll(sqlite3_stmt* st, std::vector<std::vector<Value>>& rows) {
     std::vector<Value> row(n);
     for (int c = 0; c < n; ++c) {
       switch (sqlite3_column_type(st, c)) {
-        case SQLITE_INTEGER: row[c] = (long long)sqlite3_column_int64(st, c); break;
-        case SQLITE_FLOAT: row[c] = sqlite3_column_double(st, c); break;
-        case SQLITE_NULL: break;
+        case SQLITE_INTEGER:
+          row[c] = (long long)sqlite3_column_int64(st, c);
+          break;
+        case SQLITE_FLOAT:
+          row[c] = sqlite3_column_double(st, c);
+          break;
+        case SQLITE_NULL:
+          break;
         default:
           row[c] = std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
       }
@@ -302,11 +311,16 @@ void DeleteBare(benchmark::State& state) {
   World& wd = world();
   sqlite3* db = db::DbGateway::MainConnection()->handle();
   static const char* const kStatements[] = {
-      "SELECT Id FROM Servisy WHERE Id_z = ?", "SELECT Id FROM Dokumenty WHERE Id_z = ?",
-      "DELETE FROM Dokumenty WHERE Id_z = ?", "DELETE FROM NahrDily WHERE Id_z = ?",
-      "DELETE FROM Poznamky WHERE Id = ?",    "DELETE FROM Plany WHERE Id_z = ?",
-      "DELETE FROM Prejali WHERE Id = ?",     "DELETE FROM Prislus WHERE Id = ?",
-      "DELETE FROM Servisy WHERE Id_z = ?",   "DELETE FROM Zarizeni WHERE Id = ?",
+      "SELECT Id FROM Servisy WHERE Id_z = ?",
+      "SELECT Id FROM Dokumenty WHERE Id_z = ?",
+      "DELETE FROM Dokumenty WHERE Id_z = ?",
+      "DELETE FROM NahrDily WHERE Id_z = ?",
+      "DELETE FROM Poznamky WHERE Id = ?",
+      "DELETE FROM Plany WHERE Id_z = ?",
+      "DELETE FROM Prejali WHERE Id = ?",
+      "DELETE FROM Prislus WHERE Id = ?",
+      "DELETE FROM Servisy WHERE Id_z = ?",
+      "DELETE FROM Zarizeni WHERE Id = ?",
       "DELETE FROM Revize WHERE Id_z = ?",
       "SELECT DISTINCT Objednavky.Id, Objednavky.soubor FROM Objednavky,ObjZarizeni WHERE Objednavky.Id = "
       "ObjZarizeni.Id_obj and ObjZarizeni.Id_z = ?1 and (SELECT Count(ObjZarizeni.Id_obj) FROM ObjZarizeni WHERE "
@@ -343,7 +357,8 @@ BENCHMARK(DeleteDevice)->Name("Delete/Device")->Unit(benchmark::kMicrosecond)->I
 BENCHMARK(DeleteBare)->Name("Delete/Bare")->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   vb::RegionalProfile::setCurrent(vb::RegionalProfile::czech());
   // Pairs interleaved and repeated unless the command line says otherwise.

@@ -1,6 +1,6 @@
 // The save of one device's maintenance records against bare SQLite, on a data file with
-// 100,000 order items and 20,000 records of other devices: the device has 500 records with 2,000 spare parts and 10 plans, and
-// 20 records (each with one of its spare parts) and one plan changed.
+// 100,000 order items and 20,000 records of other devices: the device has 500 records with 2,000 spare parts and 10
+// plans, and 20 records (each with one of its spare parts) and one plan changed.
 //   Save/Rowsets  the records window's save: batch row sets sent, order states, device row
 //   Save/Bare     the same statements prepared, bound and stepped bare in one transaction
 // Pairs run interleaved and repeated (random interleaving, 5 repetitions by default).
@@ -9,11 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <sqlite3.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <malloc.h>
-#include <sqlite3.h>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -70,10 +70,13 @@ void world() {
   sqlite3* db = nullptr;
   sqlite3_open(QFile::encodeName(g_path).constData(), &db);
   exec(db, "BEGIN");
-  exec(db, "INSERT OR IGNORE INTO C_Servisy (Kod, Nazev) VALUES ('R','Revize'),('K','Kalibrace'),('O','Oprava'),('P','Prohlídka'),"
-           "('E','Elektro'),('M','Měření'),('S','Servis'),('T','Test'),('V','Validace'),('X','Výměna')");
+  exec(db,
+       "INSERT OR IGNORE INTO C_Servisy (Kod, Nazev) VALUES "
+       "('R','Revize'),('K','Kalibrace'),('O','Oprava'),('P','Prohlídka'),"
+       "('E','Elektro'),('M','Měření'),('S','Servis'),('T','Test'),('V','Validace'),('X','Výměna')");
   const char* types = "RKOPEMSTVX";
-  for (int d = 1; d <= 2000; ++d) exec(db, "INSERT INTO Zarizeni (Id, Nazev, Sekce) VALUES (" + std::to_string(d) + ", 'Z', 1)");
+  for (int d = 1; d <= 2000; ++d)
+    exec(db, "INSERT INTO Zarizeni (Id, Nazev, Sekce) VALUES (" + std::to_string(d) + ", 'Z', 1)");
   for (int r = 1; r <= kRecords; ++r) {
     const std::string id = std::to_string(r);
     exec(db, "INSERT INTO Servisy (Id, Id_z, Typ, Datum, Provedl, Id_obj) VALUES (" + id + ", 1, '" + types[r % 10] +
@@ -86,8 +89,8 @@ void world() {
   }
   // Records of the other devices, so that the device's own records are found by its index.
   for (int r = 1; r <= 20000; ++r)
-    exec(db, "INSERT INTO Servisy (Id, Id_z, Typ, Datum, Provedl, Id_obj) VALUES (" + std::to_string(100000 + r) + ", " +
-                 std::to_string(2 + r % 1999) + ", 'R', '2021-01-01', 'B', 0)");
+    exec(db, "INSERT INTO Servisy (Id, Id_z, Typ, Datum, Provedl, Id_obj) VALUES (" + std::to_string(100000 + r) +
+                 ", " + std::to_string(2 + r % 1999) + ", 'R', '2021-01-01', 'B', 0)");
   for (int p = 0; p < kPlans; ++p)
     exec(db, std::string("INSERT INTO Plany (Id_z, Typ, DOd, Interval, DPlan, HlasitPH) VALUES (1, '") + types[p] +
                  "', '2024-01-01', 12, '2025-01-01', " + std::to_string(p) + ")");
@@ -111,7 +114,8 @@ void world() {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
     fprintf(stderr, "order statement %d:\n", i + 1);
-    while (sqlite3_step(st) == SQLITE_ROW) fprintf(stderr, "  %s\n", reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+    while (sqlite3_step(st) == SQLITE_ROW)
+      fprintf(stderr, "  %s\n", reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
     sqlite3_finalize(st);
   }
   sqlite3_close(db);
@@ -200,8 +204,9 @@ void SaveBare(benchmark::State& state) {
         }
         s.run();
       }
-      Stmt flag(db, "SELECT Objednavky.Id FROM Objednavky, ObjZarizeni WHERE Objednavky.Id = ObjZarizeni.Id_obj "
-                    "AND ObjZarizeni.Id_z = ? AND ObjZarizeni.Stav <> 'V' AND Objednavky.Stav NOT IN ('V','S') LIMIT 1");
+      Stmt flag(db,
+                "SELECT Objednavky.Id FROM Objednavky, ObjZarizeni WHERE Objednavky.Id = ObjZarizeni.Id_obj "
+                "AND ObjZarizeni.Id_z = ? AND ObjZarizeni.Stav <> 'V' AND Objednavky.Stav NOT IN ('V','S') LIMIT 1");
       sqlite3_bind_int(flag.st, 1, kDevice);
       const int open = sqlite3_step(flag.st) == SQLITE_ROW ? 1 : 0;
       Stmt z(db, "UPDATE Zarizeni SET JeObjednavka = ? WHERE Id = ?");

@@ -33,6 +33,8 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/TransactionGuard.h"
 
+#include <malloc.h>
+#include <sqlite3.h>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -40,8 +42,6 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
-#include <malloc.h>
-#include <sqlite3.h>
 #include <string>
 #include <variant>
 #include <vector>
@@ -57,7 +57,8 @@ QStringList columns() {
   for (int i = 0; i < 21; ++i) c << QStringLiteral("T%1 VARCHAR(%2)").arg(i).arg(i % 3 == 0 ? 50 : 20);
   for (int i = 0; i < 2; ++i) c << QStringLiteral("M%1 LONGTEXT").arg(i);
   for (int i = 0; i < 10; ++i) c << QStringLiteral("L%1 INTEGER").arg(i);
-  for (int i = 0; i < 5; ++i) c << QStringLiteral("R%1 %2").arg(i).arg(i % 2 ? QStringLiteral("MONEY") : QStringLiteral("DOUBLE"));
+  for (int i = 0; i < 5; ++i)
+    c << QStringLiteral("R%1 %2").arg(i).arg(i % 2 ? QStringLiteral("MONEY") : QStringLiteral("DOUBLE"));
   for (int i = 0; i < 8; ++i) c << QStringLiteral("D%1 DATETIME").arg(i);
   for (int i = 0; i < 3; ++i) c << QStringLiteral("B%1 BIT").arg(i);
   return c;
@@ -71,31 +72,42 @@ struct Data {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     const QStringList cols = columns();
-    sqlite3_exec(db, QStringLiteral("CREATE TABLE Zarizeni (%1)").arg(cols.join(QLatin1String(", "))).toUtf8().constData(),
+    sqlite3_exec(db,
+                 QStringLiteral("CREATE TABLE Zarizeni (%1)").arg(cols.join(QLatin1String(", "))).toUtf8().constData(),
                  nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     QStringList marks;
     for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO Zarizeni VALUES (%1)").arg(marks.join(',')).toUtf8().constData(), -1,
-                       &st, nullptr);
+    sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO Zarizeni VALUES (%1)").arg(marks.join(',')).toUtf8().constData(),
+                       -1, &st, nullptr);
     for (int r = 1; r <= kRows; ++r) {
       int p = 1;
       sqlite3_bind_int(st, p++, r);
       for (int i = 0; i < 21; ++i) {
-        if ((r + i) % 7 == 0) { sqlite3_bind_null(st, p++); continue; }
+        if ((r + i) % 7 == 0) {
+          sqlite3_bind_null(st, p++);
+          continue;
+        }
         const std::string t = "Hodnota " + std::to_string(r * 31 + i) + (i % 3 == 0 ? " s delším popisem" : "");
         sqlite3_bind_text(st, p++, t.c_str(), -1, SQLITE_TRANSIENT);
       }
       for (int i = 0; i < 2; ++i) {
-        if (r % 3) { sqlite3_bind_null(st, p++); continue; }
+        if (r % 3) {
+          sqlite3_bind_null(st, p++);
+          continue;
+        }
         sqlite3_bind_text(st, p++, "Poznámka k zařízení, delší text na více slov.", -1, SQLITE_STATIC);
       }
       for (int i = 0; i < 10; ++i) sqlite3_bind_int(st, p++, r * (i + 1));
       for (int i = 0; i < 5; ++i) sqlite3_bind_double(st, p++, r * 1.25 + i);
       for (int i = 0; i < 8; ++i) {
-        if (i > 4) { sqlite3_bind_null(st, p++); continue; }
-        const std::string d = "20" + std::to_string(10 + i) + "-0" + std::to_string(1 + r % 9) + "-1" + std::to_string(r % 9);
+        if (i > 4) {
+          sqlite3_bind_null(st, p++);
+          continue;
+        }
+        const std::string d =
+            "20" + std::to_string(10 + i) + "-0" + std::to_string(1 + r % 9) + "-1" + std::to_string(r % 9);
         sqlite3_bind_text(st, p++, d.c_str(), -1, SQLITE_TRANSIENT);
       }
       for (int i = 0; i < 3; ++i) sqlite3_bind_int(st, p++, (r + i) % 2);
@@ -135,9 +147,16 @@ size_t bareRead(sqlite3* db, std::vector<std::vector<BareValue>>& rows) {
     std::vector<BareValue> row(n);
     for (int c = 0; c < n; ++c) {
       switch (sqlite3_column_type(st, c)) {
-        case SQLITE_INTEGER: row[c] = static_cast<int64_t>(sqlite3_column_int64(st, c)); bytes += 8; break;
-        case SQLITE_FLOAT: row[c] = sqlite3_column_double(st, c); bytes += 8; break;
-        case SQLITE_NULL: break;
+        case SQLITE_INTEGER:
+          row[c] = static_cast<int64_t>(sqlite3_column_int64(st, c));
+          bytes += 8;
+          break;
+        case SQLITE_FLOAT:
+          row[c] = sqlite3_column_double(st, c);
+          bytes += 8;
+          break;
+        case SQLITE_NULL:
+          break;
         default: {
           const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
           const int len = sqlite3_column_bytes(st, c);
@@ -196,7 +215,8 @@ void OpenStatic(benchmark::State& state) {
   size_t held = 0;
   for (auto _ : state) {
     const size_t before = heapInUse();
-    auto rs = conn->OpenRecordset(kSelect, db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
+    auto rs =
+        conn->OpenRecordset(kSelect, db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
     held = heapInUse() - before;
     benchmark::DoNotOptimize(rs->RecordCount());
   }
@@ -237,7 +257,8 @@ void BareFlat(benchmark::State& state) {
 
 void SendBatch(benchmark::State& state) {
   auto conn = db::DbConnection::open(data().path);
-  auto rs = conn->OpenRecordset(QStringLiteral("SELECT * FROM Zarizeni WHERE Id <= %1").arg(kSent * 2), db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
+  auto rs = conn->OpenRecordset(QStringLiteral("SELECT * FROM Zarizeni WHERE Id <= %1").arg(kSent * 2),
+                                db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -427,7 +448,8 @@ void PairSeries(benchmark::State& state) {
       state,
       [&] {
         db::TransactionGuard tx(conn);
-        for (int i = 0; i < kNumbers; ++i) last = izorv::TakeSeriesNumber(*conn, QStringLiteral("IdZarizeni")).value_or(0);
+        for (int i = 0; i < kNumbers; ++i)
+          last = izorv::TakeSeriesNumber(*conn, QStringLiteral("IdZarizeni")).value_or(0);
         tx.commit();
       },
       [&] {

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <QBuffer>
 #include <QFile>
 #include <QFontMetricsF>
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <chrono>
-#include <malloc.h>
 
 #include "platform/report/Report.h"
 #include "platform/report/ReportPainter.h"
@@ -132,7 +132,7 @@ struct Fixture {
   size_t heap0 = mallinfo2().uordblks;
   Document doc = report->layout(FontMeasurer());
   double heapKb = double(mallinfo2().uordblks - heap0) / 1024;  // held by the laid-out document
-  double rssKb = double(vmRssKb() - rss0);                       // resident growth of the first layout
+  double rssKb = double(vmRssKb() - rss0);                      // resident growth of the first layout
   QList<QList<Drawn>> direct = directPages(doc);
 };
 

@@ -44,8 +44,10 @@ uint8_t TestICO(const QString& sICO) {
     sum += digitValue(s[i]) * (8 - i);
   }
   int check = 11 - sum % 11;
-  if (check == 10) check = 0;
-  else if (check == 11) check = 1;
+  if (check == 10)
+    check = 0;
+  else if (check == 11)
+    check = 1;
   return vb::Val(s.mid(7, 1)) == check ? 0 : 8;
 }
 
@@ -55,8 +57,10 @@ uint8_t TestRC(QString& sRC, uint8_t& byPohl, QDate& dtDatNar) {
   QString digits;
   for (qsizetype i = 0; i < sRC.size(); ++i) {
     const QChar c = sRC[i];
-    if (isDigit(c)) digits += c;
-    else if (!(c == QLatin1Char('/') && i == 6)) return 32;
+    if (isDigit(c))
+      digits += c;
+    else if (!(c == QLatin1Char('/') && i == 6))
+      return 32;
   }
   if (digits.size() != 9 && digits.size() != 10) return 1;
 
@@ -98,11 +102,11 @@ uint8_t TestRC(QString& sRC) {
 namespace {
 
 // Unit words 1 to 19 (index 0 empty) and tens words 2 to 9.
-const char* const kUnits[20] = {"",       "jedna",   "dva",      "tři",      "čtyři",   "pět",     "šest",
-                                "sedm",   "osm",     "devět",    "deset",    "jedenáct", "dvanáct", "třináct",
-                                "čtrnáct", "patnáct", "šestnáct", "sedmnáct", "osmnáct", "devatenáct"};
-const char* const kTens[10] = {"", "", "dvacet", "třicet", "čtyřicet", "padesát", "šedesát", "sedmdesát", "osmdesát",
-                               "devadesát"};
+const char* const kUnits[20] = {"",        "jedna",   "dva",      "tři",      "čtyři",    "pět",       "šest",
+                                "sedm",    "osm",     "devět",    "deset",    "jedenáct", "dvanáct",   "třináct",
+                                "čtrnáct", "patnáct", "šestnáct", "sedmnáct", "osmnáct",  "devatenáct"};
+const char* const kTens[10] = {"",        "",        "dvacet",    "třicet",   "čtyřicet",
+                               "padesát", "šedesát", "sedmdesát", "osmdesát", "devadesát"};
 
 QString unitWord(int n) { return QString::fromUtf8(kUnits[n]); }
 QString tensWord(int n) { return QString::fromUtf8(kTens[n]); }
@@ -114,20 +118,31 @@ QString groupWords(const QString& group, int g, bool masculineOne) {
   const int n = tu.toInt();
   QString words;
 
-  if (h == 1) words += QStringLiteral("sto");
-  else if (h == 2) words += QStringLiteral("dvěstě");
-  else if (h == 3 || h == 4) words += unitWord(h) + QStringLiteral("sta");
-  else if (h >= 5) words += unitWord(h) + QStringLiteral("set");
+  if (h == 1)
+    words += QStringLiteral("sto");
+  else if (h == 2)
+    words += QStringLiteral("dvěstě");
+  else if (h == 3 || h == 4)
+    words += unitWord(h) + QStringLiteral("sta");
+  else if (h >= 5)
+    words += unitWord(h) + QStringLiteral("set");
 
-  if (n == 1) words += (masculineOne || g == 2 || g == 3) ? QStringLiteral("jeden") : QStringLiteral("jedna");
-  else if (n == 2 && g == 4) words += QStringLiteral("dvě");
-  else if (n >= 10 && n <= 19) words += unitWord(n);
-  else words += tensWord(n / 10) + unitWord(n % 10);  // nothing for 00
+  if (n == 1)
+    words += (masculineOne || g == 2 || g == 3) ? QStringLiteral("jeden") : QStringLiteral("jedna");
+  else if (n == 2 && g == 4)
+    words += QStringLiteral("dvě");
+  else if (n >= 10 && n <= 19)
+    words += unitWord(n);
+  else
+    words += tensWord(n / 10) + unitWord(n % 10);  // nothing for 00
 
   const bool twoToFour = n >= 2 && n <= 4;
-  if (g == 2) words += twoToFour ? QStringLiteral("tisíce") : QStringLiteral("tisíc");
-  else if (g == 3) words += n == 1 ? QStringLiteral("milion") : twoToFour ? QStringLiteral("miliony") : QStringLiteral("milionů");
-  else if (g == 4) words += n == 1 ? QStringLiteral("miliarda") : twoToFour ? QStringLiteral("miliardy") : QStringLiteral("miliard");
+  if (g == 2)
+    words += twoToFour ? QStringLiteral("tisíce") : QStringLiteral("tisíc");
+  else if (g == 3)
+    words += n == 1 ? QStringLiteral("milion") : twoToFour ? QStringLiteral("miliony") : QStringLiteral("milionů");
+  else if (g == 4)
+    words += n == 1 ? QStringLiteral("miliarda") : twoToFour ? QStringLiteral("miliardy") : QStringLiteral("miliard");
   return words;
 }
 

@@ -18,7 +18,8 @@ std::shared_ptr<NamedValue> NamedCollection::Add(const vb::Variant& Value, const
   const QString name = vb::Trim(Name);
   const QString key = keyOf(name);
   if (m_byKey.contains(key))
-    vb::raise(errDuplicateKey, kSource, QStringLiteral("This key is already associated with an element of this collection"));
+    vb::raise(errDuplicateKey, kSource,
+              QStringLiteral("This key is already associated with an element of this collection"));
   std::shared_ptr<NamedValue> nv(new NamedValue(name, Value));
   m_items.append(nv);
   m_byKey.insert(key, nv);

@@ -144,8 +144,8 @@ void LoadUserRights(db::DbConnection& conn, const QString& login, QList<RightRow
   // One read of the user's rows; keys compared trimmed and without regard to case, as the
   // column compares them.
   QHash<QString, QString> stored;
-  for (const auto& r : QueryRows(conn, QStringLiteral("SELECT Klic, Pristup FROM Pristupy WHERE Uzivatel = ?"),
-                                 {vb::Variant(login)})) {
+  for (const auto& r :
+       QueryRows(conn, QStringLiteral("SELECT Klic, Pristup FROM Pristupy WHERE Uzivatel = ?"), {vb::Variant(login)})) {
     const QString key = trimmedKey(r[0].toString()).toCaseFolded();
     if (!stored.contains(key)) stored.insert(key, r[1].isNull() ? QString() : r[1].toString().remove(QLatin1Char(' ')));
   }

@@ -35,7 +35,8 @@ inline constexpr const char* kLevelChange = "Změny";
 inline constexpr const char* kMsgOwnAdmin = "Sám sobě nelze odebrat přístup administrátora.";
 inline constexpr const char* kMsgGrantAdmin =
     "Povolením administrace bude uživateli nastaven přístup ke všem sekcím evidence na hodnotu 'Povoleno'.";
-inline constexpr const char* kMsgAdminSection = "Uživateli s povolenou administrací systému nelze odebrat přístup k sekci.";
+inline constexpr const char* kMsgAdminSection =
+    "Uživateli s povolenou administrací systému nelze odebrat přístup k sekci.";
 inline constexpr const char* kMsgLastSection = "Uživateli nelze odebrat přístup ke všem sekcím evidence.";
 inline constexpr const char* kMsgOwnLogin = "Vlastní přihlašovací jméno nelze změnit";
 inline constexpr const char* kMsgDeleteOwnLogin = "Ze seznamu uživatelů nelze zrušit vlastní přihlašovací jméno.";

@@ -28,7 +28,6 @@ class frmDefSkupin : public AdminDialog {
   explicit frmDefSkupin(QWidget* parent = nullptr);
   ~frmDefSkupin() override;
 
-
   void flg_RowAdd();
   void flg_ForceUpdate(bool* enableUpdate, int* typUpdate);
   void cmdOk_Click();

@@ -156,8 +156,8 @@ void frmPristupy::fillUsers(const QString& keep) {
   const auto conn = db::DbGateway::MainConnection();
   QString login;
   if (!keep.isEmpty()) {
-    const auto found = izorv::shell::QueryRows(*conn, QStringLiteral("SELECT Uzivatel FROM Uzivatele WHERE Uzivatel = ?"),
-                                               {vb::Variant(keep)});
+    const auto found = izorv::shell::QueryRows(
+        *conn, QStringLiteral("SELECT Uzivatel FROM Uzivatele WHERE Uzivatel = ?"), {vb::Variant(keep)});
     if (!found.isEmpty()) login = found.first().first().toString().trimmed();
   }
   auto users =

@@ -36,7 +36,6 @@ class frmPristupy : public AdminDialog {
   explicit frmPristupy(QWidget* parent = nullptr);
   ~frmPristupy() override;
 
-
   // The handlers of the window's controls.
   void ftbUzivatel_ListChanged();
   void flg_ReadVirtualData(vb::Variant* vValue, tamb::FlgEColumn* col, int nRow);

@@ -120,7 +120,8 @@ void frmUzivatele::firstShowing() {
       // Room for a login longer than the ones there now (sized to their contents).
       constexpr int kTwipsPerPixel = 15;
       tamb::FlgEColumn* loginColumn = m_flg->FlgColumns()(kLogin);
-      const int32_t room = m_flg->flg()->fontMetrics().horizontalAdvance(QString(16, QLatin1Char('n'))) * kTwipsPerPixel;
+      const int32_t room =
+          m_flg->flg()->fontMetrics().horizontalAdvance(QString(16, QLatin1Char('n'))) * kTwipsPerPixel;
       if (loginColumn->PixelWidth() < room) loginColumn->setPixelWidth(room);
     }
     FillGridWidth(*m_flg, QStringLiteral("Jmeno"));
@@ -143,8 +144,8 @@ frmUzivatele::Session frmUzivatele::sessionOf(const QString& login) {
     return s;
   }
   s.isLog = QStringLiteral("Ne");
-  const auto stored =
-      izorv::shell::QueryRows(*conn, QStringLiteral("SELECT LastLog, PocLog FROM Uzivatele WHERE Uzivatel = ?"), {user});
+  const auto stored = izorv::shell::QueryRows(
+      *conn, QStringLiteral("SELECT LastLog, PocLog FROM Uzivatele WHERE Uzivatel = ?"), {user});
   if (stored.isEmpty()) {
     s.pocLog = vb::Variant(int32_t(0));  // a login not saved yet
   } else {
@@ -165,9 +166,12 @@ void frmUzivatele::flg_ReadVirtualData(vb::Variant* vValue, tamb::FlgEColumn* co
     return;
   }
   const Session& s = m_sessions[login];
-  if (col->Name() == kIsLog) *vValue = vb::Variant(s.isLog);
-  else if (col->Name() == kLastLog) *vValue = vb::Variant(s.lastLog);
-  else if (col->Name() == kPocLog) *vValue = s.pocLog;
+  if (col->Name() == kIsLog)
+    *vValue = vb::Variant(s.isLog);
+  else if (col->Name() == kLastLog)
+    *vValue = vb::Variant(s.lastLog);
+  else if (col->Name() == kPocLog)
+    *vValue = s.pocLog;
 }
 
 void frmUzivatele::flg_SaveCell(bool* enableSave, vb::Variant* cellValue, tamb::FlgEColumn* col, tamb::FTextBox*) {
@@ -222,7 +226,8 @@ void frmUzivatele::tmrRefresh_Timer() {
 
 void frmUzivatele::cmdOk_Click() {
   if (!m_flg->UpdateRow()) return;
-  if (!underHourglass("users not saved:", [this] { SaveUsers(*db::DbGateway::MainConnection(), *rsD); }, true))
+  if (!underHourglass(
+          "users not saved:", [this] { SaveUsers(*db::DbGateway::MainConnection(), *rsD); }, true))
     return;
   m_flg->setSaved(true);
   m_pending = false;

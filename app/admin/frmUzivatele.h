@@ -31,7 +31,6 @@ class frmUzivatele : public AdminDialog {
   explicit frmUzivatele(QWidget* parent = nullptr);
   ~frmUzivatele() override;
 
-
   // The handlers of the window's controls.
   void flg_ReadVirtualData(vb::Variant* vValue, tamb::FlgEColumn* col, int nRow);
   void flg_SaveCell(bool* enableSave, vb::Variant* cellValue, tamb::FlgEColumn* col, tamb::FTextBox* box);

@@ -55,9 +55,7 @@ CodeListEditor::CodeListEditor(const CodeListSpec& spec, CodeListGrid& grid) : m
 
 CodeListEditor::~CodeListEditor() = default;
 
-db::DbConnection& CodeListEditor::connection() const {
-  return m_conn ? *m_conn : *db::DbGateway::MainConnection();
-}
+db::DbConnection& CodeListEditor::connection() const { return m_conn ? *m_conn : *db::DbGateway::MainConnection(); }
 
 // ---- opening ---------------------------------------------------------------------------
 

@@ -50,21 +50,21 @@ struct UsingColumn {
 // What the list refreshes on an open device card after a save.
 enum class CardRefresh {
   None,
-  KeepValue,            // remember the box's value, Clear, InitList, set it back
-  KeepValueIfZapis,     // the same, only once the card's handover tab has been loaded
-  InitListOnly,         // only reload the box's list
-  ClassBox,             // the class box follows whether the list has rows
+  KeepValue,         // remember the box's value, Clear, InitList, set it back
+  KeepValueIfZapis,  // the same, only once the card's handover tab has been loaded
+  InitListOnly,      // only reload the box's list
+  ClassBox,          // the class box follows whether the list has rows
 };
 
 struct CodeListSpec {
-  const char* window;   // objectName of the window
+  const char* window;  // objectName of the window
   const char* caption;
   const char* table;
   const char* query;
-  int right;            // Pristupy index
-  const char* lock;     // S_Lock name
+  int right;                // Pristupy index
+  const char* lock;         // S_Lock name
   bool recordLock = false;  // the lock takes the organisation's ID (contact lists)
-  const char* editId;   // grid identifier
+  const char* editId;       // grid identifier
   const char* gridName = "flg";
   QList<ColumnSpec> columns{};
   bool columnsAlways = false;  // add the columns at every load, without looking at stored ones
@@ -78,7 +78,7 @@ struct CodeListSpec {
   const char* deleteCell = nullptr;  // the cell the deletion message quotes (the key cell when null)
   const char* duplicatePrefix = nullptr;
   const char* duplicateSuffix = nullptr;
-  bool sessionGuard = false;  // changes are saved only while no other user works with the program
+  bool sessionGuard = false;           // changes are saved only while no other user works with the program
   QList<const char*> notNullFields{};  // columns the table declares not null that may stay empty in the grid
   CardRefresh cardRefresh = CardRefresh::None;
   QList<const char*> cardBoxes{};
@@ -106,12 +106,12 @@ const CodeListSpec& spec(ListId id);
 struct OrganisationSpec {
   ListId list;
   ListId contacts;
-  const char* useCountSql;        // devices that name the organisation (the ID bound for every ?)
-  QList<const char*> clearSql;    // the devices' references to a nameless organisation set to 0
-  const char* inUsePrefix;        // "Organizaci '" ... name ...
-  const char* previewSql;         // the contacts of one organisation (ID bound)
-  const char* orphanSql;          // contacts of organisations that do not exist
-  bool sapColumn;                 // "Kód SAP" before the name; the name width is kept within 5235
+  const char* useCountSql;      // devices that name the organisation (the ID bound for every ?)
+  QList<const char*> clearSql;  // the devices' references to a nameless organisation set to 0
+  const char* inUsePrefix;      // "Organizaci '" ... name ...
+  const char* previewSql;       // the contacts of one organisation (ID bound)
+  const char* orphanSql;        // contacts of organisations that do not exist
+  bool sapColumn;               // "Kód SAP" before the name; the name width is kept within 5235
 };
 
 const OrganisationSpec& organisation(ListId id);  // Org or SOrg

@@ -101,7 +101,8 @@ CodeLists::CodeLists(QWidget* parent) {
 
 CodeLists::~CodeLists() {
   for (const MenuList& m : kMenuLists) {
-    if (Neighbours::codeList(m.window) == m_lists[size_t(&m - kMenuLists)].get()) Neighbours::setCodeList(m.window, nullptr);
+    if (Neighbours::codeList(m.window) == m_lists[size_t(&m - kMenuLists)].get())
+      Neighbours::setCodeList(m.window, nullptr);
   }
   for (const PickListOf& p : kPickLists) {
     if (Neighbours::pickWindow(p.window) == m_picks[size_t(&p - kPickLists)].get())

@@ -51,8 +51,7 @@ bool onRecord(const std::shared_ptr<db::Recordset>& rs) {
 
 // ---- organisations ---------------------------------------------------------------------------
 
-frmCisOrganizace::frmCisOrganizace(ListId id, QWidget* parent)
-    : frmCodeList(id, parent), m_org(organisation(id)) {
+frmCisOrganizace::frmCisOrganizace(ListId id, QWidget* parent) : frmCodeList(id, parent), m_org(organisation(id)) {
   m_editor.setOrganisation(&m_org);
   const bool sorg = id == ListId::SOrg;
 
@@ -141,8 +140,7 @@ void frmCisOrganizace::tmr_Timer() {
     for (tamb::FTextBox* box : m_ftbAdr) box->setDisplayMode(m_readOnly ? tamb::dmLandable : tamb::dmChangeable);
     m_cmdKontakty->setEnabled(!m_readOnly);
     m_ftbNazev->setVarValue(rs->field(QStringLiteral("Nazev")).Value());
-    for (int i = 0; i < 3; ++i)
-      m_ftbAdr[i]->setVarValue(rs->field(QStringLiteral("Adr%1").arg(i + 1)).Value());
+    for (int i = 0; i < 3; ++i) m_ftbAdr[i]->setVarValue(rs->field(QStringLiteral("Adr%1").arg(i + 1)).Value());
     id = rs->field(u(m_editor.spec().keyField)).Value().toLong();
   }
   preview(id);

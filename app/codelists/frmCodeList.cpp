@@ -1,11 +1,11 @@
 #include "app/codelists/frmCodeList.h"
 
 #include "app/codelists/CodeListLog.h"
+#include "app/shell/ShellSql.h"
 #include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEColumn.h"
 #include "controls/grid/FlgEdit.h"
 #include "controls/grid/FlgSettings.h"
-#include "app/shell/ShellSql.h"
 #include "controls/inputbox/FTextBox.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
@@ -73,8 +73,7 @@ void FillGridWidth(tamb::FlgEdit& grid, const QString& column) {
 
 // ---- the window --------------------------------------------------------------------------
 
-frmCodeList::frmCodeList(ListId id, QWidget* parent)
-    : QDialog(parent), m_editor(spec(id), *this) {
+frmCodeList::frmCodeList(ListId id, QWidget* parent) : QDialog(parent), m_editor(spec(id), *this) {
   const CodeListSpec& s = spec(id);
   setObjectName(u(s.window));
   setWindowTitle(u(s.caption));

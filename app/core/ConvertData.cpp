@@ -7,21 +7,21 @@
 #include "app/core/Schema.h"
 #include "app/core/WarningTone.h"
 #include "platform/db/DbGateway.h"
-#include "platform/db/SqlIdentifier.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/SqlIdentifier.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/sound/Sound.h"
 #include "platform/ui/LongWork.h"
 #include "platform/ui/MsgBox.h"
-#include "platform/vbrt/Runtime.h"
 #include "platform/vbrt/Format.h"
+#include "platform/vbrt/Runtime.h"
 #include "platform/vbrt/RuntimeError.h"
 
+#include <sqlite3.h>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <sqlite3.h>
 
 namespace izorv {
 
@@ -63,11 +63,11 @@ bool tableExists(db::DbConnection& conn, const QString& name) {
 // Index names are global in the data file: the indexes of a table moved aside would keep
 // the new table's indexes from being created. The key's own index goes with its table.
 void dropIndexes(db::DbConnection& conn, const QString& table) {
-  const QStringList names = textColumn(
-      conn,
-      QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE "
-                     "AND sql IS NOT NULL"),
-      {vb::Variant(table)});
+  const QStringList names =
+      textColumn(conn,
+                 QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE "
+                                "AND sql IS NOT NULL"),
+                 {vb::Variant(table)});
   for (const QString& index : names) conn.Execute(QStringLiteral("DROP INDEX ") + db::QuoteIdentifier(index));
 }
 
@@ -75,8 +75,18 @@ void dropIndexes(db::DbConnection& conn, const QString& table) {
 
 bool isNumeric(int type) {
   switch (type) {
-    case 3: case 128: case 6: case 14: case 5: case 131: case 4: case 2: case 16: return true;
-    default: return false;
+    case 3:
+    case 128:
+    case 6:
+    case 14:
+    case 5:
+    case 131:
+    case 4:
+    case 2:
+    case 16:
+      return true;
+    default:
+      return false;
   }
 }
 bool isNumericForMissing(int type) { return isNumeric(type) || type == 17 || type == 18 || type == 19; }
@@ -96,7 +106,8 @@ QString missingColumnValue(int type, bool rowId) {
 QStringList loggedInUsers(db::DbConnection& conn) {
   std::shared_ptr<db::Recordset> rs;
   try {
-    rs = conn.OpenRecordset(QStringLiteral("SELECT * FROM S_Prihlaseni"), db::CursorType::Static, db::LockType::ReadOnly);
+    rs = conn.OpenRecordset(QStringLiteral("SELECT * FROM S_Prihlaseni"), db::CursorType::Static,
+                            db::LockType::ReadOnly);
   } catch (const vb::RuntimeError& e) {
     if (e.number() != db::errDbNoTable) throw;
     qCInfo(lcCore) << "the data file has no login table:" << vb::describe(e);
@@ -188,14 +199,33 @@ constexpr int kSignificantDigits = 15;
 // The range of a number column; false for a column that is no number.
 bool numberRange(db::JetType type, double& low, double& high) {
   switch (type) {
-    case db::JetType::Long: low = -2147483648.0; high = 2147483647.0; return true;
-    case db::JetType::Short: low = -32768.0; high = 32767.0; return true;
-    case db::JetType::Byte: low = 0.0; high = 255.0; return true;
-    case db::JetType::Single: high = 3.402823466e38; low = -high; return true;
-    case db::JetType::Currency: high = 922337203685477.5807; low = -high; return true;
+    case db::JetType::Long:
+      low = -2147483648.0;
+      high = 2147483647.0;
+      return true;
+    case db::JetType::Short:
+      low = -32768.0;
+      high = 32767.0;
+      return true;
+    case db::JetType::Byte:
+      low = 0.0;
+      high = 255.0;
+      return true;
+    case db::JetType::Single:
+      high = 3.402823466e38;
+      low = -high;
+      return true;
+    case db::JetType::Currency:
+      high = 922337203685477.5807;
+      low = -high;
+      return true;
     case db::JetType::Double:
-    case db::JetType::Decimal: high = std::numeric_limits<double>::max(); low = -high; return true;
-    default: return false;
+    case db::JetType::Decimal:
+      high = std::numeric_limits<double>::max();
+      low = -high;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -203,9 +233,7 @@ bool wholeNumberType(db::JetType type) {
   return type == db::JetType::Long || type == db::JetType::Short || type == db::JetType::Byte;
 }
 
-QString shownValue(const QString& text) {
-  return text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
-}
+QString shownValue(const QString& text) { return text.size() > 40 ? text.left(40) + QStringLiteral("…") : text; }
 
 // Why a stored value does not fit its new column; empty when it fits.
 QString misfit(const schema::ColumnDef& column, bool fromText, sqlite3_value* v) {
@@ -331,9 +359,11 @@ QStringList misfitsOfTable(db::DbConnection& conn, const schema::TableDef& def, 
                      QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)));
     }
     if (nullKey) continue;
-    const QString row = keyText.isEmpty() ? QString::number(sqlite3_column_int64(st.get(), 0)) : keyText.join(QStringLiteral(", "));
+    const QString row =
+        keyText.isEmpty() ? QString::number(sqlite3_column_int64(st.get(), 0)) : keyText.join(QStringLiteral(", "));
     for (int c = 0; c < checked.size(); ++c) {
-      const QString why = misfit(*checked.at(c), fromText.at(c), sqlite3_column_value(st.get(), 1 + int(keyNames.size()) + c));
+      const QString why =
+          misfit(*checked.at(c), fromText.at(c), sqlite3_column_value(st.get(), 1 + int(keyNames.size()) + c));
       if (!why.isEmpty())
         out << QStringLiteral("Tabulka %1, sloupec %2, řádek %3: %4").arg(def.name, checked.at(c)->name, row, why);
     }

@@ -11,9 +11,9 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <sqlite3.h>
 #include <algorithm>
 #include <optional>
-#include <sqlite3.h>
 
 namespace izorv {
 
@@ -132,11 +132,21 @@ void LoadFormPos(db::DbConnection& conn, const QString& login, QWidget& form) {
     if (row.sloupec >= 0 && row.sloupec <= 3 && !row.sirka) continue;  // an empty value keeps the window's own
     const int px = ui::twipsToPixels(static_cast<double>(row.sirka.value_or(0)));
     switch (row.sloupec) {
-      case 0: size.setWidth(px); break;
-      case 1: size.setHeight(px); break;
-      case 2: pos.setX(px); break;
-      case 3: pos.setY(px); break;
-      default: strays << row.sloupec; break;
+      case 0:
+        size.setWidth(px);
+        break;
+      case 1:
+        size.setHeight(px);
+        break;
+      case 2:
+        pos.setX(px);
+        break;
+      case 3:
+        pos.setY(px);
+        break;
+      default:
+        strays << row.sloupec;
+        break;
     }
   }
   for (long long sloupec : strays)

@@ -12,11 +12,11 @@
 #include "platform/vbrt/Runtime.h"
 #include "platform/vbrt/RuntimeError.h"
 
+#include <sqlite3.h>
 #include <QElapsedTimer>
 #include <QList>
 #include <QStringList>
 #include <QThread>
-#include <sqlite3.h>
 
 namespace izorv {
 
@@ -71,7 +71,8 @@ QString SessionTableName(const QString& login) { return QStringLiteral("S_Log_")
 QString SessionTableSql(const QString& login) { return db::QuoteIdentifier(SessionTableName(login)); }
 
 void CreateSessionTable(db::DbConnection& conn, const QString& login) {
-  conn.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + SessionTableSql(login) + QStringLiteral(" ( Lock char(1) )"));
+  conn.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + SessionTableSql(login) +
+               QStringLiteral(" ( Lock char(1) )"));
 }
 
 bool TestSessionAlive(db::DbConnection& conn, const QString& login) {
@@ -98,7 +99,8 @@ LockAttempt TryAcquireLock(db::DbConnection& conn, const QString& login, const Q
   LockAttempt attempt;
   db::TransactionGuard tx(conn);
   const auto holder = firstText(
-      conn, QStringLiteral("SELECT Uzivatel FROM S_Lock WHERE ") + condition + QStringLiteral(" ORDER BY rowid LIMIT 1"),
+      conn,
+      QStringLiteral("SELECT Uzivatel FROM S_Lock WHERE ") + condition + QStringLiteral(" ORDER BY rowid LIMIT 1"),
       where);
   if (!holder) {
     conn.Execute(QStringLiteral("INSERT INTO S_Lock( Funkce,Id,Uzivatel ) VALUES (?,?,?)"),
@@ -124,7 +126,8 @@ bool AcquireLock(db::DbConnection& conn, const QString& login, const QString& fu
   const LockAttempt attempt = TryAcquireLock(conn, login, funkce, id);
   if (attempt.granted()) return true;
   warnLocked(id ? QStringLiteral("Záznam je uzamčen - je využíván uživatelem '") + attempt.holder + QLatin1Char('\'')
-                : QStringLiteral("Funkce je uzamčena - je využívána uživatelem '") + attempt.holder + QLatin1Char('\''));
+                : QStringLiteral("Funkce je uzamčena - je využívána uživatelem '") + attempt.holder +
+                      QLatin1Char('\''));
   return false;
 }
 
@@ -169,10 +172,10 @@ bool CheckLock(db::DbConnection& conn, const QString& login, const QString& funk
   QList<vb::Variant> params;
   const QString condition = lockCondition(funkce, id, params, "CheckLock");
   params << vb::Variant(login);
-  const auto holder = firstText(
-      conn,
-      QStringLiteral("SELECT Uzivatel FROM S_Lock WHERE ") + condition + QStringLiteral(" and Uzivatel <> ? ORDER BY rowid LIMIT 1"),
-      params);
+  const auto holder = firstText(conn,
+                                QStringLiteral("SELECT Uzivatel FROM S_Lock WHERE ") + condition +
+                                    QStringLiteral(" and Uzivatel <> ? ORDER BY rowid LIMIT 1"),
+                                params);
   if (!holder) return false;
   warnLocked(QStringLiteral("Funkce je uzamčena - je využívána uživatelem '") + *holder + QLatin1Char('\''));
   return true;

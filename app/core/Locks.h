@@ -37,27 +37,27 @@ struct LockName {
 
 // The lock names of the program and their kinds.
 inline constexpr LockName kLockNames[] = {
-    {"Karta", LockKind::Record},        // device card, device Id
-    {"ZaznUdrzby", LockKind::Record},   // maintenance records, device Id
-    {"Dokumenty", LockKind::Record},    // documents, device Id
-    {"PoznBlok", LockKind::Record},     // note pad, device Id
-    {"PriNahled", LockKind::Record},    // preview pictures, the record's Id (released without one)
-    {"Revize", LockKind::Record},       // inspection report, report Id
-    {"CisSKont", LockKind::Record},     // contacts of a location organisation, its Id
-    {"CisKont", LockKind::Record},      // contacts of an organisation, its Id
-    {"CisSOrg", LockKind::Function},    // location organisations
-    {"CisOrg", LockKind::Function},     // organisations
-    {"CisKodPre", LockKind::Function},  // relocatability codes
-    {"CisZemP", LockKind::Function},    // countries of origin
-    {"CisZariz", LockKind::Function},   // device types
-    {"CisSOddel", LockKind::Function},  // location departments
-    {"CisTrZar", LockKind::Function},   // safety classes
-    {"CisServisu", LockKind::Function}, // service types
-    {"CisTech", LockKind::Function},    // technicians
-    {"NastPrehl", LockKind::Function},  // device-list column settings
-    {"Pristupy", LockKind::Function},   // rights editor
-    {"DefSkupin", LockKind::Function},  // register sections editor
-    {"Zaloha", LockKind::Function},     // backup window
+    {"Karta", LockKind::Record},         // device card, device Id
+    {"ZaznUdrzby", LockKind::Record},    // maintenance records, device Id
+    {"Dokumenty", LockKind::Record},     // documents, device Id
+    {"PoznBlok", LockKind::Record},      // note pad, device Id
+    {"PriNahled", LockKind::Record},     // preview pictures, the record's Id (released without one)
+    {"Revize", LockKind::Record},        // inspection report, report Id
+    {"CisSKont", LockKind::Record},      // contacts of a location organisation, its Id
+    {"CisKont", LockKind::Record},       // contacts of an organisation, its Id
+    {"CisSOrg", LockKind::Function},     // location organisations
+    {"CisOrg", LockKind::Function},      // organisations
+    {"CisKodPre", LockKind::Function},   // relocatability codes
+    {"CisZemP", LockKind::Function},     // countries of origin
+    {"CisZariz", LockKind::Function},    // device types
+    {"CisSOddel", LockKind::Function},   // location departments
+    {"CisTrZar", LockKind::Function},    // safety classes
+    {"CisServisu", LockKind::Function},  // service types
+    {"CisTech", LockKind::Function},     // technicians
+    {"NastPrehl", LockKind::Function},   // device-list column settings
+    {"Pristupy", LockKind::Function},    // rights editor
+    {"DefSkupin", LockKind::Function},   // register sections editor
+    {"Zaloha", LockKind::Function},      // backup window
 };
 
 // The title of every refusal because of another user's lock or a missing right.

@@ -27,8 +27,8 @@ std::optional<long> runReturningCounter(db::DbConnection& conn, const QString& s
 }  // namespace
 
 std::optional<long> TakeSeriesNumber(db::DbConnection& conn, const QString& key) {
-  return runReturningCounter(conn, QStringLiteral("UPDATE S_Id SET Hodnota = Hodnota+1 WHERE Kod = ? RETURNING Hodnota"),
-                             key);
+  return runReturningCounter(
+      conn, QStringLiteral("UPDATE S_Id SET Hodnota = Hodnota+1 WHERE Kod = ? RETURNING Hodnota"), key);
 }
 
 long TakeSeriesNumberCreating(db::DbConnection& conn, const QString& key) {

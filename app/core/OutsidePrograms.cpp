@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/core/WarningTone.h"
 #include "app/core/Globals.h"
 #include "app/core/PictureViewer.h"
+#include "app/core/WarningTone.h"
 #include "platform/shell/Desktop.h"
 #include "platform/shell/PathNoCase.h"
 #include "platform/sound/Sound.h"

@@ -13,12 +13,12 @@
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
-#include <cstring>
-#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 namespace izorv {
 
@@ -37,22 +37,30 @@ QString systemText(int err) { return QString::fromLocal8Bit(std::strerror(err));
 // A Czech account of an SQLite result code for the user.
 QString sqliteText(int rc) {
   switch (rc & 0xff) {
-    case SQLITE_FULL: return QStringLiteral("Na disku není dost místa.");
-    case SQLITE_CANTOPEN: return QStringLiteral("Soubor nelze otevřít.");
+    case SQLITE_FULL:
+      return QStringLiteral("Na disku není dost místa.");
+    case SQLITE_CANTOPEN:
+      return QStringLiteral("Soubor nelze otevřít.");
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return QStringLiteral("Soubor dat je právě používán jiným programem.");
+    case SQLITE_LOCKED:
+      return QStringLiteral("Soubor dat je právě používán jiným programem.");
     case SQLITE_NOTADB:
-    case SQLITE_CORRUPT: return QStringLiteral("Soubor není platný soubor dat.");
+    case SQLITE_CORRUPT:
+      return QStringLiteral("Soubor není platný soubor dat.");
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_AUTH: return QStringLiteral("Soubor nelze zapsat (chybí oprávnění).");
-    case SQLITE_IOERR: return QStringLiteral("Chyba při čtení nebo zápisu souboru.");
-    default: return QString::fromUtf8(sqlite3_errstr(rc));
+    case SQLITE_AUTH:
+      return QStringLiteral("Soubor nelze zapsat (chybí oprávnění).");
+    case SQLITE_IOERR:
+      return QStringLiteral("Chyba při čtení nebo zápisu souboru.");
+    default:
+      return QString::fromUtf8(sqlite3_errstr(rc));
   }
 }
 
 [[noreturn]] void raiseSqlite(int rc, const QString& what) {
-  vb::raise(db::DbConnection::errorNumberFor(rc), QString::fromLatin1(kSource), what + QLatin1Char(' ') + sqliteText(rc));
+  vb::raise(db::DbConnection::errorNumberFor(rc), QString::fromLatin1(kSource),
+            what + QLatin1Char(' ') + sqliteText(rc));
 }
 
 struct SqliteHandle {
@@ -108,7 +116,8 @@ std::optional<QString> privateDir(bool create) {
                              "uložit.")
                   .arg(dir));
   if ((st.st_mode & 07777) != 0700 && ::chmod(path.constData(), 0700) != 0)
-    raiseFile(QStringLiteral("Dočasnou složku %1 nelze uzavřít před ostatními uživateli: %2").arg(dir, systemText(errno)));
+    raiseFile(
+        QStringLiteral("Dočasnou složku %1 nelze uzavřít před ostatními uživateli: %2").arg(dir, systemText(errno)));
   return dir;
 }
 

@@ -30,8 +30,8 @@ ColumnDef money(const char* n) { return col(n, JetType::Currency); }
 ColumnDef dbl(const char* n) { return col(n, JetType::Double); }
 ColumnDef date(const char* n) { return col(n, JetType::DateTime); }
 
-TableDef table(const char* name, QList<ColumnDef> columns, const char* keyName = nullptr,
-               QStringList key = {}, const char* definedAs = nullptr) {
+TableDef table(const char* name, QList<ColumnDef> columns, const char* keyName = nullptr, QStringList key = {},
+               const char* definedAs = nullptr) {
   TableDef t;
   t.name = QString::fromLatin1(name);
   t.definedAs = QString::fromLatin1(definedAs ? definedAs : name);
@@ -60,8 +60,7 @@ QList<TableDef> buildApplicationTables() {
   t << table("C_SKontakty",
              {int32("ID", NotNull), int32("ID_SOrgan"), text("Jmeno", 50), text("Kontakt", 50), text("Poznamka", 50)},
              "C_SKontakty_PK", {"ID"});
-  t << table("C_Organ",
-             {int32("ID", NotNull), text("Nazev", 50), text("Adr1", 50), text("Adr2", 50), text("Adr3", 50)},
+  t << table("C_Organ", {int32("ID", NotNull), text("Nazev", 50), text("Adr1", 50), text("Adr2", 50), text("Adr3", 50)},
              "C_Organ_PK", {"ID"});
   t << table("C_Kontakty",
              {int32("ID", NotNull), int32("ID_Organ"), text("Jmeno", 50), text("Kontakt", 50), text("Poznamka", 50)},
@@ -79,8 +78,7 @@ QList<TableDef> buildApplicationTables() {
   t << table("C_Skupina", {text("Skupina", 15, NotNull)}, "C_Skupina_PK", {"Skupina"});
   t << table("C_Servisy", {text("Kod", 2, NotNull), text("Nazev", 20)}, "C_Iu_PK", {"Kod"});
   // No natural key (rows may repeat); the row number keeps rows apart for the grid.
-  t << table("C_Technici",
-             {text("Technik", 30), text("RevTechnik", 30), text("Pristroj", 100), int32("Id", RowId)},
+  t << table("C_Technici", {text("Technik", 30), text("RevTechnik", 30), text("Pristroj", 100), int32("Id", RowId)},
              "C_Technici_PK", {"Id"});
   t << table("Dokumenty",
              {int32("Id", NotNull), int32("Id_z"), text("Typ", 1, NoCase), text("Nazev", 50), text("Umisteni", 20),
@@ -100,66 +98,23 @@ QList<TableDef> buildApplicationTables() {
               text("Protokol", 20), text("Umisteni", 20), text("Poznamka", 255), money("Cena"), text("Doklad", 50),
               text("Soubor", 100), int32("Id_obj"), text("Cislo_obj", 40)},
              "Servisy_PK", {"Id"});
-  t << table("Zarizeni",
-             {int32("Id", NotNull),
-              text("Nazev", 60),
-              text("VC", 30),
-              text("Kateg", 10, NoCase),
-              int32("Vyrobce"),
-              int32("Dodavatel"),
-              int32("ServisOrg"),
-              int32("ServisKon"),
-              date("DPorizeni"),
-              date("DZarazeni"),
-              text("InvCis", 20),
-              text("Umisteni", 3, NoCase),
-              date("DUdrzby"),
-              text("TypUdrzby", 3, NoCase),
-              date("DKontrolyH"),
-              date("DVyrazeni"),
-              text("Poznamka", 240),
-              text("UcDoklad", 10),
-              text("Ucet", 7),
-              text("JKV", 12),
-              money("PC"),
-              money("Opravky"),
-              text("Odpis", 5),
-              text("RokVyroby", 4),
-              int32("Zeme"),
-              int16("Premist"),
-              text("Typ", 60),
-              text("HS", 20),
-              dbl("Zaruka"),
-              text("EvZapis", 10),
-              text("Faktura", 60),
-              money("CenaCelkem"),
-              money("CenaMontaz"),
-              money("CenaZv"),
-              text("Vyjadreni", 240),
-              date("DPrevzeti"),
-              text("Prevzal", 30),
-              text("PrevFunkce", 30),
-              text("Skupina", 4, NoCase),
-              text("Trida", 5, NoCase),
-              text("Pozadavky", 8),
-              date("Dexspir"),
-              int32("Sekce", NotNull),
-              text("DUdaje", 240),
-              date("DZprovozneni"),
-              text("Soubor", 100),
-              byte("JeObjednavka"),
-              text("Zamek", 30, NoCase),
-              int16("JmNapeti"),
-              int16("JmVykon"),
-              // Columns of the older device layout, read by the reports, the cost exports
-              // and the import.
-              text("Iu", 20, NoCase),
-              int32("OdpOs"),
-              text("Org", 20, NoCase),
-              text("SkupOrg", 20, NoCase),
-              text("Uzivatel", 100),
-              int16("IntUdrzby")},
-             "Zarizeni_PK", {"Id"});
+  t << table(
+      "Zarizeni",
+      {int32("Id", NotNull), text("Nazev", 60), text("VC", 30), text("Kateg", 10, NoCase), int32("Vyrobce"),
+       int32("Dodavatel"), int32("ServisOrg"), int32("ServisKon"), date("DPorizeni"), date("DZarazeni"),
+       text("InvCis", 20), text("Umisteni", 3, NoCase), date("DUdrzby"), text("TypUdrzby", 3, NoCase),
+       date("DKontrolyH"), date("DVyrazeni"), text("Poznamka", 240), text("UcDoklad", 10), text("Ucet", 7),
+       text("JKV", 12), money("PC"), money("Opravky"), text("Odpis", 5), text("RokVyroby", 4), int32("Zeme"),
+       int16("Premist"), text("Typ", 60), text("HS", 20), dbl("Zaruka"), text("EvZapis", 10), text("Faktura", 60),
+       money("CenaCelkem"), money("CenaMontaz"), money("CenaZv"), text("Vyjadreni", 240), date("DPrevzeti"),
+       text("Prevzal", 30), text("PrevFunkce", 30), text("Skupina", 4, NoCase), text("Trida", 5, NoCase),
+       text("Pozadavky", 8), date("Dexspir"), int32("Sekce", NotNull), text("DUdaje", 240), date("DZprovozneni"),
+       text("Soubor", 100), byte("JeObjednavka"), text("Zamek", 30, NoCase), int16("JmNapeti"), int16("JmVykon"),
+       // Columns of the older device layout, read by the reports, the cost exports
+       // and the import.
+       text("Iu", 20, NoCase), int32("OdpOs"), text("Org", 20, NoCase), text("SkupOrg", 20, NoCase),
+       text("Uzivatel", 100), int16("IntUdrzby")},
+      "Zarizeni_PK", {"Id"});
   t << table("Poznamky", {int32("Id", NotNull), memo("Poznamka")}, "Poznamky_PK", {"Id"});
   t << table("Plany",
              {int32("Id_z", NotNull), text("Typ", 3), date("DOd"), int16("Interval"), date("DPlan"),
@@ -167,8 +122,8 @@ QList<TableDef> buildApplicationTables() {
              "Plany_PK", {"Id_z", "Typ"});
   t << table("Pristupy", {text("Klic", 10), text("Uzivatel", 30), byte("Pristup")}, "Pristupy_PK",
              {"Klic", "Uzivatel"});
-  t << table("Uzivatele", {text("Uzivatel", 30), text("Jmeno", 50), int32("PocLog"), date("LastLog")},
-             "Uzivatele_PK", {"Uzivatel"});
+  t << table("Uzivatele", {text("Uzivatel", 30), text("Jmeno", 50), int32("PocLog"), date("LastLog")}, "Uzivatele_PK",
+             {"Uzivatel"});
   t << table("Objednavky",
              {int32("Id", NotNull), text("Cislo", 40), date("DVystaveni"), text("Stav", 1, NoCase), date("DVyrizeni"),
               int32("Id_Org"), text("Nazev_org", 50), text("Soubor", 100), text("Poznamka", 80)},
@@ -188,30 +143,12 @@ QList<TableDef> buildApplicationTables() {
   t << table("S_Sekce", {int32("Id", NotNull), text("Nazev", 30)}, "S_Sekce_PK", {"Id"});
   t << table("S_Sirky", {text("Uzivatel", 30), text("GridId", 15), byte("Sloupec"), int32("Sirka")}, "S_sirky_PK",
              {"Uzivatel", "GridId", "Sloupec"}, "S_sirky");
-  t << table("Revize",
-             {int32("Id", NotNull),
-              int32("Id_Z", NotNull),
-              date("DRevize"),
-              date("DPRevize"),
-              text("ZodpPracovnik", 30),
-              text("Sestra", 30),
-              text("Vypracoval", 30),
-              text("Revizak", 30),
-              text("Oov", 10),
-              text("Popa", 10),
-              text("Io", 10),
-              text("Psc", 10),
-              text("Plc", 10),
-              text("Pristroj", 100),
-              text("Kontrola", 50),
-              bit("Provoz"),
-              text("Zavada", 255),
-              text("Odstraneni", 100),
-              text("Odstranil", 100),
-              date("DOdstraneni"),
-              text("Zamek", 30, NoCase),
-              text("Stav", 1, NoCase),
-              text("Dz", 10)},
+  t << table("Revize", {int32("Id", NotNull),      int32("Id_Z", NotNull),  date("DRevize"),        date("DPRevize"),
+                        text("ZodpPracovnik", 30), text("Sestra", 30),      text("Vypracoval", 30), text("Revizak", 30),
+                        text("Oov", 10),           text("Popa", 10),        text("Io", 10),         text("Psc", 10),
+                        text("Plc", 10),           text("Pristroj", 100),   text("Kontrola", 50),   bit("Provoz"),
+                        text("Zavada", 255),       text("Odstraneni", 100), text("Odstranil", 100), date("DOdstraneni"),
+                        text("Zamek", 30, NoCase), text("Stav", 1, NoCase), text("Dz", 10)},
              "Revize_PK", {"Id"});
   t << table("DOrerozData", {memo("Data")});
   return t;
@@ -306,16 +243,19 @@ const QList<IndexDef>& indexes() {
 
 const QList<CreationStep>& creationOrder() {
   static const QList<CreationStep> steps = [] {
-    const char* order[] = {"C_SOrgan",  "C_SOddeleni", "C_SKontakty", "C_Organ",      "C_Kontakty", "C_Kat",
-                           "C_Trida",   "C_Skupina",   "C_Premist",   "C_ZemePuv",    "C_Servisy",  "C_Zarizeni",
-                           "C_Technici", "Dokumenty",  "Prejali",     "Prislus",      "S_Id",       "Servisy",
-                           "+Servisy_A", "Zarizeni",   "+Zarizeni1",  "Poznamky",     "Plany",      "S_Verze",
-                           "S_Lock",    "+S_Lock1",    "Pristupy",    "Uzivatele",    "S_Prihlaseni", "S_Sekce",
-                           "Objednavky", "ObjZarizeni", "+ObjZarizeni_Id_z", "S_Sirky",    "NahrDily",     "Revize",     "DOrerozData"};
+    const char* order[] = {"C_SOrgan",   "C_SOddeleni", "C_SKontakty",       "C_Organ",   "C_Kontakty",   "C_Kat",
+                           "C_Trida",    "C_Skupina",   "C_Premist",         "C_ZemePuv", "C_Servisy",    "C_Zarizeni",
+                           "C_Technici", "Dokumenty",   "Prejali",           "Prislus",   "S_Id",         "Servisy",
+                           "+Servisy_A", "Zarizeni",    "+Zarizeni1",        "Poznamky",  "Plany",        "S_Verze",
+                           "S_Lock",     "+S_Lock1",    "Pristupy",          "Uzivatele", "S_Prihlaseni", "S_Sekce",
+                           "Objednavky", "ObjZarizeni", "+ObjZarizeni_Id_z", "S_Sirky",   "NahrDily",     "Revize",
+                           "DOrerozData"};
     QList<CreationStep> s;
     for (const char* n : order) {
-      if (n[0] == '+') s.append({CreationStep::Index, QString::fromLatin1(n + 1)});
-      else s.append({CreationStep::Table, QString::fromLatin1(n)});
+      if (n[0] == '+')
+        s.append({CreationStep::Index, QString::fromLatin1(n + 1)});
+      else
+        s.append({CreationStep::Table, QString::fromLatin1(n)});
     }
     return s;
   }();
@@ -363,13 +303,13 @@ QStringList supplementaryCreateStatements() {
 
 QStringList conversionSeriesKeys() {
   using namespace izorv::vocab;
-  return {IdDokument, IdKontaktu, IdOrg, IdSKontakt, IdSOrg, IdServis,
-          IdZarizeni, IdPrihody,  IdNahrDily, IdC_Zariz, IdRevize};
+  return {IdDokument, IdKontaktu, IdOrg,      IdSKontakt, IdSOrg,  IdServis,
+          IdZarizeni, IdPrihody,  IdNahrDily, IdC_Zariz,  IdRevize};
 }
 
 const QList<CodeCaption>& defaultServiceTypes() {
   static const QList<CodeCaption> list = {
-      {QLatin1String("S"), u"Prohlídka"}, {QLatin1String("O"), u"Oprava"},  {QLatin1String("R"), u"Revize"},
+      {QLatin1String("S"), u"Prohlídka"},     {QLatin1String("O"), u"Oprava"},    {QLatin1String("R"), u"Revize"},
       {QLatin1String("T"), u"Tech.kontrola"}, {QLatin1String("K"), u"Kalibrace"}, {QLatin1String("M"), u"Měření"},
       {QLatin1String("I"), u"Instruktáž"},
   };

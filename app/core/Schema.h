@@ -49,8 +49,8 @@ struct TableDef {
   QString name;       // the name statements use ("S_Id")
   QString definedAs;  // the name in its CREATE TABLE statement ("S_ID")
   QList<ColumnDef> columns;
-  QString keyName;    // primary key constraint name; empty for a table without key
-  QStringList key;    // key columns in key order
+  QString keyName;  // primary key constraint name; empty for a table without key
+  QStringList key;  // key columns in key order
 
   // Column by name, without regard to case; nullptr when the table has none.
   const ColumnDef* column(const QString& columnName) const;

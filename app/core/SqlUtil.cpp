@@ -17,8 +17,10 @@ namespace izorv {
 
 QString SqlLiteral(const vb::Variant& v) {
   switch (v.varType()) {
-    case vb::vbEmpty: return QStringLiteral("''");
-    case vb::vbNull: return QStringLiteral("null");
+    case vb::vbEmpty:
+      return QStringLiteral("''");
+    case vb::vbNull:
+      return QStringLiteral("null");
     case vb::vbSingle: {
       // A Single has seven significant digits: 0.1 is .1, not its double expansion.
       const double d = QString::number(v.toDouble(), 'g', 7).toDouble();
@@ -29,7 +31,8 @@ QString SqlLiteral(const vb::Variant& v) {
     case vb::vbDouble:
     case vb::vbCurrency:
     case vb::vbDecimal:
-    case vb::vbByte: return vb::NumberText(v.toDouble());
+    case vb::vbByte:
+      return vb::NumberText(v.toDouble());
     case vb::vbDate:
       return QLatin1Char('\'') + vb::serialToDate(v.rawDouble()).toString(QStringLiteral("yyyy-MM-dd")) +
              QLatin1Char('\'');
@@ -38,8 +41,10 @@ QString SqlLiteral(const vb::Variant& v) {
       s.replace(QLatin1Char('\''), QLatin1String("''"));
       return QLatin1Char('\'') + s + QLatin1Char('\'');
     }
-    case vb::vbBoolean: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    default: break;
+    case vb::vbBoolean:
+      return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+      break;
   }
   vb::raise(ErrSqlLiteral, QString::fromLatin1(ErrSqlLiteralSource),
             QStringLiteral("Data nelze konvertovat do SQL ( VarType=%1 )").arg(v.varType()));
@@ -140,9 +145,24 @@ QString EmptyRowSelect(const QString& table, const QList<int>& fieldTypes) {
   QStringList items;
   for (int type : fieldTypes) {
     switch (type) {
-      case 8: case 129: case 130: case 200: case 201: case 202: case 203: items << QStringLiteral("''"); break;
-      case 7: case 133: case 134: case 135: items << QStringLiteral("'  /  /  '"); break;
-      default: items << QStringLiteral("0"); break;
+      case 8:
+      case 129:
+      case 130:
+      case 200:
+      case 201:
+      case 202:
+      case 203:
+        items << QStringLiteral("''");
+        break;
+      case 7:
+      case 133:
+      case 134:
+      case 135:
+        items << QStringLiteral("'  /  /  '");
+        break;
+      default:
+        items << QStringLiteral("0");
+        break;
     }
   }
   return QStringLiteral("Select ") + items.join(QStringLiteral(", ")) + QStringLiteral(" from ") + table;

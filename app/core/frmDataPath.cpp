@@ -38,15 +38,12 @@ namespace {
 const QString kCaption = QStringLiteral("Nastavení dat aplikace");
 const QString kDataFileName = QStringLiteral("iZorv.mdb");
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kReturnFailedStart = QStringLiteral(
-    "Po neúspěšném otevření nastaveného datového souboru se nepodařil návrat k původním datům.");
+const QString kReturnFailedStart =
+    QStringLiteral("Po neúspěšném otevření nastaveného datového souboru se nepodařil návrat k původním datům.");
 const QString kReturnFailed = kReturnFailedStart + QStringLiteral(" Aplikace bude ukončena.");
 
-
 // True for a file named iZorv.mdb in any case of letters.
-bool isDataFileName(const QString& path) {
-  return QFileInfo(path).fileName().toUpper() == kDataFileName.toUpper();
-}
+bool isDataFileName(const QString& path) { return QFileInfo(path).fileName().toUpper() == kDataFileName.toUpper(); }
 
 bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
@@ -393,8 +390,9 @@ void frmDataPath::cmdOk_Click() {
   QString reason;
   auto cannotOpen = [&] {
     izorv::WarningTone();
-    ui::MsgBox(QStringLiteral("Nastavený datový soubor nelze otevřít.") + (reason.isEmpty() ? QString() : kCrLf + reason),
-               ui::vbCritical | ui::vbOKOnly, kCaption);
+    ui::MsgBox(
+        QStringLiteral("Nastavený datový soubor nelze otevřít.") + (reason.isEmpty() ? QString() : kCrLf + reason),
+        ui::vbCritical | ui::vbOKOnly, kCaption);
     if (returnToFormerData(formerFile)) finish();
   };
   if (!openDataFile(chosen, &reason)) return cannotOpen();
@@ -410,8 +408,9 @@ void frmDataPath::cmdOk_Click() {
   const QString programVersion = QString(izorv::schema::DataVersion);
   if (VersionMajor(version) != VersionMajor(programVersion) || VersionMinor(version) != VersionMinor(programVersion)) {
     izorv::WarningTone();
-    ui::MsgBox(QStringLiteral("Verze nastavených dat ( ") + version + QStringLiteral(" ) neodpovídá verzi programu ( ") +
-                   programVersion + QStringLiteral(" ). Data nelze použít.") + kCrLf +
+    ui::MsgBox(QStringLiteral("Verze nastavených dat ( ") + version +
+                   QStringLiteral(" ) neodpovídá verzi programu ( ") + programVersion +
+                   QStringLiteral(" ). Data nelze použít.") + kCrLf +
                    QStringLiteral("Bude proveden návrat k původnímu datovému souboru."),
                ui::vbExclamation | ui::vbOKOnly, kCaption);
     if (returnToFormerData(formerFile)) finish();

@@ -92,16 +92,16 @@ SessionClaim ClaimSession(db::DbConnection& conn, const QString& login) {
   // died before its login row is used as it is).
   conn.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + SessionTableSql(login) +
                QStringLiteral(" ( Lock char(1) )"));
-  auto rs = conn.OpenRecordset(QStringLiteral("SELECT Lock FROM ") + SessionTableSql(login), db::CursorType::ForwardOnly,
-                              db::LockType::Pessimistic);
-  if (rs->isEOF())
-    rs->AddNew();
+  auto rs = conn.OpenRecordset(QStringLiteral("SELECT Lock FROM ") + SessionTableSql(login),
+                               db::CursorType::ForwardOnly, db::LockType::Pessimistic);
+  if (rs->isEOF()) rs->AddNew();
   rs->field(QStringLiteral("Lock")).setValue(vb::Variant(QStringLiteral("X")));
 
   const vb::Variant now(vb::Clock::now());
   conn.Execute(QStringLiteral("INSERT INTO S_Prihlaseni(Uzivatel,DCas) VALUES (?,?)"), {who, now});
-  conn.Execute(QStringLiteral("UPDATE Uzivatele SET PocLog = coalesce(val(PocLog),0) + 1, LastLog = ? WHERE Uzivatel = ?"),
-               {now, who});
+  conn.Execute(
+      QStringLiteral("UPDATE Uzivatele SET PocLog = coalesce(val(PocLog),0) + 1, LastLog = ? WHERE Uzivatel = ?"),
+      {now, who});
   tx.commit();
   rsLog = rs;
   return claim;
@@ -117,8 +117,7 @@ bool AnySectionDenied(db::DbConnection& conn, const QString& login) {
 int ChooseSection(db::DbConnection& conn, const QString& login, int remembered) {
   int n = remembered;
   if (n != 0) {
-    if (n < 0 ||
-        !QueryHasRow(conn, QStringLiteral("SELECT Id FROM S_Sekce WHERE Id = ?"), {vb::Variant(int32_t(n))}) ||
+    if (n < 0 || !QueryHasRow(conn, QStringLiteral("SELECT Id FROM S_Sekce WHERE Id = ?"), {vb::Variant(int32_t(n))}) ||
         sectionDenied(conn, login, n))
       n = 0;
   }

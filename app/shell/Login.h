@@ -31,7 +31,7 @@ struct SessionClaim {
     NameTooLong,     // the login is wider than Uzivatele.Uzivatel (nothing written)
   };
   Result result = Claimed;
-  bool madeAdministrator = false;  // the bootstrap made the user administrator
+  bool madeAdministrator = false;   // the bootstrap made the user administrator
   bool cleanedDeadSession = false;  // rows of a dead earlier session were removed
 };
 

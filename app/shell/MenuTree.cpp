@@ -2,10 +2,14 @@
 
 namespace {
 
-MenuItemDef item(const char* name, const char* caption, const char* parent, const char* key = "",
-                 bool hidden = false, bool disabled = false) {
-  return {QString::fromUtf8(name), QString::fromUtf8(caption), QString::fromUtf8(parent), QString::fromUtf8(key),
-          hidden, disabled};
+MenuItemDef item(const char* name, const char* caption, const char* parent, const char* key = "", bool hidden = false,
+                 bool disabled = false) {
+  return {QString::fromUtf8(name),
+          QString::fromUtf8(caption),
+          QString::fromUtf8(parent),
+          QString::fromUtf8(key),
+          hidden,
+          disabled};
 }
 
 constexpr bool H = true;  // hidden at start

@@ -54,8 +54,8 @@ void install(T*& slot, T* p) {
 
 }  // namespace
 
-#define IZ_NEIGHBOUR(Type, getter, setter)                       \
-  Type* Neighbours::getter() { return installed().getter; }      \
+#define IZ_NEIGHBOUR(Type, getter, setter)                  \
+  Type* Neighbours::getter() { return installed().getter; } \
   void Neighbours::setter(Type* p) { install(installed().getter, p); }
 
 IZ_NEIGHBOUR(IDeviceList, deviceList, setDeviceList)

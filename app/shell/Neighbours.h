@@ -328,7 +328,6 @@ class NeighboursNotifier : public QObject {
   void changed();
 };
 
-
 class Neighbours {
  public:
   // Device register list and selection.
@@ -414,4 +413,3 @@ class Neighbours {
   // commands are available.
   static NeighboursNotifier* notifier();
 };
-

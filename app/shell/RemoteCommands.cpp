@@ -1,17 +1,17 @@
 #include "app/shell/RemoteCommands.h"
 
+#include <sqlite3.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
-#include <sqlite3.h>
 
-#include "app/core/WarningTone.h"
 #include "app/core/Globals.h"
 #include "app/core/Settings.h"
 #include "app/core/SqlUtil.h"
+#include "app/core/WarningTone.h"
 #include "app/shell/Neighbours.h"
 #include "app/shell/ShellSql.h"
 #include "app/shell/StartUp.h"
@@ -29,7 +29,6 @@ namespace izorv::shell {
 namespace {
 
 const QString kTitle = QStringLiteral("iZorv");
-
 
 QString tempNameFor(const QString& target) {
   const QFileInfo fi(target);
@@ -114,7 +113,8 @@ bool ReloadFromNetwork(const QString& netData, const QString& dataPath, const QS
   };
   const QString source = FindDataFile(netData);
   if (source.isEmpty()) {
-    error = QStringLiteral("Soubor %1 nebyl nalezen.").arg(QDir::toNativeSeparators(netData + QStringLiteral("/iZorv.mdb")));
+    error = QStringLiteral("Soubor %1 nebyl nalezen.")
+                .arg(QDir::toNativeSeparators(netData + QStringLiteral("/iZorv.mdb")));
     return false;
   }
   if (dataPath.trimmed().isEmpty() || !QFileInfo(::shell::findPathNoCase(dataPath)).isDir()) {
@@ -225,13 +225,15 @@ void ReloadDataCommand(frmMdiRiruda& w) {
   const QString dataPath = SettingText(QStringLiteral("DataPath"));
   const QString netData = SettingText(QStringLiteral("NetData"));
   if (netData.trimmed().isEmpty() || !QFileInfo(::shell::findPathNoCase(netData)).isDir()) {
-    ui::MsgBox(QStringLiteral("Síťová cesta k datům nebyla nalezena. Zkontrolujte připojení do sítě a nastavení programu."),
-               ui::vbExclamation, kTitle);
+    ui::MsgBox(
+        QStringLiteral("Síťová cesta k datům nebyla nalezena. Zkontrolujte připojení do sítě a nastavení programu."),
+        ui::vbExclamation, kTitle);
     return;
   }
   if (FindDataFile(netData).isEmpty()) {
-    ui::MsgBox(QStringLiteral("Soubor ") + netData + QStringLiteral("/iZorv.mdb nebyl nalezen. Načtení dat nebude provedeno."),
-               ui::vbExclamation, kTitle);
+    ui::MsgBox(
+        QStringLiteral("Soubor ") + netData + QStringLiteral("/iZorv.mdb nebyl nalezen. Načtení dat nebude provedeno."),
+        ui::vbExclamation, kTitle);
     return;
   }
   QString error;
@@ -239,8 +241,9 @@ void ReloadDataCommand(frmMdiRiruda& w) {
   {
     // The copy is long data work: windows repaint, user input and commands wait.
     ui::LongWork work;
-    ok = ReloadFromNetwork(::shell::findPathNoCase(netData), dataPath, conn.filePath(),
-                           [&work](const QString& text) { work.setStatus(text); }, error);
+    ok = ReloadFromNetwork(
+        ::shell::findPathNoCase(netData), dataPath, conn.filePath(),
+        [&work](const QString& text) { work.setStatus(text); }, error);
   }
   w.SetStatusPanel(1, QString());
   if (ok)

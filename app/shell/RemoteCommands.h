@@ -12,7 +12,7 @@ class frmMdiRiruda;
 
 namespace izorv::shell {
 
-void CheckInCommand(frmMdiRiruda& w);   // mnuOdemkni, mnuLokalOdemkni
+void CheckInCommand(frmMdiRiruda& w);     // mnuOdemkni, mnuLokalOdemkni
 void ReloadDataCommand(frmMdiRiruda& w);  // mnuNactiData
 
 // Copies the company network folder's data file and its folders Dokumenty, Img,

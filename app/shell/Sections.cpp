@@ -14,8 +14,8 @@
 #include "platform/db/Recordset.h"
 #include "platform/ui/Hourglass.h"
 #include "platform/ui/MsgBox.h"
-#include "platform/vbrt/RuntimeError.h"
 #include "platform/vbrt/Runtime.h"
+#include "platform/vbrt/RuntimeError.h"
 
 namespace izorv::shell {
 
@@ -42,8 +42,9 @@ QString SectionName(int id) { return id == 0 ? QString() : SectionTitle(id); }
 QString SectionTitle(int id) {
   vb::Variant nazev = vb::Variant::Null();
   if (id != 0 && id != kNoSection) {
-    const QList<Row> rows = QueryRows(*db::DbGateway::MainConnection(),
-                                      QStringLiteral("SELECT Nazev FROM S_Sekce WHERE Id = ?"), {vb::Variant(int32_t(id))});
+    const QList<Row> rows =
+        QueryRows(*db::DbGateway::MainConnection(), QStringLiteral("SELECT Nazev FROM S_Sekce WHERE Id = ?"),
+                  {vb::Variant(int32_t(id))});
     if (!rows.isEmpty()) nazev = rows.first().value(0);
   }
   return frmMdiRiruda::SectionDisplayName(id, nazev);
@@ -127,7 +128,8 @@ void SwitchSection(frmMdiRiruda& w, int Index) {
               false);
     list->NastavMenu();
   }
-  RegistrySetValue(HKEY_CURRENT_USER, PFieldsKey(), QStringLiteral("Sekce"), REG_SZ, vb::Variant(QString::number(nSekce)));
+  RegistrySetValue(HKEY_CURRENT_USER, PFieldsKey(), QStringLiteral("Sekce"), REG_SZ,
+                   vb::Variant(QString::number(nSekce)));
   hourglass.release();
   IDeviceList* list = Neighbours::deviceList();
   w.SetStatusPanel(1, QStringLiteral("Počet záznamů: ") + QString::number(list ? list->Rows() : 0));

@@ -1,5 +1,8 @@
 #include "app/shell/Shutdown.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -10,9 +13,6 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "app/core/Globals.h"
 #include "app/core/Locks.h"
@@ -140,14 +140,14 @@ frmPowerDown* PowerClose(frmMdiRiruda& w) {
 
 // ---- sleep settings -----------------------------------------------------------------------
 
-PowerControl::PowerControl(frmMdiRiruda& w, power::PowerService* service)
-    : QObject(&w), m_w(w), m_service(service) {
+PowerControl::PowerControl(frmMdiRiruda& w, power::PowerService* service) : QObject(&w), m_w(w), m_service(service) {
   if (m_service) connect(m_service, SIGNAL(prepareForSleep(bool)), this, SLOT(onPrepareForSleep(bool)));
   connect(&w, &frmMdiRiruda::powerSettingsChanged, this, &PowerControl::apply);
   // The inhibitors follow the check marks at once, also when one item takes over from the
   // other.
   for (const char* name : {"mnuPowerEndApplication", "mnuPowerDisableSuspend"})
-    if (QAction* item = w.MenuItem(QString::fromLatin1(name))) connect(item, &QAction::toggled, this, &PowerControl::apply);
+    if (QAction* item = w.MenuItem(QString::fromLatin1(name)))
+      connect(item, &QAction::toggled, this, &PowerControl::apply);
 }
 
 void PowerControl::apply() {
@@ -234,8 +234,7 @@ class QuitWhileModal : public QObject {
  public:
   QuitWhileModal(frmMdiRiruda& w) : QObject(&w), m_w(w) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit &&
-        QApplication::activeModalWidget()) {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && QApplication::activeModalWidget()) {
       qCInfo(lcShell) << "the application quits while a modal window is open: ending as on a signal";
       endNow(m_w);
       return true;

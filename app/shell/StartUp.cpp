@@ -1,5 +1,7 @@
 #include "app/shell/StartUp.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QAction>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -9,14 +11,12 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include "app/core/WarningTone.h"
 #include "app/core/ConvertData.h"
 #include "app/core/Globals.h"
 #include "app/core/Settings.h"
 #include "app/core/SqlUtil.h"
+#include "app/core/WarningTone.h"
 #include "app/shell/ShellLog.h"
 #include "app/shell/ShellSql.h"
 #include "app/shell/frmMdiRiruda.h"
@@ -34,8 +34,9 @@ namespace {
 
 int s_instanceFd = -1;
 
-
-bool isFolder(const QString& path) { return !path.trimmed().isEmpty() && QFileInfo(::shell::findPathNoCase(path)).isDir(); }
+bool isFolder(const QString& path) {
+  return !path.trimmed().isEmpty() && QFileInfo(::shell::findPathNoCase(path)).isDir();
+}
 
 // The data version stored in S_Verze; empty when the table, its row or its value is missing.
 // Any other failure to read it (a busy file, an I/O error, a damaged page) raises: it must
@@ -142,9 +143,8 @@ StartUpResult RunStartUp(frmMdiRiruda& w, const QString& programFolder) {
     bool network = false;
     if (SettingText(QStringLiteral("AutoNet")) == QLatin1String("1")) {
       const QString netData = SettingText(QStringLiteral("NetData"));
-      if (isFolder(netData) &&
-          ui::MsgBox(QStringLiteral("Je umožněno připojení do firemní sítě. Připojit?"), ui::vbYesNo,
-                     QStringLiteral("iZorv")) == ui::vbYes) {
+      if (isFolder(netData) && ui::MsgBox(QStringLiteral("Je umožněno připojení do firemní sítě. Připojit?"),
+                                          ui::vbYesNo, QStringLiteral("iZorv")) == ui::vbYes) {
         network = true;
         if (QAction* server = w.MenuItem(QStringLiteral("mnuServer"))) server->setData(QStringLiteral("Internet"));
         w.SetStatusPanel(2, QStringLiteral("Intranet"));
@@ -174,7 +174,8 @@ StartUpResult RunStartUp(frmMdiRiruda& w, const QString& programFolder) {
     cDataPath = QFileInfo(dataFile).absolutePath();
   }
   if (dataFile.isEmpty()) dataFile = FindDataFile(cDataPath);
-  const QString shownFile = dataFile.isEmpty() ? cDataPath + QLatin1Char('/') + QString::fromLatin1(kDataFileName) : dataFile;
+  const QString shownFile =
+      dataFile.isEmpty() ? cDataPath + QLatin1Char('/') + QString::fromLatin1(kDataFileName) : dataFile;
 
   w.ShowSplash();
 
@@ -195,8 +196,9 @@ StartUpResult RunStartUp(frmMdiRiruda& w, const QString& programFolder) {
   }
   if (connections.Count() == 0) {
     Sound::systemBeep();
-    ui::MsgBox(QStringLiteral("Nelze se připojit na databázi ") + shownFile + QStringLiteral(". Aplikace bude ukončena."),
-               ui::vbCritical | ui::vbOKOnly, QStringLiteral("Zorv"));
+    ui::MsgBox(
+        QStringLiteral("Nelze se připojit na databázi ") + shownFile + QStringLiteral(". Aplikace bude ukončena."),
+        ui::vbCritical | ui::vbOKOnly, QStringLiteral("Zorv"));
     return StartUpResult::Ended;
   }
   db::DbConnection& conn = *db::DbGateway::MainConnection();
@@ -227,8 +229,8 @@ StartUpResult RunStartUp(frmMdiRiruda& w, const QString& programFolder) {
   if (cmp > 0) {
     izorv::WarningTone();
     ui::MsgBox(QStringLiteral("Verze programu (") + frmMdiRiruda::ProgramVersion() +
-                   QStringLiteral(") je nižší než verze datového souboru ") + shownFile + QStringLiteral(". (") + version +
-                   QStringLiteral(" )\r\nProgram bude ukončen."),
+                   QStringLiteral(") je nižší než verze datového souboru ") + shownFile + QStringLiteral(". (") +
+                   version + QStringLiteral(" )\r\nProgram bude ukončen."),
                ui::vbCritical | ui::vbOKOnly, QStringLiteral("Otevření dat"));
     return StartUpResult::Ended;
   }
@@ -241,8 +243,9 @@ StartUpResult RunStartUp(frmMdiRiruda& w, const QString& programFolder) {
       converted = false;
     }
     if (!converted) {
-      ui::MsgBox(QStringLiteral("Nezdařila se konverze dat nezbytná pro funkci nové verze programu. Program bude ukončen."),
-                 ui::vbCritical | ui::vbOKOnly, QStringLiteral("Konverze dat"));
+      ui::MsgBox(
+          QStringLiteral("Nezdařila se konverze dat nezbytná pro funkci nové verze programu. Program bude ukončen."),
+          ui::vbCritical | ui::vbOKOnly, QStringLiteral("Konverze dat"));
       return StartUpResult::Ended;
     }
   }

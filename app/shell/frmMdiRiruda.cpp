@@ -19,37 +19,36 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/core/WarningTone.h"
 #include "app/core/Globals.h"
-#include "app/core/Schema.h"
 #include "app/core/OutsidePrograms.h"
+#include "app/core/Schema.h"
 #include "app/core/Settings.h"
+#include "app/core/WarningTone.h"
 #include "app/shell/DataPathHost.h"
 #include "app/shell/HelpWindow.h"
 #include "app/shell/Login.h"
+#include "app/shell/MenuTree.h"
+#include "app/shell/Neighbours.h"
 #include "app/shell/RemoteCommands.h"
 #include "app/shell/Sections.h"
 #include "app/shell/ShellLog.h"
 #include "app/shell/Shutdown.h"
 #include "app/shell/StartUp.h"
-#include "platform/power/PowerService.h"
-#include "app/shell/MenuTree.h"
-#include "app/shell/Neighbours.h"
 #include "app/shell/frmAbout.h"
 #include "app/shell/frmConnect.h"
+#include "platform/power/PowerService.h"
 #include "platform/sound/Sound.h"
 #include "platform/ui/LongWork.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/ui/Twips.h"
-#include "platform/vbrt/RuntimeError.h"
 #include "platform/vbrt/Runtime.h"
+#include "platform/vbrt/RuntimeError.h"
 
 namespace {
 
 frmMdiRiruda* s_instance = nullptr;
 
 const char* const kWanted = "izWantedEnabled";
-
 
 // The refusal for want of a right.
 void refuseRight() {
@@ -559,65 +558,99 @@ void frmMdiRiruda::wireCommands() {
   auto card = [] { return N::deviceCard() != nullptr; };
 
   // Evidence.
-  on(QStringLiteral("mnuSekce_0"), [this] { mnuSekce_Click(0); }, list);
+  on(
+      QStringLiteral("mnuSekce_0"), [this] { mnuSekce_Click(0); }, list);
   auto checkOut = [] { return N::deviceList() && N::serverLink(); };
-  on(QStringLiteral("mnuZamkni"), [this] { mnuZamkni_Click(); }, checkOut);
-  on(QStringLiteral("mnuLokalZamkni"), [this] { mnuZamkni_Click(); }, checkOut);
+  on(
+      QStringLiteral("mnuZamkni"), [this] { mnuZamkni_Click(); }, checkOut);
+  on(
+      QStringLiteral("mnuLokalZamkni"), [this] { mnuZamkni_Click(); }, checkOut);
   // Outside remote access an administrator clears another user's check-out without the
   // server link.
   auto checkIn = [] { return N::deviceList() && (lInternet ? N::serverLink() != nullptr : N::rights() != nullptr); };
-  on(QStringLiteral("mnuOdemkni"), [this] { mnuOdemkni_Click(); }, checkIn);
-  on(QStringLiteral("mnuLokalOdemkni"), [this] { mnuOdemkni_Click(); }, checkIn);
-  on(QStringLiteral("mnuNovy"), [this] { editCard(1, false, true); }, card);
-  on(QStringLiteral("mnuLokalNovy"), [this] { editCard(1, false, true); }, card);
-  on(QStringLiteral("mnuKopie"), [this] { editCard(2, false, true); }, card);
-  on(QStringLiteral("mnuLokalKopie"), [this] { editCard(2, false, true); }, card);
-  on(QStringLiteral("mnuUpravit"), [this] { editCard(0, false, true); }, card);
-  on(QStringLiteral("mnuLokalUpravit"), [this] { editCard(0, false, false); }, card);
-  on(QStringLiteral("mnuProhlizet"), [this] { editCard(0, true, true); }, card);
-  on(QStringLiteral("mnuLokalProhlizet"), [this] { editCard(0, true, false); }, card);
+  on(
+      QStringLiteral("mnuOdemkni"), [this] { mnuOdemkni_Click(); }, checkIn);
+  on(
+      QStringLiteral("mnuLokalOdemkni"), [this] { mnuOdemkni_Click(); }, checkIn);
+  on(
+      QStringLiteral("mnuNovy"), [this] { editCard(1, false, true); }, card);
+  on(
+      QStringLiteral("mnuLokalNovy"), [this] { editCard(1, false, true); }, card);
+  on(
+      QStringLiteral("mnuKopie"), [this] { editCard(2, false, true); }, card);
+  on(
+      QStringLiteral("mnuLokalKopie"), [this] { editCard(2, false, true); }, card);
+  on(
+      QStringLiteral("mnuUpravit"), [this] { editCard(0, false, true); }, card);
+  on(
+      QStringLiteral("mnuLokalUpravit"), [this] { editCard(0, false, false); }, card);
+  on(
+      QStringLiteral("mnuProhlizet"), [this] { editCard(0, true, true); }, card);
+  on(
+      QStringLiteral("mnuLokalProhlizet"), [this] { editCard(0, true, false); }, card);
   auto deleteOne = [this] {
     closeSelection();
     N::deviceList()->Delete();
   };
   on(QStringLiteral("mnuZrusit"), deleteOne, list);
   on(QStringLiteral("mnuLokalZrusit"), deleteOne, list);
-  on(QStringLiteral("mnuZrusitVse"), [this] {
-    closeSelection();
-    N::deviceList()->DeleteAll();
-  }, list);
+  on(
+      QStringLiteral("mnuZrusitVse"),
+      [this] {
+        closeSelection();
+        N::deviceList()->DeleteAll();
+      },
+      list);
   // Adding the current device to the open new order is done with the order windows; until
   // then the items (hidden anyway) stay inactive.
-  on(QStringLiteral("mnuPridatDoObj"), [] {}, [] { return false; });
-  on(QStringLiteral("mnuLokalPridatDoObj"), [] {}, [] { return false; });
-  on(QStringLiteral("mnuVyber"), [] {
-    IRecordSelection* sel = N::recordSelection();
-    if (sel->Loaded())
-      sel->RestoreNormal();
-    else
-      sel->ShowNonModal();
-  }, [] { return N::recordSelection() != nullptr; });
-  on(QStringLiteral("mnuHZmeny"), [] { N::bulkChange()->Run(); }, [] { return N::bulkChange() != nullptr; });
+  on(
+      QStringLiteral("mnuPridatDoObj"), [] {}, [] { return false; });
+  on(
+      QStringLiteral("mnuLokalPridatDoObj"), [] {}, [] { return false; });
+  on(
+      QStringLiteral("mnuVyber"),
+      [] {
+        IRecordSelection* sel = N::recordSelection();
+        if (sel->Loaded())
+          sel->RestoreNormal();
+        else
+          sel->ShowNonModal();
+      },
+      [] { return N::recordSelection() != nullptr; });
+  on(
+      QStringLiteral("mnuHZmeny"), [] { N::bulkChange()->Run(); }, [] { return N::bulkChange() != nullptr; });
 
   auto hasMaintenance = [] { return N::maintenance() != nullptr; };
   auto hasDocuments = [] { return N::documents() != nullptr; };
   auto hasNotePad = [] { return N::notePad() != nullptr; };
-  on(QStringLiteral("mnuServis"), [this] {
-    closeSelection();
-    loadedGatedRun(N::maintenance());
-  }, hasMaintenance);
-  on(QStringLiteral("mnuDokumenty"), [this] {
-    closeSelection();
-    loadedGatedRun(N::documents());
-  }, hasDocuments);
-  on(QStringLiteral("mnuBlok"), [this] {
-    closeSelection();
-    loadedGatedRun(N::notePad());
-  }, hasNotePad);
-  on(QStringLiteral("mnuLokalBlok"), [this] { loadedGatedRun(N::notePad()); }, hasNotePad);
+  on(
+      QStringLiteral("mnuServis"),
+      [this] {
+        closeSelection();
+        loadedGatedRun(N::maintenance());
+      },
+      hasMaintenance);
+  on(
+      QStringLiteral("mnuDokumenty"),
+      [this] {
+        closeSelection();
+        loadedGatedRun(N::documents());
+      },
+      hasDocuments);
+  on(
+      QStringLiteral("mnuBlok"),
+      [this] {
+        closeSelection();
+        loadedGatedRun(N::notePad());
+      },
+      hasNotePad);
+  on(
+      QStringLiteral("mnuLokalBlok"), [this] { loadedGatedRun(N::notePad()); }, hasNotePad);
   // The pop-up's modal windows open once the pop-up menu has closed.
-  on(QStringLiteral("mnuLokalServis"), [this] { m_tmrLokalServisy->start(); }, hasMaintenance);
-  on(QStringLiteral("mnuLokalDokumenty"), [this] { m_tmrLokalDokumenty->start(); }, hasDocuments);
+  on(
+      QStringLiteral("mnuLokalServis"), [this] { m_tmrLokalServisy->start(); }, hasMaintenance);
+  on(
+      QStringLiteral("mnuLokalDokumenty"), [this] { m_tmrLokalDokumenty->start(); }, hasDocuments);
   connect(m_tmrLokalServisy, &QTimer::timeout, this, [this] {
     m_tmrLokalServisy->stop();
     idleCommand([this] {
@@ -632,28 +665,38 @@ void frmMdiRiruda::wireCommands() {
   });
 
   auto newReport = [] { return N::deviceList() && N::inspectionReport(); };
-  on(QStringLiteral("mnuRevize"), [this] { newInspectionReport(); }, newReport);
-  on(QStringLiteral("mnuLokalRevize"), [this] { newInspectionReport(); }, newReport);
+  on(
+      QStringLiteral("mnuRevize"), [this] { newInspectionReport(); }, newReport);
+  on(
+      QStringLiteral("mnuLokalRevize"), [this] { newInspectionReport(); }, newReport);
   auto deviceReports = [] { return N::deviceList() && N::inspectionOverview() && N::rights(); };
-  on(QStringLiteral("mnuRevizeZarizeni"), [this] { inspectionReportsOfDevice(); }, deviceReports);
-  on(QStringLiteral("mnuLokalRevizeZarizeni"), [this] { inspectionReportsOfDevice(); }, deviceReports);
-  on(QStringLiteral("mnuPrehledRevizi"), [this] { allInspectionReports(); },
-     [] { return N::inspectionOverview() && N::rights(); });
-  on(QStringLiteral("mnuLokalPlan"), [this] { planPopup(); }, [] { return N::deviceList() && N::serviceInfo(); });
+  on(
+      QStringLiteral("mnuRevizeZarizeni"), [this] { inspectionReportsOfDevice(); }, deviceReports);
+  on(
+      QStringLiteral("mnuLokalRevizeZarizeni"), [this] { inspectionReportsOfDevice(); }, deviceReports);
+  on(
+      QStringLiteral("mnuPrehledRevizi"), [this] { allInspectionReports(); },
+      [] { return N::inspectionOverview() && N::rights(); });
+  on(
+      QStringLiteral("mnuLokalPlan"), [this] { planPopup(); }, [] { return N::deviceList() && N::serviceInfo(); });
 
-  on(QStringLiteral("mnuImportZorv"), [] {
-    if (!N::rights()->Administrator()) {
-      izorv::WarningTone();
-      return;
-    }
-    // Errors raised while the import window loads are ignored.
-    try {
-      N::importWindow()->ShowModal();
-    } catch (const std::exception& e) {
-      qCWarning(lcShell) << "the import window failed to load:" << vb::describe(e);
-    }
-  }, [] { return N::importWindow() && N::rights(); });
-  on(QStringLiteral("mnuZaloha"), [] { N::backup()->Run(); }, [] { return N::backup() != nullptr; });
+  on(
+      QStringLiteral("mnuImportZorv"),
+      [] {
+        if (!N::rights()->Administrator()) {
+          izorv::WarningTone();
+          return;
+        }
+        // Errors raised while the import window loads are ignored.
+        try {
+          N::importWindow()->ShowModal();
+        } catch (const std::exception& e) {
+          qCWarning(lcShell) << "the import window failed to load:" << vb::describe(e);
+        }
+      },
+      [] { return N::importWindow() && N::rights(); });
+  on(
+      QStringLiteral("mnuZaloha"), [] { N::backup()->Run(); }, [] { return N::backup() != nullptr; });
   on(QStringLiteral("mnuKonec"), [this] { close(); });
 
   // Code lists.
@@ -661,15 +704,16 @@ void frmMdiRiruda::wireCommands() {
     const char* item;
     CodeListWindow window;
   } codeLists[] = {
-      {"mnuZariz", CodeListWindow::frmCisZarizeni},   {"mnuSOrg", CodeListWindow::frmCisSOrg},
-      {"mnuSOddel", CodeListWindow::frmCisOddeleni},  {"mnuOrg", CodeListWindow::frmCisOrg},
-      {"mnuTrida", CodeListWindow::frmCisTrida},      {"mnuCisServisu", CodeListWindow::frmCisServisy},
+      {"mnuZariz", CodeListWindow::frmCisZarizeni},       {"mnuSOrg", CodeListWindow::frmCisSOrg},
+      {"mnuSOddel", CodeListWindow::frmCisOddeleni},      {"mnuOrg", CodeListWindow::frmCisOrg},
+      {"mnuTrida", CodeListWindow::frmCisTrida},          {"mnuCisServisu", CodeListWindow::frmCisServisy},
       {"mnuCisTechnici", CodeListWindow::frmCisTechnici}, {"mnuPremist", CodeListWindow::frmCisPremist},
       {"mnuZemePuv", CodeListWindow::frmCisZemePuv},
   };
   for (const auto& c : codeLists) {
     const CodeListWindow w = c.window;
-    on(QString::fromLatin1(c.item), [w] { N::codeList(w)->Run(); }, [w] { return N::codeList(w) != nullptr; });
+    on(
+        QString::fromLatin1(c.item), [w] { N::codeList(w)->Run(); }, [w] { return N::codeList(w) != nullptr; });
   }
 
   // Reports.
@@ -689,40 +733,56 @@ void frmMdiRiruda::wireCommands() {
   };
   for (const auto& r : reports) {
     const ReportCommand cmd = r.command;
-    on(QString::fromLatin1(r.item), [cmd] { N::reports()->Run(cmd); }, [] { return N::reports() != nullptr; });
+    on(
+        QString::fromLatin1(r.item), [cmd] { N::reports()->Run(cmd); }, [] { return N::reports() != nullptr; });
   }
 
   // Preview pictures.
   auto preview = [] { return N::previewCommands() != nullptr; };
-  on(QStringLiteral("mnuZobraz"), [] { N::previewCommands()->mnuZobraz_Click(); }, preview);
-  on(QStringLiteral("mnuLokalNahled"), [] { N::previewCommands()->mnuZobraz_Click(); }, preview);
-  on(QStringLiteral("mnuPrirad"), [] { N::previewCommands()->mnuPrirad_Click(); }, preview);
-  on(QStringLiteral("mnuPriradS"), [] { N::previewCommands()->mnuPriradS_Click(); }, preview);
-  on(QStringLiteral("mnuDelNahled"), [] { N::previewCommands()->mnuDelNahled_Click(); }, preview);
+  on(
+      QStringLiteral("mnuZobraz"), [] { N::previewCommands()->mnuZobraz_Click(); }, preview);
+  on(
+      QStringLiteral("mnuLokalNahled"), [] { N::previewCommands()->mnuZobraz_Click(); }, preview);
+  on(
+      QStringLiteral("mnuPrirad"), [] { N::previewCommands()->mnuPrirad_Click(); }, preview);
+  on(
+      QStringLiteral("mnuPriradS"), [] { N::previewCommands()->mnuPriradS_Click(); }, preview);
+  on(
+      QStringLiteral("mnuDelNahled"), [] { N::previewCommands()->mnuDelNahled_Click(); }, preview);
 
   // Orders.
-  on(QStringLiteral("mnuNovaObj"), [] { N::newOrder()->ShowNormal(); }, [] { return N::newOrder() != nullptr; });
-  on(QStringLiteral("mnuPrehledObj"), [] { N::orderOverview()->ShowModal(); },
-     [] { return N::orderOverview() != nullptr; });
-  on(QStringLiteral("mnuPrehledObjServisu"), [] { N::orderedTasks()->ShowModal(); },
-     [] { return N::orderedTasks() != nullptr; });
+  on(
+      QStringLiteral("mnuNovaObj"), [] { N::newOrder()->ShowNormal(); }, [] { return N::newOrder() != nullptr; });
+  on(
+      QStringLiteral("mnuPrehledObj"), [] { N::orderOverview()->ShowModal(); },
+      [] { return N::orderOverview() != nullptr; });
+  on(
+      QStringLiteral("mnuPrehledObjServisu"), [] { N::orderedTasks()->ShowModal(); },
+      [] { return N::orderedTasks() != nullptr; });
 
   // Settings.
-  on(QStringLiteral("mnuPrehPol"), [] { N::listColumns()->Run(); }, [] { return N::listColumns() != nullptr; });
-  on(QStringLiteral("mnuUsers"), [] { N::users()->Run(); }, [] { return N::users() != nullptr; });
-  on(QStringLiteral("mnuServer"), [] {
-    // Only an administrator moves the data file, whatever the menu state says.
-    if (!N::rights()->Administrator()) {
-      refuseRight();
-      return;
-    }
-    N::dataPathDialog()->ShowModal();
-  }, [] { return N::dataPathDialog() && N::rights(); });
-  on(QStringLiteral("mnuDefSkupin"), [] { N::sectionDefinitions()->Run(); },
-     [] { return N::sectionDefinitions() != nullptr; });
+  on(
+      QStringLiteral("mnuPrehPol"), [] { N::listColumns()->Run(); }, [] { return N::listColumns() != nullptr; });
+  on(
+      QStringLiteral("mnuUsers"), [] { N::users()->Run(); }, [] { return N::users() != nullptr; });
+  on(
+      QStringLiteral("mnuServer"),
+      [] {
+        // Only an administrator moves the data file, whatever the menu state says.
+        if (!N::rights()->Administrator()) {
+          refuseRight();
+          return;
+        }
+        N::dataPathDialog()->ShowModal();
+      },
+      [] { return N::dataPathDialog() && N::rights(); });
+  on(
+      QStringLiteral("mnuDefSkupin"), [] { N::sectionDefinitions()->Run(); },
+      [] { return N::sectionDefinitions() != nullptr; });
   // In remote access the reload needs the server link.
-  on(QStringLiteral("mnuNactiData"), [this] { izorv::shell::ReloadDataCommand(*this); },
-     [] { return N::rights() && (!lInternet || N::serverLink()); });
+  on(
+      QStringLiteral("mnuNactiData"), [this] { izorv::shell::ReloadDataCommand(*this); },
+      [] { return N::rights() && (!lInternet || N::serverLink()); });
 
   QAction* powerEnd = m_items.value(QStringLiteral("mnuPowerEndApplication"));
   QAction* powerDisable = m_items.value(QStringLiteral("mnuPowerDisableSuspend"));

@@ -709,23 +709,25 @@ bool FlgEdit::eventFilter(QObject* o, QEvent* e) {
     // The command waits until what the focus change started has run: the cell editor may
     // refuse to be left (its message box, the focus taken back). Only a button that still
     // holds the focus then acts, and never while a box of the grid waits for its answer.
-    QTimer::singleShot(0, this, [this, b] { QTimer::singleShot(0, this, [this, b] {
-      if (MessageOpen() || QApplication::focusWidget() != b) {
-        qCDebug(lcGrid) << "row button" << b->objectName() << "lost the focus before it could act";
-        return;
-      }
-      m_flg->setFocus();
-      // The focus passed on from a control that was being hidden is no command.
-      if (m_focusFromHidden) return;
-      guarded(this, [&] {
-        if (b == m_cmdAdd)
-          onCmdAdd();
-        else if (b == m_cmdDel)
-          onCmdDel();
-        else
-          onCmdEdit();
+    QTimer::singleShot(0, this, [this, b] {
+      QTimer::singleShot(0, this, [this, b] {
+        if (MessageOpen() || QApplication::focusWidget() != b) {
+          qCDebug(lcGrid) << "row button" << b->objectName() << "lost the focus before it could act";
+          return;
+        }
+        m_flg->setFocus();
+        // The focus passed on from a control that was being hidden is no command.
+        if (m_focusFromHidden) return;
+        guarded(this, [&] {
+          if (b == m_cmdAdd)
+            onCmdAdd();
+          else if (b == m_cmdDel)
+            onCmdDel();
+          else
+            onCmdEdit();
+        });
       });
-    }); });
+    });
     return false;
   }
   if (e->type() == QEvent::MouseButtonPress && (o == m_cmdX)) {

@@ -19,8 +19,8 @@
 
 #include <QFont>
 #include <QFrame>
-#include <QSet>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <array>
 #include <memory>
@@ -334,8 +334,8 @@ class FlgEdit : public QFrame {
   int m_visibleRows = 0;
   bool m_busy = false;
   QSet<QString>* m_loadTexts = nullptr;  // while rows load: the computed texts, one copy each
-  int m_openBoxes = 0;             // the grid's own message boxes now open
-  bool m_focusFromHidden = false;  // a row button got the focus because the focused control was hidden
+  int m_openBoxes = 0;                   // the grid's own message boxes now open
+  bool m_focusFromHidden = false;        // a row button got the focus because the focused control was hidden
 
   // property values (stored-control read defaults)
   bool m_autoColumnWidth = true;

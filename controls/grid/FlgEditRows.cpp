@@ -163,7 +163,8 @@ bool FlgEdit::AddRow() {
         qCWarning(lcGrid) << "cancelling the new record:" << vb::describe(e2);
       }
       gridLib().Alarm(400, 150);
-      GridMsgBox(QStringLiteral("Použitý kurzor nepodporuje bookmark nového záznamu."), 16, QStringLiteral("Nový záznam"));
+      GridMsgBox(QStringLiteral("Použitý kurzor nepodporuje bookmark nového záznamu."), 16,
+                 QStringLiteral("Nový záznam"));
       return false;
     }
     m_pending = true;

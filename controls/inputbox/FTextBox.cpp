@@ -6,16 +6,16 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
-#include <QHeaderView>
 #include <QScreen>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -51,10 +51,14 @@ class CrossLine : public QWidget {
 QColor oleColor(uint32_t c, const QPalette& pal) {
   if (c & 0x80000000u) {
     switch (c & 0xFFu) {
-      case 5: return pal.color(QPalette::Base);
-      case 8: return pal.color(QPalette::Text);
-      case 15: return pal.color(QPalette::Button);
-      default: return pal.color(QPalette::Window);
+      case 5:
+        return pal.color(QPalette::Base);
+      case 8:
+        return pal.color(QPalette::Text);
+      case 15:
+        return pal.color(QPalette::Button);
+      default:
+        return pal.color(QPalette::Window);
     }
   }
   return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
@@ -63,12 +67,28 @@ QColor oleColor(uint32_t c, const QPalette& pal) {
 // Keys the box handles itself even where the window has a shortcut for them.
 bool boxKey(const QKeyEvent* e) {
   switch (e->key()) {
-    case Qt::Key_X: case Qt::Key_V: case Qt::Key_Y: case Qt::Key_Z: case Qt::Key_K: case Qt::Key_U:
-    case Qt::Key_H: case Qt::Key_A:
+    case Qt::Key_X:
+    case Qt::Key_V:
+    case Qt::Key_Y:
+    case Qt::Key_Z:
+    case Qt::Key_K:
+    case Qt::Key_U:
+    case Qt::Key_H:
+    case Qt::Key_A:
       return e->modifiers() & Qt::ControlModifier;
-    case Qt::Key_Delete: case Qt::Key_Insert: case Qt::Key_Home: case Qt::Key_End: case Qt::Key_PageUp:
-    case Qt::Key_PageDown: case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Left: case Qt::Key_Right:
-    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Insert:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Backspace:
       return true;
     default:
       return false;
@@ -128,7 +148,8 @@ void FTextBoxLineEdit::mousePressEvent(QMouseEvent* e) {
   m_box->takeSelectionFromEdit();
   m_box->FTextBoxCore::MouseDown();
   m_box->syncField();
-  emit m_box->MouseDown(int(e->button()), FTextBox::shiftBits(e->modifiers()), float(e->position().x()), float(e->position().y()));
+  emit m_box->MouseDown(int(e->button()), FTextBox::shiftBits(e->modifiers()), float(e->position().x()),
+                        float(e->position().y()));
 }
 
 void FTextBoxLineEdit::mouseMoveEvent(QMouseEvent* e) {
@@ -136,7 +157,8 @@ void FTextBoxLineEdit::mouseMoveEvent(QMouseEvent* e) {
   m_box->takeSelectionFromEdit();
   m_box->FTextBoxCore::MouseDown();
   m_box->syncField();
-  emit m_box->MouseMove(int(e->buttons()), FTextBox::shiftBits(e->modifiers()), float(e->position().x()), float(e->position().y()));
+  emit m_box->MouseMove(int(e->buttons()), FTextBox::shiftBits(e->modifiers()), float(e->position().x()),
+                        float(e->position().y()));
 }
 
 void FTextBoxLineEdit::mouseReleaseEvent(QMouseEvent* e) {
@@ -144,7 +166,8 @@ void FTextBoxLineEdit::mouseReleaseEvent(QMouseEvent* e) {
   // box's own paste (Ctrl+V, Shift+Insert) is the only one.
   if (e->button() != Qt::MiddleButton) QLineEdit::mouseReleaseEvent(e);
   m_box->takeSelectionFromEdit();
-  emit m_box->MouseUp(int(e->button()), FTextBox::shiftBits(e->modifiers()), float(e->position().x()), float(e->position().y()));
+  emit m_box->MouseUp(int(e->button()), FTextBox::shiftBits(e->modifiers()), float(e->position().x()),
+                      float(e->position().y()));
 }
 
 void FTextBoxLineEdit::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -179,8 +202,10 @@ FTextBox::FTextBox(QWidget* parent) : QFrame(parent), FTextBoxCore(nullptr) {
   m_cmdList->hide();
   connect(m_cmdList, &QToolButton::pressed, this, [this] {
     emit ButtonClick();
-    if (DisplayMode() == dmChangeable || DisplayMode() == dmLandable) showList();
-    else warningBeep();
+    if (DisplayMode() == dmChangeable || DisplayMode() == dmLandable)
+      showList();
+    else
+      warningBeep();
   });
   m_shpMriz = new CrossLine(this);
   m_shpMriz->setObjectName(QStringLiteral("shpMriz"));
@@ -204,25 +229,46 @@ int FTextBox::shiftBits(Qt::KeyboardModifiers m) {
 int FTextBox::virtualKey(const QKeyEvent* e) {
   const int k = e->key();
   switch (k) {
-    case Qt::Key_Backspace: return vkBack;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return vkTab;
-    case Qt::Key_Return: case Qt::Key_Enter: return vkReturn;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return vkPrior;
-    case Qt::Key_PageDown: return vkNext;
-    case Qt::Key_End: return vkEnd;
-    case Qt::Key_Home: return vkHome;
-    case Qt::Key_Left: return vkLeft;
-    case Qt::Key_Up: return vkUp;
-    case Qt::Key_Right: return vkRight;
-    case Qt::Key_Down: return vkDown;
-    case Qt::Key_Insert: return vkInsert;
-    case Qt::Key_Delete: return vkDelete;
-    case Qt::Key_Shift: return vkShift;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    default: break;
+    case Qt::Key_Backspace:
+      return vkBack;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return vkTab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return vkReturn;
+    case Qt::Key_Escape:
+      return 27;
+    case Qt::Key_Space:
+      return 32;
+    case Qt::Key_PageUp:
+      return vkPrior;
+    case Qt::Key_PageDown:
+      return vkNext;
+    case Qt::Key_End:
+      return vkEnd;
+    case Qt::Key_Home:
+      return vkHome;
+    case Qt::Key_Left:
+      return vkLeft;
+    case Qt::Key_Up:
+      return vkUp;
+    case Qt::Key_Right:
+      return vkRight;
+    case Qt::Key_Down:
+      return vkDown;
+    case Qt::Key_Insert:
+      return vkInsert;
+    case Qt::Key_Delete:
+      return vkDelete;
+    case Qt::Key_Shift:
+      return vkShift;
+    case Qt::Key_Control:
+      return 17;
+    case Qt::Key_Alt:
+      return 18;
+    default:
+      break;
   }
   if (k >= Qt::Key_A && k <= Qt::Key_Z) return k;  // same codes as the virtual keys
   if (k >= Qt::Key_0 && k <= Qt::Key_9) return k;
@@ -294,8 +340,10 @@ void FTextBox::syncField() {
 
 void FTextBox::takeSelectionFromEdit() {
   m_takingSelection = true;
-  if (m_txtInput->hasSelectedText()) setSelection(m_txtInput->selectionStart(), int(m_txtInput->selectedText().size()));
-  else setSelection(m_txtInput->cursorPosition(), 0);
+  if (m_txtInput->hasSelectedText())
+    setSelection(m_txtInput->selectionStart(), int(m_txtInput->selectedText().size()));
+  else
+    setSelection(m_txtInput->cursorPosition(), 0);
   m_takingSelection = false;
 }
 
@@ -379,12 +427,23 @@ void FTextBox::arrangeControls() {
   const bool list = SetList();
   if (DisplayMode() != dmInvisible) m_cmdList->setVisible(list);
   switch (SpecialEffect()) {
-    case fmSpecialEffectFlat: setFrameStyle(QFrame::NoFrame); break;
-    case fmSpecialEffectRaised: setFrameStyle(QFrame::Panel | QFrame::Raised); break;
-    case fmSpecialEffectSunken: setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
-    case fmSpecialEffectEtchel: setFrameStyle(QFrame::Box | QFrame::Sunken); break;
-    case fmSpecialEffectBump: setFrameStyle(QFrame::Box | QFrame::Raised); break;
-    default: break;
+    case fmSpecialEffectFlat:
+      setFrameStyle(QFrame::NoFrame);
+      break;
+    case fmSpecialEffectRaised:
+      setFrameStyle(QFrame::Panel | QFrame::Raised);
+      break;
+    case fmSpecialEffectSunken:
+      setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      break;
+    case fmSpecialEffectEtchel:
+      setFrameStyle(QFrame::Box | QFrame::Sunken);
+      break;
+    case fmSpecialEffectBump:
+      setFrameStyle(QFrame::Box | QFrame::Raised);
+      break;
+    default:
+      break;
   }
   auto toTwips = [](const QRect& r) {
     return QRect(ui::pixelsToTwips(r.left()), ui::pixelsToTwips(r.top()), ui::pixelsToTwips(r.width()),
@@ -402,7 +461,9 @@ void FTextBox::arrangeControls() {
   }
   if (l.buttonPlaced) m_cmdList->setGeometry(toPixels(l.button));
   if (l.labelPlaced) m_lblVis->setGeometry(toPixels(l.label));
-  const Qt::Alignment a = Alignment() == vbCenter ? Qt::AlignHCenter : Alignment() == vbRightJustify ? Qt::AlignRight : Qt::AlignLeft;
+  const Qt::Alignment a = Alignment() == vbCenter         ? Qt::AlignHCenter
+                          : Alignment() == vbRightJustify ? Qt::AlignRight
+                                                          : Qt::AlignLeft;
   m_txtInput->setAlignment(a | Qt::AlignVCenter);
   m_lblVis->setAlignment(a | Qt::AlignVCenter);
 }
@@ -450,9 +511,12 @@ void FTextBox::configured() {
 
 void FTextBox::propertyChanged(const char* name) {
   const QByteArray n(name);
-  if (n == "SetList" || n == "SpecialEffect" || n == "Alignment") arrangeControls();
-  else if (n == "BackColor" || n == "ForeColor") applyColours();
-  else if (n == "InsMode" || n == "FormatStr" || n == "InputType" || n == "FormatDatOddel") syncField();
+  if (n == "SetList" || n == "SpecialEffect" || n == "Alignment")
+    arrangeControls();
+  else if (n == "BackColor" || n == "ForeColor")
+    applyColours();
+  else if (n == "InsMode" || n == "FormatStr" || n == "InputType" || n == "FormatDatOddel")
+    syncField();
 }
 
 // ---- host services -------------------------------------------------------------------------------
@@ -553,9 +617,12 @@ int FTextBox::runListWindow(int currentRow) {
   const QRect box(mapToGlobal(QPoint(0, 0)), this->size());
   const QRect screenRect = screen() ? screen()->geometry() : QRect(0, 0, 1280, 960);
   int left;
-  if (box.left() + size.width() <= screenRect.right()) left = std::max(box.left(), 0);
-  else if (screenRect.right() < box.right()) left = screenRect.right() - size.width();
-  else left = box.right() - size.width();
+  if (box.left() + size.width() <= screenRect.right())
+    left = std::max(box.left(), 0);
+  else if (screenRect.right() < box.right())
+    left = screenRect.right() - size.width();
+  else
+    left = box.right() - size.width();
   const int top = size.height() + box.bottom() > screenRect.bottom() ? box.top() - size.height() : box.bottom();
   m_listWindow->move(left, top);
   m_listWindow->ChosenIndex = -1;
@@ -587,8 +654,10 @@ QSize FTextBox::fitListWindow(int rowHeight) {
   const int w = std::max(ui::twipsToPixels(listWidth()), width());
   int h = shownRows * rowHeight + frame;
   const int spare = w - columns - frame - verticalBar;
-  if (spare < 0) h += bar;
-  else if (lastShown >= 0) list->setColumnWidth(lastShown, list->columnWidth(lastShown) + spare);
+  if (spare < 0)
+    h += bar;
+  else if (lastShown >= 0)
+    list->setColumnWidth(lastShown, list->columnWidth(lastShown) + spare);
   return QSize(w, h);
 }
 

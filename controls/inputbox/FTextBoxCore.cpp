@@ -89,9 +89,14 @@ void FTextBoxCore::prepareFormat() {
       m_cEditText = m_cDateMask;
       setFieldText(m_cDateMask);
       break;
-    case itNum: ParseNumFormat(); break;
-    case itBool: ParseBoolFormat(m_tBoolFormat, m_p.FormatStr, false); break;
-    default: break;  // every text format is accepted
+    case itNum:
+      ParseNumFormat();
+      break;
+    case itBool:
+      ParseBoolFormat(m_tBoolFormat, m_p.FormatStr, false);
+      break;
+    default:
+      break;  // every text format is accepted
   }
 }
 
@@ -223,13 +228,20 @@ void FTextBoxCore::setDisplayMode(int mode) {
 void FTextBoxCore::applyDisplayMode(bool wasChangeable) {
   switch (m_p.DisplayMode) {
     case dmLandable:
-    case dmVisible: m_inputBackColor = kColorGrey; break;
-    case dmInvisible: break;
-    case dmCrossline: m_inputBackColor = m_p.OriBC; break;
+    case dmVisible:
+      m_inputBackColor = kColorGrey;
+      break;
+    case dmInvisible:
+      break;
+    case dmCrossline:
+      m_inputBackColor = m_p.OriBC;
+      break;
     case dmChangeable:
       if (!wasChangeable) m_inputBackColor = m_p.OriBC;  // a focus colour stays
       break;
-    default: m_inputBackColor = m_p.OriBC; break;
+    default:
+      m_inputBackColor = m_p.OriBC;
+      break;
   }
   if (m_p.DisplayMode == dmVisible) UpdateLabelText(m_field.text);
   host()->displayModeChanged(wasChangeable);
@@ -308,22 +320,27 @@ void FTextBoxCore::ParseNumFormat() {
 
 QString FTextBoxCore::ParseDateFormat(int layout, QString& format) {
   if (format.isEmpty()) format = kDefaultDateFormat;
-  int (&pos)[3][2] = m_aDatePos[layout];
+  int(&pos)[3][2] = m_aDatePos[layout];
   for (auto& f : pos) f[0] = f[1] = 0;
   ReadSystemDateSeparator();
   QString mask;
   for (int p = 1; p <= format.size(); ++p) {
     const QChar c = format[p - 1];
     int field = -1;
-    if (c == QLatin1Char('m')) field = fMonth;
-    else if (c == QLatin1Char('d')) field = fDay;
-    else if (c == QLatin1Char('y')) field = fYear;
+    if (c == QLatin1Char('m'))
+      field = fMonth;
+    else if (c == QLatin1Char('d'))
+      field = fDay;
+    else if (c == QLatin1Char('y'))
+      field = fYear;
     if (field < 0) {
       mask += m_byDatOddel;
       continue;
     }
-    if (pos[field][0] == 0) pos[field][0] = p;
-    else pos[field][1] = p;
+    if (pos[field][0] == 0)
+      pos[field][0] = p;
+    else
+      pos[field][1] = p;
     mask += QLatin1Char(' ');
   }
   bool wrong = false;
@@ -333,9 +350,12 @@ QString FTextBoxCore::ParseDateFormat(int layout, QString& format) {
   if (wrong) {
     reportError(5, QString());
     format = kDefaultDateFormat;
-    pos[fMonth][0] = 4; pos[fMonth][1] = 5;
-    pos[fDay][0] = 1; pos[fDay][1] = 2;
-    pos[fYear][0] = 7; pos[fYear][1] = 10;
+    pos[fMonth][0] = 4;
+    pos[fMonth][1] = 5;
+    pos[fDay][0] = 1;
+    pos[fDay][1] = 2;
+    pos[fYear][0] = 7;
+    pos[fYear][1] = 10;
     mask = QStringLiteral("  ") + m_byDatOddel + QStringLiteral("  ") + m_byDatOddel + QStringLiteral("    ");
   }
   return mask;
@@ -374,8 +394,10 @@ QString FTextBoxCore::FormatForDisplay(const QString& text, int column) {
       if (s.size() < m_cDateMask.size()) s += QLatin1Char(' ');
       return s;
     }
-    case itBool: return ParseBoolText(text, boolRecord(column));
-    default: return text;
+    case itBool:
+      return ParseBoolText(text, boolRecord(column));
+    default:
+      return text;
   }
 }
 
@@ -400,24 +422,37 @@ QString FTextBoxCore::ParseBoolText(const QString& text, const BoolFormat& rec, 
 std::optional<QString> FTextBoxCore::BoolToStoredText(const QString& text, const BoolFormat& rec) const {
   if (text.isEmpty()) return QString();
   int which = -1;
-  if (text == rec.cTrue) which = 0;
-  else if (text == rec.cFalse) which = 1;
+  if (text == rec.cTrue)
+    which = 0;
+  else if (text == rec.cFalse)
+    which = 1;
   if (which < 0) return std::nullopt;
   switch (rec.byStore.unicode()) {
-    case 'B': return which == 0 ? QStringLiteral("True") : QStringLiteral("False");
-    case 'N': return which == 0 ? QStringLiteral("-1") : QStringLiteral("0");
-    case 'A': return which == 0 ? QStringLiteral("A") : QStringLiteral("N");
-    default: return std::nullopt;
+    case 'B':
+      return which == 0 ? QStringLiteral("True") : QStringLiteral("False");
+    case 'N':
+      return which == 0 ? QStringLiteral("-1") : QStringLiteral("0");
+    case 'A':
+      return which == 0 ? QStringLiteral("A") : QStringLiteral("N");
+    default:
+      return std::nullopt;
   }
 }
 
 QString FTextBoxCore::ApplyAlfaNumTrim(const QString& text) {
   QString t = text;
   switch (m_p.AlfaNumTrim) {
-    case atLeftRight: t = vb::Trim(t); break;
-    case atLeft: t = vb::LTrim(t); break;
-    case atRight: t = vb::RTrim(t); break;
-    default: break;
+    case atLeftRight:
+      t = vb::Trim(t);
+      break;
+    case atLeft:
+      t = vb::LTrim(t);
+      break;
+    case atRight:
+      t = vb::RTrim(t);
+      break;
+    default:
+      break;
   }
   return FormatForDisplay(t, -1);
 }
@@ -427,9 +462,12 @@ void FTextBoxCore::StripLeadingZeros() {
   int i = 0, zeros = 0;
   while (i < m_cEditText.size()) {
     const QChar c = m_cEditText[i];
-    if (c == QLatin1Char('+') || c == QLatin1Char('-')) sign += c;
-    else if (c == QLatin1Char('0')) ++zeros;
-    else break;
+    if (c == QLatin1Char('+') || c == QLatin1Char('-'))
+      sign += c;
+    else if (c == QLatin1Char('0'))
+      ++zeros;
+    else
+      break;
     ++i;
   }
   const QString rest = m_cEditText.mid(i);
@@ -440,8 +478,10 @@ void FTextBoxCore::StripLeadingZeros() {
 }
 
 bool FTextBoxCore::IsValueOfType(QString& text) {
-  if (m_p.InputType == itAlfaNum) text = ApplyAlfaNumTrim(text);
-  else text = vb::Trim(text);
+  if (m_p.InputType == itAlfaNum)
+    text = ApplyAlfaNumTrim(text);
+  else
+    text = vb::Trim(text);
   if (m_p.InputType == itNum && !text.isEmpty() && !vb::IsNumeric(vb::Variant(text))) {
     reportError(6, text);
     return false;
@@ -462,7 +502,8 @@ void FTextBoxCore::ParseListFormatString() {
   StrF split;
   QString part;
   int k = 0;
-  for (bool more = split.VratCast(part, m_p.ListFormatString, QLatin1Char('|'), 1); more; more = split.VratCast(part), ++k) {
+  for (bool more = split.VratCast(part, m_p.ListFormatString, QLatin1Char('|'), 1); more;
+       more = split.VratCast(part), ++k) {
     if (part.isEmpty()) continue;
     m_columns.setDataType(k, part[0].unicode());
     if (m_columns.DataType(k) == itBool) {
@@ -641,8 +682,8 @@ void FTextBoxCore::setValue(const QString& v) {
         m_cListValue = v;
         take = TextToStoredValue(listCell(row, m_p.TextCol), m_p.TextCol);
       } else {
-        const bool blankOrZero = vb::Trim(v).isEmpty() ||
-                                 (m_columns.DataType(m_p.ValueCol) == itNum && vb::IsNumeric(vb::Variant(v)) && vb::Val(v) == 0);
+        const bool blankOrZero = vb::Trim(v).isEmpty() || (m_columns.DataType(m_p.ValueCol) == itNum &&
+                                                           vb::IsNumeric(vb::Variant(v)) && vb::Val(v) == 0);
         if (IsSet(QStringLiteral("ListCheckValue"))) {
           if (emptyAllowed() && blankOrZero) {
             Clear();
@@ -692,15 +733,18 @@ vb::Variant FTextBoxCore::varValue() {
   }
   try {
     switch (type) {
-      case itNum: return vb::Variant(vb::CDbl(vb::Variant(s)));
-      case itDate: return vb::CDate(vb::Variant(s));
+      case itNum:
+        return vb::Variant(vb::CDbl(vb::Variant(s)));
+      case itDate:
+        return vb::CDate(vb::Variant(s));
       case itBool: {
         const QChar store = (isListBox() ? boolRecord(m_p.ValueCol) : m_tBoolFormat).byStore;
         if (store == QLatin1Char('B')) return vb::Variant(vb::CBool(vb::Variant(s)));
         if (store == QLatin1Char('N')) return vb::Variant(vb::CDbl(vb::Variant(s)));
         return vb::Variant(s);
       }
-      default: return vb::Variant(s);
+      default:
+        return vb::Variant(s);
     }
   } catch (const vb::RuntimeError& e) {
     qCDebug(lcInputBox) << "value kept as text:" << vb::describe(e);
@@ -709,8 +753,10 @@ vb::Variant FTextBoxCore::varValue() {
 }
 
 void FTextBoxCore::setVarValue(const vb::Variant& v) {
-  if (v.isEmpty() || v.isNull()) setValue(QString());
-  else setValue(vb::CStr(v));
+  if (v.isEmpty() || v.isNull())
+    setValue(QString());
+  else
+    setValue(vb::CStr(v));
 }
 
 QString FTextBoxCore::SQLValue() {
@@ -722,13 +768,16 @@ QString FTextBoxCore::SQLValue() {
     type = m_columns.DataType(m_p.ValueCol);
     layout = 1;
     column = m_p.ValueCol;
-    if (m_nListIndex != -1) t = FormatListCell(m_cListValue, m_p.ValueCol);
-    else if (!IsSet(QStringLiteral("ListCheckValue"))) t = FormatListCell(TextToStoredValue(m_cEditText, -1, 0), m_p.TextCol);
+    if (m_nListIndex != -1)
+      t = FormatListCell(m_cListValue, m_p.ValueCol);
+    else if (!IsSet(QStringLiteral("ListCheckValue")))
+      t = FormatListCell(TextToStoredValue(m_cEditText, -1, 0), m_p.TextCol);
   }
   if (type == itNum && vb::Trim(t).isEmpty()) return QString();
   if (type == itDate && (vb::Trim(t).isEmpty() || t == m_cDateMask)) return QString();
   switch (type) {
-    case itBool: return BoolToStoredText(t, boolRecord(column)).value_or(QString());
+    case itBool:
+      return BoolToStoredText(t, boolRecord(column)).value_or(QString());
     case itDate: {
       int m = readDateField(t, layout, fMonth);
       int d = readDateField(t, layout, fDay);
@@ -776,7 +825,8 @@ QString FTextBoxCore::PrecValue() {
 
 bool FTextBoxCore::recomputeChanged() {
   if (!m_lChanged) {
-    m_lChanged = FormatForDisplay(m_cResetText, -1) != FormatForDisplay(m_cEditText, -1) || m_nResetIndex != m_nListIndex;
+    m_lChanged =
+        FormatForDisplay(m_cResetText, -1) != FormatForDisplay(m_cEditText, -1) || m_nResetIndex != m_nListIndex;
   }
   return m_lChanged;
 }
@@ -824,9 +874,12 @@ void FTextBoxCore::RaiseValueChanged() {
   const vb::Variant now = varValue();
   const vb::Variant& was = m_vFocusValue;
   bool changed;
-  if (now.isEmpty() != was.isEmpty() || now.isNull() != was.isNull()) changed = true;
-  else if (now.isEmpty() || now.isNull()) changed = false;
-  else changed = !(vb::CStr(now) == vb::CStr(was) && now.isString() == was.isString());
+  if (now.isEmpty() != was.isEmpty() || now.isNull() != was.isNull())
+    changed = true;
+  else if (now.isEmpty() || now.isNull())
+    changed = false;
+  else
+    changed = !(vb::CStr(now) == vb::CStr(was) && now.isString() == was.isString());
   if (!changed) return;
   m_vFocusValue = now;
   host()->onValueChanged();
@@ -843,9 +896,11 @@ void FTextBoxCore::RaiseListChanged() {
 
 bool FTextBoxCore::IsSet(const QString& name) {
   const QString n = name.trimmed();
-  if (n.compare(QLatin1String("ListCheckValue"), Qt::CaseInsensitive) == 0) return m_p.CheckValues && m_p.ListCheckValue;
+  if (n.compare(QLatin1String("ListCheckValue"), Qt::CaseInsensitive) == 0)
+    return m_p.CheckValues && m_p.ListCheckValue;
   if (n.compare(QLatin1String("EnableEmpty"), Qt::CaseInsensitive) == 0) return !m_p.CheckValues || m_p.EnableEmpty;
-  host()->showMessage(QStringLiteral("Chyba programátora. Neznámý parametr funkce IsSet (") + name + QStringLiteral(")."), m_p.Label);
+  host()->showMessage(
+      QStringLiteral("Chyba programátora. Neznámý parametr funkce IsSet (") + name + QStringLiteral(")."), m_p.Label);
   return false;
 }
 
@@ -853,25 +908,37 @@ bool FTextBoxCore::IsSet(const QString& name) {
 
 QString FTextBoxCore::errorMessage(int code, const QString& text) const {
   switch (code) {
-    case 1: return QStringLiteral("Neplatně zadaná hodnota (") + text + QStringLiteral(").");
-    case 2: case 12: return QStringLiteral("Neplatně zadané datum (") + m_cEditText + QStringLiteral(").");
-    case 3: return QStringLiteral("Neplatně zadaný numerický formátovací řetězec.");
-    case 4: return QStringLiteral("Neplatně zadaný alfanumerický formátovací řetězec.");
-    case 5: return QStringLiteral("Neplatně zadaný datumový formátovací řetězec.");
-    case 6: case 11: return QStringLiteral("Neplatně zadaná numerická hodnota (") + text + QStringLiteral(").");
-    case 7: return QStringLiteral("Neplatně zadané datum (") + text + QStringLiteral(").");
+    case 1:
+      return QStringLiteral("Neplatně zadaná hodnota (") + text + QStringLiteral(").");
+    case 2:
+    case 12:
+      return QStringLiteral("Neplatně zadané datum (") + m_cEditText + QStringLiteral(").");
+    case 3:
+      return QStringLiteral("Neplatně zadaný numerický formátovací řetězec.");
+    case 4:
+      return QStringLiteral("Neplatně zadaný alfanumerický formátovací řetězec.");
+    case 5:
+      return QStringLiteral("Neplatně zadaný datumový formátovací řetězec.");
+    case 6:
+    case 11:
+      return QStringLiteral("Neplatně zadaná numerická hodnota (") + text + QStringLiteral(").");
+    case 7:
+      return QStringLiteral("Neplatně zadané datum (") + text + QStringLiteral(").");
     case 8:
       return QStringLiteral("Do tohoto pole nelze vložit za desetinnou čárku více znaků než ") +
              vb::Str(vb::Variant(static_cast<int32_t>(m_nDecDigits))) + QStringLiteral(".");
     case 9:
       return QStringLiteral("Do tohoto pole nelze vložit před desetinnou čárku více znaků než ") +
              vb::Str(vb::Variant(static_cast<int32_t>(m_nIntDigits))) + QStringLiteral(".");
-    case 10: return QStringLiteral("Údaj není obsažen v seznamu povolených hodnot.");
-    case 13: return QStringLiteral("Pole musí obsahovat nějakou hodnotu.");
+    case 10:
+      return QStringLiteral("Údaj není obsažen v seznamu povolených hodnot.");
+    case 13:
+      return QStringLiteral("Pole musí obsahovat nějakou hodnotu.");
     case 14:
       return QStringLiteral("Do tohoto pole nelze vložit více než ") +
              vb::Str(vb::Variant(static_cast<int32_t>(m_p.MaxLength))) + QStringLiteral(" znaků.");
-    default: return QString();
+    default:
+      return QString();
   }
 }
 
@@ -907,11 +974,20 @@ int FTextBoxCore::VystupniKontrola(const QString& sVal) {
 
 void FTextBoxCore::VystupniKontrolaMsg(int nNumber, const QString& sValue) {
   switch (nNumber) {
-    case 1: reportError(10, QString()); break;
-    case 2: reportError(11, sValue); break;
-    case 3: reportError(12, sValue); break;
-    case 4: reportError(13, QString()); break;
-    default: break;
+    case 1:
+      reportError(10, QString());
+      break;
+    case 2:
+      reportError(11, sValue);
+      break;
+    case 3:
+      reportError(12, sValue);
+      break;
+    case 4:
+      reportError(13, QString());
+      break;
+    default:
+      break;
   }
 }
 

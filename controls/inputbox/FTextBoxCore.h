@@ -84,9 +84,24 @@ struct EditField {
 
 // Windows virtual-key codes and shift bits the typed entry works with.
 enum VirtualKey : int {
-  vkBack = 8, vkTab = 9, vkReturn = 13, vkShift = 16, vkPrior = 33, vkNext = 34, vkEnd = 35, vkHome = 36,
-  vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40, vkInsert = 45, vkDelete = 46, vkV = 86, vkX = 88,
-  vkY = 89, vkF1 = 112
+  vkBack = 8,
+  vkTab = 9,
+  vkReturn = 13,
+  vkShift = 16,
+  vkPrior = 33,
+  vkNext = 34,
+  vkEnd = 35,
+  vkHome = 36,
+  vkLeft = 37,
+  vkUp = 38,
+  vkRight = 39,
+  vkDown = 40,
+  vkInsert = 45,
+  vkDelete = 46,
+  vkV = 86,
+  vkX = 88,
+  vkY = 89,
+  vkF1 = 112
 };
 enum ShiftBits : int { shiftShift = 1, shiftCtrl = 2, shiftAlt = 4 };
 
@@ -133,6 +148,7 @@ class FTextBoxCore {
 
   // ---- plain stored properties ---------------------------------------------------------
 
+// clang-format off
 #define IZ_PLAIN(type, name)                               \
   type name() const { return m_p.name; }                   \
   void set##name(type v) {                                 \
@@ -152,6 +168,7 @@ class FTextBoxCore {
   int Error() const { return m_error; }
   void setError(int e) { m_error = e; }
   void setFormCheckValues(bool on);
+  // clang-format on
 
   // ---- value and views -----------------------------------------------------------------
 
@@ -204,9 +221,9 @@ class FTextBoxCore {
 
   // ---- focus ---------------------------------------------------------------------------
 
-  void FocusEnter();          // the focus enters the box
-  void TextFieldGotFocus();   // the inner text field gets it
-  void ExtenderGotFocus();    // the value to compare for ValueChanged
+  void FocusEnter();         // the focus enters the box
+  void TextFieldGotFocus();  // the inner text field gets it
+  void ExtenderGotFocus();   // the value to compare for ValueChanged
   void ExtenderValidate(bool& cancel);
   void FocusLeave();
   int CompleteTypedDate();

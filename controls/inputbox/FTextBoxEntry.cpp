@@ -31,9 +31,7 @@ bool FTextBoxCore::plainCaret() const {
   return (m_field.selLength == 0 && !m_p.InsMode) || (m_field.selLength == 1 && m_p.InsMode);
 }
 
-bool FTextBoxCore::hasSelection() const {
-  return (m_field.selLength > 0 && !m_p.InsMode) || m_field.selLength > 1;
-}
+bool FTextBoxCore::hasSelection() const { return (m_field.selLength > 0 && !m_p.InsMode) || m_field.selLength > 1; }
 
 void FTextBoxCore::removeInField(int index) {
   if (index >= 0 && index < m_field.text.size()) m_field.text.remove(index, 1);
@@ -83,10 +81,18 @@ void FTextBoxCore::KeyDown(int& keyCode, int& shift) {
     HandleArrowAction(keyCode, shift);
   } else {
     switch (m_p.InputType) {
-      case itNum: NumKeyDown(keyCode); break;
-      case itDate: DateKeyDown(keyCode); break;
-      case itBool: BoolKeyDown(keyCode); break;
-      default: AlfaNumKeyDown(keyCode); break;
+      case itNum:
+        NumKeyDown(keyCode);
+        break;
+      case itDate:
+        DateKeyDown(keyCode);
+        break;
+      case itBool:
+        BoolKeyDown(keyCode);
+        break;
+      default:
+        AlfaNumKeyDown(keyCode);
+        break;
     }
   }
   // A Right passed on to the text field with the whole text selected puts the caret at the end.
@@ -103,12 +109,16 @@ void FTextBoxCore::caretRules(int& keyCode, int shift) {
       HandleArrowAction(keyCode, sh);
       return;
     }
-    if (s > 0) setSelection(s - 1, 0);
-    else m_field.selLength = 0;
+    if (s > 0)
+      setSelection(s - 1, 0);
+    else
+      m_field.selLength = 0;
     keyCode = 0;
   } else if (keyCode == vkLeft) {
-    if (s == m_nSelAnchor && hasSelection()) m_field.selLength = l - 1;
-    else if (s > 0) setSelection(s - 1, l + 1);
+    if (s == m_nSelAnchor && hasSelection())
+      m_field.selLength = l - 1;
+    else if (s > 0)
+      setSelection(s - 1, l + 1);
     keyCode = 0;
   } else if (shift == 0) {
     if (s == len) {
@@ -121,8 +131,10 @@ void FTextBoxCore::caretRules(int& keyCode, int shift) {
       keyCode = 0;
     }
   } else {
-    if (s < m_nSelAnchor && hasSelection()) setSelection(s + 1, l - 1);
-    else if (l < len) setSelection(s, l + 1);
+    if (s < m_nSelAnchor && hasSelection())
+      setSelection(s + 1, l - 1);
+    else if (l < len)
+      setSelection(s, l + 1);
     keyCode = 0;
   }
 }
@@ -131,8 +143,10 @@ void FTextBoxCore::HandleArrowAction(int& keyCode, int& shift) {
   host()->onArrowAction(keyCode);
   const bool leftRight = m_p.ArrowAction == aaLeftRightTab || m_p.ArrowAction == aaAllTab;
   const bool upDown = m_p.ArrowAction == aaUpDownTab || m_p.ArrowAction == aaAllTab;
-  if ((keyCode == vkLeft && leftRight) || (keyCode == vkUp && upDown)) host()->sendShiftTab();
-  else if ((keyCode == vkRight && leftRight) || (keyCode == vkDown && upDown)) host()->sendTab();
+  if ((keyCode == vkLeft && leftRight) || (keyCode == vkUp && upDown))
+    host()->sendShiftTab();
+  else if ((keyCode == vkRight && leftRight) || (keyCode == vkDown && upDown))
+    host()->sendTab();
   keyCode = 0;
   shift = 0;
 }
@@ -143,8 +157,10 @@ void FTextBoxCore::HandleEnterKey(int& keyCode) {
   } else if (m_p.EnterAction == eaClearRest) {
     if (m_p.DisplayMode != dmLandable) {
       const int s = m_field.selStart;
-      if (m_p.InputType == itAlfaNum || m_p.InputType == itNum) setFieldText(m_field.text.left(s));
-      else if (m_p.InputType == itDate) setFieldText(m_field.text.left(s) + m_cDateMask.mid(s));
+      if (m_p.InputType == itAlfaNum || m_p.InputType == itNum)
+        setFieldText(m_field.text.left(s));
+      else if (m_p.InputType == itDate)
+        setFieldText(m_field.text.left(s) + m_cDateMask.mid(s));
     }
     host()->sendTab();
   }
@@ -160,8 +176,10 @@ void FTextBoxCore::AlfaNumKeyDown(int& keyCode) {
   }
   const int s = m_field.selStart;
   if (keyCode == vkDelete) {
-    if (m_field.selLength > 0) DeleteSelection();
-    else removeInField(s);
+    if (m_field.selLength > 0)
+      DeleteSelection();
+    else
+      removeInField(s);
     setFieldText(FormatForDisplay(m_field.text, -1));
     setSelection(s, 0);
   } else if (!hasSelection() && s > 0) {
@@ -182,8 +200,10 @@ void FTextBoxCore::NumKeyDown(int& keyCode) {
   const EditField before = m_field;
   const int s = m_field.selStart;
   if (keyCode == vkDelete) {
-    if (m_field.selLength >= 1) DeleteSelection();
-    else removeInField(s);
+    if (m_field.selLength >= 1)
+      DeleteSelection();
+    else
+      removeInField(s);
   } else if (!hasSelection() && s >= 1) {
     removeInField(s - 1);
     setSelection(s - 1, 0);
@@ -267,10 +287,18 @@ void FTextBoxCore::DoKeyPress(int keyAscii) {
 
 void FTextBoxCore::typeKeyPress(int code) {
   switch (m_p.InputType) {
-    case itDate: DateKeyPress(code); break;
-    case itNum: NumKeyPress(code); break;
-    case itBool: BoolKeyPress(code); break;
-    default: AlfaNumKeyPress(code); break;
+    case itDate:
+      DateKeyPress(code);
+      break;
+    case itNum:
+      NumKeyPress(code);
+      break;
+    case itBool:
+      BoolKeyPress(code);
+      break;
+    default:
+      AlfaNumKeyPress(code);
+      break;
   }
 }
 
@@ -600,9 +628,12 @@ int FTextBoxCore::CompleteTypedDate() {
       if (m == 0) m = today.month();
       int y = readDateField(m_cEditText, 0, 2);
       const int yf = m_aDatePos[0][2][0], yl = std::max(yf, m_aDatePos[0][2][1]);
-      if (yf == 0 || vb::Trim(m_cEditText.mid(yf - 1, yl - yf + 1)).isEmpty()) y = today.year();
-      else if (y < 30) y += 2000;
-      else if (y < 100) y += 1900;
+      if (yf == 0 || vb::Trim(m_cEditText.mid(yf - 1, yl - yf + 1)).isEmpty())
+        y = today.year();
+      else if (y < 30)
+        y += 2000;
+      else if (y < 100)
+        y += 1900;
       bool exists = false;
       vb::Variant date;
       try {
@@ -651,8 +682,11 @@ int FTextBoxCore::CompleteTypedDate() {
       m_cEditText = m_strF.Filter(m_field.text, numMask());
       return 0;
     }
-    case itAlfaNum: setFieldText(ApplyAlfaNumTrim(m_cEditText)); break;
-    default: break;
+    case itAlfaNum:
+      setFieldText(ApplyAlfaNumTrim(m_cEditText));
+      break;
+    default:
+      break;
   }
   m_cEditText = m_field.text;
   return result;

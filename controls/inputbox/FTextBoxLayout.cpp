@@ -6,7 +6,8 @@
 
 namespace tamb {
 
-FTextBoxLayout FTextBoxLayout::arrange(int effect, bool setList, int alignment, int w, int h, const QRect& currentEdit) {
+FTextBoxLayout FTextBoxLayout::arrange(int effect, bool setList, int alignment, int w, int h,
+                                       const QRect& currentEdit) {
   FTextBoxLayout l;
   auto size = [](int v) { return std::max(v, 0); };
   int left = 0, top = 0, ew = 0, eh = 0, bl = 0, bt = 0, bw = 0, bh = 0;
@@ -15,13 +16,19 @@ FTextBoxLayout FTextBoxLayout::arrange(int effect, bool setList, int alignment, 
       left = top = 5;
       eh = h - 5;
       ew = setList ? w - 240 : w - 5;
-      bl = size(ew); bt = 7; bw = 240; bh = h - 7;
+      bl = size(ew);
+      bt = 7;
+      bw = 240;
+      bh = h - 7;
       break;
     case fmSpecialEffectRaised:
       left = top = 30;
       eh = h - 60;
       ew = setList ? w - 300 : w - 60;
-      bl = size(ew) + 30; bt = 25; bw = 240; bh = h - 60;
+      bl = size(ew) + 30;
+      bt = 25;
+      bw = 240;
+      bh = h - 60;
       break;
     case fmSpecialEffectSunken:
     case fmSpecialEffectEtchel:
@@ -29,13 +36,17 @@ FTextBoxLayout FTextBoxLayout::arrange(int effect, bool setList, int alignment, 
       left = top = 30;
       eh = h - 60;
       ew = setList ? w - 300 : w - 53;
-      bl = size(ew) + 30; bt = 30; bw = 242; bh = h - 60;
+      bl = size(ew) + 30;
+      bt = 30;
+      bw = 242;
+      bh = h - 60;
       break;
     default:
       break;
   }
-  const bool known = effect == fmSpecialEffectFlat || effect == fmSpecialEffectRaised || effect == fmSpecialEffectSunken ||
-                     effect == fmSpecialEffectEtchel || effect == fmSpecialEffectBump;
+  const bool known = effect == fmSpecialEffectFlat || effect == fmSpecialEffectRaised ||
+                     effect == fmSpecialEffectSunken || effect == fmSpecialEffectEtchel ||
+                     effect == fmSpecialEffectBump;
   if (known) {
     l.editPlaced = true;
     l.edit = QRect(left, top, size(ew), size(eh));
@@ -51,7 +62,9 @@ FTextBoxLayout FTextBoxLayout::arrange(int effect, bool setList, int alignment, 
   const int labelHeight = size(e.height() - 30);
   switch (alignment) {
     case vbLeftJustify: {
-      const int d = (effect == fmSpecialEffectSunken || effect == fmSpecialEffectEtchel) ? 35 : effect == fmSpecialEffectBump ? 30 : 25;
+      const int d = (effect == fmSpecialEffectSunken || effect == fmSpecialEffectEtchel) ? 35
+                    : effect == fmSpecialEffectBump                                      ? 30
+                                                                                         : 25;
       l.label = QRect(e.left() + 25, labelTop, size(e.width() - d), labelHeight);
       l.labelPlaced = true;
       break;

@@ -11,7 +11,7 @@ struct FTextBoxLayout {
   QRect edit;                 // the editing box (and the cross over it)
   bool buttonPlaced = false;  // only a box with a list places its drop button
   QRect button;
-  bool labelPlaced = false;   // false for an unknown alignment: the label stays
+  bool labelPlaced = false;  // false for an unknown alignment: the label stays
   QRect label;
 
   // w and h are the box's width and height; sizes that come out negative are 0. When the

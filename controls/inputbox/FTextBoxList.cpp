@@ -41,8 +41,7 @@ QString FTextBoxCore::GetSelectedElem(int col) const {
 }
 
 bool FTextBoxCore::ListItemSelected() const {
-  return m_p.SetList && m_p.InputType != itBool &&
-         (m_nListIndex >= 1 || (m_nListIndex == 0 && !m_p.ListAddNewItem));
+  return m_p.SetList && m_p.InputType != itBool && (m_nListIndex >= 1 || (m_nListIndex == 0 && !m_p.ListAddNewItem));
 }
 
 void FTextBoxCore::fillFromRecordset(db::Recordset& rs) {
@@ -85,8 +84,10 @@ void FTextBoxCore::InitList(const std::shared_ptr<db::Recordset>& rs) {
     } else {
       if (!source && !m_p.SQLList.isEmpty()) {
         std::shared_ptr<db::DbConnection> conn;
-        if (!m_p.SQLConnect.isEmpty()) conn = ownConnection = db::DbConnection::open(m_p.SQLConnect);
-        else conn = db::DbGateway::MainConnection();
+        if (!m_p.SQLConnect.isEmpty())
+          conn = ownConnection = db::DbConnection::open(m_p.SQLConnect);
+        else
+          conn = db::DbGateway::MainConnection();
         source = conn->OpenRecordset(m_p.SQLList, db::CursorType::Static);
       }
       if (source) {
@@ -184,8 +185,10 @@ void FTextBoxCore::ComputeListLayout() {
   m_nListWidth = total + 100;
   const int rows = static_cast<int>(m_rows.size());
   m_nListHeight = rows > 100 ? 32000 : host()->textHeight(listCell(0, 0)) * rows + 100;
-  if (m_nListWidth < host()->boxWidthTwips()) m_nListWidth = host()->boxWidthTwips();
-  else if (m_nListWidth > maxW) m_nListWidth = maxW + 100;
+  if (m_nListWidth < host()->boxWidthTwips())
+    m_nListWidth = host()->boxWidthTwips();
+  else if (m_nListWidth > maxW)
+    m_nListWidth = maxW + 100;
   if (m_nListHeight > maxH) {
     m_nListHeight = maxH;
     m_nListWidth += 320;
@@ -228,7 +231,8 @@ bool FTextBoxCore::AddNewListItem(const QString& sItem) {
     ComputeListLayout();
     return true;
   }
-  host()->showMessage(QStringLiteral("Chybný počet sloupců při vkládání nových hodnot do seznamu povolených údajů."), m_p.Label);
+  host()->showMessage(QStringLiteral("Chybný počet sloupců při vkládání nových hodnot do seznamu povolených údajů."),
+                      m_p.Label);
   return false;
 }
 

@@ -11,15 +11,49 @@ namespace {
 template <typename P, typename Q, typename F>
 void eachKey(P& a, Q& b, F f) {
 #define IZ_KEY(name) f(#name, a.name, b.name)
-  IZ_KEY(ListNewItemText); IZ_KEY(ListAddNewItem); IZ_KEY(CheckValues); IZ_KEY(Nullable); IZ_KEY(InsMode);
-  IZ_KEY(VisibleByLbl); IZ_KEY(ListCheckValue); IZ_KEY(Alignment); IZ_KEY(InputType); IZ_KEY(EnterAction);
-  IZ_KEY(ArrowAction); IZ_KEY(AutoTab); IZ_KEY(MaxLength); IZ_KEY(ControlLength); IZ_KEY(SetList);
-  IZ_KEY(SQLList); IZ_KEY(SQLConnect); IZ_KEY(ListFormatString); IZ_KEY(Group); IZ_KEY(EnableEmpty);
-  IZ_KEY(SpecialEffect); IZ_KEY(MatchCol); IZ_KEY(HideCol); IZ_KEY(ValueCol); IZ_KEY(TextCol); IZ_KEY(Crrr);
-  IZ_KEY(AlfaNumTrim); IZ_KEY(RefreshInt); IZ_KEY(SelectText); IZ_KEY(FormatDesOddel); IZ_KEY(FormatTisOddel);
-  IZ_KEY(FormatDatOddel); IZ_KEY(Font); IZ_KEY(ListFont); IZ_KEY(BackColor); IZ_KEY(OriBC);
-  IZ_KEY(ListBackColor); IZ_KEY(ForeColor); IZ_KEY(ListForeColor); IZ_KEY(Label); IZ_KEY(Messages);
-  IZ_KEY(DisplayMode); IZ_KEY(FormatStr);
+  IZ_KEY(ListNewItemText);
+  IZ_KEY(ListAddNewItem);
+  IZ_KEY(CheckValues);
+  IZ_KEY(Nullable);
+  IZ_KEY(InsMode);
+  IZ_KEY(VisibleByLbl);
+  IZ_KEY(ListCheckValue);
+  IZ_KEY(Alignment);
+  IZ_KEY(InputType);
+  IZ_KEY(EnterAction);
+  IZ_KEY(ArrowAction);
+  IZ_KEY(AutoTab);
+  IZ_KEY(MaxLength);
+  IZ_KEY(ControlLength);
+  IZ_KEY(SetList);
+  IZ_KEY(SQLList);
+  IZ_KEY(SQLConnect);
+  IZ_KEY(ListFormatString);
+  IZ_KEY(Group);
+  IZ_KEY(EnableEmpty);
+  IZ_KEY(SpecialEffect);
+  IZ_KEY(MatchCol);
+  IZ_KEY(HideCol);
+  IZ_KEY(ValueCol);
+  IZ_KEY(TextCol);
+  IZ_KEY(Crrr);
+  IZ_KEY(AlfaNumTrim);
+  IZ_KEY(RefreshInt);
+  IZ_KEY(SelectText);
+  IZ_KEY(FormatDesOddel);
+  IZ_KEY(FormatTisOddel);
+  IZ_KEY(FormatDatOddel);
+  IZ_KEY(Font);
+  IZ_KEY(ListFont);
+  IZ_KEY(BackColor);
+  IZ_KEY(OriBC);
+  IZ_KEY(ListBackColor);
+  IZ_KEY(ForeColor);
+  IZ_KEY(ListForeColor);
+  IZ_KEY(Label);
+  IZ_KEY(Messages);
+  IZ_KEY(DisplayMode);
+  IZ_KEY(FormatStr);
 #undef IZ_KEY
 }
 
@@ -27,7 +61,8 @@ template <typename T>
 T fromStored(const QVariant& v) {
   if constexpr (std::is_same_v<T, bool>) {
     // True is kept as -1; any non-zero number or the text "True" reads as True.
-    if (v.typeId() == QMetaType::QString) return v.toString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v.toInt() != 0;
+    if (v.typeId() == QMetaType::QString)
+      return v.toString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v.toInt() != 0;
     return v.toInt() != 0 || v.toBool();
   } else if constexpr (std::is_same_v<T, uint32_t>) {
     return static_cast<uint32_t>(v.toLongLong());
@@ -40,9 +75,12 @@ T fromStored(const QVariant& v) {
 
 template <typename T>
 QVariant toStored(const T& v) {
-  if constexpr (std::is_same_v<T, bool>) return v ? -1 : 0;
-  else if constexpr (std::is_same_v<T, uint32_t>) return static_cast<qlonglong>(v);
-  else return QVariant(v);
+  if constexpr (std::is_same_v<T, bool>)
+    return v ? -1 : 0;
+  else if constexpr (std::is_same_v<T, uint32_t>)
+    return static_cast<qlonglong>(v);
+  else
+    return QVariant(v);
 }
 
 }  // namespace

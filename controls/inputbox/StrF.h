@@ -11,8 +11,8 @@ class StrF {
   // Replaces the occurrences of sCo by sCim. With sPref given, only where the character
   // before the occurrence is in sPref; with sPost given, only (and instead) where the
   // character at the occurrence's position + 1 is in sPost. The ends of the text always fit.
-  QString Nahrad(const QString& sRet, const QString& sCo, const QString& sCim,
-                 const QString& sPref = QString(), const QString& sPost = QString()) const;
+  QString Nahrad(const QString& sRet, const QString& sCo, const QString& sCim, const QString& sPref = QString(),
+                 const QString& sPost = QString()) const;
 
   // The characters of sRet from the start on that occur in sMaska. The start is the first
   // occurrence of sStartZn when that is at or before nStart, else nStart.

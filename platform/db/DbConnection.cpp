@@ -10,15 +10,15 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <cerrno>
-#include <exception>
-#include <cstring>
-#include <utility>
-#include <vector>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <utility>
+#include <vector>
 
 namespace db {
 
@@ -61,8 +61,7 @@ QString describe(long number, int rc, const QString& message) {
 // Notes the tables that a statement being prepared would drop: the database reads the
 // statement, so every spelling of DROP TABLE is seen and nothing is parsed here.
 int authorize(void* self, int action, const char* table, const char*, const char*, const char*) {
-  if (action == SQLITE_DROP_TABLE && table)
-    static_cast<QStringList*>(self)->append(QString::fromUtf8(table));
+  if (action == SQLITE_DROP_TABLE && table) static_cast<QStringList*>(self)->append(QString::fromUtf8(table));
   return SQLITE_OK;
 }
 
@@ -93,7 +92,9 @@ class FdGuard {
   FdGuard() = default;
   FdGuard(const FdGuard&) = delete;
   FdGuard& operator=(const FdGuard&) = delete;
-  ~FdGuard() { if (fd >= 0) ::close(fd); }
+  ~FdGuard() {
+    if (fd >= 0) ::close(fd);
+  }
   int fd = -1;
 };
 
@@ -223,10 +224,13 @@ long DbConnection::errorNumberFor(int rc) {
       break;
   }
   switch (rc & 0xff) {
-    case SQLITE_CONSTRAINT: return errDbIntegrity;
+    case SQLITE_CONSTRAINT:
+      return errDbIntegrity;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return errDbInUse;
-    default: return errDbFailed;
+    case SQLITE_LOCKED:
+      return errDbInUse;
+    default:
+      return errDbFailed;
   }
 }
 

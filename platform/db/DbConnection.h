@@ -120,8 +120,8 @@ class DbConnection : public std::enable_shared_from_this<DbConnection> {
   // Recordsets (implemented with Recordset): opened, or made ready for Open.
   std::shared_ptr<Recordset> OpenRecordset(const QString& source, CursorType cursorType = CursorType::ForwardOnly,
                                            LockType lockType = LockType::ReadOnly,
-                                           CursorLocation cursorLocation = CursorLocation::Server,
-                                           long maxRecords = 0, long options = -1);
+                                           CursorLocation cursorLocation = CursorLocation::Server, long maxRecords = 0,
+                                           long options = -1);
   std::shared_ptr<Recordset> PrepareRecordset(const QString& source, CursorType cursorType = CursorType::ForwardOnly,
                                               LockType lockType = LockType::ReadOnly,
                                               CursorLocation cursorLocation = CursorLocation::Server,

@@ -2,8 +2,8 @@
 
 #include "platform/vbrt/RuntimeError.h"
 
-#include <cmath>
 #include <sqlite3.h>
+#include <cmath>
 
 namespace db {
 

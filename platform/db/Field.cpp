@@ -13,9 +13,7 @@ void Field::setValue(const vb::Variant& value) const { m_rs->setFieldValue(m_ind
 
 vb::Variant Field::OriginalValue() const { return m_rs->fieldValue(m_index, Recordset::ValueSource::Original); }
 
-vb::Variant Field::UnderlyingValue() const {
-  return m_rs->fieldValue(m_index, Recordset::ValueSource::Underlying);
-}
+vb::Variant Field::UnderlyingValue() const { return m_rs->fieldValue(m_index, Recordset::ValueSource::Underlying); }
 
 vb::Variant Field::Properties(const QString& name) const {
   const FieldInfo& f = info();

@@ -30,13 +30,13 @@ enum FieldAttribute : long {
 
 // What a recordset knows about one column of its result (shared by its clones).
 struct FieldInfo {
-  QString name;            // the name the statement gives the column (its alias or its name)
-  int type = adVarChar;    // ADO type code
-  int definedSize = 255;   // ADO size; 0 for Memo and BLOB (no limit)
+  QString name;           // the name the statement gives the column (its alias or its name)
+  int type = adVarChar;   // ADO type code
+  int definedSize = 255;  // ADO size; 0 for Memo and BLOB (no limit)
   long attributes = 0;
-  bool declared = false;   // true: jet holds the declared column type
+  bool declared = false;  // true: jet holds the declared column type
   JetColumnType jet;
-  QString baseTable;       // empty for an expression
+  QString baseTable;  // empty for an expression
   QString baseColumn;
   bool keyColumn = false;  // part of its base table's primary key
   bool sendable = false;   // a column of the table that UpdateBatch writes

@@ -6,10 +6,10 @@
 #include "platform/db/SqlIdentifier.h"
 #include "platform/vbrt/RuntimeError.h"
 
+#include <sqlite3.h>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
-#include <sqlite3.h>
 
 namespace db {
 
@@ -24,7 +24,9 @@ const QString kSource = recordsetErrorSource();
 
 struct StmtGuard {
   sqlite3_stmt* st = nullptr;
-  ~StmtGuard() { if (st) sqlite3_finalize(st); }
+  ~StmtGuard() {
+    if (st) sqlite3_finalize(st);
+  }
 };
 
 }  // namespace
@@ -111,7 +113,6 @@ Field Fields::Item(const vb::Variant& index) const {
   return Item(static_cast<int>(index.toLong()));
 }
 
-
 // ---------------------------------------------------------------------------------------
 // Recordset
 
@@ -149,8 +150,7 @@ void Recordset::requireWritable() const {
 int Recordset::State() const { return m_set ? adStateOpen : adStateClosed; }
 
 void Recordset::openInto(std::shared_ptr<RowSet>& out) {
-  if (!m_conn || !m_conn->isOpen())
-    vb::raise(errClosed, kSource, QStringLiteral("Spojení s databází není otevřené."));
+  if (!m_conn || !m_conn->isOpen()) vb::raise(errClosed, kSource, QStringLiteral("Spojení s databází není otevřené."));
   m_conn->clearErrors();
   auto set = std::make_shared<RowSet>();
   set->conn = m_conn;
@@ -211,7 +211,10 @@ void Recordset::openInto(std::shared_ptr<RowSet>& out) {
 
   // Base tables: nullability and keys; the first table whose whole key is in the result
   // is the one that UpdateBatch writes.
-  struct ColumnMeta { bool notNull = false; int pk = 0; };
+  struct ColumnMeta {
+    bool notNull = false;
+    int pk = 0;
+  };
   QHash<QString, QHash<QString, ColumnMeta>> tables;  // by case-folded names
   QStringList tableOrder;
   for (const FieldInfo& f : set->fields) {
@@ -263,7 +266,8 @@ void Recordset::openInto(std::shared_ptr<RowSet>& out) {
     // A column that appears twice is written through its first appearance.
     f.sendable = ofTable && !sentColumns.contains(f.baseColumn.toCaseFolded());
     if (f.sendable) sentColumns.insert(f.baseColumn.toCaseFolded());
-    f.attributes = (ofTable && set->updatable ? long(adFldUpdatable) : long(adFldUnknownUpdatable)) | (m.notNull ? 0L : long(adFldIsNullable));
+    f.attributes = (ofTable && set->updatable ? long(adFldUpdatable) : long(adFldUnknownUpdatable)) |
+                   (m.notNull ? 0L : long(adFldIsNullable));
   }
   out = std::move(set);
 }
@@ -306,7 +310,6 @@ bool Recordset::Supports(long options) const {
   if (m_set && m_set->updatable) have |= adAddNew | adDelete | adUpdate | adUpdateBatch | adResync;
   return (options & have) == options;
 }
-
 
 std::shared_ptr<Recordset> Recordset::Clone() {
   requireOpen();

@@ -98,19 +98,19 @@ enum CursorOptionEnum : long {
 };
 
 // Errors of the recordset itself (the connection's numbers are in DbError.h).
-constexpr long errRowConflict = hresult(0x80040E38u);    // UpdateBatch(adAffectAll) refused records
-constexpr long errBadBookmark = hresult(0x80040E0Eu);    // a bookmark of no record
+constexpr long errRowConflict = hresult(0x80040E38u);      // UpdateBatch(adAffectAll) refused records
+constexpr long errBadBookmark = hresult(0x80040E0Eu);      // a bookmark of no record
 constexpr long errNoCurrentRecord = hresult(0x800A0BCDu);  // BOF/EOF or a deleted record
-constexpr long errNotUpdatable = hresult(0x800A0CB3u);   // read-only recordset
-constexpr long errItemNotFound = hresult(0x800A0CC1u);   // no field of that name
-constexpr long errClosed = hresult(0x800A0E78u);         // operation on a closed recordset
+constexpr long errNotUpdatable = hresult(0x800A0CB3u);     // read-only recordset
+constexpr long errItemNotFound = hresult(0x800A0CC1u);     // no field of that name
+constexpr long errClosed = hresult(0x800A0E78u);           // operation on a closed recordset
 
 class Fields {
  public:
   explicit Fields(Recordset* rs) : m_rs(rs) {}
   int Count() const;
-  Field Item(int index) const;           // from 0; out of range raises errItemNotFound
-  Field Item(const QString& name) const;  // case-insensitive; unknown raises errItemNotFound
+  Field Item(int index) const;                 // from 0; out of range raises errItemNotFound
+  Field Item(const QString& name) const;       // case-insensitive; unknown raises errItemNotFound
   Field Item(const vb::Variant& index) const;  // a number (position) or a text (name)
   Field operator[](int index) const { return Item(index); }
   Field operator[](const QString& name) const { return Item(name); }
@@ -161,8 +161,8 @@ class Recordset {
   void MoveLast();
   // Moving, Find and setting the bookmark first commit an open edit (as Update does).
 
-  double Bookmark() const;             // the current record's; raises errNoCurrentRecord at BOF/EOF
-  void setBookmark(double bookmark);   // also onto a pending-deleted record; unknown raises errBadBookmark
+  double Bookmark() const;            // the current record's; raises errNoCurrentRecord at BOF/EOF
+  void setBookmark(double bookmark);  // also onto a pending-deleted record; unknown raises errBadBookmark
   void setBookmark(const vb::Variant& bookmark);
 
   // Records not deleted, new ones included.
@@ -182,7 +182,7 @@ class Recordset {
   Field field(const QString& name) { return Fields(this).Item(name); }
   Field field(int index) { return Fields(this).Item(index); }
 
-  int Status() const;    // of the current record
+  int Status() const;  // of the current record
   int EditMode() const;
 
   void AddNew();
@@ -206,9 +206,9 @@ class Recordset {
   void requireOpen() const;
   int currentIndex() const;  // row index of the current record, raises at BOF/EOF
   void openInto(std::shared_ptr<RowSet>& out);
-  void commitEdit();         // Update, without sending
-  void finishEdit();         // Update, and send it when changes are not batched
-  void moveTo(int index);    // index -1 = BOF, rows.size() = EOF
+  void commitEdit();       // Update, without sending
+  void finishEdit();       // Update, and send it when changes are not batched
+  void moveTo(int index);  // index -1 = BOF, rows.size() = EOF
   int nextVisible(int from, int step) const;
   [[noreturn]] void raise(long number, const QString& description) const;
   void requireWritable() const;
@@ -224,7 +224,7 @@ class Recordset {
   long m_maxRecords = 0;
 
   std::shared_ptr<RowSet> m_set;
-  int m_pos = -1;   // row index of the current record
+  int m_pos = -1;  // row index of the current record
   bool m_bof = true;
   bool m_eof = true;
   std::unique_ptr<EditBuffer> m_edit;

@@ -33,8 +33,10 @@ vb::Variant Recordset::fieldValue(int index, ValueSource source) const {
       if (m_edit && m_edit->row == row)
         if (const store::Cell* assigned = m_edit->changed(index)) return store::decode(f, assigned->stored());
       return store::decode(f, r.values.at(index));
-    case ValueSource::Original: return store::decode(f, r.originalData().at(index));
-    case ValueSource::Underlying: return store::decode(f, r.underlyingData().at(index));
+    case ValueSource::Original:
+      return store::decode(f, r.originalData().at(index));
+    case ValueSource::Underlying:
+      return store::decode(f, r.underlyingData().at(index));
   }
   return vb::Variant::Null();
 }
@@ -48,7 +50,8 @@ void Recordset::setFieldValue(int index, const vb::Variant& value) {
   const FieldInfo& f = m_set->fields.at(index);
   store::Cell cell;
   switch (store::encode(f, value, cell)) {
-    case store::Refusal::None: break;
+    case store::Refusal::None:
+      break;
     case store::Refusal::Conversion:
       raise(errDbFailed, QStringLiteral("Hodnotu nelze převést na typ položky '%1'.").arg(f.name));
     case store::Refusal::Width:
@@ -122,8 +125,10 @@ void Recordset::CancelUpdate() {
   Row& r = m_set->rows[edit->row];
   r.removed = true;
   m_set->visibleCount -= 1;
-  if (edit->previousPos >= 0 && m_set->rows[edit->previousPos].visible()) moveTo(edit->previousPos);
-  else moveTo(nextVisible(0, 1));
+  if (edit->previousPos >= 0 && m_set->rows[edit->previousPos].visible())
+    moveTo(edit->previousPos);
+  else
+    moveTo(nextVisible(0, 1));
 }
 
 void Recordset::Delete(int affectRecords) {
@@ -131,8 +136,10 @@ void Recordset::Delete(int affectRecords) {
     vb::raise(vb::errInvalidProcedureCall, kSource, QStringLiteral("Mazat lze jen aktuální záznam."));
   const int row = currentIndex();
   requireWritable();
-  if (m_edit && m_edit->row == row) m_edit.reset();
-  else finishEdit();
+  if (m_edit && m_edit->row == row)
+    m_edit.reset();
+  else
+    finishEdit();
   Row& r = m_set->rows[row];
   if (r.removed || (r.status & adRecDeleted)) return;
   if (r.status & adRecNew) {

@@ -9,10 +9,10 @@
 #include "platform/db/TransactionGuard.h"
 #include "platform/vbrt/RuntimeError.h"
 
+#include <sqlite3.h>
 #include <QHash>
 #include <QStringList>
 #include <optional>
-#include <sqlite3.h>
 
 namespace db {
 
@@ -52,7 +52,6 @@ class StatementCache {
   DbConnection& m_conn;
   QHash<QByteArray, sqlite3_stmt*> m_stmts;
 };
-
 
 }  // namespace
 
@@ -239,7 +238,8 @@ void Recordset::Resync(int affectRecords, int resyncValues) {
   requireOpen();
   RowSet& s = *m_set;
   if (s.table.isEmpty())
-    raise(errNotUpdatable, QStringLiteral("Záznamy nelze znovu načíst: výsledek dotazu neobsahuje tabulku s celým klíčem."));
+    raise(errNotUpdatable,
+          QStringLiteral("Záznamy nelze znovu načíst: výsledek dotazu neobsahuje tabulku s celým klíčem."));
   std::vector<int> rows;
   if (affectRecords == adAffectCurrent) {
     rows.push_back(currentIndex());
@@ -274,6 +274,5 @@ void Recordset::Resync(int affectRecords, int resyncValues) {
     }
   }
 }
-
 
 }  // namespace db

@@ -1,8 +1,8 @@
 #include "platform/db/RowStore.h"
 
+#include <sqlite3.h>
 #include <cstdlib>
 #include <new>
-#include <sqlite3.h>
 
 namespace db {
 
@@ -10,11 +10,16 @@ namespace store {
 
 int Stored::bind(sqlite3_stmt* st, int param) const {
   switch (kind) {
-    case kInt: return sqlite3_bind_int64(st, param, bits);
-    case kReal: return sqlite3_bind_double(st, param, realValue());
-    case kText: return sqlite3_bind_text(st, param, bytes, static_cast<int>(length), SQLITE_TRANSIENT);
-    case kBlob: return sqlite3_bind_blob(st, param, bytes, static_cast<int>(length), SQLITE_TRANSIENT);
-    default: return sqlite3_bind_null(st, param);
+    case kInt:
+      return sqlite3_bind_int64(st, param, bits);
+    case kReal:
+      return sqlite3_bind_double(st, param, realValue());
+    case kText:
+      return sqlite3_bind_text(st, param, bytes, static_cast<int>(length), SQLITE_TRANSIENT);
+    case kBlob:
+      return sqlite3_bind_blob(st, param, bytes, static_cast<int>(length), SQLITE_TRANSIENT);
+    default:
+      return sqlite3_bind_null(st, param);
   }
 }
 
@@ -35,8 +40,10 @@ RowData RowData::fromStored(const Stored* values, int n) {
   for (int c = 0; c < n; ++c) {
     const Stored& v = values[c];
     r.m_p[1 + c] = (static_cast<uint32_t>(v.kind) << 29) | off;
-    if (v.isNumber()) std::memcpy(payload + off, &v.bits, 8);
-    else if (v.length) std::memcpy(payload + off, v.bytes, v.length);
+    if (v.isNumber())
+      std::memcpy(payload + off, &v.bits, 8);
+    else if (v.length)
+      std::memcpy(payload + off, v.bytes, v.length);
     off += v.size();
   }
   r.m_p[1 + n] = off;
@@ -45,8 +52,10 @@ RowData RowData::fromStored(const Stored* values, int n) {
 
 Stored columnValue(sqlite3_stmt* st, int c) {
   switch (sqlite3_column_type(st, c)) {
-    case SQLITE_INTEGER: return Stored::integer(sqlite3_column_int64(st, c));
-    case SQLITE_FLOAT: return Stored::real(sqlite3_column_double(st, c));
+    case SQLITE_INTEGER:
+      return Stored::integer(sqlite3_column_int64(st, c));
+    case SQLITE_FLOAT:
+      return Stored::real(sqlite3_column_double(st, c));
     case SQLITE_TEXT: {
       const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
       return {kText, static_cast<uint32_t>(sqlite3_column_bytes(st, c)), p, 0};
@@ -55,7 +64,8 @@ Stored columnValue(sqlite3_stmt* st, int c) {
       const char* p = static_cast<const char*>(sqlite3_column_blob(st, c));
       return {kBlob, static_cast<uint32_t>(sqlite3_column_bytes(st, c)), p, 0};
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -123,8 +133,10 @@ void RowSet::markSent(int index, int statusBefore, int level, int generatedKey) 
   sent.original = std::move(r.original);
   sent.underlying = std::move(r.underlying);
   sent.generatedKey = generatedKey;
-  if (statusBefore & adRecDeleted) r.removed = true;
-  else r.status = adRecUnmodified;
+  if (statusBefore & adRecDeleted)
+    r.removed = true;
+  else
+    r.status = adRecUnmodified;
   if (level <= 0) return;
   if (!listenerId) {
     listenerId = conn->addTransactionListener([this](TransactionEnd end, int lvl) { transactionEnded(end, lvl); });

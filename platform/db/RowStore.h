@@ -147,7 +147,7 @@ struct Row {
   std::unique_ptr<RowData> original;    // null: the same as values
   std::unique_ptr<RowData> underlying;  // null: the same as the original
   int status = adRecUnmodified;
-  bool removed = false;                 // left the rowset (sent deletion, dropped new record)
+  bool removed = false;  // left the rowset (sent deletion, dropped new record)
 
   const RowData& originalData() const { return original ? *original : values; }
   const RowData& underlyingData() const { return underlying ? *underlying : originalData(); }
@@ -212,7 +212,7 @@ struct RowSet {
 struct Recordset::EditBuffer {
   int row = -1;
   bool adding = false;
-  int previousPos = -1;  // the record current before AddNew
+  int previousPos = -1;                              // the record current before AddNew
   std::vector<std::pair<int, store::Cell>> changes;  // field index -> value, one entry per field
 
   const store::Cell* changed(int field) const {

@@ -5,12 +5,12 @@
 #include "platform/vbrt/Format.h"
 #include "platform/vbrt/Runtime.h"
 
+#include <sqlite3.h>
 #include <QCollator>
 #include <QLocale>
 #include <cmath>
 #include <cstdint>
 #include <new>
-#include <sqlite3.h>
 
 namespace db {
 
@@ -52,10 +52,17 @@ bool numericValue(sqlite3_value* v, double& out) {
 void sqlVal(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_value* v = argv[0];
   switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: sqlite3_result_null(ctx); return;
-    case SQLITE_INTEGER: sqlite3_result_int64(ctx, sqlite3_value_int64(v)); return;
-    case SQLITE_FLOAT: sqlite3_result_double(ctx, sqlite3_value_double(v)); return;
-    default: resultNumber(ctx, vb::Val(valueText(v)));
+    case SQLITE_NULL:
+      sqlite3_result_null(ctx);
+      return;
+    case SQLITE_INTEGER:
+      sqlite3_result_int64(ctx, sqlite3_value_int64(v));
+      return;
+    case SQLITE_FLOAT:
+      sqlite3_result_double(ctx, sqlite3_value_double(v));
+      return;
+    default:
+      resultNumber(ctx, vb::Val(valueText(v)));
   }
 }
 
@@ -87,7 +94,8 @@ void sqlFormat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   const int numeric = sqlite3_value_numeric_type(v);
   if (numeric == SQLITE_INTEGER) {
     const sqlite3_int64 i = sqlite3_value_int64(v);
-    value = i >= INT32_MIN && i <= INT32_MAX ? vb::Variant(static_cast<int32_t>(i)) : vb::Variant(static_cast<double>(i));
+    value =
+        i >= INT32_MIN && i <= INT32_MAX ? vb::Variant(static_cast<int32_t>(i)) : vb::Variant(static_cast<double>(i));
   } else if (numeric == SQLITE_FLOAT) {
     value = vb::Variant(sqlite3_value_double(v));
   } else if (parseIsoDate(valueText(v), number)) {

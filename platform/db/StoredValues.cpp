@@ -32,10 +32,14 @@ vb::Variant blobVariant(const Stored& v) {
 vb::Variant storedVariant(const Stored& v) {
   switch (v.kind) {
     case kInt:
-    case kReal: return numberVariant(v);
-    case kText: return vb::Variant(v.text());
-    case kBlob: return blobVariant(v);
-    default: return vb::Variant::Null();
+    case kReal:
+      return numberVariant(v);
+    case kText:
+      return vb::Variant(v.text());
+    case kBlob:
+      return blobVariant(v);
+    default:
+      return vb::Variant::Null();
   }
 }
 
@@ -53,17 +57,24 @@ QByteArray bytesOf(const vb::Variant& v) {
 Cell storedCell(const vb::Variant& v) {
   if (v.isArray()) return Cell::blob(bytesOf(v));
   switch (v.varType()) {
-    case vb::vbBoolean: return Cell::integer(v.toBool() ? 1 : 0);
+    case vb::vbBoolean:
+      return Cell::integer(v.toBool() ? 1 : 0);
     case vb::vbInteger:
     case vb::vbLong:
-    case vb::vbByte: return Cell::integer(v.toLong());
+    case vb::vbByte:
+      return Cell::integer(v.toLong());
     case vb::vbSingle:
     case vb::vbDouble:
-    case vb::vbDecimal: return Cell::real(v.toDouble());
-    case vb::vbCurrency: return Cell::real(static_cast<double>(v.toCurrencyScaled()) / 10000.0);
-    case vb::vbDate: return Cell::text(isoDateText(v.toDate()));
-    case vb::vbString: return Cell::text(v.stringRef());
-    default: vb::raise(vb::errTypeMismatch);
+    case vb::vbDecimal:
+      return Cell::real(v.toDouble());
+    case vb::vbCurrency:
+      return Cell::real(static_cast<double>(v.toCurrencyScaled()) / 10000.0);
+    case vb::vbDate:
+      return Cell::text(isoDateText(v.toDate()));
+    case vb::vbString:
+      return Cell::text(v.stringRef());
+    default:
+      vb::raise(vb::errTypeMismatch);
   }
 }
 
@@ -131,8 +142,12 @@ Refusal encode(const FieldInfo& f, const vb::Variant& v, Cell& out) {
         out = Cell::text(s);
         return Refusal::None;
       }
-      case JetType::Long: out = Cell::integer(v.toLong()); return Refusal::None;
-      case JetType::Short: out = Cell::integer(v.toInteger()); return Refusal::None;
+      case JetType::Long:
+        out = Cell::integer(v.toLong());
+        return Refusal::None;
+      case JetType::Short:
+        out = Cell::integer(v.toInteger());
+        return Refusal::None;
       case JetType::Byte: {
         const int32_t b = v.toLong();
         if (b < 0 || b > 255) return Refusal::Conversion;
@@ -146,16 +161,25 @@ Refusal encode(const FieldInfo& f, const vb::Variant& v, Cell& out) {
         return Refusal::None;
       }
       case JetType::Double:
-      case JetType::Decimal: out = Cell::real(v.toDouble()); return Refusal::None;
+      case JetType::Decimal:
+        out = Cell::real(v.toDouble());
+        return Refusal::None;
       case JetType::Currency:
         out = Cell::real(static_cast<double>(v.toCurrencyScaled()) / 10000.0);
         return Refusal::None;
-      case JetType::DateTime: out = Cell::text(isoDateText(v.toDate())); return Refusal::None;
-      case JetType::Bit: out = Cell::integer(v.toBool() ? 1 : 0); return Refusal::None;
+      case JetType::DateTime:
+        out = Cell::text(isoDateText(v.toDate()));
+        return Refusal::None;
+      case JetType::Bit:
+        out = Cell::integer(v.toBool() ? 1 : 0);
+        return Refusal::None;
       case JetType::Binary:
-        if (v.isArray()) out = Cell::blob(bytesOf(v));
-        else if (v.isString()) out = Cell::blob(v.stringRef().toUtf8());
-        else return Refusal::Conversion;
+        if (v.isArray())
+          out = Cell::blob(bytesOf(v));
+        else if (v.isString())
+          out = Cell::blob(v.stringRef().toUtf8());
+        else
+          return Refusal::Conversion;
         return Refusal::None;
     }
   } catch (const vb::RuntimeError&) {

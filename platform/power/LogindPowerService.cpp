@@ -1,11 +1,11 @@
 #include "platform/power/LogindPowerService.h"
 
+#include <unistd.h>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
-#include <unistd.h>
 
 namespace power {
 

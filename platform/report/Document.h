@@ -15,8 +15,8 @@ namespace report {
 struct PlacedItem {
   enum Kind { Text, Line, Box, Picture };
   Kind kind = Text;
-  QRect rect;      // text: the line's box (its width is the item's); line: from top left to bottom right
-  QString text;    // one line
+  QRect rect;    // text: the line's box (its width is the item's); line: from top left to bottom right
+  QString text;  // one line
   FontSpec font;
   Align align = Align::Left;  // resolved: Left, Center, Right or Justify
   int penTwips = 15;

@@ -416,8 +416,9 @@ Block LayoutRun::band(const Band& b, int originX) {
       case ReportItem::Box:
       case ReportItem::Picture: {
         PlacedItem p;
-        p.kind = it.kind == ReportItem::Line ? PlacedItem::Line
-                                              : it.kind == ReportItem::Box ? PlacedItem::Box : PlacedItem::Picture;
+        p.kind = it.kind == ReportItem::Line  ? PlacedItem::Line
+                 : it.kind == ReportItem::Box ? PlacedItem::Box
+                                              : PlacedItem::Picture;
         p.rect = QRect(originX + it.rect.left(), top, it.rect.width(), it.rect.height());
         p.penTwips = it.penTwips;
         p.image = it.image;

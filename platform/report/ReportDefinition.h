@@ -161,7 +161,7 @@ struct ReportDefinition {
   QStringList parameters;  // parameter names, parameter 1 first
   QPageSize pageSize = QPageSize(QPageSize::A4);
   QPageLayout::Orientation orientation = QPageLayout::Portrait;
-  bool followsPrinter = false;  // printed on the paper and orientation the printer has
+  bool followsPrinter = false;                      // printed on the paper and orientation the printer has
   QMargins margins = QMargins(360, 283, 360, 283);  // twips
 
   Band reportHeader;

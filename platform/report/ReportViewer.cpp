@@ -43,7 +43,8 @@ ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent), m_printer(QPrinte
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(4, 2, 4, 2);
   m_first = toolButton(this, QStringLiteral("cmdPrvni"), QStringLiteral("|<"), QStringLiteral("První strana"));
-  m_previous = toolButton(this, QStringLiteral("cmdPredchozi"), QStringLiteral("<"), QStringLiteral("Předchozí strana"));
+  m_previous =
+      toolButton(this, QStringLiteral("cmdPredchozi"), QStringLiteral("<"), QStringLiteral("Předchozí strana"));
   m_pageLabel = new QLabel(this);
   m_pageLabel->setObjectName(QStringLiteral("lblStrana"));
   m_pageLabel->setMinimumWidth(110);
@@ -57,7 +58,8 @@ ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent), m_printer(QPrinte
   m_zoomBox->addItem(QStringLiteral("Šířka strany"), -1);
   for (int z : {50, 75, 100, 150, 200}) m_zoomBox->addItem(QStringLiteral("%1 %").arg(z), z);
   m_zoomBox->setCurrentIndex(m_zoomBox->findData(100));
-  m_print = toolButton(this, QStringLiteral("cmdTisk"), QStringLiteral("Tisk..."), QStringLiteral("Vytisknout sestavu"));
+  m_print =
+      toolButton(this, QStringLiteral("cmdTisk"), QStringLiteral("Tisk..."), QStringLiteral("Vytisknout sestavu"));
   m_pdf = toolButton(this, QStringLiteral("cmdPdf"), QStringLiteral("Uložit jako PDF..."),
                      QStringLiteral("Uložit sestavu do souboru PDF"));
   bar->addWidget(m_print);
@@ -174,7 +176,8 @@ void ReportViewer::render() {
 
 void ReportViewer::updateControls() {
   const int n = pageCount();
-  m_pageLabel->setText(n == 0 ? QStringLiteral("Strana 0 z 0") : QStringLiteral("Strana %1 z %2").arg(m_page + 1).arg(n));
+  m_pageLabel->setText(n == 0 ? QStringLiteral("Strana 0 z 0")
+                              : QStringLiteral("Strana %1 z %2").arg(m_page + 1).arg(n));
   m_first->setEnabled(m_page > 0);
   m_previous->setEnabled(m_page > 0);
   m_next->setEnabled(m_page + 1 < n);

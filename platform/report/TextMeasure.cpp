@@ -26,7 +26,12 @@ QFont qtFont(const FontSpec& spec) {
 }
 
 QString fontKey(const FontSpec& f) {
-  return QStringLiteral("%1|%2|%3%4%5").arg(f.family).arg(f.points).arg(int(f.bold)).arg(int(f.italic)).arg(int(f.underline));
+  return QStringLiteral("%1|%2|%3%4%5")
+      .arg(f.family)
+      .arg(f.points)
+      .arg(int(f.bold))
+      .arg(int(f.italic))
+      .arg(int(f.underline));
 }
 
 FontMeasurer::FontMeasurer() = default;

@@ -7,7 +7,7 @@ namespace vb {
 
 class Clock {
  public:
-  static QDateTime now();       // local time, whole seconds
+  static QDateTime now();  // local time, whole seconds
   static QDate today();
   static void setFixed(const QDateTime& dt);  // tests: time stands still
   static void reset();                        // back to the system clock

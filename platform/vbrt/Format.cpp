@@ -46,7 +46,16 @@ QStringList splitSections(const QString& f) {
 
 bool isDateCode(QChar c) {
   switch (c.toLower().unicode()) {
-    case 'd': case 'm': case 'y': case 'h': case 'n': case 's': case 'w': case 'q': case 'c': case 't':
+    case 'd':
+    case 'm':
+    case 'y':
+    case 'h':
+    case 'n':
+    case 's':
+    case 'w':
+    case 'q':
+    case 'c':
+    case 't':
       return true;
     default:
       return false;
@@ -210,9 +219,12 @@ QString formatNumberSection(double x, const QString& section, bool negative) {
     const NumToken& t = tokens[i];
     if (t.kind == NumToken::Percent) ++percents;
     if (t.kind == NumToken::Digit) {
-      if (i < intEnd) ++intPlaces;
-      else if (i < fracEnd) ++fracPlaces;
-      else if (t.text == QLatin1String("0")) ++expZeros;
+      if (i < intEnd)
+        ++intPlaces;
+      else if (i < fracEnd)
+        ++fracPlaces;
+      else if (t.text == QLatin1String("0"))
+        ++expZeros;
     }
     if (t.kind == NumToken::Comma && i < intEnd) {
       bool before = false, after = false;
@@ -220,8 +232,10 @@ QString formatNumberSection(double x, const QString& section, bool negative) {
         if (tokens[j].kind != NumToken::Digit) continue;
         (j < i ? before : after) = true;
       }
-      if (after) grouping = true;
-      else if (before) ++scale;
+      if (after)
+        grouping = true;
+      else if (before)
+        ++scale;
     }
   }
 
@@ -247,7 +261,8 @@ QString formatNumberSection(double x, const QString& section, bool negative) {
     decimalDigits(x, fracPlaces, intDigits, fracDigits);
   }
 
-  const bool isZero = intDigits.isEmpty() && std::all_of(fracDigits.cbegin(), fracDigits.cend(), [](QChar c) { return c == QLatin1Char('0'); });
+  const bool isZero = intDigits.isEmpty() && std::all_of(fracDigits.cbegin(), fracDigits.cend(),
+                                                         [](QChar c) { return c == QLatin1Char('0'); });
   QString out;
   if (negative && !isZero) out += QLatin1Char('-');
 
@@ -266,8 +281,10 @@ QString formatNumberSection(double x, const QString& section, bool negative) {
     int idx = fracPlaces - 1;
     for (int i = fracEnd - 1; i > intEnd && idx >= 0; --i) {
       if (tokens[i].kind != NumToken::Digit) continue;
-      if (tokens[i].text == QLatin1String("#") && fracDigits[idx] == QLatin1Char('0')) fracShown[idx--] = false;
-      else break;
+      if (tokens[i].text == QLatin1String("#") && fracDigits[idx] == QLatin1Char('0'))
+        fracShown[idx--] = false;
+      else
+        break;
     }
   }
 
@@ -281,14 +298,23 @@ QString formatNumberSection(double x, const QString& section, bool negative) {
     const NumToken& t = tokens[i];
     if (i == intEnd && intPlaces == 0) emitAllInt();  // ".00" still writes the integer digits
     switch (t.kind) {
-      case NumToken::Literal: out += t.text; break;
-      case NumToken::Comma: break;
-      case NumToken::Percent: out += QLatin1Char('%'); break;
-      case NumToken::Point: out += p.decimalSeparator; break;
+      case NumToken::Literal:
+        out += t.text;
+        break;
+      case NumToken::Comma:
+        break;
+      case NumToken::Percent:
+        out += QLatin1Char('%');
+        break;
+      case NumToken::Point:
+        out += p.decimalSeparator;
+        break;
       case NumToken::Exponent:
         out += t.text;
-        if (exp10 < 0) out += QLatin1Char('-');
-        else if (t.plus) out += QLatin1Char('+');
+        if (exp10 < 0)
+          out += QLatin1Char('-');
+        else if (t.plus)
+          out += QLatin1Char('+');
         break;
       case NumToken::Digit:
         if (i < intEnd) {
@@ -296,8 +322,10 @@ QString formatNumberSection(double x, const QString& section, bool negative) {
           if (place == 0 && intLen > intPlaces) {
             for (int k = 0; k < intLen - intPlaces; ++k) emitDigit(intDigits[k], intLen - 1 - k);
           }
-          if (power < intLen) emitDigit(intDigits[intLen - 1 - power], power);
-          else if (t.text == QLatin1String("0")) emitDigit(QLatin1Char('0'), power);
+          if (power < intLen)
+            emitDigit(intDigits[intLen - 1 - power], power);
+          else if (t.text == QLatin1String("0"))
+            emitDigit(QLatin1Char('0'), power);
           ++place;
         } else if (i < fracEnd) {
           if (fracShown[fracIdx]) out += fracDigits[fracIdx];
@@ -326,8 +354,8 @@ QString formatNumber(double d, const QStringList& sections) {
 
 // ---- dates ------------------------------------------------------------------
 
-const char* const kMonths[] = {"leden", "únor", "březen", "duben", "květen", "červen",
-                               "červenec", "srpen", "září", "říjen", "listopad", "prosinec"};
+const char* const kMonths[] = {"leden",    "únor",  "březen", "duben", "květen",   "červen",
+                               "červenec", "srpen", "září",   "říjen", "listopad", "prosinec"};
 const char* const kMonthsShort[] = {"led", "úno", "bře", "dub", "kvě", "čvn", "čvc", "srp", "zář", "říj", "lis", "pro"};
 const char* const kDays[] = {"neděle", "pondělí", "úterý", "středa", "čtvrtek", "pátek", "sobota"};
 const char* const kDaysShort[] = {"ne", "po", "út", "st", "čt", "pá", "so"};
@@ -335,7 +363,22 @@ const char kLongDate[] = "d. mmmm yyyy";
 const char kLongTime[] = "h:nn:ss";
 
 struct DateToken {
-  enum Kind { Literal, Day, Month, Minute, Year, Hour, Second, Week, Quarter, AmPm, DateSep, TimeSep, General, LongTime } kind;
+  enum Kind {
+    Literal,
+    Day,
+    Month,
+    Minute,
+    Year,
+    Hour,
+    Second,
+    Week,
+    Quarter,
+    AmPm,
+    DateSep,
+    TimeSep,
+    General,
+    LongTime
+  } kind;
   int count = 0;
   QString text;  // literal text; the AM/PM form as written
 };
@@ -379,15 +422,33 @@ QVector<DateToken> tokenizeDate(const QString& f) {
       const int n = run(l);
       DateToken::Kind k = DateToken::Literal;
       switch (l.unicode()) {
-        case 'd': k = DateToken::Day; break;
-        case 'm': k = DateToken::Month; break;
-        case 'y': k = DateToken::Year; break;
-        case 'h': k = DateToken::Hour; break;
-        case 'n': k = DateToken::Minute; break;
-        case 's': k = DateToken::Second; break;
-        case 'w': k = DateToken::Week; break;
-        case 'q': k = DateToken::Quarter; break;
-        case 'c': k = DateToken::General; break;
+        case 'd':
+          k = DateToken::Day;
+          break;
+        case 'm':
+          k = DateToken::Month;
+          break;
+        case 'y':
+          k = DateToken::Year;
+          break;
+        case 'h':
+          k = DateToken::Hour;
+          break;
+        case 'n':
+          k = DateToken::Minute;
+          break;
+        case 's':
+          k = DateToken::Second;
+          break;
+        case 'w':
+          k = DateToken::Week;
+          break;
+        case 'q':
+          k = DateToken::Quarter;
+          break;
+        case 'c':
+          k = DateToken::General;
+          break;
       }
       t.append({k, n, {}});
       i += n;
@@ -429,25 +490,45 @@ QString formatDateTokens(double serial, const QVector<DateToken>& tokens) {
   QString out;
   for (const DateToken& t : tokens) {
     switch (t.kind) {
-      case DateToken::Literal: out += t.text; break;
-      case DateToken::DateSep: out += p.dateSeparator; break;
-      case DateToken::TimeSep: out += p.timeSeparator; break;
+      case DateToken::Literal:
+        out += t.text;
+        break;
+      case DateToken::DateSep:
+        out += p.dateSeparator;
+        break;
+      case DateToken::TimeSep:
+        out += p.timeSeparator;
+        break;
       case DateToken::Day:
-        if (t.count == 1) out += QString::number(d.day());
-        else if (t.count == 2) out += two(d.day());
-        else if (t.count == 3) out += QString::fromUtf8(kDaysShort[weekday]);
-        else if (t.count == 4) out += QString::fromUtf8(kDays[weekday]);
-        else if (t.count == 5) out += formatDatePattern(std::floor(serial), p.shortDatePattern);
-        else out += formatDatePattern(std::floor(serial), QString::fromLatin1(kLongDate));
+        if (t.count == 1)
+          out += QString::number(d.day());
+        else if (t.count == 2)
+          out += two(d.day());
+        else if (t.count == 3)
+          out += QString::fromUtf8(kDaysShort[weekday]);
+        else if (t.count == 4)
+          out += QString::fromUtf8(kDays[weekday]);
+        else if (t.count == 5)
+          out += formatDatePattern(std::floor(serial), p.shortDatePattern);
+        else
+          out += formatDatePattern(std::floor(serial), QString::fromLatin1(kLongDate));
         break;
       case DateToken::Month:
-        if (t.count == 1) out += QString::number(d.month());
-        else if (t.count == 2) out += two(d.month());
-        else if (t.count == 3) out += QString::fromUtf8(kMonthsShort[d.month() - 1]);
-        else out += QString::fromUtf8(kMonths[d.month() - 1]);
+        if (t.count == 1)
+          out += QString::number(d.month());
+        else if (t.count == 2)
+          out += two(d.month());
+        else if (t.count == 3)
+          out += QString::fromUtf8(kMonthsShort[d.month() - 1]);
+        else
+          out += QString::fromUtf8(kMonths[d.month() - 1]);
         break;
-      case DateToken::Minute: out += t.count >= 2 ? two(tm.minute()) : QString::number(tm.minute()); break;
-      case DateToken::Second: out += t.count >= 2 ? two(tm.second()) : QString::number(tm.second()); break;
+      case DateToken::Minute:
+        out += t.count >= 2 ? two(tm.minute()) : QString::number(tm.minute());
+        break;
+      case DateToken::Second:
+        out += t.count >= 2 ? two(tm.second()) : QString::number(tm.second());
+        break;
       case DateToken::Hour: {
         int h = tm.hour();
         if (twelve) h = h % 12 == 0 ? 12 : h % 12;
@@ -455,18 +536,26 @@ QString formatDateTokens(double serial, const QVector<DateToken>& tokens) {
         break;
       }
       case DateToken::Year:
-        if (t.count == 1) out += QString::number(d.dayOfYear());
-        else if (t.count == 2) out += two(d.year() % 100);
-        else out += QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+        if (t.count == 1)
+          out += QString::number(d.dayOfYear());
+        else if (t.count == 2)
+          out += two(d.year() % 100);
+        else
+          out += QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
         break;
       case DateToken::Week:
-        if (t.count == 1) out += QString::number(weekday + 1);
-        else out += QString::number((d.dayOfYear() - 1 + QDate(d.year(), 1, 1).dayOfWeek() % 7) / 7 + 1);
+        if (t.count == 1)
+          out += QString::number(weekday + 1);
+        else
+          out += QString::number((d.dayOfYear() - 1 + QDate(d.year(), 1, 1).dayOfWeek() % 7) / 7 + 1);
         break;
-      case DateToken::Quarter: out += QString::number((d.month() - 1) / 3 + 1); break;
+      case DateToken::Quarter:
+        out += QString::number((d.month() - 1) / 3 + 1);
+        break;
       case DateToken::AmPm: {
         const bool pm = tm.hour() >= 12;
-        if (t.count == 4) out += pm ? QStringLiteral("odp.") : QStringLiteral("dop.");
+        if (t.count == 4)
+          out += pm ? QStringLiteral("odp.") : QStringLiteral("dop.");
         else if (t.count == 3) {
           const QChar c = pm ? QLatin1Char('P') : QLatin1Char('A');
           out += t.text[0].isUpper() ? c : c.toLower();
@@ -476,8 +565,12 @@ QString formatDateTokens(double serial, const QVector<DateToken>& tokens) {
         }
         break;
       }
-      case DateToken::General: out += CStr(Variant::Date(serial)); break;
-      case DateToken::LongTime: out += formatDatePattern(serial, QString::fromLatin1(kLongTime)); break;
+      case DateToken::General:
+        out += CStr(Variant::Date(serial));
+        break;
+      case DateToken::LongTime:
+        out += formatDatePattern(serial, QString::fromLatin1(kLongTime));
+        break;
     }
   }
   return out;
@@ -486,7 +579,11 @@ QString formatDateTokens(double serial, const QVector<DateToken>& tokens) {
 // ---- text -------------------------------------------------------------------
 
 QString formatText(const QString& value, const QString& section) {
-  struct Tok { bool place; QChar ch; QString text; };
+  struct Tok {
+    bool place;
+    QChar ch;
+    QString text;
+  };
   QVector<Tok> toks;
   bool lower = false, upper = false, fromLeft = false;
   int places = 0;
@@ -530,8 +627,10 @@ QString formatText(const QString& value, const QString& section) {
     // (filled from the right) or the last one (filled from the left).
     int idx = fromLeft ? place : len - places + place;
     if (!fromLeft && place == 0 && len > places) out += s.left(len - places);
-    if (idx >= 0 && idx < len) out += s[idx];
-    else if (t.ch == QLatin1Char('@')) out += QLatin1Char(' ');
+    if (idx >= 0 && idx < len)
+      out += s[idx];
+    else if (t.ch == QLatin1Char('@'))
+      out += QLatin1Char(' ');
     if (fromLeft && place == places - 1 && len > places) out += s.mid(places);
     ++place;
   }
@@ -551,20 +650,26 @@ bool namedFormat(const Variant& v, const QString& name, QString& out) {
   const QString n = name.trimmed().toLower();
   auto number = [&](const QString& pattern) {
     double d = 0;
-    if (!numberOf(v, d)) out = generalText(v);
-    else out = formatNumber(d, splitSections(pattern));
+    if (!numberOf(v, d))
+      out = generalText(v);
+    else
+      out = formatNumber(d, splitSections(pattern));
     return true;
   };
   auto date = [&](const QString& pattern) {
     double s = 0;
-    if (!serialOf(v, s)) out = generalText(v);
-    else out = formatDatePattern(s, pattern);
+    if (!serialOf(v, s))
+      out = generalText(v);
+    else
+      out = formatDatePattern(s, pattern);
     return true;
   };
   auto choice = [&](const QString& yes, const QString& no) {
     double d = 0;
-    if (!numberOf(v, d)) out = generalText(v);
-    else out = d != 0 ? yes : no;
+    if (!numberOf(v, d))
+      out = generalText(v);
+    else
+      out = d != 0 ? yes : no;
     return true;
   };
   if (n == QLatin1String("general number")) {
@@ -609,7 +714,8 @@ QString Format(const Variant& value, const QString& format) {
   switch (classify(format)) {
     case FormatKind::Text: {
       if (value.isNull() || (value.isString() && value.stringRef().isEmpty()) || value.isEmpty())
-        return sections.size() >= 2 ? formatText(QString(), sections[1]) : (value.isNull() ? QString() : formatText(QString(), sections[0]));
+        return sections.size() >= 2 ? formatText(QString(), sections[1])
+                                    : (value.isNull() ? QString() : formatText(QString(), sections[0]));
       return formatText(CStr(value), sections[0]);
     }
     case FormatKind::Date: {

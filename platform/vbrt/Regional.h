@@ -2,8 +2,8 @@
 // The regional profile the runtime formats and parses with. It is fixed and explicit
 // (Czech by default): nothing reads the process locale. Tests may replace it.
 
-#include <QString>
 #include <QChar>
+#include <QString>
 
 namespace vb {
 

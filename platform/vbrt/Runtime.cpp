@@ -19,7 +19,8 @@ double RoundHalfEven(double d) {
 // ---- Val ----------------------------------------------------------------
 
 static bool isRadixPrefixed(const QString& s) {
-  return s.startsWith(QLatin1String("&H"), Qt::CaseInsensitive) || s.startsWith(QLatin1String("&O"), Qt::CaseInsensitive);
+  return s.startsWith(QLatin1String("&H"), Qt::CaseInsensitive) ||
+         s.startsWith(QLatin1String("&O"), Qt::CaseInsensitive);
 }
 
 // The value of "&H..." / "&O..." read as far as its digits go; `used` is the count of
@@ -58,9 +59,14 @@ double Val(const QString& text) {
   bool digits = false, point = false;
   for (; i < s.size(); ++i) {
     const QChar c = s[i];
-    if (c.isDigit() && c.unicode() < 128) { num += c; digits = true; }
-    else if (c == QLatin1Char('.') && !point) { num += c; point = true; }
-    else break;
+    if (c.isDigit() && c.unicode() < 128) {
+      num += c;
+      digits = true;
+    } else if (c == QLatin1Char('.') && !point) {
+      num += c;
+      point = true;
+    } else
+      break;
   }
   if (!digits) return 0;
   if (i < s.size() && (s[i].toUpper() == QLatin1Char('E') || s[i].toUpper() == QLatin1Char('D'))) {
@@ -68,7 +74,10 @@ double Val(const QString& text) {
     int j = i + 1;
     if (j < s.size() && (s[j] == QLatin1Char('-') || s[j] == QLatin1Char('+'))) exp += s[j++];
     bool expDigits = false;
-    for (; j < s.size() && s[j].isDigit() && s[j].unicode() < 128; ++j) { exp += s[j]; expDigits = true; }
+    for (; j < s.size() && s[j].isDigit() && s[j].unicode() < 128; ++j) {
+      exp += s[j];
+      expDigits = true;
+    }
     if (expDigits) num += exp;
   }
   bool ok = false;
@@ -98,8 +107,10 @@ static QString numberTextDigits(double d, int precision) {
 
 QString NumberText(double d) {
   QString t = numberTextDigits(d, 15);
-  if (t.startsWith(QLatin1String("0."))) t.remove(0, 1);
-  else if (t.startsWith(QLatin1String("-0."))) t.remove(1, 1);
+  if (t.startsWith(QLatin1String("0.")))
+    t.remove(0, 1);
+  else if (t.startsWith(QLatin1String("-0.")))
+    t.remove(1, 1);
   return t;
 }
 
@@ -118,14 +129,18 @@ QString NumberText(const Variant& v) {
   if (!v.isNumber() && !v.isBoolean() && !v.isEmpty()) raise(errTypeMismatch);
   if (v.varType() == vbCurrency) {
     QString t = currencyDigits(v.currencyScaled(), QLatin1Char('.'));
-    if (t.startsWith(QLatin1String("0."))) t.remove(0, 1);
-    else if (t.startsWith(QLatin1String("-0."))) t.remove(1, 1);
+    if (t.startsWith(QLatin1String("0.")))
+      t.remove(0, 1);
+    else if (t.startsWith(QLatin1String("-0.")))
+      t.remove(1, 1);
     return t;
   }
   if (v.varType() == vbSingle) {
     QString t = numberTextDigits(v.rawDouble(), 7);
-    if (t.startsWith(QLatin1String("0."))) t.remove(0, 1);
-    else if (t.startsWith(QLatin1String("-0."))) t.remove(1, 1);
+    if (t.startsWith(QLatin1String("0.")))
+      t.remove(0, 1);
+    else if (t.startsWith(QLatin1String("-0.")))
+      t.remove(1, 1);
     return t;
   }
   return NumberText(v.isEmpty() ? 0.0 : v.rawDouble());
@@ -151,10 +166,15 @@ static QString shortDateText(const QDate& d) {
     const QChar c = p[i].toLower();
     int n = 1;
     while (i + n < p.size() && p[i + n].toLower() == c) ++n;
-    if (c == QLatin1Char('d')) out += n >= 2 ? QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0')) : QString::number(d.day());
-    else if (c == QLatin1Char('m')) out += n >= 2 ? QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0')) : QString::number(d.month());
-    else if (c == QLatin1Char('y')) out += n >= 3 ? QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')) : QStringLiteral("%1").arg(d.year() % 100, 2, 10, QLatin1Char('0'));
-    else out += QString(n, p[i]);
+    if (c == QLatin1Char('d'))
+      out += n >= 2 ? QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0')) : QString::number(d.day());
+    else if (c == QLatin1Char('m'))
+      out += n >= 2 ? QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0')) : QString::number(d.month());
+    else if (c == QLatin1Char('y'))
+      out += n >= 3 ? QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'))
+                    : QStringLiteral("%1").arg(d.year() % 100, 2, 10, QLatin1Char('0'));
+    else
+      out += QString(n, p[i]);
     i += n;
   }
   return out;
@@ -163,11 +183,16 @@ static QString shortDateText(const QDate& d) {
 QString CStr(const Variant& v) {
   if (v.isArray()) raise(errTypeMismatch);
   switch (v.varType()) {
-    case vbEmpty: return QString();
-    case vbNull: raise(errInvalidUseOfNull);
-    case vbString: return v.stringRef();
-    case vbBoolean: return v.rawDouble() != 0 ? RegionalProfile::current().trueText : RegionalProfile::current().falseText;
-    case vbSingle: return localeNumberText(v.rawDouble(), 7);
+    case vbEmpty:
+      return QString();
+    case vbNull:
+      raise(errInvalidUseOfNull);
+    case vbString:
+      return v.stringRef();
+    case vbBoolean:
+      return v.rawDouble() != 0 ? RegionalProfile::current().trueText : RegionalProfile::current().falseText;
+    case vbSingle:
+      return localeNumberText(v.rawDouble(), 7);
     case vbCurrency: {
       QString t = currencyDigits(v.currencyScaled(), RegionalProfile::current().decimalSeparator);
       return t;
@@ -180,8 +205,10 @@ QString CStr(const Variant& v) {
       if (std::trunc(s) == 0 && hasTime) return timeText(t);
       return hasTime ? shortDateText(d) + QLatin1Char(' ') + timeText(t) : shortDateText(d);
     }
-    case vbObject: raise(errTypeMismatch);
-    default: return localeNumberText(v.rawDouble(), 15);
+    case vbObject:
+      raise(errTypeMismatch);
+    default:
+      return localeNumberText(v.rawDouble(), 15);
   }
 }
 
@@ -208,23 +235,40 @@ bool ParseLocaleNumber(const QString& text, double& out) {
     return true;
   }
   bool negative = false;
-  if (s.startsWith(QLatin1Char('(')) && s.endsWith(QLatin1Char(')'))) { negative = true; s = s.mid(1, s.size() - 2).trimmed(); }
-  if (!p.currencySymbol.isEmpty() && s.endsWith(p.currencySymbol)) s = s.left(s.size() - p.currencySymbol.size()).trimmed();
-  if (s.startsWith(QLatin1Char('-')) || s.startsWith(QLatin1Char('+'))) { negative ^= s[0] == QLatin1Char('-'); s = s.mid(1).trimmed(); }
-  else if (s.endsWith(QLatin1Char('-'))) { negative = !negative; s.chop(1); s = s.trimmed(); }
+  if (s.startsWith(QLatin1Char('(')) && s.endsWith(QLatin1Char(')'))) {
+    negative = true;
+    s = s.mid(1, s.size() - 2).trimmed();
+  }
+  if (!p.currencySymbol.isEmpty() && s.endsWith(p.currencySymbol))
+    s = s.left(s.size() - p.currencySymbol.size()).trimmed();
+  if (s.startsWith(QLatin1Char('-')) || s.startsWith(QLatin1Char('+'))) {
+    negative ^= s[0] == QLatin1Char('-');
+    s = s.mid(1).trimmed();
+  } else if (s.endsWith(QLatin1Char('-'))) {
+    negative = !negative;
+    s.chop(1);
+    s = s.trimmed();
+  }
   QString plain;
   bool digits = false, point = false, exp = false;
   for (int i = 0; i < s.size(); ++i) {
     const QChar c = s[i];
-    if (c.isDigit() && c.unicode() < 128) { plain += c; digits = true; }
-    else if (c == p.decimalSeparator && !point && !exp) { plain += QLatin1Char('.'); point = true; }
-    else if ((c == p.thousandSeparator || c == QLatin1Char(' ') || c == QChar(0x00A0)) && !point && !exp && digits) continue;
-    else if ((c == QLatin1Char('E') || c == QLatin1Char('e') || c == QLatin1Char('D') || c == QLatin1Char('d')) && digits && !exp) {
+    if (c.isDigit() && c.unicode() < 128) {
+      plain += c;
+      digits = true;
+    } else if (c == p.decimalSeparator && !point && !exp) {
+      plain += QLatin1Char('.');
+      point = true;
+    } else if ((c == p.thousandSeparator || c == QLatin1Char(' ') || c == QChar(0x00A0)) && !point && !exp && digits)
+      continue;
+    else if ((c == QLatin1Char('E') || c == QLatin1Char('e') || c == QLatin1Char('D') || c == QLatin1Char('d')) &&
+             digits && !exp) {
       plain += QLatin1Char('e');
       exp = true;
       if (i + 1 < s.size() && (s[i + 1] == QLatin1Char('-') || s[i + 1] == QLatin1Char('+'))) plain += s[++i];
       if (i + 1 >= s.size()) return false;
-    } else return false;
+    } else
+      return false;
   }
   if (!digits) return false;
   bool ok = false;
@@ -237,22 +281,33 @@ bool ParseLocaleNumber(const QString& text, double& out) {
 bool ParseLocaleDate(const QString& text, double& serialOut) {
   const QString s = text.trimmed();
   if (s.isEmpty()) return false;
-  static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
-  static const QRegularExpression local(QStringLiteral("^(\\d{1,2})[./-](\\d{1,2})(?:[./-](\\d{1,4}))?\\.?(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
+  static const QRegularExpression iso(
+      QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
+  static const QRegularExpression local(QStringLiteral(
+      "^(\\d{1,2})[./-](\\d{1,2})(?:[./-](\\d{1,4}))?\\.?(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
   static const QRegularExpression timeOnly(QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?$"));
   int y = 0, m = 0, d = 0, hh = 0, mi = 0, ss = 0;
   bool hasDate = true;
   if (auto mt = iso.match(s); mt.hasMatch()) {
-    y = mt.captured(1).toInt(); m = mt.captured(2).toInt(); d = mt.captured(3).toInt();
-    hh = mt.captured(4).toInt(); mi = mt.captured(5).toInt(); ss = mt.captured(6).toInt();
+    y = mt.captured(1).toInt();
+    m = mt.captured(2).toInt();
+    d = mt.captured(3).toInt();
+    hh = mt.captured(4).toInt();
+    mi = mt.captured(5).toInt();
+    ss = mt.captured(6).toInt();
   } else if (auto ml = local.match(s); ml.hasMatch()) {
-    d = ml.captured(1).toInt(); m = ml.captured(2).toInt();
+    d = ml.captured(1).toInt();
+    m = ml.captured(2).toInt();
     y = ml.captured(3).isEmpty() ? Clock::today().year() : expandYear(ml.captured(3).toInt());
     if (ml.captured(3).size() == 3) return false;
-    hh = ml.captured(4).toInt(); mi = ml.captured(5).toInt(); ss = ml.captured(6).toInt();
+    hh = ml.captured(4).toInt();
+    mi = ml.captured(5).toInt();
+    ss = ml.captured(6).toInt();
   } else if (auto mtm = timeOnly.match(s); mtm.hasMatch()) {
     hasDate = false;
-    hh = mtm.captured(1).toInt(); mi = mtm.captured(2).toInt(); ss = mtm.captured(3).toInt();
+    hh = mtm.captured(1).toInt();
+    mi = mtm.captured(2).toInt();
+    ss = mtm.captured(3).toInt();
   } else {
     return false;
   }
@@ -273,8 +328,10 @@ bool ParseLocaleDate(const QString& text, double& serialOut) {
 double CDbl(const Variant& v) {
   if (v.isArray()) raise(errTypeMismatch);
   switch (v.varType()) {
-    case vbEmpty: return 0;
-    case vbNull: raise(errInvalidUseOfNull);
+    case vbEmpty:
+      return 0;
+    case vbNull:
+      raise(errInvalidUseOfNull);
     case vbString: {
       double d = 0;
       if (ParseLocaleNumber(v.stringRef(), d)) return d;
@@ -282,8 +339,10 @@ double CDbl(const Variant& v) {
       if (v.stringRef().trimmed().compare(RegionalProfile::current().falseText, Qt::CaseInsensitive) == 0) return 0;
       raise(errTypeMismatch);
     }
-    case vbObject: raise(errTypeMismatch);
-    default: return v.rawDouble();
+    case vbObject:
+      raise(errTypeMismatch);
+    default:
+      return v.rawDouble();
   }
 }
 
@@ -299,8 +358,12 @@ int32_t CLng(const Variant& v) { return static_cast<int32_t>(roundedInRange(v, -
 bool CBool(const Variant& v) {
   if (v.isString()) {
     const QString t = v.stringRef().trimmed();
-    if (t.compare(RegionalProfile::current().trueText, Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
-    if (t.compare(RegionalProfile::current().falseText, Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
+    if (t.compare(RegionalProfile::current().trueText, Qt::CaseInsensitive) == 0 ||
+        t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+      return true;
+    if (t.compare(RegionalProfile::current().falseText, Qt::CaseInsensitive) == 0 ||
+        t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+      return false;
   }
   return CDbl(v) != 0;
 }
@@ -313,9 +376,12 @@ static Variant dateInRange(double serial) {
 Variant CDate(const Variant& v) {
   if (v.isArray()) raise(errTypeMismatch);
   switch (v.varType()) {
-    case vbDate: return dateInRange(v.rawDouble());
-    case vbNull: raise(errInvalidUseOfNull);
-    case vbEmpty: return Variant::Date(0);
+    case vbDate:
+      return dateInRange(v.rawDouble());
+    case vbNull:
+      raise(errInvalidUseOfNull);
+    case vbEmpty:
+      return Variant::Date(0);
     case vbString: {
       double serial = 0;
       if (ParseLocaleDate(v.stringRef(), serial)) return Variant::Date(serial);
@@ -323,8 +389,10 @@ Variant CDate(const Variant& v) {
       if (ParseLocaleNumber(v.stringRef(), d)) return dateInRange(d);
       raise(errTypeMismatch);
     }
-    case vbObject: raise(errTypeMismatch);
-    default: return dateInRange(v.rawDouble());
+    case vbObject:
+      raise(errTypeMismatch);
+    default:
+      return dateInRange(v.rawDouble());
   }
 }
 
@@ -333,7 +401,10 @@ Variant DateSerial(int year, int month, int day) {
   // Month carry first, then the day counts from the first of that month.
   int y = year + (month - 1) / 12;
   int m = (month - 1) % 12;
-  if (m < 0) { m += 12; --y; }
+  if (m < 0) {
+    m += 12;
+    --y;
+  }
   const QDate first(y, m + 1, 1);
   if (!first.isValid() || y < 100 || y > 9999) raise(errInvalidProcedureCall, QStringLiteral("DateSerial"));
   const QDate d = first.addDays(day - 1);
@@ -349,13 +420,18 @@ Variant TimeSerial(int hour, int minute, int second) {
 bool IsNumeric(const Variant& v) {
   if (v.isArray()) return false;
   switch (v.varType()) {
-    case vbEmpty: return true;
-    case vbNull: case vbObject: case vbDate: return false;
+    case vbEmpty:
+      return true;
+    case vbNull:
+    case vbObject:
+    case vbDate:
+      return false;
     case vbString: {
       double d = 0;
       return ParseLocaleNumber(v.stringRef(), d);
     }
-    default: return true;
+    default:
+      return true;
   }
 }
 

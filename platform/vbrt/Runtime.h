@@ -1,9 +1,9 @@
 #pragma once
 // The runtime's value functions, with its exact rules, under the regional profile.
 
-#include "platform/vbrt/Variant.h"
-#include "platform/vbrt/RuntimeError.h"
 #include "platform/vbrt/Regional.h"
+#include "platform/vbrt/RuntimeError.h"
+#include "platform/vbrt/Variant.h"
 
 #include <optional>
 
@@ -65,7 +65,7 @@ QString Left(const QString& s, int n);
 QString Right(const QString& s, int n);
 QString Mid(const QString& s, int start, int length = -1);
 int InStr(int start, const QString& s, const QString& find);
-QString Trim(const QString& s);   // blanks only (space), like the runtime
+QString Trim(const QString& s);  // blanks only (space), like the runtime
 QString LTrim(const QString& s);
 QString RTrim(const QString& s);
 QString Space(int n);

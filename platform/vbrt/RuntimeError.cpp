@@ -4,15 +4,24 @@ namespace vb {
 
 static QString standardDescription(long number) {
   switch (number) {
-    case errInvalidProcedureCall: return QStringLiteral("Invalid procedure call or argument");
-    case errOverflow: return QStringLiteral("Overflow");
-    case errOutOfMemory: return QStringLiteral("Out of memory");
-    case errSubscriptOutOfRange: return QStringLiteral("Subscript out of range");
-    case errDivisionByZero: return QStringLiteral("Division by zero");
-    case errTypeMismatch: return QStringLiteral("Type mismatch");
-    case errInvalidUseOfNull: return QStringLiteral("Invalid use of Null");
-    case errObjectRequired: return QStringLiteral("Object required");
-    default: return QStringLiteral("Application-defined or object-defined error");
+    case errInvalidProcedureCall:
+      return QStringLiteral("Invalid procedure call or argument");
+    case errOverflow:
+      return QStringLiteral("Overflow");
+    case errOutOfMemory:
+      return QStringLiteral("Out of memory");
+    case errSubscriptOutOfRange:
+      return QStringLiteral("Subscript out of range");
+    case errDivisionByZero:
+      return QStringLiteral("Division by zero");
+    case errTypeMismatch:
+      return QStringLiteral("Type mismatch");
+    case errInvalidUseOfNull:
+      return QStringLiteral("Invalid use of Null");
+    case errObjectRequired:
+      return QStringLiteral("Object required");
+    default:
+      return QStringLiteral("Application-defined or object-defined error");
   }
 }
 

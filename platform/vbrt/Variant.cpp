@@ -121,7 +121,13 @@ int Variant::varType() const { return m_isArray ? (vbArray | m_type) : m_type; }
 bool Variant::isNumber() const {
   if (m_isArray) return false;
   switch (m_type) {
-    case vbInteger: case vbLong: case vbSingle: case vbDouble: case vbCurrency: case vbByte: case vbDecimal:
+    case vbInteger:
+    case vbLong:
+    case vbSingle:
+    case vbDouble:
+    case vbCurrency:
+    case vbByte:
+    case vbDecimal:
       return true;
     default:
       return false;
@@ -176,21 +182,31 @@ bool Variant::operator==(const Variant& o) const {
   if (m_type != o.m_type || m_isArray != o.m_isArray) return false;
   if (m_isArray) return m_lbound == o.m_lbound && arrayItems() == o.arrayItems();
   switch (m_type) {
-    case vbEmpty: case vbNull: return true;
-    case vbString: return m_str == o.m_str;
-    case vbCurrency: return m_cur == o.m_cur;
-    case vbObject: return m_obj == o.m_obj;
-    default: return m_num == o.m_num;
+    case vbEmpty:
+    case vbNull:
+      return true;
+    case vbString:
+      return m_str == o.m_str;
+    case vbCurrency:
+      return m_cur == o.m_cur;
+    case vbObject:
+      return m_obj == o.m_obj;
+    default:
+      return m_num == o.m_num;
   }
 }
 
 QString Variant::debugText() const {
   if (m_isArray) return QStringLiteral("Array(%1)").arg(arrayItems().size());
   switch (m_type) {
-    case vbEmpty: return QStringLiteral("Empty");
-    case vbNull: return QStringLiteral("Null");
-    case vbObject: return m_obj ? QStringLiteral("Object") : QStringLiteral("Nothing");
-    default: return QStringLiteral("%1:%2").arg(m_type).arg(CStr(*this));
+    case vbEmpty:
+      return QStringLiteral("Empty");
+    case vbNull:
+      return QStringLiteral("Null");
+    case vbObject:
+      return m_obj ? QStringLiteral("Object") : QStringLiteral("Nothing");
+    default:
+      return QStringLiteral("%1:%2").arg(m_type).arg(CStr(*this));
   }
 }
 

@@ -4,9 +4,9 @@
 // is a day count since 30 December 1899 with the time as the fraction; arrays carry
 // their lower bound and element type (VarType with the 8192 flag).
 
-#include <QString>
 #include <QDate>
 #include <QDateTime>
+#include <QString>
 #include <QVector>
 #include <cstdint>
 #include <memory>
@@ -82,8 +82,8 @@ class Variant {
 
   // Raw access (no conversion). Valid only for the matching type.
   const QString& stringRef() const;
-  double rawDouble() const;          // numeric and Date types
-  int64_t currencyScaled() const;    // Currency only
+  double rawDouble() const;        // numeric and Date types
+  int64_t currencyScaled() const;  // Currency only
   const VariantArray& arrayItems() const;
   VariantArray& arrayItems();
   int lowerBound() const { return m_lbound; }
@@ -97,12 +97,12 @@ class Variant {
   // Conversions with the runtime's rules under the regional profile. Each raises
   // RuntimeError 13 (type mismatch) when the value cannot be converted, 94 (invalid use
   // of Null) for Null, and 6 (overflow) when out of range.
-  double toDouble() const;     // CDbl
-  int16_t toInteger() const;   // CInt: half to even
-  int32_t toLong() const;      // CLng: half to even
-  bool toBool() const;         // CBool
-  QString toString() const;    // CStr; Empty gives ""
-  double toDate() const;       // CDate as serial days
+  double toDouble() const;    // CDbl
+  int16_t toInteger() const;  // CInt: half to even
+  int32_t toLong() const;     // CLng: half to even
+  bool toBool() const;        // CBool
+  QString toString() const;   // CStr; Empty gives ""
+  double toDate() const;      // CDate as serial days
   QDateTime toDateTime() const;
   int64_t toCurrencyScaled() const;  // CCur, in ten-thousandths
 

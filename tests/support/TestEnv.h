@@ -4,8 +4,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
-#include <QTemporaryDir>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 #include <utility>
 #include <vector>

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/devices/card/CardLog.h"
 #include "app/core/OutsidePrograms.h"
 #include "app/core/WarningTone.h"
+#include "app/devices/card/CardLog.h"
 #include "platform/shell/PathNoCase.h"
 #include "platform/ui/MsgBox.h"
 
@@ -24,8 +24,7 @@ QStringList PictureFiles(const QString& folder, long id) {
   QStringList out;
   const QDir dir(folder);
   for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
-    if (name.startsWith(prefix, Qt::CaseInsensitive) && name.size() > prefix.size())
-      out << dir.filePath(name);
+    if (name.startsWith(prefix, Qt::CaseInsensitive) && name.size() > prefix.size()) out << dir.filePath(name);
   return out;
 }
 
@@ -65,8 +64,7 @@ bool StorePicture(const QString& folder, long id, const QString& source, QString
   // The copy goes to a temporary name first: the stored picture stays until it is complete.
   QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".nahled-XXXXXX")));
   QFile in(source);
-  if (!temp.open() || !in.open(QIODevice::ReadOnly))
-    return fail(QStringLiteral("Obrázek nelze zkopírovat: ") + source);
+  if (!temp.open() || !in.open(QIODevice::ReadOnly)) return fail(QStringLiteral("Obrázek nelze zkopírovat: ") + source);
   while (!in.atEnd()) {
     const QByteArray chunk = in.read(1 << 16);
     if (chunk.isEmpty() && in.error() != QFileDevice::NoError) break;
@@ -77,8 +75,8 @@ bool StorePicture(const QString& folder, long id, const QString& source, QString
   temp.close();
 
   std::error_code ec;
-  std::filesystem::rename(QFile::encodeName(temp.fileName()).toStdString(),
-                          QFile::encodeName(target).toStdString(), ec);
+  std::filesystem::rename(QFile::encodeName(temp.fileName()).toStdString(), QFile::encodeName(target).toStdString(),
+                          ec);
   if (ec) return fail(QStringLiteral("Obrázek nelze uložit: ") + QString::fromLocal8Bit(ec.message().c_str()));
   temp.setAutoRemove(false);
   QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);

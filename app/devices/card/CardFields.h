@@ -26,25 +26,25 @@ enum class LoadRule {
 };
 
 struct BoxSpec {
-  const char* name;       // control name
-  int tab;                // -1 for the window-level boxes
-  const char* caption;    // caption before the box ("" none)
-  const char* column;     // Zarizeni column, nullptr for display-only boxes
-  char type;              // 'A' text, 'N' number, 'D' date
-  const char* format;     // FormatStr
-  int maxLength;          // 0 unlimited
-  int displayMode;        // tamb::DisplMode at design time
-  bool list;              // drop-down list
-  int valueCol;           // list column stored as the value
-  const char* hideCol;    // list columns not shown
-  bool listCheck;         // only listed values accepted while typing
+  const char* name;     // control name
+  int tab;              // -1 for the window-level boxes
+  const char* caption;  // caption before the box ("" none)
+  const char* column;   // Zarizeni column, nullptr for display-only boxes
+  char type;            // 'A' text, 'N' number, 'D' date
+  const char* format;   // FormatStr
+  int maxLength;        // 0 unlimited
+  int displayMode;      // tamb::DisplMode at design time
+  bool list;            // drop-down list
+  int valueCol;         // list column stored as the value
+  const char* hideCol;  // list columns not shown
+  bool listCheck;       // only listed values accepted while typing
   bool enableEmpty;
   bool nullable;
-  int alignment;          // tamb::AlignConst
-  bool clNone;            // decimals not enforced (ControlLength clNone)
-  int part;               // rights part 1..3, 0 none
+  int alignment;  // tamb::AlignConst
+  bool clNone;    // decimals not enforced (ControlLength clNone)
+  int part;       // rights part 1..3, 0 none
   int widthTwips;
-  const char* unit;       // unit caption after the box ("" none)
+  const char* unit;  // unit caption after the box ("" none)
   const char* hint;
   StoreKind store;
   LoadRule load;
@@ -60,6 +60,6 @@ QString RequirementLetters(const QString& ticked);
 
 // The tab captions.
 inline constexpr const char* kTabCaptions[4] = {" Evidenční záznam", " Plánování údržby", " Zápis o převzetí",
-                                               "Příslušenství"};
+                                                "Příslušenství"};
 
 }  // namespace izorv::card

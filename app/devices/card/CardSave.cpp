@@ -73,9 +73,9 @@ DeviceRow ReadDeviceRow(db::DbConnection& conn, long id) {
 long long NextInventoryNumber(db::DbConnection& conn) {
   // Inventory numbers are text: the greatest is taken over the numbers made of digits only,
   // by their value (with 9 and 10 stored the next is 11).
-  const auto rs = conn.OpenRecordset(
-      QStringLiteral("SELECT max(CAST(InvCis AS INTEGER)) FROM Zarizeni "
-                     "WHERE InvCis <> '' AND length(InvCis) <= 18 AND InvCis NOT GLOB '*[^0-9]*'"));
+  const auto rs =
+      conn.OpenRecordset(QStringLiteral("SELECT max(CAST(InvCis AS INTEGER)) FROM Zarizeni "
+                                        "WHERE InvCis <> '' AND length(InvCis) <= 18 AND InvCis NOT GLOB '*[^0-9]*'"));
   const vb::Variant top = rs->field(0).Value();
   if (top.isNull() || top.isEmpty()) return 0;
   return static_cast<long long>(top.toDouble()) + 1;
@@ -168,7 +168,7 @@ CardSaveResult SaveDeviceCard(db::DbConnection& conn, const QString& login, cons
       in.plans->UpdateBatch(db::adAffectAll);
     }
     const std::pair<std::shared_ptr<db::Recordset>, const char*> children[] = {{in.accessories, "Prislus"},
-                                                                                {in.participants, "Prejali"}};
+                                                                               {in.participants, "Prejali"}};
     for (const auto& [rs, table] : children) {
       if (!rs) continue;
       pointRowsAt(*rs, QStringLiteral("Id"), id);

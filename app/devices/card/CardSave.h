@@ -40,13 +40,13 @@ long long NextInventoryNumber(db::DbConnection& conn);
 int OpenOrderFlag(db::DbConnection& conn, long id);
 
 struct CardSaveInput {
-  int novyZaznam = 0;         // 0 existing device, 1 new card, 2 copy
-  long idZarizeni = 0;        // the existing device (novyZaznam 0)
-  DeviceRow loaded;           // the device row as the card loaded or last saved it
-  ColumnValues first;         // evidence, plan and location columns
-  ColumnValues second;        // handover and economic columns; written when writeSecond
+  int novyZaznam = 0;   // 0 existing device, 1 new card, 2 copy
+  long idZarizeni = 0;  // the existing device (novyZaznam 0)
+  DeviceRow loaded;     // the device row as the card loaded or last saved it
+  ColumnValues first;   // evidence, plan and location columns
+  ColumnValues second;  // handover and economic columns; written when writeSecond
   bool writeSecond = false;
-  long sekce = 0;             // section Id, 0 for none (checked against S_Sekce)
+  long sekce = 0;                               // section Id, 0 for none (checked against S_Sekce)
   std::shared_ptr<db::Recordset> plans;         // Plany rows (Id_z set by the save)
   std::shared_ptr<db::Recordset> accessories;   // Prislus rows, null while not loaded
   std::shared_ptr<db::Recordset> participants;  // Prejali rows, null while not loaded
@@ -55,18 +55,18 @@ struct CardSaveInput {
 struct CardSaveResult {
   enum Outcome {
     Saved,
-    NoSeries,      // the series IdZarizeni is missing
-    Collision,     // no free number could be had
-    Stale,         // the device row changed since the card loaded it
-    Gone,          // the device row was deleted meanwhile
-    SectionGone,   // the chosen section was deleted meanwhile
-    Failed,        // a database error (error holds its text)
+    NoSeries,     // the series IdZarizeni is missing
+    Collision,    // no free number could be had
+    Stale,        // the device row changed since the card loaded it
+    Gone,         // the device row was deleted meanwhile
+    SectionGone,  // the chosen section was deleted meanwhile
+    Failed,       // a database error (error holds its text)
   };
   Outcome outcome = Failed;
-  long id = 0;          // the device's identifier after the save
-  QString invCis;       // the inventory number given to a new device
+  long id = 0;     // the device's identifier after the save
+  QString invCis;  // the inventory number given to a new device
   QString error;
-  DeviceRow row;        // the device row as stored by the save
+  DeviceRow row;  // the device row as stored by the save
 };
 
 // Writes the card. Never raises: database errors come back as Failed (and are logged).

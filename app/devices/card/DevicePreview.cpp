@@ -109,8 +109,8 @@ void frmPriradObr::showPicture(const QString& path) {
     m_img->clear();
     return;
   }
-  m_img->setPixmap(QPixmap::fromImage(image).scaled(m_img->minimumSize(), Qt::KeepAspectRatio,
-                                                     Qt::SmoothTransformation));
+  m_img->setPixmap(
+      QPixmap::fromImage(image).scaled(m_img->minimumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 bool frmPriradObr::Prepare(long id, const QString& caption, const QString& folder) {

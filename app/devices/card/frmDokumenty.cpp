@@ -55,9 +55,12 @@ bool isEnable(int right) { return !oPristupy || oPristupy->IsEnable(right); }
 
 QString DocumentName(const QString& typ, const QString& name) {
   QString prefix;
-  if (typ == QLatin1String("P")) prefix = QStringLiteral("Prohlášení o shodě ");
-  else if (typ == QLatin1String("N")) prefix = QStringLiteral("Nežádoucí příhoda ");
-  else return name;
+  if (typ == QLatin1String("P"))
+    prefix = QStringLiteral("Prohlášení o shodě ");
+  else if (typ == QLatin1String("N"))
+    prefix = QStringLiteral("Nežádoucí příhoda ");
+  else
+    return name;
   // Choosing the type again does not add the prefix a second time.
   if (name.startsWith(prefix)) return name.left(50);
   return (prefix + name).left(50);
@@ -170,9 +173,7 @@ void frmDokumenty::release() {
   }
 }
 
-QString frmDokumenty::pictureFolder() const {
-  return DataSubFolder(cDataPath, QString::fromLatin1(kDocumentFolder));
-}
+QString frmDokumenty::pictureFolder() const { return DataSubFolder(cDataPath, QString::fromLatin1(kDocumentFolder)); }
 
 void frmDokumenty::Form_Load() {
   m_loaded = false;
@@ -354,8 +355,9 @@ void frmDokumenty::mnuPriradS_Click() {
   const long id = rowId();
   if (!PictureFiles(pictureFolder(), id).isEmpty()) {
     WarningTone();
-    if (ui::MsgBox(QStringLiteral("Přiřazením souboru dokumentu bude nahrazen existující náhled dokumentu. Pokračovat ?"),
-                   ui::vbOKCancel | ui::vbQuestion, QStringLiteral("Přiřadit dokument")) != ui::vbOK)
+    if (ui::MsgBox(
+            QStringLiteral("Přiřazením souboru dokumentu bude nahrazen existující náhled dokumentu. Pokračovat ?"),
+            ui::vbOKCancel | ui::vbQuestion, QStringLiteral("Přiřadit dokument")) != ui::vbOK)
       return;
     ClearPictures(pictureFolder(), id);
   }

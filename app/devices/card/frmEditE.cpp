@@ -64,13 +64,13 @@ constexpr int kLayoutScreenTwips = 12000;
 constexpr uint32_t kAddressBack = 0xC0C0C0u;
 
 // Menu items that a loaded card disables, and those its activation sets.
-const char* const kLoadDisabled[] = {"mnuNovy",        "mnuKopie",        "mnuUpravit",       "mnuProhlizet",
-                                     "mnuZaloha",      "mnuSesPrehledEX", "mnuLokalNovy",     "mnuLokalUpravit",
-                                     "mnuLokalKopie",  "mnuLokalProhlizet", "mnuSet",         "mnuCisServisu",
+const char* const kLoadDisabled[] = {"mnuNovy",         "mnuKopie",          "mnuUpravit",   "mnuProhlizet",
+                                     "mnuZaloha",       "mnuSesPrehledEX",   "mnuLokalNovy", "mnuLokalUpravit",
+                                     "mnuLokalKopie",   "mnuLokalProhlizet", "mnuSet",       "mnuCisServisu",
                                      "mnuPrehledRevizi"};
-const char* const kActivateDisabled[] = {"mnuNovy",   "mnuKopie",     "mnuUpravit", "mnuProhlizet",
-                                         "mnuZrusit", "mnuLokalZrusit", "mnuZrusitVse", "mnuHZmeny",
-                                         "mnuVyber",  "mnuSesPrehledEX", "mnuZaloha", "mnuCisServisu"};
+const char* const kActivateDisabled[] = {"mnuNovy",   "mnuKopie",        "mnuUpravit",   "mnuProhlizet",
+                                         "mnuZrusit", "mnuLokalZrusit",  "mnuZrusitVse", "mnuHZmeny",
+                                         "mnuVyber",  "mnuSesPrehledEX", "mnuZaloha",    "mnuCisServisu"};
 const char* const kActivateEnabled[] = {"mnuDokumenty", "mnuServis", "mnuBlok"};
 
 // The boxes whose values must be rows of their lists before a save.
@@ -331,8 +331,8 @@ void frmEditE::buildControls() {
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  for (auto [name, text] : {std::pair{"cmdUlozit", "&Uložit"}, std::pair{"cmdOk", "&Ok"},
-                            std::pair{"cmdStorno", "&Storno"}}) {
+  for (auto [name, text] :
+       {std::pair{"cmdUlozit", "&Uložit"}, std::pair{"cmdOk", "&Ok"}, std::pair{"cmdStorno", "&Storno"}}) {
     auto* b = new QPushButton(QString::fromUtf8(text), this);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
@@ -391,8 +391,11 @@ QWidget* frmEditE::buildTab0() {
   auto* v = new QVBoxLayout(tab);
 
   auto* g1 = new QGridLayout;
-  addRow(g1, 0, {{C("ftbTyp"), B("ftbTyp")}, {C("ftbSkupina"), B("ftbSkupina")}, {C("ftbKateg"), B("ftbKateg")},
-                 {C("ftbSekce"), B("ftbSekce")}},
+  addRow(g1, 0,
+         {{C("ftbTyp"), B("ftbTyp")},
+          {C("ftbSkupina"), B("ftbSkupina")},
+          {C("ftbKateg"), B("ftbKateg")},
+          {C("ftbSekce"), B("ftbSekce")}},
          tab);
   v->addLayout(g1);
 
@@ -401,8 +404,9 @@ QWidget* frmEditE::buildTab0() {
   addRow(g2, 0, {{C("ftbVC"), B("ftbVC")}}, tab);
   addRow(g2, 1, {{C("ftbPremist"), B("ftbPremist")}}, tab);
   addRow(g2, 2, {{C("ftbTrida"), pair(B("ftbTrida"), B("ftbTridaPopis"), tab)}}, tab);
-  addRow(g2, 3, {{C("ftbJmNapeti"), withUnit(B("ftbJmNapeti"), QStringLiteral("V"), tab)},
-                 {C("ftbJmVykon"), withUnit(B("ftbJmVykon"), QStringLiteral("W"), tab)}},
+  addRow(g2, 3,
+         {{C("ftbJmNapeti"), withUnit(B("ftbJmNapeti"), QStringLiteral("V"), tab)},
+          {C("ftbJmVykon"), withUnit(B("ftbJmVykon"), QStringLiteral("W"), tab)}},
          tab);
   addRow(g2, 4, {{C("ftbDnakupu"), B("ftbDnakupu")}, {C("ftbDVyrazeni"), B("ftbDVyrazeni")}}, tab);
   addRow(g2, 5, {{C("ftbDZprovozneni"), B("ftbDZprovozneni")}}, tab);
@@ -415,9 +419,10 @@ QWidget* frmEditE::buildTab0() {
   v->addLayout(middle);
 
   auto* g3 = new QGridLayout;
-  addRow(g3, 0, {{C("ftbDExspir"), B("ftbDExspir")},
-                 {C("ftbZaruka"), withUnit(B("ftbZaruka"), QStringLiteral("měs."), tab)},
-                 {C("ftbDUdrzby"), pair(B("ftbDUdrzby"), B("ftbTypUdrzby"), tab)}},
+  addRow(g3, 0,
+         {{C("ftbDExspir"), B("ftbDExspir")},
+          {C("ftbZaruka"), withUnit(B("ftbZaruka"), QStringLiteral("měs."), tab)},
+          {C("ftbDUdrzby"), pair(B("ftbDUdrzby"), B("ftbTypUdrzby"), tab)}},
          tab);
   g3->addWidget(captionLabel(QStringLiteral("Poznámka"), tab), 1, 0);
   g3->addWidget(m_texts[QStringLiteral("txtPoznamka")], 1, 1, 1, kStretchColumn);
@@ -427,8 +432,9 @@ QWidget* frmEditE::buildTab0() {
   frame1->setObjectName(QStringLiteral("Frame1"));
   auto* f1 = new QGridLayout(frame1);
   addRow(f1, 0, {{C("ftbServis"), B("ftbServis")}, {C("ftbKontakt"), B("ftbKontakt")}}, frame1);
-  addRow(f1, 1, {{QStringLiteral("Adresa"), m_texts[QStringLiteral("txtAdrSer")]},
-                 {QString(), m_texts[QStringLiteral("txtKontakt")]}},
+  addRow(f1, 1,
+         {{QStringLiteral("Adresa"), m_texts[QStringLiteral("txtAdrSer")]},
+          {QString(), m_texts[QStringLiteral("txtKontakt")]}},
          frame1);
   m_texts[QStringLiteral("txtAdrSer")]->setFixedWidth(ui::twipsToPixels(4500));
   m_texts[QStringLiteral("txtKontakt")]->setFixedWidth(ui::twipsToPixels(4500));
@@ -442,11 +448,13 @@ QWidget* frmEditE::buildTab1() {
   auto* tab = new QWidget;
   auto* v = new QVBoxLayout(tab);
   auto* g = new QGridLayout;
-  addRow(g, 0, {{QStringLiteral("Výrobce"), m_boxes[QStringLiteral("ftbVyrobce")]},
-                {QStringLiteral("Dodavatel"), m_boxes[QStringLiteral("ftbDodavatel")]}},
+  addRow(g, 0,
+         {{QStringLiteral("Výrobce"), m_boxes[QStringLiteral("ftbVyrobce")]},
+          {QStringLiteral("Dodavatel"), m_boxes[QStringLiteral("ftbDodavatel")]}},
          tab);
-  addRow(g, 1, {{QStringLiteral("Adresa"), m_texts[QStringLiteral("txtAdrVyr")]},
-                {QStringLiteral("Adresa"), m_texts[QStringLiteral("txtAdrDod")]}},
+  addRow(g, 1,
+         {{QStringLiteral("Adresa"), m_texts[QStringLiteral("txtAdrVyr")]},
+          {QStringLiteral("Adresa"), m_texts[QStringLiteral("txtAdrDod")]}},
          tab);
   m_texts[QStringLiteral("txtAdrVyr")]->setFixedWidth(ui::twipsToPixels(4500));
   m_texts[QStringLiteral("txtAdrDod")]->setFixedWidth(ui::twipsToPixels(4500));
@@ -462,18 +470,19 @@ QWidget* frmEditE::buildTab2() {
   auto C = [](const char* n) { return QString::fromUtf8(FindBox(QString::fromLatin1(n))->caption); };
   auto* v = new QVBoxLayout(tab);
   auto* g = new QGridLayout;
-  addRow(g, 0, {{C("ftbRokVyroby"), B("ftbRokVyroby")}, {C("ftbZeme"), pair(B("ftbZeme"), B("ftbZemeNazev"), tab)},
-                {C("ftbJKV"), B("ftbJKV")}},
+  addRow(g, 0,
+         {{C("ftbRokVyroby"), B("ftbRokVyroby")},
+          {C("ftbZeme"), pair(B("ftbZeme"), B("ftbZemeNazev"), tab)},
+          {C("ftbJKV"), B("ftbJKV")}},
          tab);
-  addRow(g, 1, {{C("ftbPC"), B("ftbPC")}, {C("ftbOpravky"), B("ftbOpravky")}, {C("ftbEvZapis"), B("ftbEvZapis")}},
-         tab);
-  addRow(g, 2, {{C("ftbCenaMontaz"), B("ftbCenaMontaz")}, {C("ftbDZarazeni"), B("ftbDZarazeni")},
-                {C("ftbHS"), B("ftbHS")}},
+  addRow(g, 1, {{C("ftbPC"), B("ftbPC")}, {C("ftbOpravky"), B("ftbOpravky")}, {C("ftbEvZapis"), B("ftbEvZapis")}}, tab);
+  addRow(g, 2,
+         {{C("ftbCenaMontaz"), B("ftbCenaMontaz")}, {C("ftbDZarazeni"), B("ftbDZarazeni")}, {C("ftbHS"), B("ftbHS")}},
          tab);
   addRow(g, 3, {{C("ftbCenaZv"), B("ftbCenaZv")}, {C("ftbOdpis"), B("ftbOdpis")}, {C("ftbUcDoklad"), B("ftbUcDoklad")}},
          tab);
-  addRow(g, 4, {{C("ftbCenaCelkem"), B("ftbCenaCelkem")}, {C("ftbUcet"), B("ftbUcet")},
-                {C("ftbFaktura"), B("ftbFaktura")}},
+  addRow(g, 4,
+         {{C("ftbCenaCelkem"), B("ftbCenaCelkem")}, {C("ftbUcet"), B("ftbUcet")}, {C("ftbFaktura"), B("ftbFaktura")}},
          tab);
   g->addWidget(captionLabel(QStringLiteral("Doplňkové údaje"), tab), 5, 0);
   g->addWidget(m_texts[QStringLiteral("txtDUdaje")], 5, 1, 1, kStretchColumn);
@@ -494,8 +503,10 @@ QWidget* frmEditE::buildTab2() {
   auto* f3 = new QGridLayout(frame3);
   f3->addWidget(new QLabel(QStringLiteral("Převzetí útvarem:"), frame3), 0, 0);
   auto* g3 = new QGridLayout;
-  addRow(g3, 0, {{C("ftbDPrevzeti"), B("ftbDPrevzeti")}, {C("ftbPrevzal"), B("ftbPrevzal")},
-                 {C("ftbPrevFunkce"), B("ftbPrevFunkce")}},
+  addRow(g3, 0,
+         {{C("ftbDPrevzeti"), B("ftbDPrevzeti")},
+          {C("ftbPrevzal"), B("ftbPrevzal")},
+          {C("ftbPrevFunkce"), B("ftbPrevFunkce")}},
          frame3);
   f3->addLayout(g3, 0, 1);
   v->addWidget(frame3);
@@ -709,7 +720,8 @@ void frmEditE::planEdited(int typUpdate, const QString& column) {
     const auto due = servicing::NextMaintenance(servicing::PlansOf(*m_flgPlan->Recordset()));
     m_boxes[QStringLiteral("ftbDUdrzby")]->setVarValue(due.date ? vb::Variant(*due.date) : vb::Variant::Null());
     m_typUdrzbyKod = due.Typ;
-    m_boxes[QStringLiteral("ftbTypUdrzby")]->setValue(due.Typ.isEmpty() ? QString() : m_typeNames.value(due.Typ, due.Typ));
+    m_boxes[QStringLiteral("ftbTypUdrzby")]->setValue(due.Typ.isEmpty() ? QString()
+                                                                        : m_typeNames.value(due.Typ, due.Typ));
     return;
   }
   if (typUpdate != tamb::usUpdate) return;
@@ -804,17 +816,20 @@ void frmEditE::Form_Activate() {
         m_typeNames.insert(textOf(rs->field(0).Value()), textOf(rs->field(1).Value()));
   }
 
-  B("ftbNazev")->setSQLList(
-      QStringLiteral("SELECT Id, Nazev,Typ,Skupina,CProduktu FROM C_Zarizeni ORDER BY Nazev,Typ,Skupina,CProduktu"));
+  B("ftbNazev")
+      ->setSQLList(QStringLiteral(
+          "SELECT Id, Nazev,Typ,Skupina,CProduktu FROM C_Zarizeni ORDER BY Nazev,Typ,Skupina,CProduktu"));
   B("ftbPremist")->setSQLList(QStringLiteral("SELECT Nazev, Kod FROM C_Premist Order by Nazev"));
   B("ftbDodavatel")->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_Organ order by nazev"));
   B("ftbVyrobce")->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_Organ order by nazev"));
   B("ftbServis")->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_SOrgan order by nazev"));
-  const long servisOrg = m_row.isEmpty() ? 0 : long(isZero(m_row.value(QStringLiteral("ServisOrg")))
-                                                         ? 0
-                                                         : m_row.value(QStringLiteral("ServisOrg")).toLong());
-  B("ftbKontakt")->setSQLList(
-      QStringLiteral("SELECT Jmeno,Id FROM C_SKontakty WHERE Id_Sorgan = %1 order by jmeno").arg(servisOrg));
+  const long servisOrg = m_row.isEmpty() ? 0
+                                         : long(isZero(m_row.value(QStringLiteral("ServisOrg")))
+                                                    ? 0
+                                                    : m_row.value(QStringLiteral("ServisOrg")).toLong());
+  B("ftbKontakt")
+      ->setSQLList(
+          QStringLiteral("SELECT Jmeno,Id FROM C_SKontakty WHERE Id_Sorgan = %1 order by jmeno").arg(servisOrg));
   B("ftbTrida")->setSQLList(QStringLiteral("SELECT Trida, Nazev FROM C_Trida order by Trida"));
   B("ftbUmisteni")->setSQLList(QStringLiteral("SELECT Kod, Nazev FROM C_SOddeleni order by Kod"));
   if (isFull(kRightCisOrg)) {
@@ -932,10 +947,10 @@ void frmEditE::loadBox(const QString& name, const vb::Variant& value) {
 void frmEditE::fillFromRow() {
   auto v = [this](const char* column) { return m_row.value(QString::fromLatin1(column)); };
   // ftbNazev first: a device type picked there would overwrite the type's fields.
-  for (const char* name : {"ftbNazev", "ftbTyp", "ftbVC", "ftbKateg", "ftbUmisteni", "ftbPremist", "ftbZaruka",
-                           "ftbVyrobce", "ftbDodavatel", "ftbServis", "ftbKontakt", "ftbInvCis", "ftbDnakupu",
-                           "ftbDZprovozneni", "ftbDExspir", "ftbDVyrazeni", "ftbDUdrzby", "ftbJmNapeti",
-                           "ftbJmVykon"}) {
+  for (const char* name :
+       {"ftbNazev", "ftbTyp", "ftbVC", "ftbKateg", "ftbUmisteni", "ftbPremist", "ftbZaruka", "ftbVyrobce",
+        "ftbDodavatel", "ftbServis", "ftbKontakt", "ftbInvCis", "ftbDnakupu", "ftbDZprovozneni", "ftbDExspir",
+        "ftbDVyrazeni", "ftbDUdrzby", "ftbJmNapeti", "ftbJmVykon"}) {
     const BoxSpec* s = FindBox(QString::fromLatin1(name));
     loadBox(QString::fromLatin1(name), v(s->column));
   }
@@ -1004,8 +1019,8 @@ void frmEditE::applyReadOnlyParts() {
   };
   if (m_host.m_prohlizeni[0]) {
     visible({"ftbNazev", "ftbInvCis", "ftbTyp", "ftbVC", "ftbKateg", "ftbTrida", "ftbSkupina", "ftbPremist",
-             "ftbZaruka", "ftbDnakupu", "ftbUmisteni", "ftbDZprovozneni", "ftbDExspir", "ftbDVyrazeni",
-             "ftbDodavatel", "ftbVyrobce", "ftbJmNapeti", "ftbJmVykon"});
+             "ftbZaruka", "ftbDnakupu", "ftbUmisteni", "ftbDZprovozneni", "ftbDExspir", "ftbDVyrazeni", "ftbDodavatel",
+             "ftbVyrobce", "ftbJmNapeti", "ftbJmVykon"});
     m_texts[QStringLiteral("txtPoznamka")]->setReadOnly(true);
     m_texts[QStringLiteral("txtPoznamka")]->setEnabled(false);
     for (QCheckBox* c : std::as_const(m_checks)) c->setEnabled(false);
@@ -1050,21 +1065,21 @@ void frmEditE::LoadHandoverTabs() {
     if (c.grid->FlgColumns().Count() == 0) {
       const bool accessories = c.grid == m_flgP;
       const QList<std::pair<const char*, const char*>> cols =
-          accessories ? QList<std::pair<const char*, const char*>>{{"Por", "Č."},
-                                                                    {"Nazev", "Název příslušenství"},
-                                                                    {"VC", "Výr.číslo"},
-                                                                    {"PC", "Pořizovací cena"},
-                                                                    {"Opravky", "Oprávky"},
-                                                                    {"Poznamka", "Poznámka"}}
-                      : QList<std::pair<const char*, const char*>>{
-                            {"Por", "Č."}, {"Datum", "Datum řízení"}, {"Jmeno", "Jméno účastníka"},
-                            {"Funkce", "Funkce účastníka"}};
+          accessories
+              ? QList<std::pair<const char*, const char*>>{{"Por", "Č."},          {"Nazev", "Název příslušenství"},
+                                                           {"VC", "Výr.číslo"},    {"PC", "Pořizovací cena"},
+                                                           {"Opravky", "Oprávky"}, {"Poznamka", "Poznámka"}}
+              : QList<std::pair<const char*, const char*>>{{"Por", "Č."},
+                                                           {"Datum", "Datum řízení"},
+                                                           {"Jmeno", "Jméno účastníka"},
+                                                           {"Funkce", "Funkce účastníka"}};
       for (const auto& [name, title] : cols) {
         tamb::FlgEColumn* col =
             c.grid->AddColumn(vb::Variant(QString::fromLatin1(name)), QLatin1String(name) != QLatin1String("Por"));
         col->setTitle(QString::fromUtf8(title));
         if (accessories && QLatin1String(name) == QLatin1String("Nazev")) col->setEmptyEnable(false);
-        if (accessories && (QLatin1String(name) == QLatin1String("PC") || QLatin1String(name) == QLatin1String("Opravky")))
+        if (accessories &&
+            (QLatin1String(name) == QLatin1String("PC") || QLatin1String(name) == QLatin1String("Opravky")))
           col->setFormatStr(QStringLiteral("## ### ##0.00"));
       }
     }
@@ -1128,8 +1143,8 @@ void frmEditE::SSTab_Click(int now) {
       LoadHandoverTabs();
     } catch (const std::exception& e) {
       qCWarning(lcCard) << "the handover tabs could not be loaded:" << vb::describe(e);
-      ui::MsgBox(QStringLiteral("Při načítání zápisu o převzetí došlo k chybě:\r\n") + vb::describe(e),
-                 ui::vbCritical, caption());
+      ui::MsgBox(QStringLiteral("Při načítání zápisu o převzetí došlo k chybě:\r\n") + vb::describe(e), ui::vbCritical,
+                 caption());
       back(left);
     }
   }
@@ -1205,7 +1220,8 @@ ColumnValues frmEditE::firstGroup() {
   add("InvCis", box("ftbInvCis"));
   add("Umisteni", box("ftbUmisteni"));
   add("DUdrzby", box("ftbDUdrzby"));
-  add("TypUdrzby", vb::Variant(m_boxes[QStringLiteral("ftbTypUdrzby")]->Value().isEmpty() ? QString() : m_typUdrzbyKod));
+  add("TypUdrzby",
+      vb::Variant(m_boxes[QStringLiteral("ftbTypUdrzby")]->Value().isEmpty() ? QString() : m_typUdrzbyKod));
   add("DExspir", box("ftbDExspir"));
   add("DVyrazeni", box("ftbDVyrazeni"));
   add("Poznamka", vb::Variant(m_texts[QStringLiteral("txtPoznamka")]->toPlainText().left(240)));
@@ -1228,7 +1244,8 @@ ColumnValues frmEditE::firstGroup() {
 ColumnValues frmEditE::secondGroup() {
   ColumnValues out;
   for (const BoxSpec& s : CardBoxes())
-    if (s.tab == 2 && s.column) out << qMakePair(QString::fromLatin1(s.column), storedValue(QString::fromLatin1(s.name)));
+    if (s.tab == 2 && s.column)
+      out << qMakePair(QString::fromLatin1(s.column), storedValue(QString::fromLatin1(s.name)));
   auto leftTrimmed = [this](const char* name) {
     const QString t = m_texts[QString::fromLatin1(name)]->toPlainText();
     int i = 0;
@@ -1372,8 +1389,10 @@ void frmEditE::cmdOk_Click() {
 
 void frmEditE::cmdStorno_Click() {
   m_storno = true;
-  if (m_sub) m_sub->close();
-  else close();
+  if (m_sub)
+    m_sub->close();
+  else
+    close();
 }
 
 void frmEditE::saveWidths() {
@@ -1425,8 +1444,7 @@ void frmEditE::Unload() {
   m_host.m_form = nullptr;
   // Every way out releases the card's lock.
   try {
-    if (m_host.m_idZarizeni != 0)
-      ReleaseLock(conn(), login(), QStringLiteral("Karta"), idValue(m_host.m_idZarizeni));
+    if (m_host.m_idZarizeni != 0) ReleaseLock(conn(), login(), QStringLiteral("Karta"), idValue(m_host.m_idZarizeni));
   } catch (const std::exception& e) {
     qCWarning(lcCard) << "the card's lock could not be released:" << vb::describe(e);
   }

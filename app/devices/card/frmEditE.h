@@ -177,9 +177,9 @@ class frmEditE : public QWidget {
   int m_lastTab = 0;
   bool m_switchingTab = false;
   bool m_planTypRefused = false;
-  DeviceRow m_row;          // the device row as loaded or last saved
-  long m_sekceId = 0;       // the section shown in ftbSekce
-  QString m_typUdrzbyKod;   // the type shown in ftbTypUdrzby
+  DeviceRow m_row;                      // the device row as loaded or last saved
+  long m_sekceId = 0;                   // the section shown in ftbSekce
+  QString m_typUdrzbyKod;               // the type shown in ftbTypUdrzby
   QHash<QString, QString> m_typeNames;  // service types: code -> name
 };
 

@@ -52,21 +52,25 @@ std::shared_ptr<const report::ReportDefinition> crpBlok() {
     d->name = QStringLiteral("Poznámkový blok");
     d->tables = {QStringLiteral("Zarizeni")};
     d->detail.height = 2200;
-    d->detail.add(ReportItem::label({2632, 252, 5520, 360}, QStringLiteral("Poznámkový blok"), FontSpec::arial(14, true)))
+    d->detail
+        .add(ReportItem::label({2632, 252, 5520, 360}, QStringLiteral("Poznámkový blok"), FontSpec::arial(14, true)))
         .add(ReportItem::label({168, 875, 784, 226}, QStringLiteral("Zařízení"), FontSpec::arial(9)))
         .add(ReportItem::field({1428, 868, 5516, 226}, QStringLiteral("Nazev"), FontSpec::arial(9, true)))
         .add(ReportItem::label({7476, 868, 1008, 226}, QStringLiteral("Výrobní číslo"), FontSpec::arial(8)).oneLine())
         .add(ReportItem::field({8484, 868, 2464, 226}, QStringLiteral("VC"), FontSpec::arial(9, true)))
-        .add(ReportItem::label({168, 1204, 1148, 226}, QStringLiteral("Inventární číslo"), FontSpec::arial(8)).oneLine())
+        .add(
+            ReportItem::label({168, 1204, 1148, 226}, QStringLiteral("Inventární číslo"), FontSpec::arial(8)).oneLine())
         .add(ReportItem::field({1428, 1204, 2128, 226}, QStringLiteral("InvCis"), FontSpec::arial(9, true)))
-        .add(ReportItem::label({3668, 1204, 1092, 226}, QStringLiteral("Nákl. středisko"), FontSpec::arial(8)).oneLine())
+        .add(
+            ReportItem::label({3668, 1204, 1092, 226}, QStringLiteral("Nákl. středisko"), FontSpec::arial(8)).oneLine())
         .add(ReportItem::field({4788, 1204, 812, 216}, QStringLiteral("Org"), FontSpec::arial(9, true)))
         .add(ReportItem::label({5768, 1204, 728, 226}, QStringLiteral("Umístění"), FontSpec::arial(9)))
         .add(ReportItem::field({6524, 1204, 4368, 226}, QStringLiteral("Umisteni"), FontSpec::arial(9, true)))
         .add(ReportItem::hline(140, 1533, 10808))
         .add(ReportItem::subreport({140, 1757, 10808, 389}, QStringLiteral("Subreport1")));
     d->pageFooter.height = 500;
-    d->pageFooter.add(ReportItem::label({0, 120, 2280, 226}, QStringLiteral("iZorv - poznámkový blok"), FontSpec::arial(8)))
+    d->pageFooter
+        .add(ReportItem::label({0, 120, 2280, 226}, QStringLiteral("iZorv - poznámkový blok"), FontSpec::arial(8)))
         .add(ReportItem::special({5040, 120, 820, 228}, Source::PageNumber, FontSpec::arial(10), Align::Center))
         .add(ReportItem::special({9240, 120, 904, 185}, Source::PrintDate, FontSpec::arial(8), Align::Right))
         .add(ReportItem::special({10200, 120, 720, 185}, Source::PrintTime, FontSpec::arial(8)));
@@ -86,8 +90,9 @@ std::shared_ptr<report::Report> NotePadReport(std::shared_ptr<report::RowSource>
   auto r = std::make_shared<report::Report>(crpBlok());
   r->setDataSource(1, std::move(device));
   r->openSubreport(QStringLiteral("Subreport1"))
-      .setDataSource(1, std::make_shared<report::RowTable>(QStringList{QStringLiteral("Id"), QStringLiteral("Poznamka")},
-                                                           QList<QList<vb::Variant>>{{vb::Variant(), vb::Variant(text)}}));
+      .setDataSource(1,
+                     std::make_shared<report::RowTable>(QStringList{QStringLiteral("Id"), QStringLiteral("Poznamka")},
+                                                        QList<QList<vb::Variant>>{{vb::Variant(), vb::Variant(text)}}));
   return r;
 }
 

@@ -14,7 +14,7 @@ class frmMdiRiruda;
 namespace report {
 class Report;
 class RowSource;
-}
+}  // namespace report
 
 namespace izorv::card {
 

@@ -96,10 +96,9 @@ SqlCondition genericCondition(const SelectionBoxValue& box) {
   }
   QString o = alternatives.join(QStringLiteral(" or "));
   if (alternatives.size() >= 2) o = QStringLiteral("(") + o + QStringLiteral(")");
-  const QString l = placeholders.isEmpty()
-                        ? QString()
-                        : compared(column, box.kind) + QStringLiteral(" in (") + placeholders.join(QLatin1Char(',')) +
-                              QStringLiteral(")");
+  const QString l = placeholders.isEmpty() ? QString()
+                                           : compared(column, box.kind) + QStringLiteral(" in (") +
+                                                 placeholders.join(QLatin1Char(',')) + QStringLiteral(")");
   SqlCondition f;
   if (!o.isEmpty() && !l.isEmpty())
     f.sql = QStringLiteral(" AND (") + o + QStringLiteral(" or ") + l + QStringLiteral(")");
@@ -186,14 +185,10 @@ const QList<SelectionBoxDef>& SelectionBoxes() {
 
 const QList<RequirementLetter>& SelectionRequirementLetters() {
   static const QList<RequirementLetter> letters = {
-      {QLatin1Char('S'), "Vyžaduje servisní prohlídku"},
-      {QLatin1Char('R'), "Vyžaduje revizi"},
-      {QLatin1Char('T'), "Vyžaduje technickou kontrolu"},
-      {QLatin1Char('K'), "Vyžaduje kalibraci"},
-      {QLatin1Char('M'), "Vyžaduje měření stálosti"},
-      {QLatin1Char('I'), "Vyžaduje Instruktáž"},
-      {QLatin1Char('P'), "Vyžaduje prohlášení o shodě"},
-      {QLatin1Char('N'), "Vyžaduje evidenci nežádoucích příhod"},
+      {QLatin1Char('S'), "Vyžaduje servisní prohlídku"},  {QLatin1Char('R'), "Vyžaduje revizi"},
+      {QLatin1Char('T'), "Vyžaduje technickou kontrolu"}, {QLatin1Char('K'), "Vyžaduje kalibraci"},
+      {QLatin1Char('M'), "Vyžaduje měření stálosti"},     {QLatin1Char('I'), "Vyžaduje Instruktáž"},
+      {QLatin1Char('P'), "Vyžaduje prohlášení o shodě"},  {QLatin1Char('N'), "Vyžaduje evidenci nežádoucích příhod"},
   };
   return letters;
 }
@@ -208,7 +203,8 @@ const QString& DeviceListSelect() {
 
 QString SelectionSelect(bool joinServisy, bool joinPlany) {
   QString from = kFrom;
-  if (joinServisy) from = QStringLiteral("(") + from + QStringLiteral(" inner join Servisy ON Servisy.Id_z = Zarizeni.Id)");
+  if (joinServisy)
+    from = QStringLiteral("(") + from + QStringLiteral(" inner join Servisy ON Servisy.Id_z = Zarizeni.Id)");
   if (joinPlany) from = QStringLiteral("(") + from + QStringLiteral(" inner join Plany ON Plany.Id_z = Zarizeni.Id)");
   return QStringLiteral("SELECT ") + ((joinServisy || joinPlany) ? QStringLiteral("DISTINCT ") : QString()) +
          QStringLiteral("Zarizeni.*,A.Nazev as DodNazev ,B.nazev as VyrNazev,C.Nazev as SerNazev FROM ") + from +

@@ -54,14 +54,14 @@ QString SelectionSelect(bool joinServisy, bool joinPlany);
 struct SelectionQuery {
   enum Status {
     Ok,
-    ForbiddenPair,   // ",,", "..", "**", "%%" or "__" in a box
-    BadConvention,   // two or more "*" in one item
-    BadValue,        // a value that cannot be read as its box's type
+    ForbiddenPair,  // ",,", "..", "**", "%%" or "__" in a box
+    BadConvention,  // two or more "*" in one item
+    BadValue,       // a value that cannot be read as its box's type
   };
   Status status = Ok;
-  QString box;      // the box to give the focus to (refusals)
-  QString message;  // the refusal's text
-  QString select;   // the SELECT ... FROM text, ending in a blank
+  QString box;         // the box to give the focus to (refusals)
+  QString message;     // the refusal's text
+  QString select;      // the SELECT ... FROM text, ending in a blank
   SqlCondition where;  // the conditions W, each starting with " AND "; empty: none
 
   // The whole statement for the current section (0 = all records).

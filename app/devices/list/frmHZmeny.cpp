@@ -57,7 +57,8 @@ frmHZmeny::frmHZmeny(IListedDevices& list, QWidget* parent) : QDialog(parent), m
     fields->addWidget(new QLabel(QString::fromUtf8(caption), this), row, 0);
     fields->addWidget(b, row++, 1);
     m_boxes.insert(QString::fromLatin1(name), b);
-    connect(b, &tamb::FTextBox::ValueChanged, this, [this] { m_boxes[QStringLiteral("ftbSekce")]->setFormChanged(true); });
+    connect(b, &tamb::FTextBox::ValueChanged, this,
+            [this] { m_boxes[QStringLiteral("ftbSekce")]->setFormChanged(true); });
   }
 
   auto* group = new QGroupBox(QStringLiteral("Podmínky provozu"), this);

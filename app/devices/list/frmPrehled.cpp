@@ -1,14 +1,14 @@
 #include "app/devices/list/frmPrehled.h"
 
 #include <QCloseEvent>
-#include <cmath>
-#include <optional>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
+#include <cmath>
+#include <optional>
 
 #include "app/core/Globals.h"
 #include "app/core/Locks.h"
@@ -42,8 +42,8 @@ namespace {
 constexpr int kRightDelete = 6;  // ZrusKartu
 constexpr int kRightBulk = 26;   // HZmeny
 
-const QString kLoadWarning = QStringLiteral(
-    "Při načítání uživatelského nastavení přehledu došlo k chybě. Bude obnoveno implicitní nastavení.");
+const QString kLoadWarning =
+    QStringLiteral("Při načítání uživatelského nastavení přehledu došlo k chybě. Bude obnoveno implicitní nastavení.");
 const QString kQuestion = QStringLiteral("Opravdu chcete zrušit evidenční záznam ?");
 
 // The card window's frame (its child window in the main window, or the window itself).

@@ -166,8 +166,7 @@ QString frmPrehledPolozky::cell(int row, const char* column) const {
   return m_flg->TextMatrix(row, vb::Variant(QString::fromUtf8(column))).trimmed();
 }
 
-void frmPrehledPolozky::addRow(const QString& field, const QString& title, const QString& align,
-                               const QString& width) {
+void frmPrehledPolozky::addRow(const QString& field, const QString& title, const QString& align, const QString& width) {
   m_flg->AddRow();
   const int row = m_flg->Row();
   setCell(row, "Položka", field);

@@ -65,8 +65,8 @@ frmVybrat::frmVybrat(frmMdiRiruda& main) : m_main(main) {
       p.ValueCol = 1;
       p.HideCol = QStringLiteral("1");
     }
-    if (name == QLatin1String("ftbTypP") || name == QLatin1String("ftbTypU") ||
-        name == QLatin1String("ftbPodminky") || name == QLatin1String("ftbSekce"))
+    if (name == QLatin1String("ftbTypP") || name == QLatin1String("ftbTypU") || name == QLatin1String("ftbPodminky") ||
+        name == QLatin1String("ftbSekce"))
       p.SetList = true;
     b->configure(p);
     m_boxes.insert(name, b);
@@ -82,9 +82,9 @@ frmVybrat::frmVybrat(frmMdiRiruda& main) : m_main(main) {
   grid->setHorizontalSpacing(ui::twipsToPixels(90));
   grid->setVerticalSpacing(ui::twipsToPixels(45));
   // The device's own columns on the left, the ranges on the right.
-  const char* left[] = {"ftbNazev",  "ftbKateg", "ftbServisOrg", "ftbInvCis",    "ftbUmisteni",
-                        "ftbVyrobce", "ftbDodavatel", "ftbSkupina", "ftbVC", "ftbTyp",
-                        "ftbRokVyroby", "ftbTrida", "ftbPodminky", "ftbSekce"};
+  const char* left[] = {"ftbNazev",     "ftbKateg",     "ftbServisOrg", "ftbInvCis", "ftbUmisteni",
+                        "ftbVyrobce",   "ftbDodavatel", "ftbSkupina",   "ftbVC",     "ftbTyp",
+                        "ftbRokVyroby", "ftbTrida",     "ftbPodminky",  "ftbSekce"};
   int row = 0;
   for (const char* name : left) {
     const QString n = QString::fromLatin1(name);
@@ -129,7 +129,8 @@ frmVybrat::frmVybrat(frmMdiRiruda& main) : m_main(main) {
   }
   for (const char* n : {"ftbPCOd", "ftbPCDo", "ftbCenaServisuOd", "ftbCenaServisuDo"})
     m_boxes[QString::fromLatin1(n)]->setMinimumWidth(ui::twipsToPixels(1300));
-  for (const char* n : {"ftbTypP", "ftbTypU"}) m_boxes[QString::fromLatin1(n)]->setMinimumWidth(ui::twipsToPixels(1800));
+  for (const char* n : {"ftbTypP", "ftbTypU"})
+    m_boxes[QString::fromLatin1(n)]->setMinimumWidth(ui::twipsToPixels(1800));
 
   auto button = [this](const char* name, const QString& caption) { return MakeButton(this, name, caption); };
   m_cmdVybrat = button("cmdVybrat", QStringLiteral("&Vybrat"));
@@ -150,7 +151,8 @@ frmVybrat::frmVybrat(frmMdiRiruda& main) : m_main(main) {
   layout->addLayout(buttons);
 
   QWidget* previous = nullptr;
-  for (QWidget* w : QList<QWidget*>(m_order.begin(), m_order.end()) + QList<QWidget*>{m_cmdVybrat, m_cmdCls, m_cmdStorno}) {
+  for (QWidget* w :
+       QList<QWidget*>(m_order.begin(), m_order.end()) + QList<QWidget*>{m_cmdVybrat, m_cmdCls, m_cmdStorno}) {
     if (previous) setTabOrder(previous, w);
     previous = w;
   }
@@ -160,9 +162,7 @@ frmVybrat::frmVybrat(frmMdiRiruda& main) : m_main(main) {
   m_main.installEventFilter(this);
 }
 
-frmVybrat::~frmVybrat() {
-  m_main.removeEventFilter(this);
-}
+frmVybrat::~frmVybrat() { m_main.removeEventFilter(this); }
 
 QMdiSubWindow* frmVybrat::subWindow() const { return qobject_cast<QMdiSubWindow*>(parentWidget()); }
 
@@ -420,17 +420,16 @@ void RecordSelection::ShowNonModal() {
   }
   m_window = new frmVybrat(m_main);
   QMdiSubWindow* sub = m_main.AddChild(m_window);
-  sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
-                      Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
+  sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                      Qt::WindowSystemMenuHint);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->adjustSize();
   // Centred over the window area, a little above the middle.
   const QRect area = m_main.mdiArea()->viewport()->rect();
   sub->move(std::max(0, (area.width() - sub->width()) / 2),
             std::max(0, (area.height() - sub->height()) / 2 - ui::twipsToPixels(400)));
-  connect(sub, &QMdiSubWindow::windowStateChanged, &m_main, [main = &m_main] {
-    QTimer::singleShot(0, main, [main] { main->PrehledResize(); });
-  });
+  connect(sub, &QMdiSubWindow::windowStateChanged, &m_main,
+          [main = &m_main] { QTimer::singleShot(0, main, [main] { main->PrehledResize(); }); });
   sub->show();
   m_main.mdiArea()->setActiveSubWindow(sub);
   m_window->Form_Activate();

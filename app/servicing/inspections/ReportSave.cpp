@@ -61,7 +61,8 @@ SaveOutcome SaveReport(db::DbConnection& conn, const QString& login, bool newRep
     db::TransactionGuard tx(conn);
     if (newReport) {
       if (remote) {
-        conn.Execute(QStringLiteral("INSERT INTO Revize(Id, Id_z, zamek) VALUES (0, ?, '')"), {vb::Variant(int32_t(idZ))});
+        conn.Execute(QStringLiteral("INSERT INTO Revize(Id, Id_z, zamek) VALUES (0, ?, '')"),
+                     {vb::Variant(int32_t(idZ))});
         out.idR = 0;
       } else {
         out = insertNumbered(conn, login, idZ);
@@ -72,9 +73,26 @@ SaveOutcome SaveReport(db::DbConnection& conn, const QString& login, bool newRep
                                 "Revizak=?, Oov=?, Popa=?, Io=?, Psc=?, Plc=?, Pristroj=?, Kontrola=?, Provoz=?, "
                                 "Zavada=?, Odstraneni=?, Odstranil=?, DOdstraneni=?, Dz=? "
                                 "WHERE id=? AND coalesce(Stav,'') <> 'S'"),
-                 {v.DRevize, v.DPRevize, v.ZodpPracovnik, v.Sestra, v.Vypracoval, v.Revizak, v.Oov, v.Popa, v.Io, v.Psc,
-                  v.Plc, v.Pristroj, v.Kontrola, vb::Variant(int32_t(v.Provoz == QLatin1String("Je") ? 1 : 0)),
-                  vb::Variant(v.Zavada), v.Odstraneni, v.Odstranil, v.DOdstraneni, v.Dz, vb::Variant(int32_t(out.idR))});
+                 {v.DRevize,
+                  v.DPRevize,
+                  v.ZodpPracovnik,
+                  v.Sestra,
+                  v.Vypracoval,
+                  v.Revizak,
+                  v.Oov,
+                  v.Popa,
+                  v.Io,
+                  v.Psc,
+                  v.Plc,
+                  v.Pristroj,
+                  v.Kontrola,
+                  vb::Variant(int32_t(v.Provoz == QLatin1String("Je") ? 1 : 0)),
+                  vb::Variant(v.Zavada),
+                  v.Odstraneni,
+                  v.Odstranil,
+                  v.DOdstraneni,
+                  v.Dz,
+                  vb::Variant(int32_t(out.idR))});
     if (conn.RecordsAffected() == 0) {
       out.result = SaveOutcome::Cancelled;
       return out;

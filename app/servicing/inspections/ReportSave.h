@@ -27,15 +27,15 @@ struct ReportValues {
 struct SaveOutcome {
   enum Result {
     Saved,
-    NoSeries,    // the series IdRevize is missing: nothing stored
-    Collision,   // the lock on the new number is held by a living session: nothing stored
-    Cancelled,   // the report was cancelled meanwhile: nothing stored
-    Error,       // a database error: nothing stored
+    NoSeries,   // the series IdRevize is missing: nothing stored
+    Collision,  // the lock on the new number is held by a living session: nothing stored
+    Cancelled,  // the report was cancelled meanwhile: nothing stored
+    Error,      // a database error: nothing stored
   };
   Result result = Saved;
-  long idR = 0;       // the report's number after a save
-  QString holder;     // Collision: the lock's holder
-  QString error;      // Error: what the data file said
+  long idR = 0;    // the report's number after a save
+  QString holder;  // Collision: the lock's holder
+  QString error;   // Error: what the data file said
 };
 
 // Numbers tried past used ones before a stale series is given up as a collision.

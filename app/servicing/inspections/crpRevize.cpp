@@ -60,8 +60,9 @@ std::shared_ptr<report::ReportDefinition> build() {
 
   // Title, address and report head.
   b.add(ReportItem::formulaField(
-      at(285, 228, 10746, 362), [](const report::RowContext& c) { return vb::Variant(TitleText(text(c.value("revize.Stav")))); },
-      kTitle, Align::Center));
+      at(285, 228, 10746, 362),
+      [](const report::RowContext& c) { return vb::Variant(TitleText(text(c.value("revize.Stav")))); }, kTitle,
+      Align::Center));
   b.add(ReportItem::field(at(969, 228, 4503, 230), "c_sorgan.Nazev", kAddress, Align::Left));
   b.add(ReportItem::field(at(1254, 228, 4503, 230), "c_sorgan.Adr1", kAddress, Align::Left));
   b.add(ReportItem::field(at(1539, 228, 4503, 230), "c_sorgan.Adr2", kAddress, Align::Left));
@@ -74,8 +75,8 @@ std::shared_ptr<report::ReportDefinition> build() {
   b.add(value(1550, 7980, 3021, 230, "c_soddeleni.Nazev"));
   b.add(label(1824, 5529, 2337, 230, "Termín příští revize"));
   b.add(value(1835, 7980, 3021, 221, "revize.DPRevize", Align::Default, kDate));
-  b.add(label(2576, 228, 10773, 581, "Revize el.zdrav.přístroje\ndle ČSN EN 60601-1 a Doporučení ČES 33. 03. 95", kLabel,
-              Align::Center));
+  b.add(label(2576, 228, 10773, 581, "Revize el.zdrav.přístroje\ndle ČSN EN 60601-1 a Doporučení ČES 33. 03. 95",
+              kLabel, Align::Center));
 
   // People and device.
   b.add(label(3488, 228, 1767, 274, "Staniční sestra"));
@@ -220,7 +221,8 @@ bool print(long reportNumber, std::optional<long> deviceId) {
     int position = 3;
     for (const Lookup& l : kLookups) {
       const QString key = keyLiteral(zarizeni->recordset(), QString::fromLatin1(l.deviceField), l.textKey);
-      r->setDataSource(position++, openOrBlank(run, QString::fromLatin1(l.table), QString::fromLatin1(l.keyColumn), key));
+      r->setDataSource(position++,
+                       openOrBlank(run, QString::fromLatin1(l.table), QString::fromLatin1(l.keyColumn), key));
     }
     return r;
   });

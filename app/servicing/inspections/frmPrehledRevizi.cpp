@@ -32,8 +32,8 @@ namespace {
 QString u(const char* s) { return QString::fromUtf8(s); }
 
 constexpr int kRightRevize = Pristupy::Revize;
-const QString kSelect =
-    QStringLiteral("SELECT Revize.*, Zarizeni.nazev  FROM (Revize left outer join Zarizeni on revize.id_z=zarizeni.id)");
+const QString kSelect = QStringLiteral(
+    "SELECT Revize.*, Zarizeni.nazev  FROM (Revize left outer join Zarizeni on revize.id_z=zarizeni.id)");
 
 // Minimum size of the window: 5500 x 5000 twips at 15 twips to the pixel.
 constexpr int kMinWidth = 5500 / 15;
@@ -45,8 +45,9 @@ struct ColumnDef {
   bool centred;
 };
 constexpr ColumnDef kColumns[] = {
-    {"Id", "Rev.zpráva", true},        {"Stav", "Stav", true},       {"DRevize", "Vystaveno", false},
-    {"DPRevize", "Příští revize", false}, {"Revizak", "Revizi provedl", false}, {"Nazev", "Přístroj", false},
+    {"Id", "Rev.zpráva", true},           {"Stav", "Stav", true},
+    {"DRevize", "Vystaveno", false},      {"DPRevize", "Příští revize", false},
+    {"Revizak", "Revizi provedl", false}, {"Nazev", "Přístroj", false},
     {"Kontrola", "Kontrola", false},
 };
 
@@ -189,12 +190,12 @@ void frmPrehledRevizi::Form_Activate() {
   NastavMenu();
 }
 
-bool frmPrehledRevizi::currentRow() const {
-  return m_flg->Rows() > 0 && onRow(m_flg->Recordset());
-}
+bool frmPrehledRevizi::currentRow() const { return m_flg->Rows() > 0 && onRow(m_flg->Recordset()); }
 
 void frmPrehledRevizi::NastavMenu() {
-  auto set = [this](const char* name, bool enabled) { m_actions.value(QString::fromLatin1(name))->setEnabled(enabled); };
+  auto set = [this](const char* name, bool enabled) {
+    m_actions.value(QString::fromLatin1(name))->setEnabled(enabled);
+  };
   const bool rows = currentRow();
   if (!rows) {
     for (const char* n : {"mnuZamkni", "mnuOdemkni", "mnuUprav", "mnuProhl", "mnuZrusit", "mnuTisk"}) set(n, false);

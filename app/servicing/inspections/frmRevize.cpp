@@ -1,7 +1,6 @@
 #include "app/servicing/inspections/frmRevize.h"
 
 #include <QCloseEvent>
-#include <optional>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +9,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "app/core/ErrorText.h"
 #include "app/core/Globals.h"
@@ -40,7 +40,8 @@ constexpr int kRightRevize = Pristupy::Revize;
 constexpr uint32_t kGrey = 0xE0E0E0u;
 constexpr uint32_t kRed = 0x0000FFu;  // OLE colours are blue-green-red
 const QString kLockName = QStringLiteral("Revize");
-const QString kTechnicianList = QStringLiteral("SELECT revtechnik, technik, pristroj FROM C_Technici order by revtechnik");
+const QString kTechnicianList =
+    QStringLiteral("SELECT revtechnik, technik, pristroj FROM C_Technici order by revtechnik");
 const QString kVerdictList = u("SELECT 'Je' FROM S_Verze union select 'Není' FROM S_Verze");
 
 // The login under which the user's locks are kept.
@@ -78,20 +79,29 @@ struct Column {
   const char* column;
 };
 constexpr Column kReportColumns[] = {
-    {"ftbDRevize", "DRevize"},   {"ftbZodpPracovnik", "ZodpPracovnik"}, {"ftbDPRevize", "DPRevize"},
-    {"ftbSestra", "Sestra"},     {"ftbRevizak", "Revizak"},             {"ftbVypracoval", "Vypracoval"},
-    {"ftbNoov", "Oov"},          {"ftbNpopa", "Popa"},                  {"ftbNio", "Io"},
-    {"ftbNdz", "Dz"},            {"ftbNpsc", "Psc"},                    {"ftbNplc", "Plc"},
-    {"ftbPristroj", "Pristroj"}, {"ftbKontrola", "Kontrola"},
+    {"ftbDRevize", "DRevize"},
+    {"ftbZodpPracovnik", "ZodpPracovnik"},
+    {"ftbDPRevize", "DPRevize"},
+    {"ftbSestra", "Sestra"},
+    {"ftbRevizak", "Revizak"},
+    {"ftbVypracoval", "Vypracoval"},
+    {"ftbNoov", "Oov"},
+    {"ftbNpopa", "Popa"},
+    {"ftbNio", "Io"},
+    {"ftbNdz", "Dz"},
+    {"ftbNpsc", "Psc"},
+    {"ftbNplc", "Plc"},
+    {"ftbPristroj", "Pristroj"},
+    {"ftbKontrola", "Kontrola"},
 };
 constexpr Column kRemovalColumns[] = {
     {"ftbOdstraneni", "Odstraneni"}, {"ftbOdstranil", "Odstranil"}, {"ftbDOdstraneni", "DOdstraneni"}};
 
 // The boxes a view makes unchangeable.
 constexpr const char* kEditableBoxes[] = {
-    "ftbDRevize", "ftbZodpPracovnik", "ftbDPRevize", "ftbSestra",   "ftbRevizak",   "ftbNoov",
-    "ftbNpopa",   "ftbNio",           "ftbNdz",      "ftbNpsc",     "ftbNplc",      "ftbPristroj",
-    "ftbKontrola", "ftbProvoz",       "ftbOdstraneni", "ftbOdstranil", "ftbDOdstraneni"};
+    "ftbDRevize",  "ftbZodpPracovnik", "ftbDPRevize",   "ftbSestra",    "ftbRevizak",    "ftbNoov",
+    "ftbNpopa",    "ftbNio",           "ftbNdz",        "ftbNpsc",      "ftbNplc",       "ftbPristroj",
+    "ftbKontrola", "ftbProvoz",        "ftbOdstraneni", "ftbOdstranil", "ftbDOdstraneni"};
 
 }  // namespace
 
@@ -253,8 +263,10 @@ void frmRevize::buildLayout() {
   dg->addWidget(box("ftbRevizak"), 2, 1, 1, 4);
   dg->addWidget(label("Název přístroje"), 3, 0);
   dg->addWidget(box("ftbNazev"), 3, 1, 1, 4);
-  const char* left[][2] = {
-      {"Typ přístroje", "ftbTyp"}, {"Třída bezpečnosti", "ftbTrida"}, {"Výrobce", "ftbVyrobce"}, {"Rok výroby", "ftbRokVyroby"}};
+  const char* left[][2] = {{"Typ přístroje", "ftbTyp"},
+                           {"Třída bezpečnosti", "ftbTrida"},
+                           {"Výrobce", "ftbVyrobce"},
+                           {"Rok výroby", "ftbRokVyroby"}};
   const char* right[][3] = {{"Inventární číslo", "ftbInvCislo", ""},
                             {"Výrobní číslo", "ftbVyrCislo", ""},
                             {"Jmenovité napětí", "ftbJmNapeti", "V"},
@@ -351,10 +363,11 @@ void frmRevize::buildLayout() {
   connect(box("ftbRevizak"), &tamb::FTextBox::ListChanged, this, [this] { ftbRevizak_ListChanged(); });
 
   // Focus order: the head, the tabs, the tabs' boxes, the buttons.
-  QList<QWidget*> order{box("ftbID"), box("ftbDRevize"), box("ftbZodpPracovnik"), box("ftbUmisteni"), box("ftbDPRevize"),
-                        m_tabs,       box("ftbSestra"),  box("ftbVypracoval"),    box("ftbRevizak"),  box("ftbNazev")};
-  for (const char* n : {"ftbTyp", "ftbTrida", "ftbVyrobce", "ftbRokVyroby", "ftbInvCislo", "ftbVyrCislo", "ftbJmNapeti",
-                        "ftbJmVykon"})
+  QList<QWidget*> order{
+      box("ftbID"), box("ftbDRevize"), box("ftbZodpPracovnik"), box("ftbUmisteni"), box("ftbDPRevize"),
+      m_tabs,       box("ftbSestra"),  box("ftbVypracoval"),    box("ftbRevizak"),  box("ftbNazev")};
+  for (const char* n :
+       {"ftbTyp", "ftbTrida", "ftbVyrobce", "ftbRokVyroby", "ftbInvCislo", "ftbVyrCislo", "ftbJmNapeti", "ftbJmVykon"})
     order << box(QString::fromLatin1(n));
   for (const Measurement& m : kMeasurements) order << box(QString::fromLatin1(m.unitBox));
   for (const Measurement& m : kMeasurements) order << box(QString::fromLatin1(m.limitBox));
@@ -485,9 +498,9 @@ void frmRevize::Form_Activate() {
     setWindowTitle(u("Prohlížení revizní zprávy č.") + QString::number(IdR));
     work.reset();
     WarningTone();
-    ui::MsgBox(u("Revizní zprávu se nepodařilo celou načíst, lze ji jen prohlížet.") + QStringLiteral("\r\n") +
-                   ErrorText(e),
-               ui::vbExclamation, windowTitle());
+    ui::MsgBox(
+        u("Revizní zprávu se nepodařilo celou načíst, lze ji jen prohlížet.") + QStringLiteral("\r\n") + ErrorText(e),
+        ui::vbExclamation, windowTitle());
   }
   m_filling = false;
   box("ftbID")->setFormChanged(false);
@@ -514,8 +527,9 @@ void frmRevize::loadDeviceBlock() {
   box("ftbTyp")->setVarValue(f("Typ"));
   box("ftbUmisteni")->setVarValue(f("Umisteni"));
   if (auto cls = lookup(QStringLiteral("Select * from C_Trida where trida=?"), f("Trida"))) {
-    box("ftbTrida")->setValue(text(cls->field(QStringLiteral("Trida")).Value()) + QStringLiteral(" - ") +
-                              text(cls->field(QStringLiteral("Nazev")).Value()));
+    box("ftbTrida")
+        ->setValue(text(cls->field(QStringLiteral("Trida")).Value()) + QStringLiteral(" - ") +
+                   text(cls->field(QStringLiteral("Nazev")).Value()));
     for (const Measurement& m : kMeasurements)
       box(QString::fromLatin1(m.limitBox))->setVarValue(cls->field(QString::fromLatin1(m.limitColumn)).Value());
   } else {
@@ -653,8 +667,9 @@ bool frmRevize::Zapis() {
   }
   // The cause (another user writing, a full disk) follows on a line of its own.
   WarningTone();
-  ui::MsgBox(u("Při ukládání změn došlo k chybě.") + (out.error.isEmpty() ? QString() : QStringLiteral("\r\n") + out.error),
-             ui::vbCritical, windowTitle());
+  ui::MsgBox(
+      u("Při ukládání změn došlo k chybě.") + (out.error.isEmpty() ? QString() : QStringLiteral("\r\n") + out.error),
+      ui::vbCritical, windowTitle());
   return false;
 }
 
@@ -683,8 +698,8 @@ void frmRevize::closeEvent(QCloseEvent* e) {
   m_byStorno = false;
   if (ask && FormChanged()) {
     WarningTone();
-    if (ui::MsgBox(u("Opravdu ukončit bez uložení provedených změn ?"), ui::vbOKCancel + ui::vbQuestion, windowTitle()) !=
-        ui::vbOK) {
+    if (ui::MsgBox(u("Opravdu ukončit bez uložení provedených změn ?"), ui::vbOKCancel + ui::vbQuestion,
+                   windowTitle()) != ui::vbOK) {
       e->ignore();
       return;
     }

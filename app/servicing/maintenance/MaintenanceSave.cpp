@@ -26,8 +26,9 @@ SavedDevice WriteMaintenance(db::DbConnection& conn, long idZarizeni, PendingMai
     pending.plans->UpdateBatch(db::adAffectAll);
     saved.planned = true;
     saved.next = NextMaintenance(PlansOf(*pending.plans));
-    conn.Execute(QStringLiteral("UPDATE Zarizeni SET DUdrzby = ?, TypUdrzby = ? WHERE Id = ?"),
-                 {saved.next.date ? vb::Variant(*saved.next.date) : vb::Variant::Null(), vb::Variant(saved.next.Typ), id});
+    conn.Execute(
+        QStringLiteral("UPDATE Zarizeni SET DUdrzby = ?, TypUdrzby = ? WHERE Id = ?"),
+        {saved.next.date ? vb::Variant(*saved.next.date) : vb::Variant::Null(), vb::Variant(saved.next.Typ), id});
   }
   tx.commit();
   return saved;

@@ -19,7 +19,8 @@ const char* const kStatements[kOrderStatementCount] = {
     "(SELECT s.Id, 'V', s.Datum FROM Servisy s WHERE s.Id_z = ObjZarizeni.Id_z AND s.Id_obj = ObjZarizeni.Id_obj "
     "AND s.Typ = ObjZarizeni.Typ ORDER BY s.Datum DESC, s.Id LIMIT 1) "
     "WHERE Id_z = ?1 AND EXISTS (SELECT 1 FROM Objednavky o WHERE o.Id = ObjZarizeni.Id_obj AND o.Stav <> 'V') "
-    "AND EXISTS (SELECT 1 FROM Servisy s WHERE s.Id_z = ?1 AND s.Id_obj = ObjZarizeni.Id_obj AND s.Typ = ObjZarizeni.Typ)",
+    "AND EXISTS (SELECT 1 FROM Servisy s WHERE s.Id_z = ?1 AND s.Id_obj = ObjZarizeni.Id_obj AND s.Typ = "
+    "ObjZarizeni.Typ)",
     // The device's open orders: back to open.
     "UPDATE Objednavky SET Stav = ' ', DVyrizeni = NULL "
     "WHERE Stav NOT IN ('S','V') AND Id IN (SELECT Id_obj FROM ObjZarizeni WHERE Id_z = ?)",

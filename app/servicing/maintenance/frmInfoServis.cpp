@@ -32,7 +32,6 @@ using namespace util;
 
 namespace {
 
-
 // The first open order of the type (lowest order Id): one of its columns.
 QString openOrder(const char* column) {
   return QStringLiteral(
@@ -53,8 +52,8 @@ std::shared_ptr<db::Recordset> OpenServiceInfo(db::DbConnection& conn, long idZa
           "(CASE WHEN ifnull(p.IntervalPH, 0) <> 0 THEN "
           "(CASE WHEN ifnull(p.Interval, 0) <> 0 THEN ' / ' ELSE '' END) || p.IntervalPH || ' h' ELSE '' END) END "
           "AS Interval, ") +
-      openOrder("DVystaveni") + QStringLiteral(" AS DObjednavky, ") + openOrder("Cislo") + QStringLiteral(" AS Objednavka, ") +
-      openOrder("Soubor") +
+      openOrder("DVystaveni") + QStringLiteral(" AS DObjednavky, ") + openOrder("Cislo") +
+      QStringLiteral(" AS Objednavka, ") + openOrder("Soubor") +
       QStringLiteral(
           " AS Soubor FROM ("
           "SELECT ObjZarizeni.Typ AS Typ, C_Servisy.Nazev AS Nazev FROM ObjZarizeni, Objednavky, C_Servisy "
@@ -131,8 +130,11 @@ void frmInfoServis::Form_Activate() {
   }
   if (m_flg->FlgColumns().Count() > 0) m_flg->FlgColumns().setCount(0);
   m_flg->setRecordset(rs);
-  const char* cols[][2] = {{"Servis", "Typ údržby"}, {"DPlan", "Datum plánu"}, {"Interval", "Interval"},
-                           {"DObjednavky", "Objednáno"}, {"Objednavka", "Objednávka"}};
+  const char* cols[][2] = {{"Servis", "Typ údržby"},
+                           {"DPlan", "Datum plánu"},
+                           {"Interval", "Interval"},
+                           {"DObjednavky", "Objednáno"},
+                           {"Objednavka", "Objednávka"}};
   for (const auto& c : cols) {
     tamb::FlgEColumn* col = m_flg->AddColumn(vb::Variant(QString::fromLatin1(c[0])), false);
     col->setTitle(QString::fromUtf8(c[1]));

@@ -52,10 +52,6 @@ constexpr int kRightPriNahled = 24;
 const QString kLockName = QStringLiteral("ZaznUdrzby");
 constexpr uint32_t kGridBack = 0xCFBB5Au, kGridInactive = 0xBBAF93u, kReadOnlyBack = 0xE1E1E1u;
 
-
-
-
-
 void styleGrid(tamb::FlgEdit& g) {
   g.setBackColor(kGridBack);
   g.setInactiveBack(kGridInactive);
@@ -196,8 +192,9 @@ void frmServisy::Form_Load() {
       Sound::systemBeep();
       const QString question = c->IdZarizeni() == 0
                                    ? QStringLiteral("Karta nového zařízení musí být nejprve uložena. Uložit ?")
-                                   : QStringLiteral("Karta zařízení obsahuje neuložené změny, které musí být nejprve "
-                                                    "uloženy. Uložit ?");
+                                   : QStringLiteral(
+                                         "Karta zařízení obsahuje neuložené změny, které musí být nejprve "
+                                         "uloženy. Uložit ?");
       if (ui::MsgBox(question, ui::vbOKCancel | ui::vbQuestion) != ui::vbOK) return;
       if (!c->Zapis()) return;
     }
@@ -242,7 +239,8 @@ bool frmServisy::Run() {
       m_locked = true;
     } catch (const std::exception& e) {
       qCWarning(lcMaint) << "the records lock could not be taken:" << vb::describe(e);
-      ui::MsgBox(QStringLiteral("Záznamy o údržbě nelze otevřít:\r\n") + vb::describe(e), ui::vbCritical, windowTitle());
+      ui::MsgBox(QStringLiteral("Záznamy o údržbě nelze otevřít:\r\n") + vb::describe(e), ui::vbCritical,
+                 windowTitle());
       Unload();
       return false;
     }
@@ -390,7 +388,8 @@ void frmServisy::layoutControls() {
   m_menuBar->setGeometry(0, 0, w, top);
   const int margin = ui::twipsToPixels(100);
   const int buttonsH = m_fra->sizeHint().height();
-  m_fra->setGeometry(w - m_fra->sizeHint().width() - margin, h - buttonsH - margin, m_fra->sizeHint().width(), buttonsH);
+  m_fra->setGeometry(w - m_fra->sizeHint().width() - margin, h - buttonsH - margin, m_fra->sizeHint().width(),
+                     buttonsH);
   const int gridsBottom = h - buttonsH - 2 * margin;
   if (m_fraPlan->isVisibleTo(this)) {
     const int planH = ui::twipsToPixels(1900);
@@ -434,13 +433,16 @@ void frmServisy::flg_RowChange() {
   if (any) {
     const bool protocol = view == QLatin1String("<Protokol>");
     m_mnuZobraz->setText(protocol ? QStringLiteral("Otevřít protokol") : QStringLiteral("Zobrazit náhled"));
-    m_mnuDelNahled->setText(protocol ? QStringLiteral("Odstranit přiřazení protokolu") : QStringLiteral("Vymazat náhled"));
+    m_mnuDelNahled->setText(protocol ? QStringLiteral("Odstranit přiřazení protokolu")
+                                     : QStringLiteral("Vymazat náhled"));
   }
   m_mnuDelNahled->setEnabled(any);
   if (frmServisyDetail* d = frmServisyDetail::loaded()) d->setViewEnabled(m_mnuZobraz->isEnabled());
 }
 
-QString frmServisy::pictureFolder() const { return card::DataSubFolder(cDataPath, QString::fromLatin1(card::kRecordFolder)); }
+QString frmServisy::pictureFolder() const {
+  return card::DataSubFolder(cDataPath, QString::fromLatin1(card::kRecordFolder));
+}
 
 long frmServisy::rowId() const { return NumberValue(m_flg->Recordset()->field(QStringLiteral("Id")).Value()); }
 
@@ -464,9 +466,7 @@ void frmServisy::mnuZobraz_Click() {
   ShowPicture(QDir(pictureFolder()).filePath(QString::number(rowId())), QStringLiteral("Náhled protokolu"));
 }
 
-bool frmServisy::previewAllowed() const {
-  return oPristupy ? oPristupy->IsEnable(kRightPriNahled) : true;
-}
+bool frmServisy::previewAllowed() const { return oPristupy ? oPristupy->IsEnable(kRightPriNahled) : true; }
 
 void frmServisy::mnuPrirad_Click() {
   if (m_flg->Rows() <= 0 || m_readOnly || !previewAllowed()) return;
@@ -495,8 +495,9 @@ void frmServisy::mnuPriradS_Click() {
   const long id = rowId();
   if (!card::PictureFiles(pictureFolder(), id).isEmpty()) {
     WarningTone();
-    if (ui::MsgBox(QStringLiteral("Přiřazením souboru protokolu bude nahrazen existující náhled protokolu. Pokračovat ?"),
-                   ui::vbOKCancel | ui::vbQuestion, QStringLiteral("Přiřadit protokol")) != ui::vbOK)
+    if (ui::MsgBox(
+            QStringLiteral("Přiřazením souboru protokolu bude nahrazen existující náhled protokolu. Pokračovat ?"),
+            ui::vbOKCancel | ui::vbQuestion, QStringLiteral("Přiřadit protokol")) != ui::vbOK)
       return;
     card::ClearPictures(pictureFolder(), id);
   }
@@ -519,10 +520,12 @@ void frmServisy::mnuDelNahled_Click() {
                    ui::vbOKCancel | ui::vbQuestion, title) != ui::vbOK)
       return;
   } else if (!card::PictureFiles(pictureFolder(), id).isEmpty()) {
-    if (ui::MsgBox(QStringLiteral("Opravdu vymazat náhled protokolu ?"), ui::vbOKCancel | ui::vbQuestion, title) != ui::vbOK)
+    if (ui::MsgBox(QStringLiteral("Opravdu vymazat náhled protokolu ?"), ui::vbOKCancel | ui::vbQuestion, title) !=
+        ui::vbOK)
       return;
   } else {
-    ui::MsgBox(QStringLiteral("Není náhled ani přiřazení protokolu."), ui::vbExclamation, QStringLiteral("Vymazat náhled"));
+    ui::MsgBox(QStringLiteral("Není náhled ani přiřazení protokolu."), ui::vbExclamation,
+               QStringLiteral("Vymazat náhled"));
     return;
   }
   card::ClearPictures(pictureFolder(), id);
@@ -570,15 +573,18 @@ void frmServisy::UpdatePlanLastDates() {
     const auto rows = rs->Clone();
     for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext()) {
       if (rows->Status() & db::adRecDeleted) continue;
-      records << RecordDate{textOf(rows->field(QStringLiteral("Typ")).Value()), DateValue(rows->field(QStringLiteral("Datum")).Value())};
+      records << RecordDate{textOf(rows->field(QStringLiteral("Typ")).Value()),
+                            DateValue(rows->field(QStringLiteral("Datum")).Value())};
     }
   }
   if (!m_pending.plans) return;
   const QHash<QString, QDate> last = LastDates(records, types);
   auto& plans = *m_pending.plans;
   for (plans.MoveFirst(); !plans.isEOF(); plans.MoveNext()) {
-    QList<PlanRow> one{{textOf(plans.field(QStringLiteral("Typ")).Value()), DateValue(plans.field(QStringLiteral("DOd")).Value()),
-                        DateValue(plans.field(QStringLiteral("DPlan")).Value()), NumberValue(plans.field(QStringLiteral("Interval")).Value()),
+    QList<PlanRow> one{{textOf(plans.field(QStringLiteral("Typ")).Value()),
+                        DateValue(plans.field(QStringLiteral("DOd")).Value()),
+                        DateValue(plans.field(QStringLiteral("DPlan")).Value()),
+                        NumberValue(plans.field(QStringLiteral("Interval")).Value()),
                         NumberValue(plans.field(QStringLiteral("IntervalPH")).Value()),
                         NumberValue(plans.field(QStringLiteral("VytizeniPH")).Value())}};
     const PlanRow before = one[0];
@@ -595,10 +601,9 @@ void frmServisy::UpdatePlanLastDates() {
 
 void frmServisy::flgPlan_Edited(int* typ, QString* col) {
   if (*typ != tamb::usUpdate) return;
-  if (*col != QLatin1String("Interval") && *col != QLatin1String("IntervalPH") && *col != QLatin1String("VytizeniPH")) return;
-  auto value = [this](const char* name) {
-    return m_flgPlan->FlgColumns()(QString::fromLatin1(name))->Value();
-  };
+  if (*col != QLatin1String("Interval") && *col != QLatin1String("IntervalPH") && *col != QLatin1String("VytizeniPH"))
+    return;
+  auto value = [this](const char* name) { return m_flgPlan->FlgColumns()(QString::fromLatin1(name))->Value(); };
   const auto date = PlanDate({DateValue(value("DOd")), NumberValue(value("Interval")), NumberValue(value("IntervalPH")),
                               NumberValue(value("VytizeniPH"))});
   if (date) m_flgPlan->FlgColumns()(QStringLiteral("DPlan"))->setValue(vb::Variant(*date));
@@ -632,11 +637,12 @@ bool frmServisy::SaveServisy() {
 void frmServisy::refreshAfterSave(const SavedDevice& saved) {
   try {
     // The list row written is this device's own; another device's row is left alone.
-    if (IDeviceList* list = Neighbours::deviceList(); list && list->Rows() > 0 &&
-                                                      NumberValue(list->Field(QStringLiteral("Id"))) == m_idZarizeni) {
+    if (IDeviceList* list = Neighbours::deviceList();
+        list && list->Rows() > 0 && NumberValue(list->Field(QStringLiteral("Id"))) == m_idZarizeni) {
       list->SetField(QStringLiteral("JeObjednavka"), vb::Variant(static_cast<int16_t>(saved.JeObjednavka)));
       if (saved.planned) {
-        list->SetField(QStringLiteral("DUdrzby"), saved.next.date ? vb::Variant(*saved.next.date) : vb::Variant::Null());
+        list->SetField(QStringLiteral("DUdrzby"),
+                       saved.next.date ? vb::Variant(*saved.next.date) : vb::Variant::Null());
         list->SetField(QStringLiteral("TypUdrzby"), vb::Variant(saved.next.Typ));
       }
       list->Refresh(true);
@@ -647,7 +653,8 @@ void frmServisy::refreshAfterSave(const SavedDevice& saved) {
         card::frmEditE* form = c->form();
         if (tamb::FTextBox* b = form->box(QStringLiteral("ftbDUdrzby")))
           b->setVarValue(saved.next.date ? vb::Variant(*saved.next.date) : vb::Variant::Null());
-        if (tamb::FTextBox* b = form->box(QStringLiteral("ftbTypUdrzby"))) b->setVarValue(vb::Variant(TypeName(saved.next.Typ)));
+        if (tamb::FTextBox* b = form->box(QStringLiteral("ftbTypUdrzby")))
+          b->setVarValue(vb::Variant(TypeName(saved.next.Typ)));
         // The card's plans are read again only when it holds no plan edit of its own.
         if (form->flgPlan() && form->flgPlan()->Saved()) form->flgPlan()->Requery();
       }

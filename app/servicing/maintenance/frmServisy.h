@@ -20,7 +20,7 @@ class frmMdiRiruda;
 namespace tamb {
 class FlgEdit;
 class FlgEColumn;
-}
+}  // namespace tamb
 
 namespace izorv::servicing {
 

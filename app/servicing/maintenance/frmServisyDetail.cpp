@@ -39,7 +39,6 @@ namespace {
 
 QPointer<frmServisyDetail> g_loaded;
 
-
 struct BoxSpec {
   const char* name;
   const char* label;
@@ -72,9 +71,7 @@ frmServisyDetail::frmServisyDetail(frmServisy& owner) : QDialog(&owner), m_owner
   g_loaded = this;
 }
 
-frmServisyDetail::~frmServisyDetail() {
-  saveWidths(*m_flgNahrDily);
-}
+frmServisyDetail::~frmServisyDetail() { saveWidths(*m_flgNahrDily); }
 
 void frmServisyDetail::buildControls() {
   QFont bold = font();
@@ -205,7 +202,8 @@ void frmServisyDetail::Fill() {
   set("ftbObjednavka", "Cislo_obj");
   set("ftbProtokol", "Protokol");
   cTypUdrzby = textOf(rec->field(QStringLiteral("Typ")).Value());
-  box(QStringLiteral("ftbTypUdrzby"))->setVarValue(vb::Variant(cTypUdrzby.isEmpty() ? QString() : m_owner.TypeName(cTypUdrzby)));
+  box(QStringLiteral("ftbTypUdrzby"))
+      ->setVarValue(vb::Variant(cTypUdrzby.isEmpty() ? QString() : m_owner.TypeName(cTypUdrzby)));
   set("ftbDatum", "Datum");
   set("ftbFaktura", "Doklad");
   set("ftbCastka", "Cena");
@@ -225,7 +223,8 @@ void frmServisyDetail::Fill() {
   m_flgNahrDily->setRecordset(m_parts);
   m_flgNahrDily->FlgColumns().setCount(0);
   const char* cols[][2] = {{"Cislo", "Číslo"}, {"Nazev", "Název dílu"}, {"Mnozstvi", "Množství"}};
-  for (const auto& c : cols) m_flgNahrDily->AddColumn(vb::Variant(QString::fromLatin1(c[0])))->setTitle(QString::fromUtf8(c[1]));
+  for (const auto& c : cols)
+    m_flgNahrDily->AddColumn(vb::Variant(QString::fromLatin1(c[0])))->setTitle(QString::fromUtf8(c[1]));
   loadWidths(*m_flgNahrDily);
   m_flgNahrDily->Refresh();
   box(QStringLiteral("ftbObjednavka"))->setFormChanged(false);
@@ -244,7 +243,8 @@ void frmServisyDetail::Fill() {
 void frmServisyDetail::buildOrderList() {
   QString sql = QStringLiteral(
       "SELECT Objednavky.Cislo, C_Servisy.Nazev, Objednavky.DVystaveni, CAST(ObjZarizeni.Id_obj AS TEXT) "
-      "FROM ObjZarizeni, Objednavky, C_Servisy WHERE ObjZarizeni.Id_obj = Objednavky.Id AND ObjZarizeni.Typ = C_Servisy.Kod "
+      "FROM ObjZarizeni, Objednavky, C_Servisy WHERE ObjZarizeni.Id_obj = Objednavky.Id AND ObjZarizeni.Typ = "
+      "C_Servisy.Kod "
       "AND Objednavky.Stav NOT IN ('S','V') AND ObjZarizeni.Id_z = ?");
   QList<vb::Variant> params{idValue(m_owner.IdZarizeni())};
   const auto& rec = m_owner.flg()->Recordset();
@@ -276,8 +276,9 @@ void frmServisyDetail::buildTypeList(long idObj) {
   if (idObj == 0) {
     sql = QStringLiteral("SELECT Nazev FROM C_Servisy ORDER BY Nazev");
   } else {
-    sql = QStringLiteral("SELECT C_Servisy.Nazev FROM C_Servisy, ObjZarizeni WHERE C_Servisy.Kod = ObjZarizeni.Typ "
-                         "AND ObjZarizeni.Id_obj = ? AND ObjZarizeni.Id_z = ?");
+    sql = QStringLiteral(
+        "SELECT C_Servisy.Nazev FROM C_Servisy, ObjZarizeni WHERE C_Servisy.Kod = ObjZarizeni.Typ "
+        "AND ObjZarizeni.Id_obj = ? AND ObjZarizeni.Id_z = ?");
     params << idValue(idObj) << idValue(m_owner.IdZarizeni());
     const auto& rec = m_owner.flg()->Recordset();
     const double current = rec->Bookmark();
@@ -298,7 +299,8 @@ void frmServisyDetail::buildTypeList(long idObj) {
 // The order picked from the list is the record's order; its type list follows it.
 void frmServisyDetail::orderChosen() {
   tamb::FTextBox* b = box(QStringLiteral("ftbObjednavka"));
-  const long id = b->ListIndex() >= 0 ? NumberValue(vb::Variant(b->GetSelectedElem(3).trimmed())) : orderIdOfNumber(b->Value());
+  const long id =
+      b->ListIndex() >= 0 ? NumberValue(vb::Variant(b->GetSelectedElem(3).trimmed())) : orderIdOfNumber(b->Value());
   if (id == nId_Obj) return;
   nId_Obj = id;
   buildTypeList(nId_Obj);
@@ -341,7 +343,8 @@ bool frmServisyDetail::cmdUlozit_Click() {
   if (!m_orderFrozen) {
     tamb::FTextBox* order = box(QStringLiteral("ftbObjednavka"));
     const QString number = order->Value().trimmed();
-    const bool listed = order->ListIndex() >= 0 && order->GetSelectedElem(0).trimmed().compare(number, Qt::CaseInsensitive) == 0;
+    const bool listed =
+        order->ListIndex() >= 0 && order->GetSelectedElem(0).trimmed().compare(number, Qt::CaseInsensitive) == 0;
     nId_Obj = listed ? NumberValue(vb::Variant(order->GetSelectedElem(3).trimmed())) : orderIdOfNumber(number);
   }
   cTypUdrzby = textOf(kod->field(0).Value());

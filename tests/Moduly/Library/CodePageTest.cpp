@@ -52,8 +52,8 @@ TEST(CodePage, CzechLettersTranslateToTheirCp852BytesAndBack) {
 TEST(CodePage, SentenceRoundTripTurnsSpacesIntoNoBreakSpaces) {
   const QString text = QStringLiteral("Příliš žluťoučký kůň");
   const QString dos = TranslateString(text, win1250ToLat2Table());
-  EXPECT_EQ(toAnsi(dos), bytes({'P', 0xFD, 0xA1, 'l', 'i', 0xE7, ' ', 0xA7, 'l', 'u', 0x9C, 'o', 'u', 0x9F, 'k', 0xEC, ' ',
-                                'k', 0x85, 0xE5}));
+  EXPECT_EQ(toAnsi(dos), bytes({'P',  0xFD, 0xA1, 'l',  'i', 0xE7, ' ', 0xA7, 'l',  'u',
+                                0x9C, 'o',  'u',  0x9F, 'k', 0xEC, ' ', 'k',  0x85, 0xE5}));
   QString back = text;
   back.replace(QLatin1Char(' '), QChar(0x00A0));
   EXPECT_EQ(TranslateString(dos, lat2ToWin1250Table()), back);
@@ -75,7 +75,8 @@ TEST(CodePage, SpecialBytesFromCp852) {
   const std::pair<uint8_t, uint8_t> cases[] = {
       {0x20, 0xA0}, {0xC4, 0x97}, {0xFA, 0xB7}, {0xFF, 0x20}, {0xC9, 0x20}, {0xB0, 0x20}, {0xFE, 0x20}, {0xDB, 0x20},
   };
-  for (auto [from, to] : cases) EXPECT_EQ(TranslateBytes(bytes({from}), lat2ToWin1250Table()), bytes({to})) << int(from);
+  for (auto [from, to] : cases)
+    EXPECT_EQ(TranslateBytes(bytes({from}), lat2ToWin1250Table()), bytes({to})) << int(from);
 }
 
 TEST(CodePage, ExactlyTheBytesCp852LacksBecome7F) {

@@ -11,19 +11,19 @@ using namespace tamb::czech;
 
 TEST(CzechNumbers, TestUcet) {
   const std::pair<const char*, int> cases[] = {
-      {"19", 0},           // 9*1 + 1*2 = 11
-      {"11", 8},           // 1*1 + 1*2 = 3
-      {"2000145399", 0},   // ten digits, sum 121
+      {"19", 0},          // 9*1 + 1*2 = 11
+      {"11", 8},          // 1*1 + 1*2 = 3
+      {"2000145399", 0},  // ten digits, sum 121
       {"2000145398", 8},
-      {"20-00145399", 0},  // "-" skipped wherever it stands
-      {"12345678901", 1},  // eleven digits
+      {"20-00145399", 0},    // "-" skipped wherever it stands
+      {"12345678901", 1},    // eleven digits
       {"19-2000145399", 1},  // the prefix continues the weights
-      {"12/0100", 4},      // a bank code after "/" is refused
-      {"a12345678901", 1},  // the eleventh digit is met before the letter
-      {"12345678901a", 4},  // the letter is met first
+      {"12/0100", 4},        // a bank code after "/" is refused
+      {"a12345678901", 1},   // the eleventh digit is met before the letter
+      {"12345678901a", 4},   // the letter is met first
       {"   ", 2},
       {"", 2},
-      {"-", 0},            // no digits, sum 0
+      {"-", 0},  // no digits, sum 0
       {"  19 ", 0},
   };
   for (auto [text, code] : cases) EXPECT_EQ(TestUcet(QString::fromUtf8(text)), code) << text;
@@ -31,15 +31,11 @@ TEST(CzechNumbers, TestUcet) {
 
 TEST(CzechNumbers, TestICO) {
   const std::pair<const char*, int> cases[] = {
-      {"1", 0},           // 00000001: sum 0 asks for the check digit 1
-      {"25596641", 0},
-      {"400", 0},         // 00000400: check 10 becomes 0
-      {"401", 8},
-      {"12345678", 8},    // computed check digit 9
-      {"1234567a", 8},    // a non-digit check character reads as 0
-      {"123456789", 1},
-      {"12a45678", 4},
-      {" ", 2},
+      {"1", 0},                           // 00000001: sum 0 asks for the check digit 1
+      {"25596641", 0},  {"400", 0},       // 00000400: check 10 becomes 0
+      {"401", 8},       {"12345678", 8},  // computed check digit 9
+      {"1234567a", 8},                    // a non-digit check character reads as 0
+      {"123456789", 1}, {"12a45678", 4}, {" ", 2},
   };
   for (auto [text, code] : cases) EXPECT_EQ(TestICO(QString::fromUtf8(text)), code) << text;
 }
@@ -48,20 +44,20 @@ TEST(CzechNumbers, TestRCRefusals) {
   const std::pair<const char*, int> cases[] = {
       {"", 2},
       {"    ", 2},
-      {"78o101/1234", 32},    // a letter
-      {"78/0101234", 32},     // "/" at position 3
-      {"785215//009", 32},    // a second "/"
-      {"7852150/009", 32},    // "/" at position 8
-      {"78521500", 1},        // eight digits
-      {"78521500091", 1},     // eleven digits
-      {"781301/1234", 4},     // month 13
-      {"786301/1234", 4},     // month 63
-      {"780001/1234", 4},     // month 0
-      {"785001/1234", 4},     // month 50
-      {"780431/1234", 8},     // 31 April
-      {"780400/1234", 8},     // day 0
-      {"535229123", 8},       // 29 February 1953
-      {"7801011234", 16},     // valid date, not divisible by 11
+      {"78o101/1234", 32},  // a letter
+      {"78/0101234", 32},   // "/" at position 3
+      {"785215//009", 32},  // a second "/"
+      {"7852150/009", 32},  // "/" at position 8
+      {"78521500", 1},      // eight digits
+      {"78521500091", 1},   // eleven digits
+      {"781301/1234", 4},   // month 13
+      {"786301/1234", 4},   // month 63
+      {"780001/1234", 4},   // month 0
+      {"785001/1234", 4},   // month 50
+      {"780431/1234", 8},   // 31 April
+      {"780400/1234", 8},   // day 0
+      {"535229123", 8},     // 29 February 1953
+      {"7801011234", 16},   // valid date, not divisible by 11
       {"785215/0010", 16},
   };
   for (auto [text, code] : cases) {
@@ -87,11 +83,11 @@ TEST(CzechNumbers, TestRCValidNumbers) {
       {"785215/0009", "785215/0009", 2, QDate(1978, 2, 15)},  // month 52: a woman born in February
       {"7852150009", "785215/0009", 2, QDate(1978, 2, 15)},
       {"  9001010007 ", "900101/0007", 1, QDate(1990, 1, 1)},
-      {"525229123", "525229/123", 2, QDate(1952, 2, 29)},      // nine digits: no divisibility test
+      {"525229123", "525229/123", 2, QDate(1952, 2, 29)},  // nine digits: no divisibility test
       {"525229/124", "525229/124", 2, QDate(1952, 2, 29)},
       {"250101123", "250101/123", 1, QDate(2025, 1, 1)},
       {"260201123", "260201/123", 1, QDate(2026, 2, 1)},
-      {"270101123", "270101/123", 1, QDate(1927, 1, 1)},       // never after the current year
+      {"270101123", "270101/123", 1, QDate(1927, 1, 1)},  // never after the current year
   };
   for (const Case& c : cases) {
     QString rc = QString::fromUtf8(c.text);
@@ -177,14 +173,32 @@ struct OkrCase {
 };
 
 const OkrCase kOkrCases[] = {
-    {2.5, 0, 0, 3},      {2.5, 0, 1, 3},     {2.5, 0, 2, 2},     {-2.5, 0, 0, -3},  {-2.5, 0, 1, -3},
-    {-2.5, 0, 2, -2},    {2.4, 0, 0, 2},     {2.4, 0, 1, 3},     {2.0, 0, 1, 2},    {-2.4, 0, 1, -3},
+    {2.5, 0, 0, 3},
+    {2.5, 0, 1, 3},
+    {2.5, 0, 2, 2},
+    {-2.5, 0, 0, -3},
+    {-2.5, 0, 1, -3},
+    {-2.5, 0, 2, -2},
+    {2.4, 0, 0, 2},
+    {2.4, 0, 1, 3},
+    {2.0, 0, 1, 2},
+    {-2.4, 0, 1, -3},
     {1.005, 2, 0, 1.01},  // 100.99999999999999 before the 15-digit round trip
     {1.1, 2, 1, 1.1},     // 110.00000000000001 stays 110
-    {1.004, 2, 0, 1.0},  {2.675, 2, 2, 2.67}, {1234, -2, 0, 1200}, {1250, -2, 0, 1300}, {1299, -2, 2, 1200},
-    {1201, -2, 1, 1300}, {2.5, 0, 7, 0},     {2.5, 0, 3, 0},
-    {1234.5678, 1, 1, 1234.6}, {1234.5678, 1, 0, 1234.6}, {1234.5678, -1, 1, 1240},
-    {1.5e20, 0, 0, 1.5e20},    {-1.5e20, 0, 2, -1.5e20},  {0.000123456, 5, 1, 0.00013},
+    {1.004, 2, 0, 1.0},
+    {2.675, 2, 2, 2.67},
+    {1234, -2, 0, 1200},
+    {1250, -2, 0, 1300},
+    {1299, -2, 2, 1200},
+    {1201, -2, 1, 1300},
+    {2.5, 0, 7, 0},
+    {2.5, 0, 3, 0},
+    {1234.5678, 1, 1, 1234.6},
+    {1234.5678, 1, 0, 1234.6},
+    {1234.5678, -1, 1, 1240},
+    {1.5e20, 0, 0, 1.5e20},
+    {-1.5e20, 0, 2, -1.5e20},
+    {0.000123456, 5, 1, 0.00013},
 };
 
 void expectOkrCases() {

@@ -39,7 +39,8 @@ TEST(NamedCollection, AddTrimsTheNameAndRefusesADuplicateInAnyCase) {
   EXPECT_EQ(c.item(Variant("alfa")), alfa);
   EXPECT_EQ(c.item(Variant("ALFA")), alfa);
   for (const char* dup : {"ALFA", " alfa  ", "Alfa"}) {
-    EXPECT_EQ(errorNumberOf([&] { c.Add(Variant(2.0), QString::fromUtf8(dup)); }), NamedCollection::errDuplicateKey) << dup;
+    EXPECT_EQ(errorNumberOf([&] { c.Add(Variant(2.0), QString::fromUtf8(dup)); }), NamedCollection::errDuplicateKey)
+        << dup;
   }
   EXPECT_EQ(c.Count(), 1);
   EXPECT_EQ(c.item(Variant(int32_t(1)))->Value(), Variant(1.5));  // the failed adds changed nothing
@@ -95,7 +96,7 @@ TEST(NamedCollection, SortByNameInCzechOrder) {
   const Case cases[] = {
       {{"Charlie", "alfa", "Bravo"}, false, {"alfa", "Bravo", "Charlie"}},
       {{"Charlie", "alfa", "Bravo"}, true, {"Charlie", "Bravo", "alfa"}},
-      {{"Čáp", "Cibule", "Dub"}, false, {"Cibule", "Čáp", "Dub"}},            // č after c
+      {{"Čáp", "Cibule", "Dub"}, false, {"Cibule", "Čáp", "Dub"}},                              // č after c
       {{"Chalupa", "Hrubý", "Ivan", "Cibule"}, false, {"Cibule", "Hrubý", "Chalupa", "Ivan"}},  // ch after h
       {{"řeka", "Rak", "Sova", "šipka"}, false, {"Rak", "řeka", "Sova", "šipka"}},
       {{"Žába", "zebra"}, false, {"zebra", "Žába"}},

@@ -22,8 +22,12 @@ const QString P = QStringLiteral("Povoleno");
 
 // Admin, one right of each maximum and three sections, levels as given.
 QList<RightRow> fixture(const QString& admin, const QString& s1, const QString& s2, const QString& s3) {
-  return {{"Admin", "Administrace", 1, admin}, {"NovaKarta", "Nová karta", 1, "1"}, {"ZaznUdrzby", "Záznamy", 2, "2"},
-          {"Sekce1", "S1", 1, s1},             {"Sekce2", "S2", 1, s2},              {"Sekce3", "S3", 1, s3}};
+  return {{"Admin", "Administrace", 1, admin},
+          {"NovaKarta", "Nová karta", 1, "1"},
+          {"ZaznUdrzby", "Záznamy", 2, "2"},
+          {"Sekce1", "S1", 1, s1},
+          {"Sekce2", "S2", 1, s2},
+          {"Sekce3", "S3", 1, s3}};
 }
 
 TEST(RightRules, EditsOfAdminAndSections) {
@@ -62,8 +66,8 @@ TEST(RightRules, LevelNamesAndDigits) {
     int max;
     QString level;
     QString name;
-  } const cases[] = {{1, "", Z}, {1, "0", Z}, {1, "1", P}, {1, "2", P},
-                     {2, "0", Z}, {2, "1", "Prohlížení"}, {2, "2", "Změny"}, {2, "7", ""}};
+  } const cases[] = {{1, "", Z},        {1, "0", Z}, {1, "1", P}, {1, "2", P}, {2, "0", Z}, {2, "1", "Prohlížení"},
+                     {2, "2", "Změny"}, {2, "7", ""}};
   for (const Case& c : cases) EXPECT_EQ(LevelName(c.max, c.level), c.name) << c.max << " " << c.level.toStdString();
   EXPECT_EQ(LevelDigit("Prohlížení"), "1");
   EXPECT_EQ(LevelDigit(P), "1");
@@ -168,7 +172,8 @@ TEST_F(AdminSaves, UsersSavedWithTheirOrphanRightsDropped) {
   sql("INSERT INTO Uzivatele VALUES ('jan','Jan',3,null)");
   sql("INSERT INTO Uzivatele VALUES ('eva','Eva',1,null)");
   sql("INSERT INTO Uzivatele VALUES ('petr','Petr',0,null)");
-  for (const char* u : {"jan", "eva", "petr"}) sql(QStringLiteral("INSERT INTO Pristupy VALUES ('Admin','%1',1)").arg(u));
+  for (const char* u : {"jan", "eva", "petr"})
+    sql(QStringLiteral("INSERT INTO Pristupy VALUES ('Admin','%1',1)").arg(u));
   auto rs = conn->OpenRecordset("SELECT * FROM Uzivatele", db::CursorType::Static, db::LockType::BatchOptimistic,
                                 db::CursorLocation::Client);
   rs->Find("Uzivatel", vb::Variant(QStringLiteral("eva")));

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTimer>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "app/admin/AdminData.h"
 #include "app/admin/Administration.h"
@@ -269,7 +269,8 @@ class UsersList : public AdminSession {
   QString cell(const QString& user, const QString& column) {
     const auto g = win->Grid();
     for (int r = 1; r <= g->Rows(); ++r)
-      if (g->TextMatrix(r, vb::Variant(QStringLiteral("Uzivatel"))) == user) return g->TextMatrix(r, vb::Variant(column));
+      if (g->TextMatrix(r, vb::Variant(QStringLiteral("Uzivatel"))) == user)
+        return g->TextMatrix(r, vb::Variant(column));
     return QStringLiteral("<none>");
   }
   std::unique_ptr<frmUzivatele> win;
@@ -519,8 +520,7 @@ TEST_F(SectionsEditor, ADeviceArrivingMeanwhileKeepsItsSection) {
   sql("INSERT INTO Zarizeni(Id,Sekce) VALUES (11,4)");  // another workstation
   ui::MsgBoxScript boxes{ui::vbOK};
   win->cmdOk_Click();
-  EXPECT_EQ(boxes.last().prompt,
-            "V sekci 4 - Sterilizace je evidováno jedno nebo víc zařízení. Sekci nelze zrušit.");
+  EXPECT_EQ(boxes.last().prompt, "V sekci 4 - Sterilizace je evidováno jedno nebo víc zařízení. Sekci nelze zrušit.");
   EXPECT_EQ(q("SELECT Id FROM S_Sekce ORDER BY Id"), (QStringList{"1", "2", "4"}));
   EXPECT_TRUE(win->isVisible());
 }
@@ -602,7 +602,8 @@ TEST_F(AdminSession, ASecondAccountRegisteredHereLogsInElsewhereAndSeesOnlyItsSe
   });
   rights.cmdUzivatele_Click();
   frmPristupy::setUsersWindow(nullptr);
-  ASSERT_EQ(q("SELECT Uzivatel, Jmeno FROM Uzivatele WHERE Uzivatel LIKE 'jana%'"), QStringList{"jana_nova_k|Jana Nová"});
+  ASSERT_EQ(q("SELECT Uzivatel, Jmeno FROM Uzivatele WHERE Uzivatel LIKE 'jana%'"),
+            QStringList{"jana_nova_k|Jana Nová"});
 
   // Her rights: section 2 only.
   rights.UserBox()->setValue("jana_nova_k");

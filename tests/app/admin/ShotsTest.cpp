@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPixmap>
 #include <QEventLoop>
+#include <QPixmap>
 #include <QTimer>
 
 #include "app/admin/frmDefSkupin.h"
@@ -28,11 +28,12 @@ class Shots : public shelltest::ShellSession {
     if (HasFatalFailure()) return;
     startUp();
     if (HasFatalFailure()) return;
-    for (const char* s : {"INSERT INTO S_Sekce VALUES (1,'Chirurgie')", "INSERT INTO S_Sekce VALUES (2,'Interní oddělení')",
-                          "INSERT INTO S_Sekce VALUES (4,'Radiodiagnostika')",
-                          "INSERT INTO Uzivatele VALUES ('eva_mala','Eva Malá',12,'2026-01-20 08:15:00')",
-                          "INSERT INTO Uzivatele VALUES ('jan_novak','Jan Novák',3,'2026-01-28 13:02:11')",
-                          "INSERT INTO Pristupy VALUES ('Sekce4','eva_mala',0)"})
+    for (const char* s :
+         {"INSERT INTO S_Sekce VALUES (1,'Chirurgie')", "INSERT INTO S_Sekce VALUES (2,'Interní oddělení')",
+          "INSERT INTO S_Sekce VALUES (4,'Radiodiagnostika')",
+          "INSERT INTO Uzivatele VALUES ('eva_mala','Eva Malá',12,'2026-01-20 08:15:00')",
+          "INSERT INTO Uzivatele VALUES ('jan_novak','Jan Novák',3,'2026-01-28 13:02:11')",
+          "INSERT INTO Pristupy VALUES ('Sekce4','eva_mala',0)"})
       ASSERT_EQ(exec(QString::fromUtf8(s)), SQLITE_OK);
     ui::MsgBoxScript boxes;
     ASSERT_EQ(izorv::shell::LoginUser(*w), izorv::shell::LoginResult::LoggedIn);

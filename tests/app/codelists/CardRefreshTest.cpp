@@ -64,7 +64,8 @@ class CardRefreshTest : public CodeListTest {
 };
 
 TEST_F(CardRefreshTest, AListBoxOffersTheNewCodeAndKeepsItsChoice) {
-  sql(QStringList{"INSERT INTO C_SOddeleni VALUES('CH','Chirurgie')", "INSERT INTO C_SOddeleni VALUES('IN','Interna')"});
+  sql(QStringList{"INSERT INTO C_SOddeleni VALUES('CH','Chirurgie')",
+                  "INSERT INTO C_SOddeleni VALUES('IN','Interna')"});
   tamb::FTextBox& b = box("ftbUmisteni", "SELECT Kod, Nazev FROM C_SOddeleni ORDER BY Kod", vb::Variant("IN"));
   saveNewRow(ListId::Oddeleni, vb::Variant("AA"), "Ambulance");
   EXPECT_EQ(firstColumn(b), (QStringList{"AA", "CH", "IN"}));

@@ -108,13 +108,15 @@ class CodeListTest : public testdata::DataFileCopy {
   // This workstation's own session lives.
   void liveAsAnna() {
     auto main = db::DbGateway::MainConnection();
-    main->Execute(QStringLiteral("CREATE TABLE ") + izorv::SessionTableSql("anna") + QStringLiteral(" ( Lock char(1) )"));
+    main->Execute(QStringLiteral("CREATE TABLE ") + izorv::SessionTableSql("anna") +
+                  QStringLiteral(" ( Lock char(1) )"));
     main->holdTable(izorv::SessionTableName("anna"));
   }
   // Another workstation: its own connection and login; living while it holds its session table.
   std::shared_ptr<db::DbConnection> session(const QString& login, bool living) {
     auto conn = db::DbConnection::open(m_path, 500);
-    conn->Execute(QStringLiteral("CREATE TABLE ") + izorv::SessionTableSql(login) + QStringLiteral(" ( Lock char(1) )"));
+    conn->Execute(QStringLiteral("CREATE TABLE ") + izorv::SessionTableSql(login) +
+                  QStringLiteral(" ( Lock char(1) )"));
     conn->Execute(QStringLiteral("INSERT INTO S_Prihlaseni(Uzivatel) VALUES(?)"), {vb::Variant(login)});
     if (living) conn->holdTable(izorv::SessionTableName(login));
     return conn;

@@ -26,7 +26,8 @@ const QList<GuardCase>& guardCases() {
       {ListId::Premist,
        {"INSERT INTO C_Premist VALUES(3,'Lůžko')", "INSERT INTO C_Premist VALUES(7,'Stolní')",
         "INSERT INTO Zarizeni(Id,Sekce,Premist) VALUES(1,0,3)"},
-       1, 2,
+       1,
+       2,
        "Kód přemístitelnosti '3' nelze změnit - je naveden u jednoho nebo více zařízení.",
        "003",
        "Kód přemístitelnosti 003 již existuje.",
@@ -35,7 +36,8 @@ const QList<GuardCase>& guardCases() {
       {ListId::ZemePuv,
        {"INSERT INTO C_ZemePuv VALUES(5,'Česko')", "INSERT INTO C_ZemePuv VALUES(12,'Německo')",
         "INSERT INTO Zarizeni(Id,Sekce,Zeme) VALUES(2,0,5)"},
-       1, 2,
+       1,
+       2,
        "Kód země původu '005' nelze změnit - je naveden u jednoho nebo více zařízení.",
        "5",
        "Kód země původu 5 již existuje.",
@@ -43,7 +45,8 @@ const QList<GuardCase>& guardCases() {
       {ListId::Oddeleni,
        {"INSERT INTO C_SOddeleni VALUES('CH','Chirurgie')", "INSERT INTO C_SOddeleni VALUES('IN','Interna')",
         "INSERT INTO Zarizeni(Id,Sekce,Umisteni) VALUES(3,0,'CH')"},
-       1, 2,
+       1,
+       2,
        "Kód oddělení 'CH' nelze změnit - je naveden u jednoho nebo více zařízení.",
        "CH",
        "Kód oddělení 'CH' již existuje.",
@@ -53,15 +56,18 @@ const QList<GuardCase>& guardCases() {
        {"DELETE FROM C_Servisy", "INSERT INTO C_Servisy VALUES('K','Kalibrace')",
         "INSERT INTO C_Servisy VALUES('R','Revize')", "INSERT INTO C_Servisy VALUES('X','Jiné')",
         "INSERT INTO Plany(Id_z,Typ) VALUES(1,'R')", "INSERT INTO Servisy(Id,Id_z,Typ) VALUES(1,1,'R')"},
-       2, 3,
+       2,
+       3,
        "Kód servisu 'R' nelze změnit - je naveden v jednom nebo více plánech.",
        "R",
        "Kód servisu R již existuje.",
        "Servisní úkon s kódem 'R' nelze zrušit - je naplánován."},
       {ListId::Trida,
-       {"INSERT INTO C_Trida(Trida,Nazev) VALUES('I','Třída I')", "INSERT INTO C_Trida(Trida,Nazev) VALUES('II','Třída II')",
+       {"INSERT INTO C_Trida(Trida,Nazev) VALUES('I','Třída I')",
+        "INSERT INTO C_Trida(Trida,Nazev) VALUES('II','Třída II')",
         "INSERT INTO Zarizeni(Id,Sekce,Trida) VALUES(5,0,'I')"},
-       1, 2,
+       1,
+       2,
        "Kód třídy zařízení 'I' nelze změnit - je naveden jednoho nebo více zařízení.",
        "I",
        "Kód třídy I již existuje.",
@@ -133,18 +139,25 @@ TEST_F(KeyRulesTest, RowsWithoutACodeSkipTheUseTestAsEachListSays) {
   };
   const QList<Case> cases = {
       // 0 is no code, also when devices hold 0.
-      {ListId::Premist, {"INSERT INTO C_Premist VALUES(0,'Nic')", "INSERT INTO Zarizeni(Id,Sekce,Premist) VALUES(1,0,0)"},
-       true, true},
-      {ListId::ZemePuv, {"INSERT INTO C_ZemePuv VALUES(0,'Nic')", "INSERT INTO Zarizeni(Id,Sekce,Zeme) VALUES(2,0,0)"},
-       true, true},
+      {ListId::Premist,
+       {"INSERT INTO C_Premist VALUES(0,'Nic')", "INSERT INTO Zarizeni(Id,Sekce,Premist) VALUES(1,0,0)"},
+       true,
+       true},
+      {ListId::ZemePuv,
+       {"INSERT INTO C_ZemePuv VALUES(0,'Nic')", "INSERT INTO Zarizeni(Id,Sekce,Zeme) VALUES(2,0,0)"},
+       true,
+       true},
       // A department code of blanks is a code.
       {ListId::Oddeleni,
        {"INSERT INTO C_SOddeleni VALUES('  ','Bez')", "INSERT INTO Zarizeni(Id,Sekce,Umisteni) VALUES(3,0,'  ')"},
-       false, false},
+       false,
+       false},
       // A service code of blanks is tested before a deletion only.
       {ListId::Servisy,
-       {"DELETE FROM C_Servisy", "INSERT INTO C_Servisy VALUES(' ','Bez')", "INSERT INTO Plany(Id_z,Typ) VALUES(4,' ')"},
-       true, false},
+       {"DELETE FROM C_Servisy", "INSERT INTO C_Servisy VALUES(' ','Bez')",
+        "INSERT INTO Plany(Id_z,Typ) VALUES(4,' ')"},
+       true,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(spec(c.list).window);
@@ -185,8 +198,7 @@ TEST_F(KeyRulesTest, NewRowsTakeTheirKeyFromTheSeries) {
     if (s.ownerField) {
       EXPECT_EQ(g.rs->field(u(s.ownerField)).Value().toLong(), 17);
     }
-    EXPECT_EQ(rows(QStringLiteral("SELECT Hodnota FROM S_Id WHERE Kod = '%1'").arg(u(s.seriesKey))),
-              QStringList{"42"});
+    EXPECT_EQ(rows(QStringLiteral("SELECT Hodnota FROM S_Id WHERE Kod = '%1'").arg(u(s.seriesKey))), QStringList{"42"});
 
     sql(QStringLiteral("DELETE FROM S_Id WHERE Kod = '%1'").arg(u(s.seriesKey)));
     ui::MsgBoxScript boxes{ui::vbOK};
@@ -209,7 +221,8 @@ TEST_F(KeyRulesTest, CodesGoIntoTheUseTestsAsValues) {
   grid().go(1);
   ui::MsgBoxScript boxes{ui::vbOK};
   EXPECT_FALSE(e.ForceUpdate(3));
-  EXPECT_EQ(boxes.last().prompt, u("Oddělení 'O'' nelze zrušit z číselníku - je u uvedeno v jednoho nebo více zařízení."));
+  EXPECT_EQ(boxes.last().prompt,
+            u("Oddělení 'O'' nelze zrušit z číselníku - je u uvedeno v jednoho nebo více zařízení."));
 }
 
 }  // namespace

@@ -96,8 +96,7 @@ TEST_F(SaveTest, ServiceTypesAreSavedOnlyWhileNoOtherSessionLives) {
 
   ui::MsgBoxScript boxes{ui::vbOK};
   EXPECT_FALSE(e.Save());
-  EXPECT_EQ(boxes.last().prompt,
-            u("Změny v systémovém číselníku nelze uložit - s programem pracují další uživatelé."));
+  EXPECT_EQ(boxes.last().prompt, u("Změny v systémovém číselníku nelze uložit - s programem pracují další uživatelé."));
   EXPECT_EQ(boxes.last().icon, ui::vbExclamation);
   EXPECT_EQ(sound.events(), QList{SoundRecorder::beepEvent()});
   EXPECT_FALSE(g.saved);
@@ -187,7 +186,8 @@ TEST_F(SaveTest, ANamelessOrganisationsReferencesAreClearedOnlyWhenItsDeletionIs
 // Clearing the references fails (a trigger raises): the deletion is not written either, and the
 // same save goes through once the data file lets it.
 TEST_F(SaveTest, AFailedReferenceClearingKeepsTheOrganisationToo) {
-  sql(QStringList{"INSERT INTO C_Organ(ID,Nazev) VALUES(5,'')", "INSERT INTO Zarizeni(Id,Sekce,Vyrobce,Dodavatel) VALUES(1,0,5,5)",
+  sql(QStringList{"INSERT INTO C_Organ(ID,Nazev) VALUES(5,'')",
+                  "INSERT INTO Zarizeni(Id,Sekce,Vyrobce,Dodavatel) VALUES(1,0,5,5)",
                   "CREATE TRIGGER Refuse BEFORE UPDATE ON Zarizeni BEGIN SELECT RAISE(ABORT, 'refused'); END"});
   CodeListEditor& e = editor(ListId::Org);
   FakeGrid& g = grid();

@@ -22,18 +22,20 @@ TEST_F(Screenshots, DISABLED_OfSeveralLists) {
       "INSERT INTO C_Trida VALUES('I','Třída I - základní izolace','0,3','0,2','2','0,5','0,1','0,5')",
       "INSERT INTO C_Trida VALUES('II','Třída II - dvojitá izolace',NULL,NULL,'7','0,5','0,1','0,5')",
       "INSERT INTO C_Trida VALUES('BF','Příložná část typu BF','0,3','0,2','>20','0,5','0,1','0,1')",
-      "INSERT INTO C_Organ(ID,Nazev,Adr1,Adr2,Adr3) VALUES(1,'Zdravotnická technika Morava s.r.o.','Šumperská 12','Olomouc','779 00')",
+      "INSERT INTO C_Organ(ID,Nazev,Adr1,Adr2,Adr3) VALUES(1,'Zdravotnická technika Morava s.r.o.','Šumperská "
+      "12','Olomouc','779 00')",
       "INSERT INTO C_Organ(ID,Nazev) VALUES(2,'Přístroje Čechy a.s.')",
       "INSERT INTO C_Kontakty(ID,ID_Organ,Jmeno,Kontakt) VALUES(1,1,'Ing. Jiří Dvořák','585 123 456')",
       "INSERT INTO C_Kontakty(ID,ID_Organ,Jmeno,Kontakt) VALUES(2,1,'Věra Nováková','vera.novakova@ztm.cz')",
       "INSERT INTO C_Zarizeni VALUES(1,'Defibrilátor','Lifepak 20','DEF','0012',230,150,'I')",
       "INSERT INTO C_Zarizeni VALUES(2,'Infuzní pumpa','Volumat Agilia','INF','0031',230,25,'II')"});
-  const std::pair<ListId, const char*> lists[] = {
-      {ListId::Trida, "frmCisTrida"}, {ListId::Org, "frmCisOrg"}, {ListId::Zarizeni, "frmCisZarizeni"},
-      {ListId::Servisy, "frmCisServisy"}};
+  const std::pair<ListId, const char*> lists[] = {{ListId::Trida, "frmCisTrida"},
+                                                  {ListId::Org, "frmCisOrg"},
+                                                  {ListId::Zarizeni, "frmCisZarizeni"},
+                                                  {ListId::Servisy, "frmCisServisy"}};
   for (const auto& [id, name] : lists) {
-    auto w = id == ListId::Org ? std::unique_ptr<frmCodeList>(new frmCisOrganizace(id))
-                               : std::make_unique<frmCodeList>(id);
+    auto w =
+        id == ListId::Org ? std::unique_ptr<frmCodeList>(new frmCisOrganizace(id)) : std::make_unique<frmCodeList>(id);
     QTimer::singleShot(300, [&w, name = QString::fromLatin1(name), dir] {
       if (auto* org = dynamic_cast<frmCisOrganizace*>(w.get())) org->tmr_Timer();
       QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

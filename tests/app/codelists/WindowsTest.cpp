@@ -204,7 +204,8 @@ class PickTest : public WindowsTest {
 };
 
 TEST_F(PickTest, APickedNewOrganisationIsSavedAndGivenToTheOpener) {
-  sql(QStringList{"INSERT INTO C_Organ(ID,Nazev) VALUES(5,'Medika')", "UPDATE S_Id SET Hodnota = 41 WHERE Kod = 'IdOrg'"});
+  sql(QStringList{"INSERT INTO C_Organ(ID,Nazev) VALUES(5,'Medika')",
+                  "UPDATE S_Id SET Hodnota = 41 WHERE Kod = 'IdOrg'"});
   IPickWindow* pick = Neighbours::pickWindow(PickWindow::frmCisOrg);
   ASSERT_NE(pick, nullptr);
   pick->SetNovyZaznam(true);
@@ -268,7 +269,8 @@ TEST_F(PickTest, AContactIsPickedAmongTheContactsOfTheCardsOrganisation) {
 
 // The organisation list's contacts window saves at once and marks the list unsaved.
 TEST_F(PickTest, ContactsSavedFromTheOrganisationListMarkItUnsaved) {
-  sql(QStringList{"INSERT INTO C_Organ(ID,Nazev) VALUES(5,'Medika')", "UPDATE S_Id SET Hodnota = 20 WHERE Kod = 'IdKontaktu'"});
+  sql(QStringList{"INSERT INTO C_Organ(ID,Nazev) VALUES(5,'Medika')",
+                  "UPDATE S_Id SET Hodnota = 20 WHERE Kod = 'IdKontaktu'"});
   frmCisOrganizace w(ListId::Org);
   ui::MsgBoxScript boxes{ui::vbOK};
   whileOpen("frmCisOrg", [&](frmCodeList& org) {

@@ -9,8 +9,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <unistd.h>
+#include <algorithm>
 
 #include "app/core/ConvertData.h"
 #include "app/core/Globals.h"
@@ -43,8 +43,10 @@ class ConvertDataTest : public testdata::DataFileCopy {
   void TearDown() override {
     setConversionStepHook({});
     db::DbGateway::Connections().clear();
-    if (m_hadTmp) qputenv("TMPDIR", m_savedTmp);
-    else qunsetenv("TMPDIR");
+    if (m_hadTmp)
+      qputenv("TMPDIR", m_savedTmp);
+    else
+      qunsetenv("TMPDIR");
     DataFileCopy::TearDown();
   }
 
@@ -172,8 +174,7 @@ TEST_F(ConvertDataTest, AnOlderFileGetsTheSchemaAndItsRowsConvertedByType) {
 
   // An existing series keeps its value, the missing ones start at 0.
   QStringList series;
-  for (const QString& key : schema::conversionSeriesKeys())
-    series << key + (key == "IdZarizeni" ? "|41" : "|0");
+  for (const QString& key : schema::conversionSeriesKeys()) series << key + (key == "IdZarizeni" ? "|41" : "|0");
   std::sort(series.begin(), series.end());
   EXPECT_EQ(rows("SELECT Kod, Hodnota FROM S_Id ORDER BY Kod COLLATE BINARY"), series);
   // The missing operation types are seeded in their order.
@@ -186,8 +187,7 @@ TEST_F(ConvertDataTest, AnOlderFileGetsTheSchemaAndItsRowsConvertedByType) {
 
 TEST_F(ConvertDataTest, ExistingRowsOfTheNeededTablesAreKept) {
   buildOlderFile({
-      "CREATE TABLE C_Servisy (Kod VARCHAR(2), Nazev VARCHAR(20))",
-      "INSERT INTO C_Servisy VALUES ('X', 'Vlastní')",
+      "CREATE TABLE C_Servisy (Kod VARCHAR(2), Nazev VARCHAR(20))", "INSERT INTO C_Servisy VALUES ('X', 'Vlastní')",
       "CREATE TABLE S_Verze (Verze VARCHAR(15))",  // no row
   });
   openDataFile();
@@ -414,10 +414,12 @@ namespace {
 // and named with table, column and row key; nothing is converted.
 TEST_F(ConvertDataTest, ValuesThatDoNotFitAreAllReportedBeforeAnythingChanges) {
   QStringList older = kOlderFile;
-  older << "DROP TABLE C_Premist" << "CREATE TABLE C_Premist (Kod VARCHAR(20), Nazev VARCHAR(60))"
+  older << "DROP TABLE C_Premist"
+        << "CREATE TABLE C_Premist (Kod VARCHAR(20), Nazev VARCHAR(60))"
         << "INSERT INTO C_Premist VALUES ('12', 'Pevné'), ('70000', 'Velké'), ('1e400', 'Obří'), "
-           "('5', '" + QString(41, QLatin1Char('x')) + "'), ('-32768', 'Nejmenší'), (NULL, '" +
-               QString(50, QLatin1Char('y')) + "')"
+           "('5', '" +
+               QString(41, QLatin1Char('x')) + "'), ('-32768', 'Nejmenší'), (NULL, '" + QString(50, QLatin1Char('y')) +
+               "')"
         << "INSERT INTO Servisy VALUES (10, 3000000000, 12345678901234567), (11, 2147483647, 123456789012345)"
         << "INSERT INTO Prejali VALUES (2, 40000, 'Dan')";
   QStringList before;

@@ -149,8 +149,8 @@ TEST_F(DataPath, FreshSettingsOpenInTheIntranetLayout) {
     EXPECT_FALSE(editable(d, name)) << name;
     EXPECT_EQ(box(d, name)->inputBackColor(), tamb::kColorGrey) << name;
   }
-  for (const char* name : {"cmdHledat_0", "cmdHledat_1", "chkAuto", "lblInternet_0", "lblInternet_1", "lblInternet_2",
-                           "lblInternet_3"})
+  for (const char* name :
+       {"cmdHledat_0", "cmdHledat_1", "chkAuto", "lblInternet_0", "lblInternet_1", "lblInternet_2", "lblInternet_3"})
     EXPECT_FALSE(enabled(d, name)) << name;
 }
 
@@ -279,8 +279,8 @@ TEST_F(DataPath, SettingsAreWrittenInTheirOrderAndTheirFailuresDoNotStopTheSwitc
   QStringList written;
   for (const ui::MsgBoxRecord& r : boxes.boxes())
     if (r.prompt.startsWith("Error Setting Registry Key Entry:")) written << r.prompt.section("\r\n", 1, 1);
-  EXPECT_EQ(written, QStringList({"Key=Internet", "Key=DataPath", "Key=LokalPath", "Key=IP", "Key=Port",
-                                  "Key=AutoNet", "Key=NetData"}));
+  EXPECT_EQ(written, QStringList({"Key=Internet", "Key=DataPath", "Key=LokalPath", "Key=IP", "Key=Port", "Key=AutoNet",
+                                  "Key=NetData"}));
   EXPECT_EQ(FakeHost::openFile(), target);
   EXPECT_EQ(cDataPath, QFileInfo(target).absolutePath());
   EXPECT_EQ(host.panel2, "Intranet");
@@ -327,7 +327,8 @@ TEST_F(DataPath, AFileThatIsNotADatabaseReturnsToTheFormerFileAndStoresNothing) 
 
   ASSERT_EQ(boxes.boxes().size(), 1);
   // The database's reason follows the message.
-  EXPECT_TRUE(boxes.last().prompt.startsWith(kCannotOpen + QStringLiteral("\r\n"))) << boxes.last().prompt.toStdString();
+  EXPECT_TRUE(boxes.last().prompt.startsWith(kCannotOpen + QStringLiteral("\r\n")))
+      << boxes.last().prompt.toStdString();
   EXPECT_GT(boxes.last().prompt.size(), kCannotOpen.size() + 2);
   EXPECT_EQ(boxes.last().icon, ui::vbCritical);
   EXPECT_EQ(boxes.last().title, kCaption);
@@ -422,8 +423,7 @@ TEST_F(DataPath, ALoginRefusedOnTheNewFileReturnsToTheFormerOne) {
   EXPECT_EQ(boxes.last().prompt,
             "Uživatel 'jan' nemá povolen přístup.\r\nBude proveden návrat k původnímu datovému souboru.");
   EXPECT_EQ(FakeHost::openFile(), former);
-  EXPECT_EQ(host.calls,
-            QStringList({"logout " + former, "login " + target, "login " + former, "reload " + former}));
+  EXPECT_EQ(host.calls, QStringList({"logout " + former, "login " + target, "login " + former, "reload " + former}));
   EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, SettingsKey()));
 }
 
@@ -461,8 +461,7 @@ TEST_F(DataPath, ARefusedLoginOnTheReturnEndsTheProgram) {
   ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
   d.cmdOk_Click();
   ASSERT_EQ(boxes.boxes().size(), 2);
-  EXPECT_EQ(boxes.last().prompt,
-            "Uživatel 'jan' má již program spuštěn na jiném počítači.\r\nAplikace bude ukončena.");
+  EXPECT_EQ(boxes.last().prompt, "Uživatel 'jan' má již program spuštěn na jiném počítači.\r\nAplikace bude ukončena.");
   EXPECT_EQ(host.calls, QStringList({"logout " + former, "login " + former, "quit"}));
   EXPECT_EQ(db::DbGateway::Connections().Count(), 0);
 }

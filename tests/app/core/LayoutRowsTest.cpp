@@ -35,8 +35,9 @@ class LayoutRowsTest : public testdata::DataFileCopy {
     conn = db::DbConnection::open(m_path, 2000);
   }
   QStringList layoutRows(const QString& gridId) {
-    return rows(QStringLiteral("SELECT Uzivatel, Sloupec, Sirka FROM S_Sirky WHERE GridId = '%1' ORDER BY Uzivatel, Sloupec")
-                    .arg(gridId));
+    return rows(
+        QStringLiteral("SELECT Uzivatel, Sloupec, Sirka FROM S_Sirky WHERE GridId = '%1' ORDER BY Uzivatel, Sloupec")
+            .arg(gridId));
   }
   void store(const QString& login, const QString& gridId, int sloupec, const QString& sirka) {
     ASSERT_EQ(exec(QStringLiteral("INSERT INTO S_Sirky (Uzivatel, GridId, Sloupec, Sirka) VALUES ('%1', '%2', %3, %4)")
@@ -80,7 +81,8 @@ TEST_F(LayoutRowsTest, LoadedWidthsAreKeptWithinTheLimits) {
   const struct {
     const char* stored;
     long expected;
-  } cases[] = {{"20000", 9000}, {"9000", 9000}, {"9001", 9000}, {"2", 5}, {"5", 5}, {"NULL", 5}, {"0", 5}, {"-40", 5}, {"700", 700}};
+  } cases[] = {{"20000", 9000}, {"9000", 9000}, {"9001", 9000}, {"2", 5},    {"5", 5},
+               {"NULL", 5},     {"0", 5},       {"-40", 5},     {"700", 700}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     exec(QStringLiteral("DELETE FROM S_Sirky"));

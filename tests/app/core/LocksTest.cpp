@@ -32,9 +32,13 @@ struct Session {
   std::shared_ptr<db::DbConnection> conn;
   QString login;
 
-  bool acquire(const QString& f, std::optional<vb::Variant> id = std::nullopt) { return AcquireLock(*conn, login, f, id); }
+  bool acquire(const QString& f, std::optional<vb::Variant> id = std::nullopt) {
+    return AcquireLock(*conn, login, f, id);
+  }
   bool check(const QString& f, std::optional<vb::Variant> id = std::nullopt) { return CheckLock(*conn, login, f, id); }
-  bool release(const QString& f, std::optional<vb::Variant> id = std::nullopt) { return ReleaseLock(*conn, login, f, id); }
+  bool release(const QString& f, std::optional<vb::Variant> id = std::nullopt) {
+    return ReleaseLock(*conn, login, f, id);
+  }
   // The session ends without its orderly exit: its table stays, nothing holds it.
   void die() { conn->Close(); }
   // The device card and the maintenance records of a device, which exclude each other.
@@ -59,7 +63,9 @@ class LocksTest : public testdata::DataFileCopy {
                     .arg(QString(name).replace(QLatin1Char('\''), QStringLiteral("''"))))
                .size() == 1;
   }
-  QStringList tables() { return rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")); }
+  QStringList tables() {
+    return rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+  }
 
   SoundRecorder sound;
 };
@@ -171,8 +177,10 @@ TEST_F(LocksTest, ReleaseLockDeletesOnlyTheCallersRows) {
 
 TEST_F(LocksTest, LockIdentifierMustBeAWholeNumber) {
   Session anna = session(QStringLiteral("anna"));
-  EXPECT_EQ(errorNumberOf([&] { anna.acquire(QStringLiteral("Karta"), vb::Variant::Null()); }), vb::errInvalidUseOfNull);
-  EXPECT_EQ(errorNumberOf([&] { anna.acquire(QStringLiteral("Karta"), vb::Variant("7 or 1=1")); }), vb::errTypeMismatch);
+  EXPECT_EQ(errorNumberOf([&] { anna.acquire(QStringLiteral("Karta"), vb::Variant::Null()); }),
+            vb::errInvalidUseOfNull);
+  EXPECT_EQ(errorNumberOf([&] { anna.acquire(QStringLiteral("Karta"), vb::Variant("7 or 1=1")); }),
+            vb::errTypeMismatch);
   EXPECT_EQ(errorNumberOf([&] { anna.release(QStringLiteral("Karta"), vb::Variant()); }), vb::errTypeMismatch);
   EXPECT_TRUE(lockRows().isEmpty());
 }
@@ -180,7 +188,8 @@ TEST_F(LocksTest, LockIdentifierMustBeAWholeNumber) {
 // Logins become bound values and a quoted table name: a hyphen, an apostrophe or a double
 // quote in a login works and touches nothing but the login's own rows and table.
 TEST_F(LocksTest, LoginsOfAnyFormWorkAndChangeNothingElse) {
-  const QStringList logins{QStringLiteral("jan-novak"), QStringLiteral("o'hara"), QStringLiteral("x\"; DROP TABLE Zarizeni; --")};
+  const QStringList logins{QStringLiteral("jan-novak"), QStringLiteral("o'hara"),
+                           QStringLiteral("x\"; DROP TABLE Zarizeni; --")};
   for (const QString& holderLogin : logins) {
     SCOPED_TRACE(holderLogin.toStdString());
     exec(QStringLiteral("DELETE FROM S_Lock"));
@@ -193,7 +202,8 @@ TEST_F(LocksTest, LoginsOfAnyFormWorkAndChangeNothingElse) {
     {
       ui::MsgBoxScript boxes{ui::vbOK};
       EXPECT_FALSE(other.acquire(lockName, 5));
-      EXPECT_EQ(boxes.last().prompt, QStringLiteral("Záznam je uzamčen - je využíván uživatelem '") + holderLogin + "'");
+      EXPECT_EQ(boxes.last().prompt,
+                QStringLiteral("Záznam je uzamčen - je využíván uživatelem '") + holderLogin + "'");
     }
     EXPECT_EQ(tables(), before);
 
@@ -336,7 +346,7 @@ TEST_F(LocksTest, CardAndRecordsOfOneDeviceExcludeEachOtherBetweenUsers) {
   // A second user on the same records gets the lock's own refusal.
   EXPECT_EQ(anna.records(8).result, ExclusiveLockAttempt::HeldByOther);
   EXPECT_EQ(lockRows(), (QStringList{QStringLiteral("Karta|7|anna"), QStringLiteral("ZaznUdrzby|8|bob"),
-                                  QStringLiteral("ZaznUdrzby|7|anna")}));
+                                     QStringLiteral("ZaznUdrzby|7|anna")}));
 }
 
 TEST_F(LocksTest, ADeadSessionsLockNeverBlocks) {

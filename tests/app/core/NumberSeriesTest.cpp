@@ -41,7 +41,8 @@ TEST_F(NumberSeries, AMissingSeriesGivesNoNumberAndItsMessages) {
   EXPECT_FALSE(TakeSeriesNumber(*conn, "IdRevize").has_value());
 
   EXPECT_EQ(SeriesMissingRowMessage("IdServis"), "Chybí definice číselné řady 'IdServis'");
-  EXPECT_EQ(SeriesMissingSaveMessage("IdZarizeni"), "Není definována číselná řada 'IdZarizeni'. Zápis nebude proveden. ");
+  EXPECT_EQ(SeriesMissingSaveMessage("IdZarizeni"),
+            "Není definována číselná řada 'IdZarizeni'. Zápis nebude proveden. ");
 }
 
 TEST_F(NumberSeries, TheOrderCounterIsCreatedByItsFirstNumber) {

@@ -32,8 +32,10 @@ class TempRoot {
     qputenv("TMPDIR", QFile::encodeName(m_root.path()));
   }
   ~TempRoot() {
-    if (m_had) qputenv("TMPDIR", m_saved);
-    else qunsetenv("TMPDIR");
+    if (m_had)
+      qputenv("TMPDIR", m_saved);
+    else
+      qunsetenv("TMPDIR");
   }
   QString root() const { return m_root.path(); }
   QString privateDir() const { return m_root.path() + QStringLiteral("/iZorv-") + QString::number(geteuid()); }
@@ -138,9 +140,9 @@ TEST_F(SafetyCopyTest, AFolderThatIsNotPrivateIsNeverUsed) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("someone else's file");
   }
-  ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.path()).constData(),
-                      QFile::encodeName(m_temp.privateDir()).constData()),
-            0);
+  ASSERT_EQ(
+      ::symlink(QFile::encodeName(elsewhere.path()).constData(), QFile::encodeName(m_temp.privateDir()).constData()),
+      0);
 
   ui::MsgBoxScript boxes{ui::vbOK};
   EXPECT_FALSE(DataToTemp());
@@ -176,7 +178,8 @@ TEST_F(SafetyCopyTest, ARestoreWithoutACopyIsReportedAndKeepsTheConnection) {
   EXPECT_FALSE(RestoreFromTemp());
   ASSERT_EQ(boxes.boxes().size(), 1);
   const ui::MsgBoxRecord& box = boxes.last();
-  EXPECT_TRUE(box.prompt.startsWith(QStringLiteral("Chyba během obnovování dat ze zálohy:\r\n"))) << box.prompt.toStdString();
+  EXPECT_TRUE(box.prompt.startsWith(QStringLiteral("Chyba během obnovování dat ze zálohy:\r\n")))
+      << box.prompt.toStdString();
   EXPECT_GT(box.prompt.size(), QStringLiteral("Chyba během obnovování dat ze zálohy:\r\n").size());
   EXPECT_EQ(box.title, QStringLiteral("Obnovení dat"));
   EXPECT_EQ(box.icon, ui::vbCritical);

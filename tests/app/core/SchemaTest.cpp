@@ -35,13 +35,14 @@ TEST(Schema, TableListAndCreationOrder) {
   EXPECT_EQ(heads.mid(16, 5), QStringList({"CREATE TABLE S_ID", "CREATE TABLE Servisy", "CREATE INDEX Servisy_A",
                                            "CREATE TABLE Zarizeni", "CREATE INDEX Zarizeni1"}));
   EXPECT_EQ(heads.mid(24, 2), QStringList({"CREATE TABLE S_Lock", "CREATE INDEX S_Lock1"}));
-  EXPECT_EQ(heads.mid(31, 6), QStringList({"CREATE TABLE ObjZarizeni", "CREATE INDEX ObjZarizeni_Id_z",
-                                           "CREATE TABLE S_sirky", "CREATE TABLE NahrDily", "CREATE TABLE Revize",
-                                           "CREATE TABLE DOrerozData"}));
+  EXPECT_EQ(heads.mid(31, 6),
+            QStringList({"CREATE TABLE ObjZarizeni", "CREATE INDEX ObjZarizeni_Id_z", "CREATE TABLE S_sirky",
+                         "CREATE TABLE NahrDily", "CREATE TABLE Revize", "CREATE TABLE DOrerozData"}));
   EXPECT_EQ(sql[18], "CREATE INDEX Servisy_A ON Servisy(Id_z)");
   // The definitions' own spellings of names and key names.
   EXPECT_TRUE(schema::createTableSql("C_Servisy").contains("CONSTRAINT C_Iu_PK PRIMARY KEY (Kod)"));
-  EXPECT_TRUE(schema::createTableSql("s_sirky").contains("CONSTRAINT S_sirky_PK PRIMARY KEY (Uzivatel,GridId,Sloupec)"));
+  EXPECT_TRUE(
+      schema::createTableSql("s_sirky").contains("CONSTRAINT S_sirky_PK PRIMARY KEY (Uzivatel,GridId,Sloupec)"));
   EXPECT_TRUE(schema::createTableSql("No_Such_Table").isEmpty());
   ASSERT_NE(schema::findTable("S_ID"), nullptr);
   EXPECT_EQ(schema::findTable("S_ID")->name, "S_Id");
@@ -56,24 +57,49 @@ TEST_F(DataFileCopy, TablesHaveTheirColumnCountsAndKeys) {
     const char* key;
   };
   const Expect expected[] = {
-      {"C_Kat", 2, "Kateg"},           {"C_SOrgan", 6, "ID"},         {"C_SOddeleni", 2, "Kod"},
-      {"C_SKontakty", 5, "ID"},        {"C_Organ", 5, "ID"},          {"C_Kontakty", 5, "ID"},
-      {"C_Premist", 2, "Kod"},         {"C_ZemePuv", 2, "Kod"},       {"C_Zarizeni", 8, "Id"},
-      {"C_Trida", 8, "Trida"},         {"C_Skupina", 1, "Skupina"},   {"C_Servisy", 2, "Kod"},
-      {"C_Technici", 4, "Id"},         {"Dokumenty", 7, "Id"},        {"Prejali", 5, "Id,Por"},
-      {"Prislus", 7, "Id,Por"},        {"Servisy", 13, "Id"},         {"Zarizeni", 56, "Id"},
-      {"Poznamky", 2, "Id"},           {"Plany", 9, "Id_z,Typ"},      {"Pristupy", 3, "Klic,Uzivatel"},
-      {"Uzivatele", 4, "Uzivatel"},    {"Objednavky", 9, "Id"},       {"ObjZarizeni", 6, "Id_obj,Id_z,Typ"},
-      {"NahrDily", 6, "Id"},           {"S_Id", 2, "Kod"},            {"S_Verze", 1, ""},
-      {"S_Lock", 3, ""},               {"S_Prihlaseni", 2, "Uzivatel"}, {"S_Sekce", 2, "Id"},
-      {"S_Sirky", 4, "Uzivatel,GridId,Sloupec"}, {"Revize", 23, "Id"}, {"DOrerozData", 1, ""},
-      {"C_Iu", 3, "Id"},               {"C_Org", 2, "Org"},           {"C_Prac", 2, "Id"},
+      {"C_Kat", 2, "Kateg"},
+      {"C_SOrgan", 6, "ID"},
+      {"C_SOddeleni", 2, "Kod"},
+      {"C_SKontakty", 5, "ID"},
+      {"C_Organ", 5, "ID"},
+      {"C_Kontakty", 5, "ID"},
+      {"C_Premist", 2, "Kod"},
+      {"C_ZemePuv", 2, "Kod"},
+      {"C_Zarizeni", 8, "Id"},
+      {"C_Trida", 8, "Trida"},
+      {"C_Skupina", 1, "Skupina"},
+      {"C_Servisy", 2, "Kod"},
+      {"C_Technici", 4, "Id"},
+      {"Dokumenty", 7, "Id"},
+      {"Prejali", 5, "Id,Por"},
+      {"Prislus", 7, "Id,Por"},
+      {"Servisy", 13, "Id"},
+      {"Zarizeni", 56, "Id"},
+      {"Poznamky", 2, "Id"},
+      {"Plany", 9, "Id_z,Typ"},
+      {"Pristupy", 3, "Klic,Uzivatel"},
+      {"Uzivatele", 4, "Uzivatel"},
+      {"Objednavky", 9, "Id"},
+      {"ObjZarizeni", 6, "Id_obj,Id_z,Typ"},
+      {"NahrDily", 6, "Id"},
+      {"S_Id", 2, "Kod"},
+      {"S_Verze", 1, ""},
+      {"S_Lock", 3, ""},
+      {"S_Prihlaseni", 2, "Uzivatel"},
+      {"S_Sekce", 2, "Id"},
+      {"S_Sirky", 4, "Uzivatel,GridId,Sloupec"},
+      {"Revize", 23, "Id"},
+      {"DOrerozData", 1, ""},
+      {"C_Iu", 3, "Id"},
+      {"C_Org", 2, "Org"},
+      {"C_Prac", 2, "Id"},
       {"S_FlgEdit", 11, "EditID,Sloupec"},
   };
   QSet<QString> expectedNames;
   for (const Expect& e : expected) {
     expectedNames << QString::fromLatin1(e.table).toLower();
-    const QStringList info = rows(QStringLiteral("SELECT name, pk FROM pragma_table_info('%1') ORDER BY cid").arg(e.table));
+    const QStringList info =
+        rows(QStringLiteral("SELECT name, pk FROM pragma_table_info('%1') ORDER BY cid").arg(e.table));
     EXPECT_EQ(info.size(), e.columns) << e.table;
     QMap<int, QString> keyByPosition;
     for (const QString& r : info)
@@ -91,8 +117,8 @@ TEST_F(DataFileCopy, ColumnsMatchTheDescriptorInOrder) {
   QList<schema::TableDef> all = schema::applicationTables();
   all << schema::supplementaryTables();
   for (const schema::TableDef& t : all) {
-    const QStringList info =
-        rows(QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info('%1') ORDER BY cid").arg(t.name));
+    const QStringList info = rows(
+        QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info('%1') ORDER BY cid").arg(t.name));
     ASSERT_EQ(info.size(), t.columns.size()) << t.name.toStdString();
     for (int i = 0; i < info.size(); ++i) {
       const schema::ColumnDef& c = t.columns[i];
@@ -121,15 +147,15 @@ TEST_F(DataFileCopy, ColumnTypesOfTheDefinitions) {
   };
   using J = db::JetType;
   const Expect expected[] = {
-      {"Zarizeni", "Zaruka", J::Double, 0},     {"Zarizeni", "JeObjednavka", J::Byte, 0},
-      {"Zarizeni", "PC", J::Currency, 0},       {"Zarizeni", "Dexspir", J::DateTime, 0},
-      {"Zarizeni", "Premist", J::Short, 0},     {"Zarizeni", "Pozadavky", J::Text, 8},
-      {"Revize", "Provoz", J::Bit, 0},          {"Poznamky", "Poznamka", J::Memo, 0},
-      {"DOrerozData", "Data", J::Memo, 0},      {"S_Id", "Kod", J::Text, 10},
-      {"S_Id", "Hodnota", J::Long, 0},          {"S_Lock", "Funkce", J::Text, 15},
-      {"S_Sirky", "Sloupec", J::Byte, 0},       {"Servisy", "Poznamka", J::Text, 255},
-      {"Servisy", "Cislo_obj", J::Text, 40},    {"C_Technici", "Pristroj", J::Text, 100},
-      {"Pristupy", "Pristup", J::Byte, 0},      {"Objednavky", "Cislo", J::Text, 40},
+      {"Zarizeni", "Zaruka", J::Double, 0},  {"Zarizeni", "JeObjednavka", J::Byte, 0},
+      {"Zarizeni", "PC", J::Currency, 0},    {"Zarizeni", "Dexspir", J::DateTime, 0},
+      {"Zarizeni", "Premist", J::Short, 0},  {"Zarizeni", "Pozadavky", J::Text, 8},
+      {"Revize", "Provoz", J::Bit, 0},       {"Poznamky", "Poznamka", J::Memo, 0},
+      {"DOrerozData", "Data", J::Memo, 0},   {"S_Id", "Kod", J::Text, 10},
+      {"S_Id", "Hodnota", J::Long, 0},       {"S_Lock", "Funkce", J::Text, 15},
+      {"S_Sirky", "Sloupec", J::Byte, 0},    {"Servisy", "Poznamka", J::Text, 255},
+      {"Servisy", "Cislo_obj", J::Text, 40}, {"C_Technici", "Pristroj", J::Text, 100},
+      {"Pristupy", "Pristup", J::Byte, 0},   {"Objednavky", "Cislo", J::Text, 40},
   };
   for (const Expect& e : expected) {
     const QStringList r =
@@ -173,8 +199,8 @@ TEST_F(DataFileCopy, RowsOfANewInstallation) {
             QStringList({"IdDokument|0", "IdKontaktu|0", "IdOrg|0", "IdSKontakt|0", "IdSOrg|0", "IdServis|0",
                          "IdZarizeni|0", "IdPrihody|0", "IdNahrDily|0", "IdC_Zariz|0", "IdRevize|0"}));
   EXPECT_EQ(rows("SELECT Kod, Nazev FROM C_Servisy ORDER BY rowid"),
-            QStringList({"S|Prohlídka", "O|Oprava", "R|Revize", "T|Tech.kontrola", "K|Kalibrace", "M|Měření",
-                         "I|Instruktáž"}));
+            QStringList(
+                {"S|Prohlídka", "O|Oprava", "R|Revize", "T|Tech.kontrola", "K|Kalibrace", "M|Měření", "I|Instruktáž"}));
   for (const char* empty : {"Zarizeni", "Uzivatele", "Pristupy", "S_Sekce", "S_Lock", "S_Prihlaseni", "S_FlgEdit",
                             "C_Iu", "C_Org", "C_Prac"})
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM %1").arg(empty)), QStringList({"0"})) << empty;
@@ -214,8 +240,10 @@ TEST_F(DataFileCopy, KeysRefuseNullAndCompareWithoutCase) {
 }
 
 TEST_F(DataFileCopy, TechniciansMayRepeatAndAreNumberedByTheFile) {
-  EXPECT_EQ(exec("INSERT INTO C_Technici(Technik, RevTechnik, Pristroj) VALUES ('Novák', 'Novák', 'UNI-T')"), SQLITE_OK);
-  EXPECT_EQ(exec("INSERT INTO C_Technici(Technik, RevTechnik, Pristroj) VALUES ('Novák', 'Novák', 'UNI-T')"), SQLITE_OK);
+  EXPECT_EQ(exec("INSERT INTO C_Technici(Technik, RevTechnik, Pristroj) VALUES ('Novák', 'Novák', 'UNI-T')"),
+            SQLITE_OK);
+  EXPECT_EQ(exec("INSERT INTO C_Technici(Technik, RevTechnik, Pristroj) VALUES ('Novák', 'Novák', 'UNI-T')"),
+            SQLITE_OK);
   EXPECT_EQ(exec("INSERT INTO C_Technici(Pristroj) VALUES ('Revex')"), SQLITE_OK);
   EXPECT_EQ(rows("SELECT count(DISTINCT Id), count(*) FROM C_Technici WHERE Id IS NOT NULL"), QStringList({"3|3"}));
 }

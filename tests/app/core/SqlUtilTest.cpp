@@ -12,9 +12,9 @@
 #include "app/core/SqlUtil.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
-#include "tests/app/core/DataFileFixture.h"
 #include "platform/vbrt/Regional.h"
 #include "platform/vbrt/Runtime.h"
+#include "tests/app/core/DataFileFixture.h"
 #include "tests/support/QtPrinters.h"
 
 using namespace izorv;
@@ -101,7 +101,8 @@ TEST(UserName, Normalisation) {
       {"..", "__"},
       {"jiří.dvořák", "jiří_dvořák"},
   };
-  for (const auto& [raw, login] : cases) EXPECT_EQ(NormalizeUserName(QString::fromUtf8(raw)), QString::fromUtf8(login)) << raw;
+  for (const auto& [raw, login] : cases)
+    EXPECT_EQ(NormalizeUserName(QString::fromUtf8(raw)), QString::fromUtf8(login)) << raw;
   // A NUL inside the name ends it.
   EXPECT_EQ(NormalizeUserName(QString::fromUtf8("novak\0garbage", 13)), "novak");
 
@@ -118,8 +119,10 @@ TEST(UserName, ComesFromTheAccountNotTheEnvironment) {
   const QByteArray saved = qgetenv("USER");
   qputenv("USER", "someone.else");
   const QString login = CurrentUserName();
-  if (saved.isNull()) qunsetenv("USER");
-  else qputenv("USER", saved);
+  if (saved.isNull())
+    qunsetenv("USER");
+  else
+    qputenv("USER", saved);
   EXPECT_EQ(login, NormalizeUserName(QString::fromLocal8Bit(pw->pw_name)));
   EXPECT_FALSE(login.isEmpty());
 }
@@ -131,9 +134,9 @@ TEST(AddMonths, CalendarCases) {
     QDate to;
   };
   const Case cases[] = {
-      {{2026, 3, 31}, 1, {2026, 4, 30}},   {{2024, 2, 29}, 12, {2025, 2, 28}}, {{2026, 1, 31}, 1, {2026, 2, 28}},
-      {{2024, 1, 31}, 1, {2024, 2, 29}},   {{2025, 11, 15}, 3, {2026, 2, 15}}, {{2026, 2, 1}, 0, {2026, 2, 1}},
-      {{2026, 3, 31}, -1, {2026, 2, 28}},  {{2026, 1, 15}, -13, {2024, 12, 15}}, {{2026, 12, 31}, 2, {2027, 2, 28}},
+      {{2026, 3, 31}, 1, {2026, 4, 30}},  {{2024, 2, 29}, 12, {2025, 2, 28}},   {{2026, 1, 31}, 1, {2026, 2, 28}},
+      {{2024, 1, 31}, 1, {2024, 2, 29}},  {{2025, 11, 15}, 3, {2026, 2, 15}},   {{2026, 2, 1}, 0, {2026, 2, 1}},
+      {{2026, 3, 31}, -1, {2026, 2, 28}}, {{2026, 1, 15}, -13, {2024, 12, 15}}, {{2026, 12, 31}, 2, {2027, 2, 28}},
   };
   for (const Case& c : cases) {
     const Variant r = AddMonths(Variant(c.from), c.months);
@@ -155,9 +158,9 @@ TEST(Version, Parts) {
     int major, minor, release;
   };
   const Case cases[] = {
-      {"1.5.3", 1, 5, 3},  {"1.5", 1, -1, -1},     {".5.1", -1, -1, -1}, {"1.5.12", 1, 5, 12},
-      {"", -1, -1, -1},    {"1..3", 1, -1, -1},    {"10.20.30", 10, 20, 30}, {"2.0.0", 2, 0, 0},
-      {"1.5.3a", 1, 5, 3}, {"1", -1, -1, -1},      {"1.2.3.4", 1, 2, 3},
+      {"1.5.3", 1, 5, 3},  {"1.5", 1, -1, -1},  {".5.1", -1, -1, -1},     {"1.5.12", 1, 5, 12},
+      {"", -1, -1, -1},    {"1..3", 1, -1, -1}, {"10.20.30", 10, 20, 30}, {"2.0.0", 2, 0, 0},
+      {"1.5.3a", 1, 5, 3}, {"1", -1, -1, -1},   {"1.2.3.4", 1, 2, 3},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(VersionMajor(c.text), c.major) << c.text;

@@ -47,7 +47,8 @@ class ReportRunTest : public testdata::DataFileCopy {
  protected:
   void SetUp() override {
     DataFileCopy::SetUp();
-    ASSERT_EQ(exec("INSERT INTO Zarizeni(Id,Sekce,Nazev,Vyrobce) VALUES(7,0,'Monitor vitálních funkcí',NULL)"), SQLITE_OK);
+    ASSERT_EQ(exec("INSERT INTO Zarizeni(Id,Sekce,Nazev,Vyrobce) VALUES(7,0,'Monitor vitálních funkcí',NULL)"),
+              SQLITE_OK);
     db::DbGateway::Connections().clear();
     db::DbGateway::Connections().Add(m_path);
     oPristupy = std::make_unique<Pristupy>();
@@ -67,8 +68,8 @@ class ReportRunTest : public testdata::DataFileCopy {
       if (!ListNumber(list, "Id", id) || !ListNumber(list, "Vyrobce", maker)) return nullptr;
       auto device = run.open("SELECT * FROM Zarizeni WHERE id = " + QString::number(id));
       opened = {device};
-      auto manufacturer = run.open(statement2.isEmpty() ? "SELECT * FROM C_Organ WHERE Id = " + QString::number(maker)
-                                                        : statement2);
+      auto manufacturer =
+          run.open(statement2.isEmpty() ? "SELECT * FROM C_Organ WHERE Id = " + QString::number(maker) : statement2);
       opened << manufacturer;
       auto r = std::make_shared<report::Report>(deviceSheet());
       r->setDataSource(1, device);
@@ -174,10 +175,14 @@ TEST(ReportListNumber, ReadsTheCurrentRowThroughItsText) {
     long number;
   };
   const Case cases[] = {
-      {vb::Variant(int32_t(12)), true, 12},   {vb::Variant(12.0), true, 12},
-      {vb::Variant(QStringLiteral(" 5 ")), true, 5}, {vb::Variant(), true, 0},
-      {vb::Variant::Null(), true, 0},          {vb::Variant(QStringLiteral("")), true, 0},
-      {vb::Variant(QStringLiteral("5 OR 1=1")), false, 0}, {vb::Variant(2.5), false, 0},
+      {vb::Variant(int32_t(12)), true, 12},
+      {vb::Variant(12.0), true, 12},
+      {vb::Variant(QStringLiteral(" 5 ")), true, 5},
+      {vb::Variant(), true, 0},
+      {vb::Variant::Null(), true, 0},
+      {vb::Variant(QStringLiteral("")), true, 0},
+      {vb::Variant(QStringLiteral("5 OR 1=1")), false, 0},
+      {vb::Variant(2.5), false, 0},
   };
   for (const Case& c : cases) {
     list.current.insert("id", c.value);

@@ -64,19 +64,22 @@ std::shared_ptr<Report> sheet() {
       .add(ReportItem::special({10200, 260, 900, 185}, Source::PrintTime, FontSpec::arial(8)));
 
   auto r = std::make_shared<Report>(d);
-  r->setDataSource(1, std::make_shared<RowTable>(
-                          QStringList{"Nazev", "InvCis", "DPorizeni", "CenaCelkem", "Poznamka"},
-                          QList<QList<vb::Variant>>{{"Defibrilátor s monitorem a tiskárnou, přenosný, řada Ž-2000 Plus", "INV-0042",
-                                                     QDate(2019, 3, 14), vb::Variant::Currency(1234567.5),
-                                                     "Přístroj je umístěn na oddělení ARO. Pravidelná kontrola baterie "
-                                                     "každý měsíc; při závadě volejte servis. Třetí řádek se již nevejde a "
-                                                     "musí být oříznut, aby nepřekryl další údaje."}}));
+  r->setDataSource(
+      1, std::make_shared<RowTable>(
+             QStringList{"Nazev", "InvCis", "DPorizeni", "CenaCelkem", "Poznamka"},
+             QList<QList<vb::Variant>>{{"Defibrilátor s monitorem a tiskárnou, přenosný, řada Ž-2000 Plus", "INV-0042",
+                                        QDate(2019, 3, 14), vb::Variant::Currency(1234567.5),
+                                        "Přístroj je umístěn na oddělení ARO. Pravidelná kontrola baterie "
+                                        "každý měsíc; při závadě volejte servis. Třetí řádek se již nevejde a "
+                                        "musí být oříznut, aby nepřekryl další údaje."}}));
   r->setDataSource(2, std::make_shared<RowTable>(QStringList{"Nazev"}, QList<QList<vb::Variant>>{}));
   QList<QList<vb::Variant>> rows;
   for (int i = 1; i <= 70; ++i)
     rows.append({QStringLiteral("Návod k obsluze, díl %1").arg(i), QStringLiteral("Skříň %1").arg(i % 5),
-                 i % 9 ? vb::Variant::Null() : vb::Variant("Poznámka o více slovech, která se zalomí na další řádek podle šířky sloupce.")});
-  r->openSubreport("Subreport2").setDataSource(1, std::make_shared<RowTable>(QStringList{"Nazev", "Umisteni", "Poznamka"}, rows));
+                 i % 9 ? vb::Variant::Null()
+                       : vb::Variant("Poznámka o více slovech, která se zalomí na další řádek podle šířky sloupce.")});
+  r->openSubreport("Subreport2")
+      .setDataSource(1, std::make_shared<RowTable>(QStringList{"Nazev", "Umisteni", "Poznamka"}, rows));
   return r;
 }
 

@@ -37,8 +37,9 @@ std::shared_ptr<Report> threePages() {
   d->pageFooter.add(ReportItem::label({4680, 0, 800, 230}, "Strana:"))
       .add(ReportItem::special({5520, 0, 500, 230}, Source::PageNumber));
   auto r = std::make_shared<Report>(d);
-  r->setDataSource(1, std::make_shared<RowTable>(QStringList{"Nazev"},
-                                                 QList<QList<vb::Variant>>{{"Defibrilátor"}, {"Ventilátor"}, {"Lůžko"}}));
+  r->setDataSource(1,
+                   std::make_shared<RowTable>(QStringList{"Nazev"},
+                                              QList<QList<vb::Variant>>{{"Defibrilátor"}, {"Ventilátor"}, {"Lůžko"}}));
   return r;
 }
 

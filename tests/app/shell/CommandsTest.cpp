@@ -90,7 +90,8 @@ TEST_F(Commands, EachCommandReachesItsNeighbour) {
       // Reports.
       {"mnuSesPrehled", true, {QStringLiteral("reports.Run(%1)").arg(int(ReportCommand::mnuSesPrehled))}},
       {"mnuSesPrehledEX", true, {QStringLiteral("reports.Run(%1)").arg(int(ReportCommand::mnuSesPrehledEX))}},
-      {"mnuSesServisNakladyEX", true,
+      {"mnuSesServisNakladyEX",
+       true,
        {QStringLiteral("reports.Run(%1)").arg(int(ReportCommand::mnuSesServisNakladyEX))}},
       // Preview pictures; the pop-up's "Zobrazit náhled" is "Otevřít".
       {"mnuZobraz", true, {"preview.Zobraz"}},
@@ -135,8 +136,7 @@ TEST_F(Commands, AWindowThatFindsNoDeviceIsUnloadedAgain) {
 TEST_F(Commands, ReportsOfTheDeviceReplaceAnOpenOverview) {
   world.overview.loaded = true;
   trigger(QStringLiteral("mnuRevizeZarizeni"));
-  EXPECT_EQ(world.log,
-            (QStringList{"rights.IsEnable(31)", "ov.Unload", "ov.Zarizeni=42", "ov.ShowNonModal"}));
+  EXPECT_EQ(world.log, (QStringList{"rights.IsEnable(31)", "ov.Unload", "ov.Zarizeni=42", "ov.ShowNonModal"}));
 }
 
 TEST_F(Commands, ReportsRefusedByTheRightOpenNothing) {

@@ -86,8 +86,8 @@ TEST_F(DataPathHost, AUserRefusedByTheNewFileStaysOnTheFormerOne) {
   switchTo(nextFile);
 
   ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_EQ(boxes.last().prompt, "Uživatel '" + login +
-                                     "' nemá povolen přístup.\r\nBude proveden návrat k původnímu datovému souboru.");
+  EXPECT_EQ(boxes.last().prompt,
+            "Uživatel '" + login + "' nemá povolen přístup.\r\nBude proveden návrat k původnímu datovému souboru.");
   EXPECT_EQ(db::DbGateway::MainConnection()->filePath(), m_path);
   EXPECT_EQ(loginRows(m_path), QStringList{login});
   EXPECT_TRUE(sessionAlive(m_path));

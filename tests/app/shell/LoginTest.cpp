@@ -2,11 +2,11 @@
 // alive in another process or dead, the section restored; the section menu; the exit.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QAction>
 #include <QMenu>
 #include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "app/core/Locks.h"
 #include "app/shell/Login.h"
@@ -15,8 +15,8 @@
 #include "platform/sound/Sound.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/vbrt/Clock.h"
-#include "tests/app/shell/ShellSessionFixture.h"
 #include "tests/app/shell/ShellFakes.h"
+#include "tests/app/shell/ShellSessionFixture.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {
@@ -38,15 +38,18 @@ class Login : public shelltest::ShellSession {
   QString who() { return QStringLiteral("'") + login + QStringLiteral("'"); }
   // What the login may change.
   QStringList snapshot() {
-    return q(QStringLiteral("SELECT * FROM Uzivatele ORDER BY 1")) + q(QStringLiteral("SELECT * FROM Pristupy ORDER BY 1,2")) +
-           q(QStringLiteral("SELECT * FROM S_Prihlaseni")) + q(QStringLiteral("SELECT * FROM S_Lock")) +
+    return q(QStringLiteral("SELECT * FROM Uzivatele ORDER BY 1")) +
+           q(QStringLiteral("SELECT * FROM Pristupy ORDER BY 1,2")) + q(QStringLiteral("SELECT * FROM S_Prihlaseni")) +
+           q(QStringLiteral("SELECT * FROM S_Lock")) +
            q(QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE 'S_Log_%'"));
   }
   void registerAdmin(const QString& name) {
     ASSERT_EQ(exec(QStringLiteral("INSERT INTO Uzivatele VALUES ('%1','',0,null)").arg(name)), SQLITE_OK);
     ASSERT_EQ(exec(QStringLiteral("INSERT INTO Pristupy VALUES ('Admin','%1',1)").arg(name)), SQLITE_OK);
   }
-  void registerMe() { ASSERT_EQ(exec(QStringLiteral("INSERT INTO Uzivatele VALUES (%1,'',4,null)").arg(who())), SQLITE_OK); }
+  void registerMe() {
+    ASSERT_EQ(exec(QStringLiteral("INSERT INTO Uzivatele VALUES (%1,'',4,null)").arg(who())), SQLITE_OK);
+  }
 
   // Runs a session of the login in a child process, which holds it until told to end
   // (orderly: false = it dies without logging out).
@@ -115,7 +118,8 @@ TEST_F(Login, TwoFirstUsersCannotBothBecomeAdministrators) {
   rsLog.reset();  // the first one's session stays with its connection's hold
   const SessionClaim second = ClaimSession(conn(), login);
   EXPECT_EQ(second.result, SessionClaim::NotRegistered);
-  EXPECT_EQ(q(QStringLiteral("SELECT Uzivatel FROM Pristupy WHERE Klic = 'Admin'")), QStringList{QStringLiteral("prvni")});
+  EXPECT_EQ(q(QStringLiteral("SELECT Uzivatel FROM Pristupy WHERE Klic = 'Admin'")),
+            QStringList{QStringLiteral("prvni")});
 }
 
 TEST_F(Login, AnUnregisteredUserIsRefusedWithNothingWritten) {
@@ -124,7 +128,8 @@ TEST_F(Login, AnUnregisteredUserIsRefusedWithNothingWritten) {
   SoundRecorder sound;
   ui::MsgBoxScript boxes{ui::vbOK};
   EXPECT_EQ(LoginUser(*w), LoginResult::Ended);
-  EXPECT_EQ(boxes.last().prompt, QStringLiteral("Uživatel '") + login + QStringLiteral("' nemá povolen přístup. Program bude ukončen."));
+  EXPECT_EQ(boxes.last().prompt,
+            QStringLiteral("Uživatel '") + login + QStringLiteral("' nemá povolen přístup. Program bude ukončen."));
   EXPECT_EQ(boxes.last().icon, ui::vbExclamation);
   EXPECT_EQ(boxes.last().title, QStringLiteral("Zorv"));
   EXPECT_EQ(snapshot(), before);
@@ -150,7 +155,8 @@ TEST_F(Login, ASecondLoginWhileTheFirstLivesInAnotherProcessIsRefused) {
   ui::MsgBoxScript boxes{ui::vbOK};
   EXPECT_EQ(LoginUser(*w), LoginResult::Ended);
   EXPECT_EQ(boxes.last().prompt,
-            QStringLiteral("Uživatel '") + login + QStringLiteral("' má již program spuštěn na jiném počítači. Program bude ukončen."));
+            QStringLiteral("Uživatel '") + login +
+                QStringLiteral("' má již program spuštěn na jiném počítači. Program bude ukončen."));
   // The living session's rows stay untouched.
   EXPECT_EQ(snapshot(), before);
   endChild(child);
@@ -172,7 +178,8 @@ TEST_F(Login, ADeadSessionIsCleanedUp) {
   EXPECT_EQ(q(QStringLiteral("SELECT Uzivatel, DCas FROM S_Prihlaseni")),
             QStringList{login + QStringLiteral("|2026-02-01 11:30:00")});
   EXPECT_EQ(q(QStringLiteral("SELECT Uzivatel FROM S_Lock")), QStringList{QStringLiteral("spravce")});
-  EXPECT_EQ(q(QStringLiteral("SELECT PocLog FROM Uzivatele WHERE Uzivatel = ") + who()), QStringList{QStringLiteral("6")});
+  EXPECT_EQ(q(QStringLiteral("SELECT PocLog FROM Uzivatele WHERE Uzivatel = ") + who()),
+            QStringList{QStringLiteral("6")});
 }
 
 TEST_F(Login, TheSectionComesBackOrGivesWay) {
@@ -185,8 +192,14 @@ TEST_F(Login, TheSectionComesBackOrGivesWay) {
     int expected;
   };
   const Case cases[] = {
-      {"", 7, 7},    {"", 3, 0},     {"", -1, 0},   {"7", 7, 5},
-      {"5", 0, 7},   {"5,7", 9, 9},  {"5,7,9", 9, kNoSection}, {"5,7,9", 0, kNoSection},
+      {"", 7, 7},
+      {"", 3, 0},
+      {"", -1, 0},
+      {"7", 7, 5},
+      {"5", 0, 7},
+      {"5,7", 9, 9},
+      {"5,7,9", 9, kNoSection},
+      {"5,7,9", 0, kNoSection},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.denied) + " / " + std::to_string(c.remembered));
@@ -222,7 +235,8 @@ TEST_F(Login, TheSectionMenuFollowsTheRights) {
   auto items = [menu] {
     QStringList out;
     for (QAction* a : menu->actions())
-      out << a->text() + QLatin1Char('=') + a->data().toString() + (a->isEnabled() ? QString() : QStringLiteral(" (off)"));
+      out << a->text() + QLatin1Char('=') + a->data().toString() +
+                 (a->isEnabled() ? QString() : QStringLiteral(" (off)"));
     return out;
   };
   auto rebuild = [this] { izorv::shell::NastavMenuSkupin(*w); };
@@ -236,14 +250,16 @@ TEST_F(Login, TheSectionMenuFollowsTheRights) {
   ASSERT_EQ(exec(QStringLiteral("INSERT INTO S_Sekce(Id,Nazev) VALUES (5,' Pět '),(7,''),(9,'Devět')")), SQLITE_OK);
   rebuild();
   EXPECT_TRUE(setSkupina());
-  EXPECT_EQ(items().mid(1), (QStringList{QStringLiteral(" Pět =5"), QStringLiteral("Sekce 7=7"), QStringLiteral("Devět=9")}));
+  EXPECT_EQ(items().mid(1),
+            (QStringList{QStringLiteral(" Pět =5"), QStringLiteral("Sekce 7=7"), QStringLiteral("Devět=9")}));
 
   // Section 5 denied: its item and "all records" are off, two remain open.
   ASSERT_EQ(exec(QStringLiteral("INSERT INTO Pristupy VALUES ('Sekce5',%1,0)").arg(who())), SQLITE_OK);
   rebuild();
   EXPECT_TRUE(setSkupina());
   EXPECT_FALSE(w->ItemWanted(QStringLiteral("mnuSekce_0")));
-  EXPECT_EQ(items().mid(1), (QStringList{QStringLiteral(" Pět =5 (off)"), QStringLiteral("Sekce 7=7"), QStringLiteral("Devět=9")}));
+  EXPECT_EQ(items().mid(1),
+            (QStringList{QStringLiteral(" Pět =5 (off)"), QStringLiteral("Sekce 7=7"), QStringLiteral("Devět=9")}));
 
   // 5 and 7 denied: no choice is left.
   ASSERT_EQ(exec(QStringLiteral("INSERT INTO Pristupy VALUES ('Sekce7',%1,0)").arg(who())), SQLITE_OK);
@@ -278,7 +294,8 @@ TEST_F(Login, SwitchingTheSectionFiltersTheListAndIsRemembered) {
   registerAdmin(QStringLiteral("spravce"));
   registerMe();
   ASSERT_EQ(exec(QStringLiteral("INSERT INTO S_Sekce(Id,Nazev) VALUES (5,' Pět '),(7,'')")), SQLITE_OK);
-  ASSERT_EQ(exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (1,'a',5),(2,'b',7),(3,'c',7)")), SQLITE_OK);
+  ASSERT_EQ(exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (1,'a',5),(2,'b',7),(3,'c',7)")),
+            SQLITE_OK);
   shelltest::Log log;
   QueryingList list(log);
   Neighbours::setDeviceList(&list);
@@ -295,8 +312,9 @@ TEST_F(Login, SwitchingTheSectionFiltersTheListAndIsRemembered) {
   izorv::shell::SwitchSection(*w, 2);
   list.where = {};
   izorv::shell::SwitchSection(*w, 0);
-  EXPECT_EQ(log, (QStringList{QStringLiteral("2"), QStringLiteral("list.NastavMenu"), QStringLiteral("1"),
-                              QStringLiteral("list.NastavMenu"), QStringLiteral("3"), QStringLiteral("list.NastavMenu")}));
+  EXPECT_EQ(log,
+            (QStringList{QStringLiteral("2"), QStringLiteral("list.NastavMenu"), QStringLiteral("1"),
+                         QStringLiteral("list.NastavMenu"), QStringLiteral("3"), QStringLiteral("list.NastavMenu")}));
   izorv::shell::SwitchSection(*w, 2);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Zorv [ Sekce 7 ]"));
   EXPECT_EQ(get(QStringLiteral("Sekce"), PFieldsKey()), QStringLiteral("7"));

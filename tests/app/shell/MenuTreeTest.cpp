@@ -179,8 +179,8 @@ TEST(MenuTree, BarShowsSevenMenusNeverFunkceOrObjednavky) {
   QStringList shown;
   for (QAction* a : w.menuBar()->actions())
     if (a->isVisible()) shown << a->text();
-  EXPECT_EQ(shown, (QStringList{"Evidence", "Revizní zprávy", "Číselníky", "Sestavy", "Náhled", "Nastavení",
-                                "Nápověda"}));
+  EXPECT_EQ(shown,
+            (QStringList{"Evidence", "Revizní zprávy", "Číselníky", "Sestavy", "Náhled", "Nastavení", "Nápověda"}));
   // "Revizní zprávy" is a command on the bar itself, not a menu.
   EXPECT_EQ(w.MenuItem(QStringLiteral("mnuPrehledRevizi"))->menu(), nullptr);
 }
@@ -206,9 +206,9 @@ TEST(MenuTree, HiddenItemsStayHiddenWhateverIsInstalledOrEnabled) {
 TEST(MenuTree, HiddenDisabledItemsStayDisabledWithTheirWindowsInstalled) {
   shelltest::FakeWorld world;
   frmMdiRiruda w;
-  for (const char* name : {"mnuPridatDoObj", "mnuImportZorv", "mnuSesKarta", "mnuSesServis", "mnuSesServisNaklady",
-                           "mnuSesServisNakladyOrg", "mnuSesServisNakladyOrgEX", "mnuSesZapis",
-                           "mnuLokalPridatDoObj", "mnuObjednavky"})
+  for (const char* name :
+       {"mnuPridatDoObj", "mnuImportZorv", "mnuSesKarta", "mnuSesServis", "mnuSesServisNaklady",
+        "mnuSesServisNakladyOrg", "mnuSesServisNakladyOrgEX", "mnuSesZapis", "mnuLokalPridatDoObj", "mnuObjednavky"})
     EXPECT_FALSE(w.MenuItem(QString::fromLatin1(name))->isEnabled()) << name;
 }
 

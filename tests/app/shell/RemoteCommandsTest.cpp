@@ -23,8 +23,10 @@ class Remote : public shelltest::ShellSession {
   void SetUp() override {
     ShellSession::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Zamek,Sekce) VALUES (42,'Defibrilátor','jiny',0),(43,'Monitor','',0)")),
-              SQLITE_OK);
+    ASSERT_EQ(
+        exec(QStringLiteral(
+            "INSERT INTO Zarizeni(Id,Nazev,Zamek,Sekce) VALUES (42,'Defibrilátor','jiny',0),(43,'Monitor','',0)")),
+        SQLITE_OK);
     startUp();
     if (HasFatalFailure()) return;
     Neighbours::setDeviceList(&list);
@@ -34,7 +36,8 @@ class Remote : public shelltest::ShellSession {
     if (!admin) {
       ASSERT_EQ(exec(QStringLiteral("INSERT INTO Uzivatele VALUES ('spravce','',0,null)")), SQLITE_OK);
       ASSERT_EQ(exec(QStringLiteral("INSERT INTO Pristupy VALUES ('Admin','spravce',1)")), SQLITE_OK);
-      ASSERT_EQ(exec(QStringLiteral("INSERT INTO Uzivatele VALUES ('%1','',0,null)").arg(ShellSession::login)), SQLITE_OK);
+      ASSERT_EQ(exec(QStringLiteral("INSERT INTO Uzivatele VALUES ('%1','',0,null)").arg(ShellSession::login)),
+                SQLITE_OK);
     }
     ui::MsgBoxScript boxes;
     ASSERT_EQ(izorv::shell::LoginUser(*w), izorv::shell::LoginResult::LoggedIn);
@@ -116,8 +119,10 @@ TEST_F(Remote, TheReloadIsRefusedWhileTheUserHasRecordsCheckedOut) {
     const char* message;
   };
   const Case cases[] = {
-      {"UPDATE Zarizeni SET Zamek = '%1' WHERE Id = 43", "Máte zamčeny záznamy zařízení. Hromadné načtení dat nelze provést."},
-      {"INSERT INTO Revize(Id,Id_Z,Zamek) VALUES (1,43,'%1')", "Máte zamčeny záznamy revizí. Hromadné načtení dat nelze provést."},
+      {"UPDATE Zarizeni SET Zamek = '%1' WHERE Id = 43",
+       "Máte zamčeny záznamy zařízení. Hromadné načtení dat nelze provést."},
+      {"INSERT INTO Revize(Id,Id_Z,Zamek) VALUES (1,43,'%1')",
+       "Máte zamčeny záznamy revizí. Hromadné načtení dat nelze provést."},
   };
   for (const Case& c : cases) {
     exec(QStringLiteral("UPDATE Zarizeni SET Zamek = '' WHERE Id = 43"));

@@ -4,12 +4,12 @@
 // orderly logout, leaving no session, login or lock rows.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTimer>
 #include <csignal>
-#include <unistd.h>
 
 #include "app/core/Locks.h"
 #include "app/shell/Login.h"
@@ -89,8 +89,9 @@ class Signals : public shelltest::ShellSession {
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
   }
   QStringList sessionRows() {
-    return q(QStringLiteral("SELECT 'login', Uzivatel FROM S_Prihlaseni UNION ALL SELECT 'lock', Uzivatel FROM S_Lock "
-                            "UNION ALL SELECT 'table', name FROM sqlite_master WHERE name LIKE 'S_Log_%'"));
+    return q(
+        QStringLiteral("SELECT 'login', Uzivatel FROM S_Prihlaseni UNION ALL SELECT 'lock', Uzivatel FROM S_Lock "
+                       "UNION ALL SELECT 'table', name FROM sqlite_master WHERE name LIKE 'S_Log_%'"));
   }
 };
 

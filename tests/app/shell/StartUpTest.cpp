@@ -2,15 +2,15 @@
 // version checked, the remote-access clean-up, the sleep settings restored.
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QCoreApplication>
 #include <fcntl.h>
 #include <unistd.h>
+#include <QAction>
+#include <QCoreApplication>
 
 #include "app/core/ConvertData.h"
 #include "app/shell/StartUp.h"
-#include "platform/ui/LongWork.h"
 #include "platform/sound/Sound.h"
+#include "platform/ui/LongWork.h"
 #include "platform/ui/MsgBox.h"
 #include "tests/app/shell/ShellSessionFixture.h"
 #include "tests/support/QtPrinters.h"
@@ -96,8 +96,8 @@ TEST_F(StartUp, NoDataFileOrNotADatabaseEndsTheProgram) {
     SoundRecorder sound;
     ui::MsgBoxScript boxes{ui::vbOK};
     EXPECT_EQ(RunStartUp(*w, programFolder), StartUpResult::Ended);
-    EXPECT_EQ(boxes.last().prompt, QStringLiteral("Nelze se připojit na databázi ") + m_path +
-                                       QStringLiteral(". Aplikace bude ukončena."));
+    EXPECT_EQ(boxes.last().prompt,
+              QStringLiteral("Nelze se připojit na databázi ") + m_path + QStringLiteral(". Aplikace bude ukončena."));
     EXPECT_EQ(boxes.last().title, QStringLiteral("Zorv"));
     EXPECT_EQ(db::DbGateway::Connections().Count(), 0);
     izorv::shell::ReleaseInstanceLock();
@@ -108,12 +108,12 @@ TEST_F(StartUp, VersionTest) {
   struct Case {
     const char* stored;  // nullptr: no row in S_Verze
     const char* registry;
-    int expected;        // -1 converted, 0 opened as it is, 1 refused
+    int expected;  // -1 converted, 0 opened as it is, 1 refused
   };
   const Case cases[] = {
-      {"1.5.3", nullptr, 0},  {"1.5.0", nullptr, 0},  {"1.5.9", nullptr, 0},  {"1.4.2", nullptr, -1},
-      {"0.9.0", nullptr, -1}, {"1.6.0", nullptr, 1},  {"2.0.0", nullptr, 1},  {"1.10.0", nullptr, 1},
-      {nullptr, nullptr, -1}, {nullptr, "1.5.1", 0},  {"1.5", nullptr, -1},
+      {"1.5.3", nullptr, 0},  {"1.5.0", nullptr, 0}, {"1.5.9", nullptr, 0}, {"1.4.2", nullptr, -1},
+      {"0.9.0", nullptr, -1}, {"1.6.0", nullptr, 1}, {"2.0.0", nullptr, 1}, {"1.10.0", nullptr, 1},
+      {nullptr, nullptr, -1}, {nullptr, "1.5.1", 0}, {"1.5", nullptr, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored ? c.stored : "(none)");
@@ -138,8 +138,8 @@ TEST_F(StartUp, VersionTest) {
       EXPECT_EQ(result, StartUpResult::Ended);
       ASSERT_EQ(boxes.boxes().size(), 1);
       EXPECT_EQ(boxes.last().title, QStringLiteral("Otevření dat"));
-      EXPECT_EQ(boxes.last().prompt, QStringLiteral("Verze programu (1.5.3) je nižší než verze datového souboru ") + m_path +
-                                         QStringLiteral(". (") + QString::fromLatin1(c.stored) +
+      EXPECT_EQ(boxes.last().prompt, QStringLiteral("Verze programu (1.5.3) je nižší než verze datového souboru ") +
+                                         m_path + QStringLiteral(". (") + QString::fromLatin1(c.stored) +
                                          QStringLiteral(" )\r\nProgram bude ukončen."));
       continue;
     }
@@ -171,7 +171,8 @@ TEST_F(StartUp, RemoteAccessWithAndWithoutTheNetworkFolder) {
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(file).constData(), &db);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT (SELECT count(*) FROM S_Lock) + (SELECT count(*) FROM S_Prihlaseni)", -1, &st, nullptr);
+    sqlite3_prepare_v2(db, "SELECT (SELECT count(*) FROM S_Lock) + (SELECT count(*) FROM S_Prihlaseni)", -1, &st,
+                       nullptr);
     sqlite3_step(st);
     const int n = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
@@ -235,7 +236,8 @@ TEST_F(StartUp, AFailedCleanUpOfTheLocalCopyEndsTheProgramWithAMessage) {
   // A local copy whose lock table is gone: the clean-up cannot run.
   const QString local = makeDataFolder(QStringLiteral("lokal"));
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(QFile::encodeName(QDir(local).filePath(QStringLiteral("iZorv.mdb"))).constData(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(QFile::encodeName(QDir(local).filePath(QStringLiteral("iZorv.mdb"))).constData(), &db),
+            SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db, "DROP TABLE S_Lock", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
   set(QStringLiteral("Internet"), QStringLiteral("1"));
@@ -246,7 +248,8 @@ TEST_F(StartUp, AFailedCleanUpOfTheLocalCopyEndsTheProgramWithAMessage) {
   EXPECT_NO_THROW(result = RunStartUp(*w, programFolder));
   EXPECT_EQ(result, StartUpResult::Ended);
   ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_TRUE(boxes.last().prompt.endsWith(QStringLiteral("Program bude ukončen."))) << boxes.last().prompt.toStdString();
+  EXPECT_TRUE(boxes.last().prompt.endsWith(QStringLiteral("Program bude ukončen.")))
+      << boxes.last().prompt.toStdString();
   EXPECT_EQ(boxes.last().icon, ui::vbCritical);
   EXPECT_EQ(boxes.last().title, QStringLiteral("iZorv"));
 }
@@ -257,7 +260,8 @@ TEST_F(StartUp, SleepSettingsComeBackAsCheckMarks) {
     const char* disable;
     bool endChecked, disableChecked;
   };
-  const Case cases[] = {{"0", "1", false, true}, {"1", "0", true, false}, {"x", "", false, false}, {"1", "1", true, true}};
+  const Case cases[] = {
+      {"0", "1", false, true}, {"1", "0", true, false}, {"x", "", false, false}, {"1", "1", true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.end) + "/" + c.disable);
     db::DbGateway::Connections().clear();

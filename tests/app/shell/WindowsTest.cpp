@@ -23,7 +23,8 @@
 namespace {
 
 TEST(Caption, SectionNameBetweenBrackets) {
-  EXPECT_EQ(frmMdiRiruda::SectionCaption(QStringLiteral("Všechny záznamy")), QStringLiteral("Zorv [ Všechny záznamy ]"));
+  EXPECT_EQ(frmMdiRiruda::SectionCaption(QStringLiteral("Všechny záznamy")),
+            QStringLiteral("Zorv [ Všechny záznamy ]"));
   frmMdiRiruda w;
   w.SetSectionCaption(QStringLiteral("Chirurgie"));
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Zorv [ Chirurgie ]"));

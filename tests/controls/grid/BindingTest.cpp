@@ -78,13 +78,15 @@ TEST_F(GridTest, CellsAreReadFromTheRecordsetNotCopied) {
 
 TEST_F(GridTest, BindingRefusalsAndRebinding) {
   // A closed recordset unbinds: no columns, nothing to show.
-  auto closed = conn->PrepareRecordset(QStringLiteral("SELECT * FROM T_Pol"), db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
+  auto closed = conn->PrepareRecordset(QStringLiteral("SELECT * FROM T_Pol"), db::CursorType::Static,
+                                       db::LockType::BatchOptimistic, db::CursorLocation::Client);
   grid->setRecordset(closed);
   EXPECT_EQ(grid->InputType_(), itNothing);
   EXPECT_EQ(grid->Cols(), 0);
   // Columns that no longer fit a new recordset: the first that fails and those after it go.
   bind({"Kod", "Nazev", "Cena", "Datum", "Pocet"});
-  auto other = conn->OpenRecordset(QStringLiteral("SELECT Kod, Nazev, Pocet FROM T_Pol"), db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
+  auto other = conn->OpenRecordset(QStringLiteral("SELECT Kod, Nazev, Pocet FROM T_Pol"), db::CursorType::Static,
+                                   db::LockType::BatchOptimistic, db::CursorLocation::Client);
   grid->setRecordset(other);
   EXPECT_EQ(grid->Cols(), 2);
   grid->Refresh();
@@ -134,12 +136,14 @@ TEST_F(GridTest, ComputedColumnsLoadWithoutARepaintPerRowAndStayWithTheirRows) {
   QObject::connect(grid, &FlgEdit::ReadVirtualData, [this](vb::Variant* v, FlgEColumn* c, int) {
     const vb::Variant n = rs->field(QStringLiteral("Pocet")).Value();
     if (c->Name() == QLatin1String("Stav"))
-      *v = n.isNull() ? vb::Variant::Null() : vb::Variant(n.toDouble() > 4 ? QStringLiteral("mnoho") : QStringLiteral("málo"));
+      *v = n.isNull() ? vb::Variant::Null()
+                      : vb::Variant(n.toDouble() > 4 ? QStringLiteral("mnoho") : QStringLiteral("málo"));
     else
       *v = vb::Variant(QStringLiteral("#") + rs->field(QStringLiteral("Kod")).Value().toString());
   });
   for (int i = 1; i <= 16; ++i)  // more rows than repaints of a load
-    ASSERT_EQ(exec(QStringLiteral("INSERT INTO T_Pol (Kod) VALUES ('Z%1')").arg(i, 2, 10, QLatin1Char('0'))), SQLITE_OK);
+    ASSERT_EQ(exec(QStringLiteral("INSERT INTO T_Pol (Kod) VALUES ('Z%1')").arg(i, 2, 10, QLatin1Char('0'))),
+              SQLITE_OK);
   rs = conn->OpenRecordset(QStringLiteral("SELECT * FROM T_Pol ORDER BY Kod"), db::CursorType::Static,
                            db::LockType::BatchOptimistic, db::CursorLocation::Client);
   grid->setRecordset(rs);
@@ -155,7 +159,7 @@ TEST_F(GridTest, ComputedColumnsLoadWithoutARepaintPerRowAndStayWithTheirRows) {
     for (int r = 1; r <= grid->Rows(); ++r)
       if (!cell(r, 1).startsWith(QLatin1Char('Z')))
         out << cell(r, 1) + QLatin1Char('|') + cell(r, 2) + QLatin1Char('|') + cell(r, 3) + QLatin1Char('|') +
-                 grid->flg()->model()->index(r - 1, 2).data().toString();
+                   grid->flg()->model()->index(r - 1, 2).data().toString();
     return out;
   };
   EXPECT_EQ(shown(), (QStringList{"A1|málo|#A1|málo", "B2|málo|#B2|málo", "C3|mnoho|#C3|mnoho", "D4|mnoho|#D4|mnoho"}));

@@ -14,7 +14,8 @@ class MessageBoxTest : public GridTest {
   void SetUp() override {
     GridTest::SetUp();
     elsewhere = std::make_unique<QLineEdit>();
-    QObject::connect(grid, &FlgEdit::RowAdd, [this] { rs->field(QStringLiteral("Kod")).setValue(QStringLiteral("E5")); });
+    QObject::connect(grid, &FlgEdit::RowAdd,
+                     [this] { rs->field(QStringLiteral("Kod")).setValue(QStringLiteral("E5")); });
   }
   void TearDown() override {
     elsewhere.reset();

@@ -4,16 +4,16 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMouseEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "controls/inputbox/FTextBox.h"
@@ -39,10 +39,14 @@ void key(QWidget* w, int k, const QString& text = QString(), Qt::KeyboardModifie
 void typeText(QWidget* w, const QString& s) {
   for (const QChar c : s) {
     int k = Qt::Key_unknown;
-    if (c.isDigit()) k = Qt::Key_0 + c.digitValue();
-    else if (c.unicode() < 128 && c.isLetter()) k = Qt::Key_A + (c.toUpper().unicode() - 'A');
-    else if (c == QLatin1Char(',')) k = Qt::Key_Comma;
-    else if (c == QLatin1Char('-')) k = Qt::Key_Minus;
+    if (c.isDigit())
+      k = Qt::Key_0 + c.digitValue();
+    else if (c.unicode() < 128 && c.isLetter())
+      k = Qt::Key_A + (c.toUpper().unicode() - 'A');
+    else if (c == QLatin1Char(','))
+      k = Qt::Key_Comma;
+    else if (c == QLatin1Char('-'))
+      k = Qt::Key_Minus;
     key(w, k, QString(c));
   }
 }
@@ -82,10 +86,10 @@ TEST_F(Window, EditingKeysAreNotLeftToTheWindowsShortcuts) {
     bool boxKeepsIt;
   };
   const Case cases[] = {
-      {Qt::Key_V, Qt::ControlModifier, true},  {Qt::Key_X, Qt::ControlModifier, true},
-      {Qt::Key_Delete, Qt::NoModifier, true},  {Qt::Key_Home, Qt::NoModifier, true},
-      {Qt::Key_Return, Qt::NoModifier, true},  {Qt::Key_Left, Qt::NoModifier, true},
-      {Qt::Key_F5, Qt::NoModifier, false},     {Qt::Key_N, Qt::ControlModifier, false},
+      {Qt::Key_V, Qt::ControlModifier, true}, {Qt::Key_X, Qt::ControlModifier, true},
+      {Qt::Key_Delete, Qt::NoModifier, true}, {Qt::Key_Home, Qt::NoModifier, true},
+      {Qt::Key_Return, Qt::NoModifier, true}, {Qt::Key_Left, Qt::NoModifier, true},
+      {Qt::Key_F5, Qt::NoModifier, false},    {Qt::Key_N, Qt::ControlModifier, false},
   };
   for (const Case& c : cases) {
     QKeyEvent override(QEvent::ShortcutOverride, c.key, c.mods);
@@ -198,8 +202,8 @@ TEST_F(Window, LeftWhenTheFocusComesBackThroughAMessageBox) {
   focus(boxes[0]);
   typeText(boxes[0]->txtInput(), QStringLiteral("12"));
   {
-    QMessageBox message(QMessageBox::Warning, QStringLiteral("iZorv"), QStringLiteral("Upozornění"),
-                        QMessageBox::Ok, &window);
+    QMessageBox message(QMessageBox::Warning, QStringLiteral("iZorv"), QStringLiteral("Upozornění"), QMessageBox::Ok,
+                        &window);
     message.show();
     QApplication::setActiveWindow(&message);
     message.button(QMessageBox::Ok)->setFocus(Qt::ActiveWindowFocusReason);
@@ -324,7 +328,8 @@ TEST_F(Window, ListSizedWhenShownToWholeRows) {
     boxes[0]->configure(p);
     window.resize(200, window.height());
     pump();
-    for (int r = 1; r <= c.rows; ++r) boxes[0]->AddItem(QString::number(r).leftJustified(c.textLength, QLatin1Char('x')));
+    for (int r = 1; r <= c.rows; ++r)
+      boxes[0]->AddItem(QString::number(r).leftJustified(c.textLength, QLatin1Char('x')));
     boxes[0]->InitList();
     window.resize(500, window.height());
     pump();
@@ -358,8 +363,10 @@ TEST_F(Window, ListSizedWhenShownToWholeRows) {
     EXPECT_LT(lastRowBottom, viewportHeight);
     EXPECT_EQ(verticalBar, c.verticalBar);
     EXPECT_EQ(horizontalBar, c.horizontalBar);
-    if (!c.verticalBar) EXPECT_EQ(viewportHeight, c.rows * rowHeight);
-    else EXPECT_LE(listSize.height(), boxes[0]->screen()->geometry().height() / 3 + rowHeight);
+    if (!c.verticalBar)
+      EXPECT_EQ(viewportHeight, c.rows * rowHeight);
+    else
+      EXPECT_LE(listSize.height(), boxes[0]->screen()->geometry().height() / 3 + rowHeight);
     if (!c.horizontalBar) EXPECT_GE(rowRight + 1, viewportWidth) << "the row is marked across the list";
   }
 }

@@ -33,11 +33,11 @@ TEST_P(DateCompletion, OnLeaving) {
   EXPECT_EQ(box.cEditText(), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Typed, DateCompletion, ::testing::Values(
-    CompletionCase{"5.3.", "05.03.2026"}, CompletionCase{"5.3.07", "05.03.2007"},
-    CompletionCase{"5.3.45", "05.03.1945"}, CompletionCase{"5.3.29", "05.03.2029"},
-    CompletionCase{"5", "05.02.2026"}, CompletionCase{"", "  .  .    "},
-    CompletionCase{"05031999", "05.03.1999"}));
+INSTANTIATE_TEST_SUITE_P(Typed, DateCompletion,
+                         ::testing::Values(CompletionCase{"5.3.", "05.03.2026"}, CompletionCase{"5.3.07", "05.03.2007"},
+                                           CompletionCase{"5.3.45", "05.03.1945"},
+                                           CompletionCase{"5.3.29", "05.03.2029"}, CompletionCase{"5", "05.02.2026"},
+                                           CompletionCase{"", "  .  .    "}, CompletionCase{"05031999", "05.03.1999"}));
 
 TEST(Focus, ImpossibleDayStaysAsTyped) {
   FTextBoxCore box;

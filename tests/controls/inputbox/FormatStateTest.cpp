@@ -33,9 +33,10 @@ TEST_P(NumberFormat, DigitPlaces) {
   EXPECT_EQ(box.nDecDigits(), GetParam().decDigits);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, NumberFormat, ::testing::Values(
-    DigitsCase{"#,##0.00", 4, 2}, DigitsCase{"0;0.000", 1, 3}, DigitsCase{"", 0, 0},
-    DigitsCase{"# ### ### ##0.00", 10, 2}, DigitsCase{"#000", 4, 0}, DigitsCase{"99.9", 2, 1}));
+INSTANTIATE_TEST_SUITE_P(Formats, NumberFormat,
+                         ::testing::Values(DigitsCase{"#,##0.00", 4, 2}, DigitsCase{"0;0.000", 1, 3},
+                                           DigitsCase{"", 0, 0}, DigitsCase{"# ### ### ##0.00", 10, 2},
+                                           DigitsCase{"#000", 4, 0}, DigitsCase{"99.9", 2, 1}));
 
 TEST(FormatState, EqualSeparatorsMakeTheNumberFormatWrong) {
   boxtest::RecordingHost host;
@@ -208,7 +209,11 @@ TEST(ListColumns, HideCol) {
   FTextBoxCore box;
   FTextBoxProperties p = props(itAlfaNum);
   p.ListFormatString = QStringLiteral("A|A|A|A");
-  struct { const char* hide; int columns; QVector<bool> hidden; } cases[] = {
+  struct {
+    const char* hide;
+    int columns;
+    QVector<bool> hidden;
+  } cases[] = {
       {"1; 3", 4, {false, true, false, true}}, {"x", 4, {true, false, false, false}}, {"7", 3, {false, false, false}}};
   for (const auto& c : cases) {
     p.HideCol = QString::fromUtf8(c.hide);

@@ -22,7 +22,8 @@ TEST(Layout, SunkenBox) {
   EXPECT_EQ(l.edit, QRect(30, 30, 1700, 240));
   EXPECT_EQ(l.button, QRect(1730, 30, 242, 240));
   EXPECT_EQ(FTextBoxLayout::arrange(fmSpecialEffectSunken, false, vbLeftJustify, 2000, 300).edit.width(), 1947);
-  EXPECT_EQ(FTextBoxLayout::arrange(fmSpecialEffectRaised, false, vbLeftJustify, 2000, 300).edit, QRect(30, 30, 1940, 240));
+  EXPECT_EQ(FTextBoxLayout::arrange(fmSpecialEffectRaised, false, vbLeftJustify, 2000, 300).edit,
+            QRect(30, 30, 1940, 240));
 }
 
 TEST(Layout, LowBoxGetsNoEditHeight) {

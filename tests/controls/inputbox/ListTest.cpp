@@ -196,8 +196,9 @@ class QueryList : public ::testing::Test {
     path = dir.filePath(QStringLiteral("list.db"));
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "CREATE TABLE T(Id INTEGER PRIMARY KEY, Nazev TEXT, Od TEXT);"
-                     "INSERT INTO T VALUES(1,'Praha','2004-12-31');INSERT INTO T VALUES(2,'Brno',NULL);",
+    sqlite3_exec(db,
+                 "CREATE TABLE T(Id INTEGER PRIMARY KEY, Nazev TEXT, Od TEXT);"
+                 "INSERT INTO T VALUES(1,'Praha','2004-12-31');INSERT INTO T VALUES(2,'Brno',NULL);",
                  nullptr, nullptr, nullptr);
     sqlite3_close(db);
     FTextBoxProperties p = listProps();

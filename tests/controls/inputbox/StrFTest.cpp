@@ -27,19 +27,19 @@ TEST_P(Nahrad, Replaces) {
             QString::fromUtf8(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(StrF, Nahrad, ::testing::Values(
-    NahradCase{"''", "'", "''", "", "", "''''"},
-    NahradCase{"O'Neil", "'", "''", "", "", "O''Neil"},
-    // only the following neighbour counts once sPost is given
-    NahradCase{"a,5", ",", "X", "0123456789", "0123456789", "aX5"},
-    NahradCase{"5,a", ",", "X", "0123456789", "0123456789", "5,a"},
-    NahradCase{"5,", ",", "X", "0123456789", "0123456789", "5X"},
-    NahradCase{"a,5", ",", "X", "0123456789", "", "a,5"},
-    NahradCase{",5", ",", "X", "0123456789", "", "X5"},
-    // inserted text is not searched again; occurrences do not overlap
-    NahradCase{"aa", "a", "aa", "", "", "aaaa"},
-    NahradCase{"aaaa", "aa", "b", "", "", "bb"},
-    NahradCase{"abc", "", "x", "", "", "abc"}));
+INSTANTIATE_TEST_SUITE_P(StrF, Nahrad,
+                         ::testing::Values(NahradCase{"''", "'", "''", "", "", "''''"},
+                                           NahradCase{"O'Neil", "'", "''", "", "", "O''Neil"},
+                                           // only the following neighbour counts once sPost is given
+                                           NahradCase{"a,5", ",", "X", "0123456789", "0123456789", "aX5"},
+                                           NahradCase{"5,a", ",", "X", "0123456789", "0123456789", "5,a"},
+                                           NahradCase{"5,", ",", "X", "0123456789", "0123456789", "5X"},
+                                           NahradCase{"a,5", ",", "X", "0123456789", "", "a,5"},
+                                           NahradCase{",5", ",", "X", "0123456789", "", "X5"},
+                                           // inserted text is not searched again; occurrences do not overlap
+                                           NahradCase{"aa", "a", "aa", "", "", "aaaa"},
+                                           NahradCase{"aaaa", "aa", "b", "", "", "bb"},
+                                           NahradCase{"abc", "", "x", "", "", "abc"}));
 
 TEST(StrF, FilterKeepsTheMaskCharactersFromTheStart) {
   StrF s;
@@ -48,8 +48,10 @@ TEST(StrF, FilterKeepsTheMaskCharactersFromTheStart) {
   EXPECT_EQ(s.Filter(QStringLiteral("123"), QStringLiteral("0123456789"), 9), QString());
   EXPECT_EQ(s.Filter(QStringLiteral("12-345"), QStringLiteral("0123456789"), 5), QStringLiteral("45"));
   // the start character counts only when found at or before nStart
-  EXPECT_EQ(s.Filter(QStringLiteral("12-345"), QStringLiteral("0123456789"), 5, QStringLiteral("-")), QStringLiteral("345"));
-  EXPECT_EQ(s.Filter(QStringLiteral("12345-6"), QStringLiteral("0123456789"), 2, QStringLiteral("-")), QStringLiteral("23456"));
+  EXPECT_EQ(s.Filter(QStringLiteral("12-345"), QStringLiteral("0123456789"), 5, QStringLiteral("-")),
+            QStringLiteral("345"));
+  EXPECT_EQ(s.Filter(QStringLiteral("12345-6"), QStringLiteral("0123456789"), 2, QStringLiteral("-")),
+            QStringLiteral("23456"));
   EXPECT_THROW(s.Filter(QStringLiteral("1"), QStringLiteral("1"), 0), vb::RuntimeError);
 }
 

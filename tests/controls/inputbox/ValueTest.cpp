@@ -55,30 +55,38 @@ TEST_P(Views, OfTheAssignedValue) {
   EXPECT_EQ(box.Error(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Box, Views, ::testing::Values(
-    ViewCase{"empty date", itDate, "", false, "", "  .  .    ", "", "", "", Variant()},
-    ViewCase{"empty nullable date", itDate, "", true, "", "  .  .    ", "", "", "", Variant::Null()},
-    ViewCase{"date", itDate, "dd/mm/yyyy", false, "31.12.2004", "31.12.2004", "31.12.2004", "12/31/2004", "", Variant(QDate(2004, 12, 31))},
-    ViewCase{"two-digit year", itDate, "dd.mm.yy", false, "31.12.2004", "31.12.04", "31.12.2004", "12/31/2004", "", Variant(QDate(2004, 12, 31))},
-    ViewCase{"two-digit year outside the window", itDate, "dd.mm.yy", false, "1.1.1925", "01.01.25", "01.01.1925", "01/01/1925", "", Variant(QDate(1925, 1, 1))},
-    ViewCase{"date in own layout", itDate, "yyyy-mm-dd", false, "5.1.2004", "2004-01-05", "05.01.2004", "01/05/2004", "", Variant(QDate(2004, 1, 5))},
-    ViewCase{"empty number", itNum, "#,##0.00", false, "", "", "", "", "", Variant(int16_t(0))},
-    ViewCase{"empty nullable number", itNum, "#,##0.00", true, "", "", "", "", "", Variant::Null()},
-    ViewCase{"number", itNum, "#,##0.00", false, "1234,5", "1" + NB + "234,50", "1234,50", " 1234.5", "1234,5", Variant(1234.5)},
-    ViewCase{"negative number", itNum, "#,##0.00", false, "-0,125", "-0,13", "-0,13", "-.13", "-0,13", Variant(-0.13)},
-    ViewCase{"number without format", itNum, "", false, "12,5", "12,5", "12,5", " 12.5", "13", Variant(12.5)},
-    ViewCase{"text", itAlfaNum, "", false, "  O'Neil ", "O'Neil", "O'Neil", "O''Neil", "", Variant("O'Neil")},
-    ViewCase{"empty text", itAlfaNum, "", false, "", "", "", "", "", Variant(QString())},
-    ViewCase{"empty nullable text", itAlfaNum, "", true, "", "", "", "", "", Variant::Null()},
-    ViewCase{"yes from A", itBool, "", false, "A", "ANO", "A", "A", "", Variant("A")},
-    ViewCase{"no from 0", itBool, "", false, "0", "NE", "N", "N", "", Variant("N")},
-    ViewCase{"yes from -1", itBool, "", false, "-1", "ANO", "A", "A", "", Variant("A")},
-    ViewCase{"yes from True", itBool, "", false, "True", "ANO", "A", "A", "", Variant("A")},
-    ViewCase{"no from False", itBool, "", false, "False", "NE", "N", "N", "", Variant("N")},
-    ViewCase{"no from x", itBool, "", false, "x", "NE", "N", "N", "", Variant("N")},
-    ViewCase{"storage N", itBool, "ANO;NE;N", false, "A", "ANO", "-1", "-1", "", Variant(-1.0)},
-    ViewCase{"storage B", itBool, "Ano;Ne;b", false, "0", "Ne", "False", "False", "", Variant(false)},
-    ViewCase{"empty yes/no", itBool, "", false, "", "", "", "", "", Variant()}));
+INSTANTIATE_TEST_SUITE_P(
+    Box, Views,
+    ::testing::Values(
+        ViewCase{"empty date", itDate, "", false, "", "  .  .    ", "", "", "", Variant()},
+        ViewCase{"empty nullable date", itDate, "", true, "", "  .  .    ", "", "", "", Variant::Null()},
+        ViewCase{"date", itDate, "dd/mm/yyyy", false, "31.12.2004", "31.12.2004", "31.12.2004", "12/31/2004", "",
+                 Variant(QDate(2004, 12, 31))},
+        ViewCase{"two-digit year", itDate, "dd.mm.yy", false, "31.12.2004", "31.12.04", "31.12.2004", "12/31/2004", "",
+                 Variant(QDate(2004, 12, 31))},
+        ViewCase{"two-digit year outside the window", itDate, "dd.mm.yy", false, "1.1.1925", "01.01.25", "01.01.1925",
+                 "01/01/1925", "", Variant(QDate(1925, 1, 1))},
+        ViewCase{"date in own layout", itDate, "yyyy-mm-dd", false, "5.1.2004", "2004-01-05", "05.01.2004",
+                 "01/05/2004", "", Variant(QDate(2004, 1, 5))},
+        ViewCase{"empty number", itNum, "#,##0.00", false, "", "", "", "", "", Variant(int16_t(0))},
+        ViewCase{"empty nullable number", itNum, "#,##0.00", true, "", "", "", "", "", Variant::Null()},
+        ViewCase{"number", itNum, "#,##0.00", false, "1234,5", "1" + NB + "234,50", "1234,50", " 1234.5", "1234,5",
+                 Variant(1234.5)},
+        ViewCase{"negative number", itNum, "#,##0.00", false, "-0,125", "-0,13", "-0,13", "-.13", "-0,13",
+                 Variant(-0.13)},
+        ViewCase{"number without format", itNum, "", false, "12,5", "12,5", "12,5", " 12.5", "13", Variant(12.5)},
+        ViewCase{"text", itAlfaNum, "", false, "  O'Neil ", "O'Neil", "O'Neil", "O''Neil", "", Variant("O'Neil")},
+        ViewCase{"empty text", itAlfaNum, "", false, "", "", "", "", "", Variant(QString())},
+        ViewCase{"empty nullable text", itAlfaNum, "", true, "", "", "", "", "", Variant::Null()},
+        ViewCase{"yes from A", itBool, "", false, "A", "ANO", "A", "A", "", Variant("A")},
+        ViewCase{"no from 0", itBool, "", false, "0", "NE", "N", "N", "", Variant("N")},
+        ViewCase{"yes from -1", itBool, "", false, "-1", "ANO", "A", "A", "", Variant("A")},
+        ViewCase{"yes from True", itBool, "", false, "True", "ANO", "A", "A", "", Variant("A")},
+        ViewCase{"no from False", itBool, "", false, "False", "NE", "N", "N", "", Variant("N")},
+        ViewCase{"no from x", itBool, "", false, "x", "NE", "N", "N", "", Variant("N")},
+        ViewCase{"storage N", itBool, "ANO;NE;N", false, "A", "ANO", "-1", "-1", "", Variant(-1.0)},
+        ViewCase{"storage B", itBool, "Ano;Ne;b", false, "0", "Ne", "False", "False", "", Variant(false)},
+        ViewCase{"empty yes/no", itBool, "", false, "", "", "", "", "", Variant()}));
 
 TEST(Value, OwnSeparatorsShowAndStoreInTheirPlaces) {
   FTextBoxCore box;
@@ -346,7 +354,8 @@ TEST(Validation, UnknownSwitchNameIsAProgrammerError) {
   FTextBoxCore box(&host);
   box.configure(props(itAlfaNum));
   EXPECT_FALSE(box.IsSet(QStringLiteral("Foo")));
-  EXPECT_EQ(host.events, QStringList{QStringLiteral("msg Chyba programátora. Neznámý parametr funkce IsSet (Foo). | Pole")});
+  EXPECT_EQ(host.events,
+            QStringList{QStringLiteral("msg Chyba programátora. Neznámý parametr funkce IsSet (Foo). | Pole")});
   EXPECT_TRUE(box.IsSet(QStringLiteral(" enableempty ")));
 }
 
@@ -359,21 +368,20 @@ TEST(Messages, TextsOfTheFourteenErrors) {
   box.configure(p);
   box.setValue(QStringLiteral("5"));  // cEditText "5,00"
   const QString x = QStringLiteral("x");
-  const QStringList expected = {
-      QStringLiteral("Neplatně zadaná hodnota (x)."),
-      QStringLiteral("Neplatně zadané datum (5,00)."),
-      QStringLiteral("Neplatně zadaný numerický formátovací řetězec."),
-      QStringLiteral("Neplatně zadaný alfanumerický formátovací řetězec."),
-      QStringLiteral("Neplatně zadaný datumový formátovací řetězec."),
-      QStringLiteral("Neplatně zadaná numerická hodnota (x)."),
-      QStringLiteral("Neplatně zadané datum (x)."),
-      QStringLiteral("Do tohoto pole nelze vložit za desetinnou čárku více znaků než  2."),
-      QStringLiteral("Do tohoto pole nelze vložit před desetinnou čárku více znaků než  4."),
-      QStringLiteral("Údaj není obsažen v seznamu povolených hodnot."),
-      QStringLiteral("Neplatně zadaná numerická hodnota (x)."),
-      QStringLiteral("Neplatně zadané datum (5,00)."),
-      QStringLiteral("Pole musí obsahovat nějakou hodnotu."),
-      QStringLiteral("Do tohoto pole nelze vložit více než  10 znaků.")};
+  const QStringList expected = {QStringLiteral("Neplatně zadaná hodnota (x)."),
+                                QStringLiteral("Neplatně zadané datum (5,00)."),
+                                QStringLiteral("Neplatně zadaný numerický formátovací řetězec."),
+                                QStringLiteral("Neplatně zadaný alfanumerický formátovací řetězec."),
+                                QStringLiteral("Neplatně zadaný datumový formátovací řetězec."),
+                                QStringLiteral("Neplatně zadaná numerická hodnota (x)."),
+                                QStringLiteral("Neplatně zadané datum (x)."),
+                                QStringLiteral("Do tohoto pole nelze vložit za desetinnou čárku více znaků než  2."),
+                                QStringLiteral("Do tohoto pole nelze vložit před desetinnou čárku více znaků než  4."),
+                                QStringLiteral("Údaj není obsažen v seznamu povolených hodnot."),
+                                QStringLiteral("Neplatně zadaná numerická hodnota (x)."),
+                                QStringLiteral("Neplatně zadané datum (5,00)."),
+                                QStringLiteral("Pole musí obsahovat nějakou hodnotu."),
+                                QStringLiteral("Do tohoto pole nelze vložit více než  10 znaků.")};
   for (int code = 1; code <= 14; ++code) EXPECT_EQ(box.errorMessage(code, x), expected[code - 1]) << code;
   EXPECT_EQ(box.errorMessage(15, x), QString());
 }

@@ -70,9 +70,8 @@ TEST_F(DbConnectionTest, RecordsAffectedCountsRowsOfTheLastExecute) {
 }
 
 TEST_F(DbConnectionTest, OnlyOneStatementPerExecute) {
-  const Failure f = failureOf([&] {
-    a->Execute(QStringLiteral("UPDATE Uzivatele SET PocLog = 9; DELETE FROM Uzivatele"));
-  });
+  const Failure f =
+      failureOf([&] { a->Execute(QStringLiteral("UPDATE Uzivatele SET PocLog = 9; DELETE FROM Uzivatele")); });
   EXPECT_EQ(f.number, errDbFailed);
   EXPECT_EQ(dbtest::scalar(*a, QStringLiteral("SELECT PocLog FROM Uzivatele")), "3");  // nothing ran
   // A trailing semicolon, blanks and comments are no second statement.
@@ -107,7 +106,8 @@ TEST_F(DbConnectionTest, WriterWaitsForTheBusyTimeoutThenReportsDataInUse) {
   b->setBusyTimeout(100);
   Failure f = failureOf([&] { b->Execute(QStringLiteral("UPDATE Uzivatele SET PocLog = 8")); });
   EXPECT_EQ(f.number, errDbInUse);
-  EXPECT_TRUE(f.description.startsWith(QStringLiteral("Data jsou používána jiným uživatelem."))) << f.description.toStdString();
+  EXPECT_TRUE(f.description.startsWith(QStringLiteral("Data jsou používána jiným uživatelem.")))
+      << f.description.toStdString();
   EXPECT_EQ(b->Errors().size(), 1);
   f = failureOf([&] { b->BeginTrans(); });
   EXPECT_EQ(f.number, errDbInUse);
@@ -130,7 +130,7 @@ TEST_F(DbConnectionTest, NestedRollbackKeepsTheOuterWork) {
   EXPECT_EQ(a->transactionLevel(), 0);
   EXPECT_EQ(dbtest::column(*b, QStringLiteral("SELECT Uzivatel FROM Uzivatele ORDER BY Uzivatel")), "jan|vnejsi");
   const std::vector<std::pair<TransactionEnd, int>> expected = {{TransactionEnd::Rollback, 2},
-                                                                 {TransactionEnd::Commit, 1}};
+                                                                {TransactionEnd::Commit, 1}};
   EXPECT_EQ(ends, expected);
 }
 

@@ -2,10 +2,10 @@
 // A temporary data file for database tests: made with the given statements, removed with
 // the fixture. Also a small reader for one value, through the raw handle.
 
+#include <sqlite3.h>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <sqlite3.h>
 
 #include "platform/db/DbConnection.h"
 
@@ -45,8 +45,9 @@ inline QString column(db::DbConnection& c, const QString& sql) {
   sqlite3_stmt* s = c.prepareOne(sql);
   QStringList out;
   while (sqlite3_step(s) == SQLITE_ROW)
-    out << (sqlite3_column_type(s, 0) == SQLITE_NULL ? QStringLiteral("NULL")
-                                                     : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
+    out << (sqlite3_column_type(s, 0) == SQLITE_NULL
+                ? QStringLiteral("NULL")
+                : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
   sqlite3_finalize(s);
   return out.join(QLatin1Char('|'));
 }

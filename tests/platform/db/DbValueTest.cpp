@@ -7,9 +7,9 @@
 #include "platform/vbrt/Variant.h"
 #include "tests/support/TestEnv.h"
 
+#include <sqlite3.h>
 #include <QDate>
 #include <cmath>
-#include <sqlite3.h>
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "tests/platform/db/LogCapture.h"
 #include "tests/support/QtPrinters.h"
 
-#include <QDir>
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QDir>
+#include <csignal>
 
 using namespace db;
 
@@ -42,9 +42,9 @@ TEST_F(HeldTableTest, DropIsRefusedWhileAnyHolderHoldsTheTable) {
   a->holdTable(QStringLiteral("S_Log_jan"));
   EXPECT_TRUE(b->isTableHeld(QStringLiteral("s_log_JAN")));
   // Every spelling of DROP TABLE, from the other connection and from the holder.
-  for (const char* sql : {"DROP TABLE S_Log_jan", "drop table s_log_JAN;", "DROP TABLE \"S_Log_jan\"",
-                          "  DROP  TABLE [S_Log_jan]  ", "DROP TABLE IF EXISTS `S_Log_jan`",
-                          "DROP TABLE main.S_Log_jan -- konec"}) {
+  for (const char* sql :
+       {"DROP TABLE S_Log_jan", "drop table s_log_JAN;", "DROP TABLE \"S_Log_jan\"", "  DROP  TABLE [S_Log_jan]  ",
+        "DROP TABLE IF EXISTS `S_Log_jan`", "DROP TABLE main.S_Log_jan -- konec"}) {
     EXPECT_EQ(dropError(*b, QString::fromUtf8(sql)), errDbCommand) << sql;
     EXPECT_EQ(b->Errors().value(0).number, errDbCommand);
   }
@@ -166,5 +166,6 @@ TEST_F(HeldTableTest, ALockFileThatCannotBeReadIsLogged) {
   dbtest::LogCapture log;
   EXPECT_FALSE(b->isTableHeld(QStringLiteral("S_Log_eva")));
   ASSERT_EQ(log.lines().size(), 1);
-  EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral("izorv.db: cannot tell whether table"))) << log.lines().first().toStdString();
+  EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral("izorv.db: cannot tell whether table")))
+      << log.lines().first().toStdString();
 }

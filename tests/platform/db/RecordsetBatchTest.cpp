@@ -35,7 +35,8 @@ class RecordsetBatchTest : public ::testing::Test {
   }
 
   std::shared_ptr<Recordset> open() {
-    return conn->OpenRecordset(QStringLiteral("SELECT * FROM Firmy ORDER BY Id"), db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
+    return conn->OpenRecordset(QStringLiteral("SELECT * FROM Firmy ORDER BY Id"), db::CursorType::Static,
+                               db::LockType::BatchOptimistic, db::CursorLocation::Client);
   }
   QString stored(const QString& sql) { return dbtest::column(*other, sql); }
   void set(Recordset& rs, const char* field, const vb::Variant& v) { rs.field(QString::fromLatin1(field)).setValue(v); }
@@ -264,14 +265,16 @@ TEST_F(RecordsetBatchTest, ResyncOfUnderlyingValuesKeepsValueAndOriginal) {
 }
 
 TEST_F(RecordsetBatchTest, CheckConstraintOfTheDatabaseIsAnError) {
-  auto rs = conn->OpenRecordset(QStringLiteral("SELECT Id, Nazev || '' AS Nazev2, Mesto FROM Firmy"), db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
+  auto rs = conn->OpenRecordset(QStringLiteral("SELECT Id, Nazev || '' AS Nazev2, Mesto FROM Firmy"),
+                                db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
   rs->AddNew();
   set(*rs, "Id", vb::Variant(int32_t(9)));  // Nazev is NOT NULL and not in the result
   EXPECT_EQ(errorNumberOf([&] { rs->UpdateBatch(adAffectAll); }), errDbIntegrity);
 }
 
 TEST_F(RecordsetBatchTest, ImmediateLockSendsAtUpdate) {
-  auto rs = conn->OpenRecordset(QStringLiteral("SELECT * FROM Firmy ORDER BY Id"), db::CursorType::Keyset, db::LockType::Optimistic, db::CursorLocation::Client);
+  auto rs = conn->OpenRecordset(QStringLiteral("SELECT * FROM Firmy ORDER BY Id"), db::CursorType::Keyset,
+                                db::LockType::Optimistic, db::CursorLocation::Client);
   set(*rs, "Mesto", vb::Variant("Kolin"));
   rs->MoveNext();  // implicit Update, sent at once
   EXPECT_EQ(stored(QStringLiteral("SELECT Mesto FROM Firmy WHERE Id = 1")), "Kolin");
@@ -307,8 +310,9 @@ TEST_F(RecordsetBatchTest, FailedCommitOfItsOwnTransactionLeavesNothingOpen) {
 // names hold quotes, blanks and accents are written, checked and read again like any other.
 TEST_F(RecordsetBatchTest, OddNamesAreQuoted) {
   EXPECT_EQ(QuoteIdentifier(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
-  conn->Execute(QStringLiteral("CREATE TABLE \"Ceník \"\"A\"\"\" (\"Kód\"\"\" INTEGER NOT NULL PRIMARY KEY, "
-                               "\"Cena [Kč]\" DOUBLE)"));
+  conn->Execute(
+      QStringLiteral("CREATE TABLE \"Ceník \"\"A\"\"\" (\"Kód\"\"\" INTEGER NOT NULL PRIMARY KEY, "
+                     "\"Cena [Kč]\" DOUBLE)"));
   conn->Execute(QStringLiteral("INSERT INTO \"Ceník \"\"A\"\"\" VALUES (1, 10), (2, 20)"));
   auto rs = conn->OpenRecordset(QStringLiteral("SELECT * FROM \"Ceník \"\"A\"\"\" ORDER BY 1"), CursorType::Static,
                                 LockType::BatchOptimistic);

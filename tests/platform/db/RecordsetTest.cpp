@@ -34,7 +34,9 @@ class RecordsetTest : public ::testing::Test {
  protected:
   void SetUp() override { conn = DbConnection::open(file.path(), 200); }
 
-  std::shared_ptr<Recordset> batch(const QString& sql) { return conn->OpenRecordset(sql, db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client); }
+  std::shared_ptr<Recordset> batch(const QString& sql) {
+    return conn->OpenRecordset(sql, db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
+  }
   QString names(Recordset& rs) {
     QStringList out;
     for (rs.MoveFirst(); !rs.isEOF(); rs.MoveNext()) out << rs.field("Nazev").Value().toString();
@@ -107,12 +109,18 @@ TEST_F(RecordsetTest, TypeCodesSizesAndValuesOfEveryColumnType) {
     int varType;
   };
   const Case cases[] = {
-      {"Kod", adVarChar, 5, vb::vbString},      {"T", adVarChar, 20, vb::vbString},
-      {"M", adLongVarChar, 0, vb::vbString},    {"L", adInteger, 4, vb::vbLong},
-      {"S", adSmallInt, 2, vb::vbInteger},      {"B", adUnsignedTinyInt, 1, vb::vbByte},
-      {"R", adSingle, 4, vb::vbSingle},         {"D", adDouble, 8, vb::vbDouble},
-      {"C", adCurrency, 8, vb::vbCurrency},     {"N", adNumeric, 16, vb::vbDecimal},
-      {"Dt", adDate, 8, vb::vbDate},            {"Y", adBoolean, 2, vb::vbBoolean},
+      {"Kod", adVarChar, 5, vb::vbString},
+      {"T", adVarChar, 20, vb::vbString},
+      {"M", adLongVarChar, 0, vb::vbString},
+      {"L", adInteger, 4, vb::vbLong},
+      {"S", adSmallInt, 2, vb::vbInteger},
+      {"B", adUnsignedTinyInt, 1, vb::vbByte},
+      {"R", adSingle, 4, vb::vbSingle},
+      {"D", adDouble, 8, vb::vbDouble},
+      {"C", adCurrency, 8, vb::vbCurrency},
+      {"N", adNumeric, 16, vb::vbDecimal},
+      {"Dt", adDate, 8, vb::vbDate},
+      {"Y", adBoolean, 2, vb::vbBoolean},
       {"Bin", adLongVarBinary, 0, vb::vbArray + vb::vbByte},
   };
   for (const Case& c : cases) {
@@ -137,8 +145,8 @@ TEST_F(RecordsetTest, TypeCodesSizesAndValuesOfEveryColumnType) {
 
 TEST_F(RecordsetTest, ExpressionsReportTheirStorageAndAreNotUpdatable) {
   auto rs = batch(QStringLiteral("SELECT count(*) AS N, 1.5 AS R, 'x' AS T, NULL AS Z, Nazev || '!' AS J FROM Firmy"));
-  const std::pair<const char*, int> cases[] = {{"N", adInteger}, {"R", adDouble}, {"T", adVarChar},
-                                               {"Z", adVarChar}, {"J", adVarChar}};
+  const std::pair<const char*, int> cases[] = {
+      {"N", adInteger}, {"R", adDouble}, {"T", adVarChar}, {"Z", adVarChar}, {"J", adVarChar}};
   for (const auto& [name, type] : cases) {
     SCOPED_TRACE(name);
     EXPECT_EQ(rs->field(QString::fromLatin1(name)).Type(), type);
@@ -248,7 +256,7 @@ TEST_F(RecordsetTest, EditBufferStatusAndEditMode) {
   rs->AddNew();
   rs->CancelUpdate();  // the new record goes
   EXPECT_EQ(rs->RecordCount(), 4);
-  EXPECT_EQ(rs->field("Nazev").Value(), vb::Variant("Nova"));  // back on the record current before
+  EXPECT_EQ(rs->field("Nazev").Value(), vb::Variant("Nova"));               // back on the record current before
   EXPECT_EQ(errorNumberOf([&] { rs->setBookmark(5.0); }), errBadBookmark);  // never reused either
 }
 

@@ -2,8 +2,8 @@
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/SqlFunctions.h"
-#include "tests/platform/db/DbTestFile.h"
 #include "platform/vbrt/RuntimeError.h"
+#include "tests/platform/db/DbTestFile.h"
 #include "tests/support/QtPrinters.h"
 
 #include <sqlite3.h>
@@ -74,8 +74,7 @@ TEST_F(SqlFunctionsTest, JetFunctionsWithTheRuntimeMeaning) {
       {"format('2024-05-01 13:05:09', 'hh:mm')", "13:05"},
       {"format('2024-05-01', 'd.m.yy')", "1.5.24"},
   };
-  for (auto [expr, expected] : cases)
-    EXPECT_EQ(eval(QString::fromUtf8(expr)), QString::fromUtf8(expected)) << expr;
+  for (auto [expr, expected] : cases) EXPECT_EQ(eval(QString::fromUtf8(expr)), QString::fromUtf8(expected)) << expr;
 }
 
 TEST_F(SqlFunctionsTest, ValConvertsTextColumnsInUpdates) {

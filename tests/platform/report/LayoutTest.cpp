@@ -90,14 +90,15 @@ TEST(ReportLayout, TextStaysInsideItsBox) {
   auto d = definition();
   d->tables << QStringLiteral("Lookup");
   d->detail.height = 1000;
-  d->detail.add(ReportItem::field({0, 0, 500, 460}, "Text"))  // two lines of 10 points
+  d->detail
+      .add(ReportItem::field({0, 0, 500, 460}, "Text"))  // two lines of 10 points
       .add(ReportItem::field({0, 500, 500, 230}, "Text").oneLine())
       .add(ReportItem::field({3000, 0, 1000, 230}, "Missing"))
       .add(ReportItem::field({3000, 300, 1000, 230}, "Lookup.Nazev"))
       .add(ReportItem::field({3000, 600, 1000, 230}, "Price"));
   Report r(d);
-  r.setDataSource(1, table({"Text", "Missing", "Price"},
-                           {{QStringLiteral("aaaa bbbb cccc dddd eeee"), vb::Variant::Null(), vb::Variant::Currency(5)}}));
+  r.setDataSource(1, table({"Text", "Missing", "Price"}, {{QStringLiteral("aaaa bbbb cccc dddd eeee"),
+                                                           vb::Variant::Null(), vb::Variant::Currency(5)}}));
   r.setDataSource(QStringLiteral("lookup"), table({"Nazev"}, {}));
   const Document doc = layOut(r);
   ASSERT_EQ(doc.pageCount(), 1);
@@ -143,9 +144,12 @@ TEST(ReportLayout, PageBreaksOnlyWhenNeeded) {
   Report r(d);
   QStringList note;
   for (int i = 1; i <= 30; ++i) note << QStringLiteral("line%1").arg(i);
-  r.setDataSource(1, table({"Text"}, {{"r1"}, {"r2"}, {"r3"}, {"r4"},      // 4 x 1000 fit page 1
-                                      {"a b"},                            // the fifth starts page 2
-                                      {note.join('\n')}}));               // 30 x 230 = 6900: split
+  r.setDataSource(1, table({"Text"}, {{"r1"},
+                                      {"r2"},
+                                      {"r3"},
+                                      {"r4"},                // 4 x 1000 fit page 1
+                                      {"a b"},               // the fifth starts page 2
+                                      {note.join('\n')}}));  // 30 x 230 = 6900: split
   const Document doc = layOut(r);
   ASSERT_EQ(doc.pageCount(), 3);
   EXPECT_EQ(linesOf(doc.pages[0]), QStringList({"r1", "r2", "r3", "r4", "1"}));
@@ -196,8 +200,26 @@ TEST(ReportLayout, GroupsTotalsAndPageCount) {
   ASSERT_EQ(doc.pageCount(), 2);
   QStringList all;
   for (const Page& p : doc.pages) all << linesOf(p);
-  EXPECT_EQ(all, QStringList({"A", "300,50", "2", "B", "12" + kNbsp + "345,50", "1", "C", "1", "/", "2",  //
-                              "0,00", "1", "A", "1,00", "1", "Celkem", "12" + kNbsp + "647,00", "2", "/", "2"}));
+  EXPECT_EQ(all, QStringList({"A",
+                              "300,50",
+                              "2",
+                              "B",
+                              "12" + kNbsp + "345,50",
+                              "1",
+                              "C",
+                              "1",
+                              "/",
+                              "2",  //
+                              "0,00",
+                              "1",
+                              "A",
+                              "1,00",
+                              "1",
+                              "Celkem",
+                              "12" + kNbsp + "647,00",
+                              "2",
+                              "/",
+                              "2"}));
 }
 
 // No row: the report header and footer print with zero totals; the detail does not.

@@ -39,7 +39,7 @@ inline QSizeF pdfPageSize(const QString& path) {
 struct PdfWord {
   int page = 0;  // from 0
   QString text;
-  QRectF box;    // points from the page's top left
+  QRectF box;  // points from the page's top left
 };
 
 inline QList<PdfWord> pdfWords(const QString& path) {
@@ -55,7 +55,8 @@ inline QList<PdfWord> pdfWords(const QString& path) {
       continue;
     }
     const double x0 = m.captured(1).toDouble(), y0 = m.captured(2).toDouble();
-    out << PdfWord{page, m.captured(5), QRectF(QPointF(x0, y0), QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))};
+    out << PdfWord{page, m.captured(5),
+                   QRectF(QPointF(x0, y0), QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))};
   }
   return out;
 }

@@ -24,7 +24,8 @@ std::shared_ptr<ReportDefinition> sampleDefinition() {
   d->name = QStringLiteral("Zkouška");
   d->tables = {QStringLiteral("Rows")};
   d->pageHeader.height = 400;
-  d->pageHeader.add(ReportItem::label({0, 0, 11000, 300}, "Přehled údržby zařízení", FontSpec::arial(14), Align::Center));
+  d->pageHeader.add(
+      ReportItem::label({0, 0, 11000, 300}, "Přehled údržby zařízení", FontSpec::arial(14), Align::Center));
   d->detail.height = 400;
   d->detail.add(ReportItem::field({1440, 0, 6000, 300}, "Nazev", FontSpec::arial(12)))
       .add(ReportItem::field({6000, 0, 3000, 300}, "Cena", FontSpec::arial(9, true)));

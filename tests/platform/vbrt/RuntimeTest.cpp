@@ -17,8 +17,8 @@ using testenv::errorNumberOf;
 
 TEST(Runtime, Val) {
   const std::pair<const char*, double> cases[] = {
-      {"12abc", 12}, {"1 2", 12}, {"", 0}, {"abc", 0}, {"&H1F", 31}, {"&HFFFF", -1}, {"&O17", 15},
-      {" -3.5e2x", -350}, {"1,5", 1}, {".5", 0.5}, {"1D2", 100}, {"+7", 7}, {"1e", 1},
+      {"12abc", 12},      {"1 2", 12}, {"", 0},     {"abc", 0},   {"&H1F", 31}, {"&HFFFF", -1}, {"&O17", 15},
+      {" -3.5e2x", -350}, {"1,5", 1},  {".5", 0.5}, {"1D2", 100}, {"+7", 7},    {"1e", 1},
   };
   for (auto [t, v] : cases) EXPECT_DOUBLE_EQ(Val(QString::fromUtf8(t)), v) << t;
 }
@@ -76,7 +76,7 @@ TEST(Runtime, IsNumericAndIsDateUnderDecimalComma) {
 
 TEST(Runtime, NumberTextFollowsTheStorageType) {
   const std::pair<Variant, const char*> cases[] = {
-      {Variant(1.1f), " 1.1"},                     // a Single has 7 significant digits
+      {Variant(1.1f), " 1.1"},  // a Single has 7 significant digits
       {Variant(1e7f), " 1E+07"},
       {Variant::Currency(1234.5678), " 1234.5678"},  // a Currency keeps all its digits
       {Variant::CurrencyScaled(INT64_C(9223372036854775807)), " 922337203685477.5807"},
@@ -109,9 +109,12 @@ TEST(Runtime, ValLimitsAndRadixPrefixes) {
 
 TEST(Runtime, IsNumericUnderTheCzechProfile) {
   const std::pair<Variant, bool> cases[] = {
-      {Variant("&HFF"), true}, {Variant("&H"), false},   {Variant("&HZZ"), false}, {Variant("1 000,5"), true},
-      {Variant(","), false},   {Variant("-"), false},    {Variant("1,5,5"), false}, {Variant("1,5e3"), true},
-      {Variant(true), true},   {Variant(QDate(2026, 2, 1)), false}, {Variant("  "), false},
+      {Variant("&HFF"), true},   {Variant("&H"), false},
+      {Variant("&HZZ"), false},  {Variant("1 000,5"), true},
+      {Variant(","), false},     {Variant("-"), false},
+      {Variant("1,5,5"), false}, {Variant("1,5e3"), true},
+      {Variant(true), true},     {Variant(QDate(2026, 2, 1)), false},
+      {Variant("  "), false},
   };
   for (const auto& [v, numeric] : cases) EXPECT_EQ(IsNumeric(v), numeric) << v.debugText().toStdString();
 }
@@ -144,9 +147,8 @@ TEST(Runtime, DateSerialRangeAndYearWindow) {
 
 TEST(Runtime, IsDateUnderTheCzechProfile) {
   const std::pair<const char*, bool> cases[] = {
-      {"31.12.99", true}, {"29.2.2024", true}, {"29.2.2023", false}, {"13.13.2024", false},
-      {"1.2.", true},     {"10:30", true},     {"25:00", false},     {"1.2.2026 9:05", true},
-      {"", false},        {"1,5", false},
+      {"31.12.99", true}, {"29.2.2024", true}, {"29.2.2023", false},    {"13.13.2024", false}, {"1.2.", true},
+      {"10:30", true},    {"25:00", false},    {"1.2.2026 9:05", true}, {"", false},           {"1,5", false},
   };
   for (auto [t, isDate] : cases) EXPECT_EQ(IsDate(Variant(t)), isDate) << t;
 }
@@ -168,7 +170,8 @@ TEST(Runtime, CompareFollowsTheVariantRules) {
       {Variant::Null(), Variant(1), std::nullopt},
       {Variant(), Variant::Null(), std::nullopt},
   };
-  for (const auto& [a, b, r] : cases) EXPECT_EQ(Compare(a, b), r) << a.debugText().toStdString() << " " << b.debugText().toStdString();
+  for (const auto& [a, b, r] : cases)
+    EXPECT_EQ(Compare(a, b), r) << a.debugText().toStdString() << " " << b.debugText().toStdString();
   EXPECT_EQ(errorNumberOf([] { Compare(Variant::Array({}), Variant(1)); }), errTypeMismatch);
 }
 

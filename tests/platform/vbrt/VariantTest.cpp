@@ -15,12 +15,22 @@ TEST(Variant, EmptyAndNullAreDistinct) {
 }
 
 TEST(Variant, VarTypeCodes) {
-  struct Case { Variant v; int type; };
+  struct Case {
+    Variant v;
+    int type;
+  };
   const Case cases[] = {
-      {Variant(int16_t(1)), vbInteger}, {Variant(int32_t(1)), vbLong},   {Variant(1.5f), vbSingle},
-      {Variant(1.5), vbDouble},         {Variant::Currency(1.5), vbCurrency}, {Variant(QDate(2026, 1, 1)), vbDate},
-      {Variant("x"), vbString},         {Variant(true), vbBoolean},       {Variant::Byte(7), vbByte},
-      {Variant::Decimal(1), vbDecimal}, {Variant::Array({Variant(1.0)}), vbArray | vbVariant},
+      {Variant(int16_t(1)), vbInteger},
+      {Variant(int32_t(1)), vbLong},
+      {Variant(1.5f), vbSingle},
+      {Variant(1.5), vbDouble},
+      {Variant::Currency(1.5), vbCurrency},
+      {Variant(QDate(2026, 1, 1)), vbDate},
+      {Variant("x"), vbString},
+      {Variant(true), vbBoolean},
+      {Variant::Byte(7), vbByte},
+      {Variant::Decimal(1), vbDecimal},
+      {Variant::Array({Variant(1.0)}), vbArray | vbVariant},
   };
   for (const auto& c : cases) EXPECT_EQ(c.v.varType(), c.type) << c.v.debugText().toStdString();
 }

@@ -50,13 +50,14 @@ TEST_F(CardWindow, RunRefusesAndLeavesNoLock) {
        "Záznam má uzamčen uživatel eva. Nelze aktualizovat.", "iZorv"},
       {"remote access, not checked out", "UPDATE Zarizeni SET Zamek=NULL WHERE Id=1", true, false, 0,
        "Záznam musí být uzamčen.", "iZorv"},
-      {"no part right", "INSERT OR REPLACE INTO Pristupy VALUES ('KartaEvid','jan',0),('KartaPlan','jan',0),"
-                        "('KartaZapis','jan',0)",
+      {"no part right",
+       "INSERT OR REPLACE INTO Pristupy VALUES ('KartaEvid','jan',0),('KartaPlan','jan',0),"
+       "('KartaZapis','jan',0)",
        false, false, 0, "Nemáte přiděleno přístupové právo k úpravám žádné části evidenční karty.", "Řízení přístupu"},
       {"records open by another user", "INSERT INTO S_Lock(Funkce,Id,Uzivatel) VALUES ('ZaznUdrzby',1,'eva')", false,
        false, 0, "Funkce je uzamčena - je využívána uživatelem 'eva'", "Řízení přístupu"},
-      {"card open by another user", "INSERT INTO S_Lock(Funkce,Id,Uzivatel) VALUES ('Karta',1,'eva')", false, false,
-       0, "Záznam je uzamčen - je využíván uživatelem 'eva'", "Řízení přístupu"},
+      {"card open by another user", "INSERT INTO S_Lock(Funkce,Id,Uzivatel) VALUES ('Karta',1,'eva')", false, false, 0,
+       "Záznam je uzamčen - je využíván uživatelem 'eva'", "Řízení přístupu"},
       {"new card without the right", "INSERT OR REPLACE INTO Pristupy VALUES ('Admin','boss',1),('NovaKarta','jan',0)",
        false, false, 1, "K funkci nemáte přiděleno přístupové právo.", "Řízení přístupu"},
   };
@@ -129,8 +130,8 @@ TEST_F(CardWindow, LoadingShowsTheStoredDevice) {
   ASSERT_TRUE(f);
   EXPECT_EQ(box("ftbNazev")->Value(), QStringLiteral("EKG"));
   EXPECT_EQ(box("ftbInvCis")->Value(), QStringLiteral("9"));
-  EXPECT_EQ(box("ftbPremist")->Value(), QString());    // 0 shows empty
-  EXPECT_EQ(box("ftbVyrobce")->Value(), QString());    // 0 shows empty
+  EXPECT_EQ(box("ftbPremist")->Value(), QString());  // 0 shows empty
+  EXPECT_EQ(box("ftbVyrobce")->Value(), QString());  // 0 shows empty
   EXPECT_EQ(box("ftbDodavatel")->Value(), QStringLiteral("13"));
   EXPECT_EQ(box("ftbDUdrzby")->varValue(), vb::Variant(QDate(2026, 5, 1)));
   EXPECT_EQ(box("ftbTypUdrzby")->Value(), QStringLiteral("Revize"));  // the type's name

@@ -65,11 +65,13 @@ TEST_F(NotePad, PrintedNoteHoldsTheDeviceAndEveryLine) {
   auto report = izorv::card::NotePadReport(run.open(QStringLiteral("SELECT * FROM Zarizeni WHERE id = 1")),
                                            lines.join(QLatin1Char('\n')));
   const QString shots = qEnvironmentVariable("IZORV_SHOTS");
-  const QString pdf = shots.isEmpty() ? m_dir.filePath(QStringLiteral("blok.pdf")) : shots + QStringLiteral("/card-poznblok.pdf");
+  const QString pdf =
+      shots.isEmpty() ? m_dir.filePath(QStringLiteral("blok.pdf")) : shots + QStringLiteral("/card-poznblok.pdf");
   ASSERT_TRUE(report::writePdfFile(report->layout(report::FontMeasurer()), pdf));
   const QString text = reporttest::pdfText(pdf);
   EXPECT_GE(reporttest::pdfPages(pdf), 2);
-  for (const char* want : {"Poznámkový blok", "EKG", "Inventární číslo", "Výrobní číslo", "Nákl. středisko", "řádek poznámky 1", "řádek poznámky 150"})
+  for (const char* want : {"Poznámkový blok", "EKG", "Inventární číslo", "Výrobní číslo", "Nákl. středisko",
+                           "řádek poznámky 1", "řádek poznámky 150"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(want))) << want;
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "controls/grid/FlgEColumn.h"
-#include "controls/grid/FlgEdit.h"
 #include "controls/grid/FlgETypes.h"
+#include "controls/grid/FlgEdit.h"
 #include "tests/app/devices/card/CardFixture.h"
 
 namespace {

@@ -105,8 +105,8 @@ TEST_F(ColumnStore, ResetWritesTheDefaultSetAndKeepsTheSection) {
   EXPECT_EQ(value("Sekce"), "3");
   QStringList fields;
   for (const ListColumn& c : StoredColumns()) fields << c.field;
-  EXPECT_EQ(fields, (QStringList{"Alarm", "Nazev", "Typ", "InvCis", "Dudrzby", "TypUdrzby", "SerNazev", "Poznamka",
-                                 "Zamek"}));
+  EXPECT_EQ(fields,
+            (QStringList{"Alarm", "Nazev", "Typ", "InvCis", "Dudrzby", "TypUdrzby", "SerNazev", "Poznamka", "Zamek"}));
 }
 
 TEST_F(ColumnStore, UnusableCountsMeanNoSetAndNumbersReadByTheirLeadingDigits) {
@@ -174,8 +174,8 @@ TEST(MenuState, Scenarios) {
   admin.selectionOpen = admin.selectionInForce = true;
   std::tie(on, hidden) = state(admin);
   EXPECT_FALSE(on.contains(QStringLiteral("mnuUsers")) || on.contains(QStringLiteral("mnuZrusitVse")));
-  EXPECT_EQ(hidden, (QStringList{"mnuNovy", "mnuLokalNovy", "mnuKopie", "mnuLokalKopie", "mnuZrusit",
-                                 "mnuLokalZrusit", "mnuZrusitVse", "mnuHZmeny", "mnuUsers", "mnuDefSkupin"}));
+  EXPECT_EQ(hidden, (QStringList{"mnuNovy", "mnuLokalNovy", "mnuKopie", "mnuLokalKopie", "mnuZrusit", "mnuLokalZrusit",
+                                 "mnuZrusitVse", "mnuHZmeny", "mnuUsers", "mnuDefSkupin"}));
 
   // The check-out commands come back with the devices.
   admin.rows = false;

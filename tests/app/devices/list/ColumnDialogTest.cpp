@@ -56,8 +56,8 @@ class ColumnDialog : public ListWindows {
 }  // namespace
 
 TEST_F(ColumnDialog, TheStoredSetOpensAsNumberedRowsAndStornoAsksNothing) {
-  EXPECT_EQ(fields(), (QStringList{"1|Alarm", "2|Nazev", "3|Typ", "4|InvCis", "5|Dudrzby", "6|TypUdrzby",
-                                   "7|SerNazev", "8|Poznamka", "9|Zamek"}));
+  EXPECT_EQ(fields(), (QStringList{"1|Alarm", "2|Nazev", "3|Typ", "4|InvCis", "5|Dudrzby", "6|TypUdrzby", "7|SerNazev",
+                                   "8|Poznamka", "9|Zamek"}));
   EXPECT_EQ(dialog->rowTexts().first(), QStringLiteral("1|Alarm|!|Uprostřed|400"));
   EXPECT_TRUE(flg()->Saved());
   ui::MsgBoxScript boxes;
@@ -114,9 +114,11 @@ TEST_F(ColumnDialog, ResetAndOkStoreTheDefaultSetAndKeepTheSection) {
   EXPECT_FALSE(dialog->isVisible());
   const QList<ListColumn> stored = StoredColumns();
   QStringList out;
-  for (const ListColumn& c : stored) out << c.field + QLatin1Char('|') + c.title + QLatin1Char('|') + c.align + QLatin1Char('|') + c.width;
+  for (const ListColumn& c : stored)
+    out << c.field + QLatin1Char('|') + c.title + QLatin1Char('|') + c.align + QLatin1Char('|') + c.width;
   QStringList expected;
-  for (const ListColumn& c : DefaultColumns()) expected << c.field + QLatin1Char('|') + c.title + QLatin1Char('|') + c.align + QLatin1Char('|') + c.width;
+  for (const ListColumn& c : DefaultColumns())
+    expected << c.field + QLatin1Char('|') + c.title + QLatin1Char('|') + c.align + QLatin1Char('|') + c.width;
   EXPECT_EQ(out, expected);
   vb::Variant section{QString()};
   RegistryGetValue(HKEY_CURRENT_USER, PFieldsKey(), QStringLiteral("Sekce"), REG_SZ, section, false);

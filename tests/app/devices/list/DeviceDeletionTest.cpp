@@ -44,11 +44,11 @@ class DeviceDeletion : public testdata::DataFileCopy {
     QDir(data).mkpath(QStringLiteral("imgdokumenty"));
     QDir(data).mkpath(QStringLiteral("Dokumenty"));
     ASSERT_TRUE(outside.isValid());
-    for (const QString& f : {QStringLiteral("IMG/1.jpg"), QStringLiteral("IMG/1.png"), QStringLiteral("IMG/2.jpg"),
-                             QStringLiteral("IMG/10.jpg"), QStringLiteral("ImgServisy/10.png"),
-                             QStringLiteral("ImgServisy/11.jpg"), QStringLiteral("ImgServisy/12.jpg"),
-                             QStringLiteral("imgdokumenty/20.bmp"), QStringLiteral("imgdokumenty/21.bmp"),
-                             QStringLiteral("Dokumenty/obj100.pdf")})
+    for (const QString& f :
+         {QStringLiteral("IMG/1.jpg"), QStringLiteral("IMG/1.png"), QStringLiteral("IMG/2.jpg"),
+          QStringLiteral("IMG/10.jpg"), QStringLiteral("ImgServisy/10.png"), QStringLiteral("ImgServisy/11.jpg"),
+          QStringLiteral("ImgServisy/12.jpg"), QStringLiteral("imgdokumenty/20.bmp"),
+          QStringLiteral("imgdokumenty/21.bmp"), QStringLiteral("Dokumenty/obj100.pdf")})
       touch(QDir(data).filePath(f));
     touch(outside.filePath(QStringLiteral("obj105.pdf")));
     for (QString s : sql) {
@@ -72,13 +72,12 @@ class DeviceDeletion : public testdata::DataFileCopy {
   // Every row that mentions a device, table by table.
   QStringList deviceRows() {
     QStringList out;
-    for (const char* q :
-         {"SELECT 'Z',Id FROM Zarizeni ORDER BY 2", "SELECT 'S',Id FROM Servisy ORDER BY 2",
-          "SELECT 'D',Id FROM Dokumenty ORDER BY 2", "SELECT 'N',Id FROM NahrDily ORDER BY 2",
-          "SELECT 'P',Id FROM Poznamky ORDER BY 2", "SELECT 'L',Id_z FROM Plany ORDER BY 2",
-          "SELECT 'J',Id FROM Prejali ORDER BY 2", "SELECT 'X',Id FROM Prislus ORDER BY 2",
-          "SELECT 'R',Id FROM Revize ORDER BY 2", "SELECT 'O',Id,Stav FROM Objednavky ORDER BY 2",
-          "SELECT 'I',Id_obj,Id_z,Stav FROM ObjZarizeni ORDER BY 2,3"})
+    for (const char* q : {"SELECT 'Z',Id FROM Zarizeni ORDER BY 2", "SELECT 'S',Id FROM Servisy ORDER BY 2",
+                          "SELECT 'D',Id FROM Dokumenty ORDER BY 2", "SELECT 'N',Id FROM NahrDily ORDER BY 2",
+                          "SELECT 'P',Id FROM Poznamky ORDER BY 2", "SELECT 'L',Id_z FROM Plany ORDER BY 2",
+                          "SELECT 'J',Id FROM Prejali ORDER BY 2", "SELECT 'X',Id FROM Prislus ORDER BY 2",
+                          "SELECT 'R',Id FROM Revize ORDER BY 2", "SELECT 'O',Id,Stav FROM Objednavky ORDER BY 2",
+                          "SELECT 'I',Id_obj,Id_z,Stav FROM ObjZarizeni ORDER BY 2,3"})
       out << rows(QString::fromLatin1(q));
     return out;
   }
@@ -92,8 +91,8 @@ class DeviceDeletion : public testdata::DataFileCopy {
 
 TEST_F(DeviceDeletion, RemovesTheDeviceItsRowsOrdersAndFilesInsideTheDataFolder) {
   const QStringList deleted = DeleteDeviceData(*conn, data, 1);
-  EXPECT_EQ(deviceRows(), (QStringList{"Z|2", "S|12", "D|21", "N|31", "P|2", "L|2", "J|2", "X|2", "R|41",
-                                       "O|101|V", "O|102|Z", "O|104|S", "I|101|2|V", "I|102|2| ", "I|104|2| "}));
+  EXPECT_EQ(deviceRows(), (QStringList{"Z|2", "S|12", "D|21", "N|31", "P|2", "L|2", "J|2", "X|2", "R|41", "O|101|V",
+                                       "O|102|Z", "O|104|S", "I|101|2|V", "I|102|2| ", "I|104|2| "}));
   // The pictures of the device, of its maintenance records and documents, in folders of any
   // case, and the document of its own order; another device's pictures and the file outside
   // the data folder stay.

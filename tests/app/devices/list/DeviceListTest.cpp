@@ -56,8 +56,8 @@ TEST_F(DeviceList, FirstRunShowsTheDefaultColumnsSortedByName) {
   ui::MsgBoxScript boxes;
   frm->Run(nullptr, false);
   EXPECT_TRUE(boxes.boxes().isEmpty());
-  EXPECT_EQ(titles(), (QStringList{"Alarm", "Nazev", "Typ", "InvCis", "DUdrzby", "TypUdrzby", "SerNazev", "Poznamka",
-                                   "Zamek"}));
+  EXPECT_EQ(titles(),
+            (QStringList{"Alarm", "Nazev", "Typ", "InvCis", "DUdrzby", "TypUdrzby", "SerNazev", "Poznamka", "Zamek"}));
   EXPECT_EQ(column(QStringLiteral("Nazev")), (QStringList{"EKG", "Monitor", "Odsávačka"}));
   EXPECT_EQ(frm->cOrder(), QStringLiteral("Nazev"));
   EXPECT_EQ(frm->Rows(), 3);
@@ -67,8 +67,10 @@ TEST_F(DeviceList, FirstRunShowsTheDefaultColumnsSortedByName) {
 
 TEST_F(DeviceList, AlarmMarksDueMaintenanceAndPendingOrders) {
   // Today is 2026-02-01.
-  ASSERT_EQ(exec(QStringLiteral("UPDATE Zarizeni SET DUdrzby = '2026-01-31', JeObjednavka = 1 WHERE Id = 1")), SQLITE_OK);
-  ASSERT_EQ(exec(QStringLiteral("UPDATE Zarizeni SET DUdrzby = '2026-02-01', JeObjednavka = 0 WHERE Id = 2")), SQLITE_OK);
+  ASSERT_EQ(exec(QStringLiteral("UPDATE Zarizeni SET DUdrzby = '2026-01-31', JeObjednavka = 1 WHERE Id = 1")),
+            SQLITE_OK);
+  ASSERT_EQ(exec(QStringLiteral("UPDATE Zarizeni SET DUdrzby = '2026-02-01', JeObjednavka = 0 WHERE Id = 2")),
+            SQLITE_OK);
   ASSERT_EQ(exec(QStringLiteral("UPDATE Zarizeni SET DUdrzby = NULL, JeObjednavka = 1 WHERE Id = 3")), SQLITE_OK);
   frm->Run(nullptr, false);
   EXPECT_EQ(column(QStringLiteral("Alarm")), (QStringList{"TO", "", "O"}));
@@ -161,8 +163,9 @@ TEST_F(DeviceList, DeleteAsksWithTheOrderNoteAndRemovesTheRow) {
   {
     ui::MsgBoxScript boxes{ui::vbCancel};
     frm->Delete();
-    EXPECT_EQ(boxes.last().prompt,
-              QStringLiteral("K zařízení je navedena nevyřízená objednávka.\r\nOpravdu chcete zrušit evidenční záznam ?"));
+    EXPECT_EQ(
+        boxes.last().prompt,
+        QStringLiteral("K zařízení je navedena nevyřízená objednávka.\r\nOpravdu chcete zrušit evidenční záznam ?"));
     EXPECT_EQ(boxes.last().defaultAnswer, ui::vbCancel);
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM Zarizeni")), QStringList{"3"});
   }

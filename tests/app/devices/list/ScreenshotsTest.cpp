@@ -1,17 +1,17 @@
 // Pictures of the register's windows for looking at them as a user would: written only
 // when IZORV_SHOTS names a folder (run under a real display server).
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QScreen>
-#include <QElapsedTimer>
 #include <QTimer>
 
+#include "app/core/Settings.h"
 #include "app/devices/list/frmHZmeny.h"
 #include "app/devices/list/frmPrehled.h"
 #include "app/devices/list/frmPrehledPolozky.h"
 #include "app/devices/list/frmVybrat.h"
-#include "app/core/Settings.h"
 #include "controls/inputbox/FTextBox.h"
 #include "tests/app/devices/list/ListWindowsFixture.h"
 
@@ -23,8 +23,8 @@ TEST_F(ListWindows, Screenshots) {
   if (folder.isEmpty()) GTEST_SKIP() << "IZORV_SHOTS not set";
   QDir().mkpath(folder);
   cRegSuffix = QStringLiteral("\\/opt/izorv");
-  const char* names[] = {"Defibrilátor", "EKG přístroj", "Infuzní pumpa", "Monitor vitálních funkcí",
-                         "Odsávačka", "Plicní ventilátor", "Sterilizátor", "Ultrazvuk"};
+  const char* names[] = {"Defibrilátor", "EKG přístroj",      "Infuzní pumpa", "Monitor vitálních funkcí",
+                         "Odsávačka",    "Plicní ventilátor", "Sterilizátor",  "Ultrazvuk"};
   QStringList values;
   for (int i = 10; i < 310; ++i)
     values << QStringLiteral("(%1,'%2 %1','Typ %3','INV-%1',%4,%5,'%6',%7,'Poznámka k zařízení %1')")
@@ -36,7 +36,8 @@ TEST_F(ListWindows, Screenshots) {
                   .arg(QDate(2026, 1, 1).addDays(i % 60).toString(Qt::ISODate))
                   .arg(i % 7 == 0 ? 1 : 0);
   ASSERT_EQ(exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Typ,InvCis,Sekce,ServisOrg,DUdrzby,JeObjednavka,"
-                                "Poznamka) VALUES ") + values.join(QLatin1Char(','))),
+                                "Poznamka) VALUES ") +
+                 values.join(QLatin1Char(','))),
             SQLITE_OK);
   Neighbours::setDeviceList(nullptr);
   frmPrehled* frm = InstallDeviceList(*w);

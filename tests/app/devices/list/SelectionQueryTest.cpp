@@ -44,12 +44,11 @@ TEST(SelectionQuery, WorkedExampleGivesTheFragmentsInControlOrder) {
                                                    {"ftbTypU", QStringLiteral("Revize")}},
                                                   {{"ftbPorizeniOd", QDate(2025, 3, 7)}}));
   ASSERT_EQ(q.status, SelectionQuery::Ok);
-  EXPECT_EQ(q.where.sql,
-            QStringLiteral(" AND (ZARIZENI.nazev like (?) or ZARIZENI.nazev COLLATE CZ in (?))"
-                           " AND ZARIZENI.vyrobce in (?)"
-                           " AND ZARIZENI.pc >= ? and ZARIZENI.pc <= ?"
-                           " AND SERVISY.Typ = ?"
-                           " AND format(ZARIZENI.dporizeni,'yyyymmdd') >= ?"));
+  EXPECT_EQ(q.where.sql, QStringLiteral(" AND (ZARIZENI.nazev like (?) or ZARIZENI.nazev COLLATE CZ in (?))"
+                                        " AND ZARIZENI.vyrobce in (?)"
+                                        " AND ZARIZENI.pc >= ? and ZARIZENI.pc <= ?"
+                                        " AND SERVISY.Typ = ?"
+                                        " AND format(ZARIZENI.dporizeni,'yyyymmdd') >= ?"));
   EXPECT_EQ(texts(q.where.values), (QStringList{"%monit%", "EKG", "12", "100", "900", "R", "20250307"}));
   EXPECT_EQ(q.select, SelectionSelect(true, false));
   EXPECT_TRUE(q.select.startsWith(QStringLiteral("SELECT DISTINCT Zarizeni.*")));
@@ -75,7 +74,8 @@ TEST(SelectionQuery, ConventionsOfTheGenericBoxes) {
       {"ftbVyrobce", "1*5", " AND (Zarizeni.vyrobce>=? AND Zarizeni.vyrobce<=?)", {"1", "5"}},
       {"ftbRokVyroby", "*2001", " AND Zarizeni.rokvyroby COLLATE CZ<=?", {"2001"}},
       {"ftbRokVyroby", "1990*", " AND Zarizeni.rokvyroby COLLATE CZ>=?", {"1990"}},
-      {"ftbNazev", "%a%|b*c",
+      {"ftbNazev",
+       "%a%|b*c",
        " AND (ZARIZENI.nazev like (?) or (Zarizeni.nazev COLLATE CZ>=? AND Zarizeni.nazev COLLATE CZ<=?))",
        {"%a%", "b", "c"}},
       // Patterns belong to text boxes only: "%" in digits stored as text is a plain value.
@@ -130,8 +130,7 @@ TEST(SelectionQuery, RefusalsNameTheBoxAndBuildNothing) {
       {"ftbTyp", "a__", SelectionQuery::ForbiddenPair, "Údaj obsahuje nepovolený výraz: __"},
       {"ftbTyp", "a*b*c", SelectionQuery::BadConvention, "Údaj obsahuje nepovolené konvence."},
       {"ftbVyrobce", "0 or 1=1", SelectionQuery::BadValue, "Chybně zadaná hodnota pro výběr."},
-      {"ftbPCOd", "0 or Id in (select Id from Zarizeni)", SelectionQuery::BadValue,
-       "Chybně zadaná hodnota pro výběr."},
+      {"ftbPCOd", "0 or Id in (select Id from Zarizeni)", SelectionQuery::BadValue, "Chybně zadaná hodnota pro výběr."},
       {"ftbPCOd", "abc", SelectionQuery::BadValue, "Chybně zadaná hodnota pro výběr."},
       {"ftbPodminky", "SX", SelectionQuery::BadValue, "Chybně zadaná hodnota pro výběr."},
   };
@@ -151,10 +150,9 @@ class SelectionOnData : public testdata::DataFileCopy {
   void SetUp() override {
     DataFileCopy::SetUp();
     ASSERT_EQ(exec(QStringLiteral("INSERT INTO C_Organ(Id,Nazev) VALUES (12,'Výrobce')")), SQLITE_OK);
-    ASSERT_EQ(exec(QStringLiteral(
-                  "INSERT INTO Zarizeni(Id,Nazev,Sekce,Vyrobce,PC,DPorizeni) VALUES "
-                  "(1,'O''Brien',1,12,150.5,'2025-03-07'),(2,'EKG',1,NULL,100,'2025-03-06'),"
-                  "(3,'ekg monitor',2,12,1000,NULL),(4,'x'') or 1=1 or (''',1,0,NULL,NULL)")),
+    ASSERT_EQ(exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce,Vyrobce,PC,DPorizeni) VALUES "
+                                  "(1,'O''Brien',1,12,150.5,'2025-03-07'),(2,'EKG',1,NULL,100,'2025-03-06'),"
+                                  "(3,'ekg monitor',2,12,1000,NULL),(4,'x'') or 1=1 or (''',1,0,NULL,NULL)")),
               SQLITE_OK);
     ASSERT_EQ(exec(QStringLiteral("INSERT INTO Servisy(Id,Id_z,Typ,Datum) VALUES (1,3,'R','2026-01-05'),"
                                   "(2,3,'R','2026-01-06'),(3,2,'S','2026-01-07')")),

@@ -43,8 +43,8 @@ class EditorTest : public InspectionTest {
 TEST_F(EditorTest, OpeningRules) {
   report(1, QString(), QStringLiteral("petr"));  // checked out to petr
   report(2, QString(), QString(), "NULL");
-  report(3);                                     // checked out to nobody ('')
-  report(0, QString(), QString(), "NULL");       // not issued yet
+  report(3);                                // checked out to nobody ('')
+  report(0, QString(), QString(), "NULL");  // not issued yet
   sql("UPDATE Revize SET Zamek='anna' WHERE Id=2");
   const struct {
     const char* name;
@@ -291,7 +291,8 @@ TEST_F(EditorTest, AReportLoadedOnlyInPartIsOnlyShown) {
   ui::MsgBoxScript boxes{ui::vbOK};
   auto w = opened(5);
   ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_TRUE(boxes.boxes()[0].prompt.startsWith(u("Revizní zprávu se nepodařilo celou načíst, lze ji jen prohlížet.\r\n")));
+  EXPECT_TRUE(
+      boxes.boxes()[0].prompt.startsWith(u("Revizní zprávu se nepodařilo celou načíst, lze ji jen prohlížet.\r\n")));
   EXPECT_EQ(w->windowTitle(), u("Prohlížení revizní zprávy č.5"));
   EXPECT_FALSE(w->findChild<QPushButton*>("cmdOk")->isEnabled());
   EXPECT_FALSE(w->findChild<QPushButton*>("cmdZapis")->isEnabled());

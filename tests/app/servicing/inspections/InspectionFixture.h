@@ -51,9 +51,11 @@ class InspectionTest : public testdata::DataFileCopy {
     sql(QStringList{
         "INSERT INTO C_Trida VALUES('II','Dvojitá izolace','0,2','0,3','>7','0,5','0,1','0,05')",
         "INSERT INTO C_Organ(ID,Nazev) VALUES(3,'Přístroje Čechy a.s.')",
-        "INSERT INTO C_SOrgan(ID,Nazev,Adr1,Adr2,Adr3) VALUES(4,'Servis Žďár s.r.o.','Nádražní 5','Žďár nad Sázavou','591 01')",
+        "INSERT INTO C_SOrgan(ID,Nazev,Adr1,Adr2,Adr3) VALUES(4,'Servis Žďár s.r.o.','Nádražní 5','Žďár nad "
+        "Sázavou','591 01')",
         "INSERT INTO C_SOddeleni(Kod,Nazev) VALUES('CH','Chirurgie – lůžková část')",
-        "INSERT INTO Zarizeni(Id,Sekce,Nazev,Typ,Trida,Vyrobce,ServisOrg,Umisteni,RokVyroby,InvCis,VC,JmNapeti,JmVykon) "
+        "INSERT INTO "
+        "Zarizeni(Id,Sekce,Nazev,Typ,Trida,Vyrobce,ServisOrg,Umisteni,RokVyroby,InvCis,VC,JmNapeti,JmVykon) "
         "VALUES(7,0,'Defibrilátor','Lifepak 20','II',3,4,'CH','2019','INV-0042','SN 77 1234',230,150)",
         "INSERT INTO C_Technici(Technik,RevTechnik,Pristroj) VALUES('Jana Malá','Petr Říha','Metrel MI 3360')",
         "INSERT INTO C_Technici(Technik,RevTechnik,Pristroj) VALUES('Karel Dub','Alena Bílá','Fluke ESA 615')",
@@ -64,7 +66,8 @@ class InspectionTest : public testdata::DataFileCopy {
     oPristupy = std::make_unique<izorv::Pristupy>();
     oPristupy->setLogin(QStringLiteral("anna"));
     auto main = db::DbGateway::MainConnection();
-    main->Execute(QStringLiteral("CREATE TABLE ") + izorv::SessionTableSql("anna") + QStringLiteral(" ( Lock char(1) )"));
+    main->Execute(QStringLiteral("CREATE TABLE ") + izorv::SessionTableSql("anna") +
+                  QStringLiteral(" ( Lock char(1) )"));
     main->holdTable(izorv::SessionTableName("anna"));
     Neighbours::setServerLink(&server);
   }
@@ -82,7 +85,8 @@ class InspectionTest : public testdata::DataFileCopy {
     for (const QString& t : texts) sql(t);
   }
   // A stored report of device 7.
-  void report(long id, const QString& stav = QString(), const QString& zamek = QString(), const char* zamekSql = nullptr) {
+  void report(long id, const QString& stav = QString(), const QString& zamek = QString(),
+              const char* zamekSql = nullptr) {
     sql(QStringLiteral("INSERT INTO Revize(Id,Id_Z,DRevize,DPRevize,Revizak,Vypracoval,Pristroj,Oov,Io,Kontrola,Provoz,"
                        "Zavada,Stav,Zamek) VALUES(%1,7,'2024-03-01','2025-03-01','Bývalý technik','Jana Malá',"
                        "'Metrel MI 3360','0,12','>20','Bez závad',1,'Prasklý kryt',%2,%3)")
@@ -98,7 +102,8 @@ class InspectionTest : public testdata::DataFileCopy {
   // Another workstation's session, living while it holds its session table.
   std::shared_ptr<db::DbConnection> session(const QString& login) {
     auto conn = db::DbConnection::open(m_path, 500);
-    conn->Execute(QStringLiteral("CREATE TABLE ") + izorv::SessionTableSql(login) + QStringLiteral(" ( Lock char(1) )"));
+    conn->Execute(QStringLiteral("CREATE TABLE ") + izorv::SessionTableSql(login) +
+                  QStringLiteral(" ( Lock char(1) )"));
     conn->holdTable(izorv::SessionTableName(login));
     return conn;
   }

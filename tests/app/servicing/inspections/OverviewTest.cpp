@@ -21,7 +21,8 @@ class OverviewTest : public InspectionTest {
     auto w = std::make_unique<frmPrehledRevizi>();
     w->setZarizeni(device);
     w->runEditor = [this](frmRevize& editor, bool readOnly) {
-      opened << QStringLiteral("%1%2").arg(readOnly ? "view " : "edit ").arg(editor.rsRev->field("Id").Value().toLong());
+      opened
+          << QStringLiteral("%1%2").arg(readOnly ? "view " : "edit ").arg(editor.rsRev->field("Id").Value().toLong());
       return editor.Prepare(readOnly);
     };
     w->show();

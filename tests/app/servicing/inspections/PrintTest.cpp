@@ -71,7 +71,8 @@ QPointF onPage(int left, int top) { return QPointF((360 + left) / 20.0, (283 + 3
 
 TEST_F(PrintTest, ThePageHoldsTheReportWhereTheLayoutPutsIt) {
   report(57);
-  sql(u("UPDATE Revize SET Popa='0,08', Dz='0,02', Psc='0,01', Plc='0,004', Sestra='Eva Šťastná', "
+  sql(
+      u("UPDATE Revize SET Popa='0,08', Dz='0,02', Psc='0,01', Plc='0,004', Sestra='Eva Šťastná', "
         "ZodpPracovnik='MUDr. Řehoř' WHERE Id=57"));
   const QString text = printed(57);
   EXPECT_EQ(shown, 1);
@@ -83,13 +84,16 @@ TEST_F(PrintTest, ThePageHoldsTheReportWhereTheLayoutPutsIt) {
     EXPECT_TRUE(text.contains(u(expected))) << expected;
   EXPECT_FALSE(text.contains(QStringLiteral("STORNO")));
   // Each measurement's row: its limit, then its value.
-  const char* measured[][3] = {{"Odpor ochranného vodiče", "0,2", "0,12"}, {"Přechodový odpor PA", "0,3", "0,08"},
-                               {"Izolační odpor", ">7", ">20"},           {"do země", "0,05", "0,02"},
-                               {"přístupná část", "0,5", "0,01"},        {"příložná část", "0,1", "0,004"}};
+  const char* measured[][3] = {{"Odpor ochranného vodiče", "0,2", "0,12"},
+                               {"Přechodový odpor PA", "0,3", "0,08"},
+                               {"Izolační odpor", ">7", ">20"},
+                               {"do země", "0,05", "0,02"},
+                               {"přístupná část", "0,5", "0,01"},
+                               {"příložná část", "0,1", "0,004"}};
   for (const auto& m : measured) {
     const QRegularExpression line(QRegularExpression::escape(u(m[0])) + QStringLiteral(".*\\s") +
-                                  QRegularExpression::escape(QString::fromLatin1(m[1])) + QStringLiteral("\\s+") +
-                                  QRegularExpression::escape(QString::fromLatin1(m[2])) + QStringLiteral("\\s*$"),
+                                      QRegularExpression::escape(QString::fromLatin1(m[1])) + QStringLiteral("\\s+") +
+                                      QRegularExpression::escape(QString::fromLatin1(m[2])) + QStringLiteral("\\s*$"),
                                   QRegularExpression::MultilineOption);
     EXPECT_TRUE(line.match(text).hasMatch()) << m[0];
   }
@@ -99,7 +103,7 @@ TEST_F(PrintTest, ThePageHoldsTheReportWhereTheLayoutPutsIt) {
   const struct {
     const char* word;
     int left, top;
-  } placed[] = {{"ZPRÁVA", 5529, 969}, {"57", 7980, 969}, {"Měření", 399, 6851}, {"Mezní", 6213, 6851},
+  } placed[] = {{"ZPRÁVA", 5529, 969},   {"57", 7980, 969},       {"Měření", 399, 6851}, {"Mezní", 6213, 6851},
                 {"Podpis,", 228, 14136}, {"Staniční", 228, 3488}, {"Eva", 2109, 3488}};
   for (const auto& p : placed) {
     const auto w = word(u(p.word));

@@ -111,7 +111,8 @@ TEST_F(ReportSaveTest, WritesTheColumnsAsTyped) {
     ASSERT_EQ(save(false, 3).result, SaveOutcome::Saved);
     EXPECT_EQ(rows("SELECT Provoz FROM Revize WHERE Id=3"), QStringList({v.stored})) << v.provoz.toStdString();
   }
-  EXPECT_EQ(rows("SELECT DRevize, coalesce(DPRevize,'<null>'), Oov, Popa, Io, Revizak, Zavada, Dz, coalesce(Stav,'') FROM Revize"),
+  EXPECT_EQ(rows("SELECT DRevize, coalesce(DPRevize,'<null>'), Oov, Popa, Io, Revizak, Zavada, Dz, coalesce(Stav,'') "
+                 "FROM Revize"),
             QStringList({u("2025-02-28|<null>|<0,2 Ω|žluťoučký!|>20|O'Brien||0,05|")}));
 }
 

@@ -32,7 +32,8 @@ void settle() {
 TEST_F(Screenshots, DISABLED_OfTheWindowsAndThePage) {
   const QString dir = qEnvironmentVariable("IZORV_SHOTS", QDir::tempPath());
   report(118);
-  sql(u("UPDATE Revize SET Popa='0,08', Dz='0,02', Psc='0,01', Plc='0,004', Sestra='Eva Šťastná', "
+  sql(
+      u("UPDATE Revize SET Popa='0,08', Dz='0,02', Psc='0,01', Plc='0,004', Sestra='Eva Šťastná', "
         "ZodpPracovnik='MUDr. Řehoř', Odstraneni='do 31.5.2024', Odstranil='Jan Novák', DOdstraneni='2024-05-20', "
         "Zavada='Prasklý kryt napájecího zdroje, uvolněný konektor síťové šňůry; kryt vyměněn, konektor dotažen.' "
         "WHERE Id=118"));
@@ -82,9 +83,9 @@ TEST_F(Screenshots, DISABLED_OfTheWindowsAndThePage) {
     w->accept();
   });
   ASSERT_TRUE(PrintReport(118, 7));
-  QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"),
-                                                 QStringLiteral("-singlefile"), pdf,
-                                                 dir + QStringLiteral("/inspections-crpRevize")});
+  QProcess::execute(QStringLiteral("pdftoppm"),
+                    {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-singlefile"),
+                     pdf, dir + QStringLiteral("/inspections-crpRevize")});
 }
 
 }  // namespace

@@ -30,14 +30,16 @@ class MaintenanceSaveTest : public testdata::DataFileCopy {
     DataFileCopy::TearDown();
   }
   void order(int id, const char* stav, const char* dvyrizeni = nullptr) {
-    ASSERT_EQ(exec(QStringLiteral("INSERT INTO Objednavky (Id, Cislo, Stav, DVyrizeni) VALUES (%1, 'O%1', '%2', %3)")
-                       .arg(id)
-                       .arg(QString::fromLatin1(stav))
-                       .arg(dvyrizeni ? QStringLiteral("'%1'").arg(QString::fromLatin1(dvyrizeni)) : QStringLiteral("NULL"))),
-              SQLITE_OK);
+    ASSERT_EQ(
+        exec(QStringLiteral("INSERT INTO Objednavky (Id, Cislo, Stav, DVyrizeni) VALUES (%1, 'O%1', '%2', %3)")
+                 .arg(id)
+                 .arg(QString::fromLatin1(stav))
+                 .arg(dvyrizeni ? QStringLiteral("'%1'").arg(QString::fromLatin1(dvyrizeni)) : QStringLiteral("NULL"))),
+        SQLITE_OK);
   }
   void item(int idObj, int idZ, const char* typ, const char* stav = " ", int idServisu = 0) {
-    ASSERT_EQ(exec(QStringLiteral("INSERT INTO ObjZarizeni (Id_obj, Id_z, Typ, Stav, Id_servisu) VALUES (%1, %2, '%3', '%4', %5)")
+    ASSERT_EQ(exec(QStringLiteral(
+                       "INSERT INTO ObjZarizeni (Id_obj, Id_z, Typ, Stav, Id_servisu) VALUES (%1, %2, '%3', '%4', %5)")
                        .arg(idObj)
                        .arg(idZ)
                        .arg(QString::fromLatin1(typ), QString::fromLatin1(stav))
@@ -58,7 +60,9 @@ class MaintenanceSaveTest : public testdata::DataFileCopy {
     return WriteMaintenance(*conn, id, none, kToday);
   }
   QString orderState(int id) {
-    return rows(QStringLiteral("SELECT Stav || '|' || ifnull(substr(DVyrizeni, 1, 10), '-') FROM Objednavky WHERE Id = %1").arg(id))
+    return rows(QStringLiteral(
+                    "SELECT Stav || '|' || ifnull(substr(DVyrizeni, 1, 10), '-') FROM Objednavky WHERE Id = %1")
+                    .arg(id))
         .value(0);
   }
   QString itemState(int idObj, int idZ, const char* typ) {
@@ -69,7 +73,9 @@ class MaintenanceSaveTest : public testdata::DataFileCopy {
                     .arg(QString::fromLatin1(typ)))
         .value(0);
   }
-  QString flag(int id = 1) { return rows(QStringLiteral("SELECT JeObjednavka FROM Zarizeni WHERE Id = %1").arg(id)).value(0); }
+  QString flag(int id = 1) {
+    return rows(QStringLiteral("SELECT JeObjednavka FROM Zarizeni WHERE Id = %1").arg(id)).value(0);
+  }
 
   std::shared_ptr<db::DbConnection> conn;
 };
@@ -167,8 +173,10 @@ TEST_F(MaintenanceSaveTest, AFailedSaveWritesNothingAndTheRetryWritesEverything)
   order(40, " ");
   item(40, 1, "R");
   record(400, 1, "K", "2024-01-01", 0);  // to be deleted, with its spare part
-  ASSERT_EQ(exec(QStringLiteral("INSERT INTO NahrDily (Id, Id_z, Id_Servisu, Nazev) VALUES (1, 1, 400, 'Staré')")), SQLITE_OK);
-  ASSERT_EQ(exec(QStringLiteral("INSERT INTO Plany (Id_z, Typ, Interval, HlasitPH) VALUES (1, 'R', 12, 10)")), SQLITE_OK);
+  ASSERT_EQ(exec(QStringLiteral("INSERT INTO NahrDily (Id, Id_z, Id_Servisu, Nazev) VALUES (1, 1, 400, 'Staré')")),
+            SQLITE_OK);
+  ASSERT_EQ(exec(QStringLiteral("INSERT INTO Plany (Id_z, Typ, Interval, HlasitPH) VALUES (1, 'R', 12, 10)")),
+            SQLITE_OK);
 
   PendingMaintenance p;
   p.records = conn->OpenRecordset(QStringLiteral("SELECT * FROM Servisy WHERE Id_z = 1 order by datum"),
@@ -201,10 +209,11 @@ TEST_F(MaintenanceSaveTest, AFailedSaveWritesNothingAndTheRetryWritesEverything)
   ASSERT_EQ(exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF DUdrzby ON Zarizeni "
                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END")),
             SQLITE_OK);
-  const QStringList before = rows(QStringLiteral("SELECT 'S', Id FROM Servisy UNION ALL SELECT 'N', Id FROM NahrDily "
-                                                 "UNION ALL SELECT 'P', ifnull(DPlan, '-') FROM Plany "
-                                                 "UNION ALL SELECT 'O', Stav FROM ObjZarizeni "
-                                                 "UNION ALL SELECT 'Z', ifnull(JeObjednavka, '-') FROM Zarizeni WHERE Id = 1"));
+  const QStringList before =
+      rows(QStringLiteral("SELECT 'S', Id FROM Servisy UNION ALL SELECT 'N', Id FROM NahrDily "
+                          "UNION ALL SELECT 'P', ifnull(DPlan, '-') FROM Plany "
+                          "UNION ALL SELECT 'O', Stav FROM ObjZarizeni "
+                          "UNION ALL SELECT 'Z', ifnull(JeObjednavka, '-') FROM Zarizeni WHERE Id = 1"));
   EXPECT_ANY_THROW(WriteMaintenance(*conn, 1, p, kToday));
   EXPECT_EQ(rows(QStringLiteral("SELECT 'S', Id FROM Servisy UNION ALL SELECT 'N', Id FROM NahrDily "
                                 "UNION ALL SELECT 'P', ifnull(DPlan, '-') FROM Plany "
@@ -222,8 +231,9 @@ TEST_F(MaintenanceSaveTest, AFailedSaveWritesNothingAndTheRetryWritesEverything)
   EXPECT_EQ(saved.JeObjednavka, 0);
   ASSERT_TRUE(saved.planned);
   EXPECT_EQ(saved.next.date, QDate(2026, 2, 19));
-  EXPECT_EQ(rows(QStringLiteral("SELECT substr(DUdrzby, 1, 10) || TypUdrzby || JeObjednavka FROM Zarizeni WHERE Id = 1")),
-            QStringList{QStringLiteral("2026-02-19R0")});
+  EXPECT_EQ(
+      rows(QStringLiteral("SELECT substr(DUdrzby, 1, 10) || TypUdrzby || JeObjednavka FROM Zarizeni WHERE Id = 1")),
+      QStringList{QStringLiteral("2026-02-19R0")});
 }
 
 TEST_F(MaintenanceSaveTest, OrderStatementsUseIndexesOnly) {
@@ -233,7 +243,8 @@ TEST_F(MaintenanceSaveTest, OrderStatementsUseIndexesOnly) {
     const QString sql = QString::fromLatin1(OrderStatementTexts()[i]);
     SCOPED_TRACE(sql.toStdString());
     for (const QString& step : rows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
-      EXPECT_FALSE(step.contains(QStringLiteral("SCAN ")) && !step.contains(QStringLiteral("USING"))) << step.toStdString();
+      EXPECT_FALSE(step.contains(QStringLiteral("SCAN ")) && !step.contains(QStringLiteral("USING")))
+          << step.toStdString();
   }
 }
 

@@ -39,9 +39,9 @@ TEST(PlanRules, PlanDateTable) {
 TEST(PlanRules, LastDatesTakeTheLatestDatedRecordOfAKnownType) {
   const QSet<QString> types{QStringLiteral("R"), QStringLiteral("K")};
   const QList<RecordDate> records{
-      {QStringLiteral("R"), d(2024, 3, 3)},  {QStringLiteral("r"), d(2024, 5, 5)},
-      {QStringLiteral("R"), d(2024, 4, 4)},  {QStringLiteral("K"), std::nullopt},  // unreadable date
-      {QStringLiteral("X"), d(2025, 1, 1)},  // type no longer in the code list
+      {QStringLiteral("R"), d(2024, 3, 3)}, {QStringLiteral("r"), d(2024, 5, 5)},
+      {QStringLiteral("R"), d(2024, 4, 4)}, {QStringLiteral("K"), std::nullopt},  // unreadable date
+      {QStringLiteral("X"), d(2025, 1, 1)},                                       // type no longer in the code list
   };
   const QHash<QString, QDate> last = LastDates(records, types);
   EXPECT_EQ(last.value(QStringLiteral("R")), d(2024, 5, 5));
@@ -52,10 +52,10 @@ TEST(PlanRules, LastDatesTakeTheLatestDatedRecordOfAKnownType) {
 TEST(PlanRules, ApplyingLastDatesRecomputesPlansAndNeverClearsAPlanDate) {
   const QSet<QString> types{QStringLiteral("R"), QStringLiteral("K"), QStringLiteral("O")};
   QList<PlanRow> plans{
-      {QStringLiteral("R"), d(2020, 1, 1), d(2021, 1, 1), 12, 0, 0},             // recomputed from the record
-      {QStringLiteral("K"), d(2020, 1, 1), d(2021, 6, 1), 12, 0, 0},             // no record any more
-      {QStringLiteral("O"), std::nullopt, d(2022, 2, 2), 0, 0, 0},               // no usable interval
-      {QStringLiteral("Z"), d(2019, 9, 9), d(2020, 9, 9), 12, 0, 0},             // unknown type: left alone
+      {QStringLiteral("R"), d(2020, 1, 1), d(2021, 1, 1), 12, 0, 0},  // recomputed from the record
+      {QStringLiteral("K"), d(2020, 1, 1), d(2021, 6, 1), 12, 0, 0},  // no record any more
+      {QStringLiteral("O"), std::nullopt, d(2022, 2, 2), 0, 0, 0},    // no usable interval
+      {QStringLiteral("Z"), d(2019, 9, 9), d(2020, 9, 9), 12, 0, 0},  // unknown type: left alone
   };
   const QHash<QString, QDate> last{{QStringLiteral("R"), d(2024, 5, 5)}, {QStringLiteral("O"), d(2024, 1, 1)}};
   ApplyLastDates(plans, last, types);
@@ -77,8 +77,7 @@ TEST(PlanRules, NextMaintenanceTable) {
     QString typ;
   };
   const Case cases[] = {
-      {"earliest announcement wins",
-       {{"A", d(2024, 6, 1), 14}, {"B", d(2024, 6, 10), 30}}, d(2024, 5, 11), "B"},
+      {"earliest announcement wins", {{"A", d(2024, 6, 1), 14}, {"B", d(2024, 6, 10), 30}}, d(2024, 5, 11), "B"},
       {"ties go to the first row", {{"A", d(2024, 6, 1), 0}, {"B", d(2024, 6, 11), 10}}, d(2024, 6, 1), "A"},
       {"negative notice falls after the plan", {{"A", d(2024, 6, 1), -5}}, d(2024, 6, 6), "A"},
       {"undated plans are ignored", {{"A", std::nullopt, 0}, {"B", d(2024, 1, 1), 0}}, d(2024, 1, 1), "B"},

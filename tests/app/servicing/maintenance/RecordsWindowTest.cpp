@@ -85,13 +85,15 @@ class RecordsWindowTest : public testdata::DataFileCopy {
   void SetUp() override {
     DataFileCopy::SetUp();
     const char* const sql[] = {
-        "INSERT INTO Zarizeni (Id, Nazev, Typ, Sekce, JeObjednavka) VALUES (1, 'EKG', 'BTL-08', 1, 1), (2, 'Monitor', 'M3', 1, 0)",
+        "INSERT INTO Zarizeni (Id, Nazev, Typ, Sekce, JeObjednavka) VALUES (1, 'EKG', 'BTL-08', 1, 1), (2, 'Monitor', "
+        "'M3', 1, 0)",
         "INSERT INTO Objednavky (Id, Cislo, DVystaveni, Stav, Soubor) VALUES (7, '2025/007', '2025-01-15', ' ', "
         "'/nikde/obj7.pdf'), (8, '2025/008', '2025-01-20', 'S', NULL)",
         "INSERT INTO ObjZarizeni (Id_obj, Id_z, Typ, Stav, Id_servisu) VALUES (7, 1, 'K', ' ', 0), (8, 1, 'O', ' ', 0)",
         "INSERT INTO Servisy (Id, Id_z, Typ, Datum, Provedl, Cena, Id_obj) VALUES "
         "(50, 1, 'R', '2024-05-05', 'Novák', 1200, 0), (51, 1, 'R', '2024-03-03', 'Novák', 800, 0)",
-        "INSERT INTO Plany (Id_z, Typ, DOd, Interval, DPlan, HlasitPH) VALUES (1, 'R', '2024-05-05', 12, '2025-05-05', 14), "
+        "INSERT INTO Plany (Id_z, Typ, DOd, Interval, DPlan, HlasitPH) VALUES (1, 'R', '2024-05-05', 12, '2025-05-05', "
+        "14), "
         "(1, 'K', NULL, 6, '2025-02-01', 0)",
         "UPDATE S_Id SET Hodnota = 100 WHERE Kod IN ('IdServis', 'IdNahrDily')",
     };
@@ -185,8 +187,10 @@ TEST_F(RecordsWindowTest, ARecordAddedInTheDetailIsSavedWithItsOrderAndSparePart
   EXPECT_FALSE(form->HasPendingChanges());
   EXPECT_EQ(rows(QStringLiteral("SELECT Id, Typ, substr(Datum, 1, 10), Id_obj, Cislo_obj FROM Servisy WHERE Id = 101")),
             QStringList{QStringLiteral("101|K|2025-02-10|7|2025/007")});
-  EXPECT_EQ(rows(QStringLiteral("SELECT Nazev FROM NahrDily WHERE Id_Servisu = 101")), QStringList{QStringLiteral("Elektroda")});
-  EXPECT_EQ(rows(QStringLiteral("SELECT Stav, Id_servisu FROM ObjZarizeni WHERE Id_obj = 7")), QStringList{QStringLiteral("V|101")});
+  EXPECT_EQ(rows(QStringLiteral("SELECT Nazev FROM NahrDily WHERE Id_Servisu = 101")),
+            QStringList{QStringLiteral("Elektroda")});
+  EXPECT_EQ(rows(QStringLiteral("SELECT Stav, Id_servisu FROM ObjZarizeni WHERE Id_obj = 7")),
+            QStringList{QStringLiteral("V|101")});
   EXPECT_EQ(rows(QStringLiteral("SELECT substr(DOd, 1, 10), substr(DPlan, 1, 10) FROM Plany WHERE Typ = 'K'")),
             QStringList{QStringLiteral("2025-02-10|2025-08-10")});
   // The cancelled order's item still waits, but a cancelled order never counts as open.
@@ -221,7 +225,8 @@ TEST_F(RecordsWindowTest, SparePartsChangedAloneAreAskedAboutAndSaved) {
   }
   ui::MsgBoxScript none;
   form->cmdOk_Click();
-  EXPECT_EQ(rows(QStringLiteral("SELECT Nazev FROM NahrDily WHERE Id_Servisu = 51")), QStringList{QStringLiteral("Pojistka")});
+  EXPECT_EQ(rows(QStringLiteral("SELECT Nazev FROM NahrDily WHERE Id_Servisu = 51")),
+            QStringList{QStringLiteral("Pojistka")});
 }
 
 TEST_F(RecordsWindowTest, TheDetailRefusesAMissingTypeOrDateAndAnUnknownTypeName) {
@@ -276,7 +281,8 @@ TEST_F(RecordsWindowTest, DeletingARecordRecomputesThePlansAtOnceAndWritesAtTheS
   form->flg()->Recordset()->Delete();
   form->UpdatePlanLastDates();
   auto plans = form->flgPlan()->Recordset()->Clone();
-  for (plans->MoveFirst(); plans->field(QStringLiteral("Typ")).Value().toString() != QStringLiteral("R"); plans->MoveNext()) {
+  for (plans->MoveFirst(); plans->field(QStringLiteral("Typ")).Value().toString() != QStringLiteral("R");
+       plans->MoveNext()) {
   }
   EXPECT_EQ(izorv::servicing::DateValue(plans->field(QStringLiteral("DOd")).Value()), QDate(2024, 3, 3));
   EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM Servisy")), QStringList{QStringLiteral("2")});
@@ -312,14 +318,15 @@ TEST_F(RecordsWindowTest, AProtocolFileReplacesThePreviewAfterAQuestionAndIsRemo
   // A choice closed without a file keeps the assignment.
   form->chooseFile = [] { return QString(); };
   form->mnuPriradS_Click();
-  EXPECT_EQ(form->flg()->Recordset()->field(QStringLiteral("Soubor")).Value().toString(), QStringLiteral("protokol 51.pdf"));
+  EXPECT_EQ(form->flg()->Recordset()->field(QStringLiteral("Soubor")).Value().toString(),
+            QStringLiteral("protokol 51.pdf"));
 
   {
     ui::MsgBoxScript boxes{ui::vbOK};
     form->mnuDelNahled_Click();
     ASSERT_EQ(boxes.boxes().size(), 1);
     EXPECT_EQ(boxes.boxes()[0].prompt, QStringLiteral("Opravdu odstranit přiřazení protokolu protokol 51.pdf ?\r\n"
-                                                       "(Soubor protokolu zůstane zachován.)"));
+                                                      "(Soubor protokolu zůstane zachován.)"));
   }
   EXPECT_TRUE(form->flg()->Recordset()->field(QStringLiteral("Soubor")).Value().toString().isEmpty());
   ui::MsgBoxScript none;
@@ -373,7 +380,8 @@ TEST_F(RecordsWindowTest, ThePopUpListsPlannedAndOrderedTypes) {
   // A missing order document is told, and the pop-up stays.
   ui::MsgBoxScript boxes{ui::vbOK};
   popup.form()->flg()->Recordset()->MoveFirst();
-  if (popup.form()->flg()->Recordset()->field(QStringLiteral("Servis")).Value().toString() != QStringLiteral("Kalibrace"))
+  if (popup.form()->flg()->Recordset()->field(QStringLiteral("Servis")).Value().toString() !=
+      QStringLiteral("Kalibrace"))
     popup.form()->flg()->Recordset()->MoveNext();
   popup.form()->tmr_Timer();
   ASSERT_EQ(boxes.boxes().size(), 1);
@@ -492,9 +500,11 @@ void typeKeys(const QString& keys) {
     QWidget* w = QApplication::focusWidget();
     ASSERT_NE(w, nullptr);
     const bool tab = c == QLatin1Char('\t');
-    QKeyEvent press(QEvent::KeyPress, tab ? Qt::Key_Tab : Qt::Key_unknown, Qt::NoModifier, tab ? QString() : QString(c));
+    QKeyEvent press(QEvent::KeyPress, tab ? Qt::Key_Tab : Qt::Key_unknown, Qt::NoModifier,
+                    tab ? QString() : QString(c));
     QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, tab ? Qt::Key_Tab : Qt::Key_unknown, Qt::NoModifier, tab ? QString() : QString(c));
+    QKeyEvent release(QEvent::KeyRelease, tab ? Qt::Key_Tab : Qt::Key_unknown, Qt::NoModifier,
+                      tab ? QString() : QString(c));
     QApplication::sendEvent(w, &release);
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
   }
@@ -516,7 +526,8 @@ TEST_F(RecordsWindowTest, DISABLED_ASparePartIsTypedAlongItsRowWithTab) {
     tamb::FlgEdit& g = *d->flgNahrDily();
     for (int r = 1; r <= g.Rows(); ++r) {
       QStringList row;
-      for (const char* f : {"Cislo", "Nazev", "Mnozstvi"}) row << g.TextMatrix(r, vb::Variant(QString::fromLatin1(f))).trimmed();
+      for (const char* f : {"Cislo", "Nazev", "Mnozstvi"})
+        row << g.TextMatrix(r, vb::Variant(QString::fromLatin1(f))).trimmed();
       parts << row.join(QLatin1Char('|'));
     }
     d->cmdStorno()->click();
