@@ -6,8 +6,8 @@
 #include "app/codelists/CodeLists.h"
 #include "app/devices/card/frmEditE.h"
 #include "app/devices/list/DeviceRegister.h"
-#include "app/servicing/inspections/Inspections.h"
 #include "app/servicing/maintenance/frmServisy.h"
+#include "app/servicing/revize/RevizeWindows.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "platform/vbrt/Regional.h"
 

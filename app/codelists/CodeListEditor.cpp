@@ -51,7 +51,7 @@ QString EditorLogin() {
   return CurrentUserName();
 }
 
-CodeListEditor::CodeListEditor(const CodeListSpec& spec, CodeListGrid& grid) : m_spec(spec), m_grid(grid) {}
+CodeListEditor::CodeListEditor(const CodeListConfig& spec, CodeListGrid& grid) : m_spec(spec), m_grid(grid) {}
 
 CodeListEditor::~CodeListEditor() = default;
 

@@ -7,7 +7,7 @@
 // The window hands it its grid through CodeListGrid and calls it from the grid's events; the
 // editor shows its own messages (titled with the window's caption) and sounds its own beeps.
 
-#include "app/codelists/CodeListSpec.h"
+#include "app/codelists/CodeListConfig.h"
 #include "platform/vbrt/Variant.h"
 
 #include <QList>
@@ -48,10 +48,10 @@ QString EditorLogin();
 
 class CodeListEditor {
  public:
-  CodeListEditor(const CodeListSpec& spec, CodeListGrid& grid);
+  CodeListEditor(const CodeListConfig& spec, CodeListGrid& grid);
   ~CodeListEditor();
 
-  const CodeListSpec& spec() const { return m_spec; }
+  const CodeListConfig& spec() const { return m_spec; }
   // The organisation rules of an organisation list (nullptr for the others).
   void setOrganisation(const OrganisationSpec* org) { m_org = org; }
 
@@ -115,7 +115,7 @@ class CodeListEditor {
   void refreshCard();
   QString cell(const char* field) const;
 
-  const CodeListSpec& m_spec;
+  const CodeListConfig& m_spec;
   CodeListGrid& m_grid;
   const OrganisationSpec* m_org = nullptr;
   std::shared_ptr<db::DbConnection> m_conn;

@@ -4,7 +4,7 @@
 // organisation lists and the location contacts in pick mode. While the object lives its
 // services are installed in Neighbours.
 
-#include "app/codelists/CodeListSpec.h"
+#include "app/codelists/CodeListConfig.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -74,7 +74,7 @@ void FillGridWidth(tamb::FlgEdit& grid, const QString& column) {
 // ---- the window --------------------------------------------------------------------------
 
 frmCodeList::frmCodeList(ListId id, QWidget* parent) : QDialog(parent), m_editor(spec(id), *this) {
-  const CodeListSpec& s = spec(id);
+  const CodeListConfig& s = spec(id);
   setObjectName(u(s.window));
   setWindowTitle(u(s.caption));
   setModal(true);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdlib>
 
 #include "platform/settings/SettingsStore.h"
@@ -11,6 +13,10 @@
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
+  // Temporary files of the program (the safety copy's private folder among them) go to a folder
+  // of this test process, so that test programs running side by side never share them.
+  QTemporaryDir processTemp;
+  if (processTemp.isValid()) setenv("TMPDIR", QFile::encodeName(processTemp.path()).constData(), 1);
   QApplication::setOrganizationName(QStringLiteral("Tamb"));
   QApplication::setApplicationName(QStringLiteral("iZorv"));
   testenv::installDefaults();

@@ -637,6 +637,8 @@ TEST_F(AdminSession, ASecondAccountRegisteredHereLogsInElsewhereAndSeesOnlyItsSe
       answer[1] = char('0' + izorv::shell::ChooseSection(*c, "jana_nova_k", 0));
       answer[2] = izorv::shell::AnySectionDenied(*c, "jana_nova_k") ? 'D' : 'o';
     } catch (...) {
+      // The child process reports only its answer: what it could not reach stays unanswered and
+      // the parent's expectation names it.
     }
     [[maybe_unused]] ssize_t n = ::write(result[1], answer, 3);
     ::_exit(0);

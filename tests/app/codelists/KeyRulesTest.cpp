@@ -187,7 +187,7 @@ TEST_F(KeyRulesTest, DuplicatesAreFoundAmongUnsavedRowsAndTextCodesKeepTheirCase
 TEST_F(KeyRulesTest, NewRowsTakeTheirKeyFromTheSeries) {
   const ListId lists[] = {ListId::Zarizeni, ListId::Org, ListId::Kont, ListId::SOrg, ListId::SKont};
   for (ListId id : lists) {
-    const CodeListSpec& s = spec(id);
+    const CodeListConfig& s = spec(id);
     SCOPED_TRACE(s.window);
     sql(QStringLiteral("UPDATE S_Id SET Hodnota = 41 WHERE Kod = '%1'").arg(u(s.seriesKey)));
     CodeListEditor& e = editor(id, 17);

@@ -2,7 +2,7 @@
 // keep what they show, and the card saves its device as before.
 #include <gtest/gtest.h>
 
-#include "app/codelists/CodeListSpec.h"
+#include "app/codelists/CodeListConfig.h"
 #include "controls/inputbox/FTextBox.h"
 #include "tests/app/codelists/CodeListFixture.h"
 #include "tests/app/devices/card/CardFixture.h"

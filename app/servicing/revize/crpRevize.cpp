@@ -1,9 +1,9 @@
-#include "app/servicing/inspections/crpRevize.h"
+#include "app/servicing/revize/crpRevize.h"
 
 #include "app/core/Pristupy.h"
 #include "app/core/SqlUtil.h"
 #include "app/reports/ReportRun.h"
-#include "app/servicing/inspections/Values.h"
+#include "app/servicing/revize/Values.h"
 #include "platform/db/Recordset.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportDefinition.h"

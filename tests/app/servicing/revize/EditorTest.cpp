@@ -2,9 +2,9 @@
 // mode, the defaults of a new report, the buttons and the closing question, the lock
 // released under the number it was taken with, and a re-activation after a save.
 
-#include "tests/app/servicing/inspections/InspectionFixture.h"
+#include "tests/app/servicing/revize/RevizeFixture.h"
 
-#include "app/servicing/inspections/frmRevize.h"
+#include "app/servicing/revize/frmRevize.h"
 #include "controls/inputbox/FTextBox.h"
 
 #include <QApplication>

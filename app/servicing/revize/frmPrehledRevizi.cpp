@@ -1,4 +1,4 @@
-#include "app/servicing/inspections/frmPrehledRevizi.h"
+#include "app/servicing/revize/frmPrehledRevizi.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -12,10 +12,10 @@
 #include "app/core/Globals.h"
 #include "app/core/LayoutRows.h"
 #include "app/core/WarningTone.h"
-#include "app/servicing/inspections/InspectionsLog.h"
-#include "app/servicing/inspections/Values.h"
-#include "app/servicing/inspections/crpRevize.h"
-#include "app/servicing/inspections/frmRevize.h"
+#include "app/servicing/revize/RevizeLog.h"
+#include "app/servicing/revize/Values.h"
+#include "app/servicing/revize/crpRevize.h"
+#include "app/servicing/revize/frmRevize.h"
 #include "app/shell/Neighbours.h"
 #include "controls/grid/FlgEColumn.h"
 #include "controls/grid/FlgEdit.h"

@@ -1,9 +1,9 @@
-#include "app/servicing/inspections/ReportSave.h"
+#include "app/servicing/revize/ReportSave.h"
 
 #include "app/core/ErrorText.h"
 #include "app/core/Locks.h"
 #include "app/core/NumberSeries.h"
-#include "app/servicing/inspections/InspectionsLog.h"
+#include "app/servicing/revize/RevizeLog.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/TransactionGuard.h"

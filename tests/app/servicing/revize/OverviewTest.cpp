@@ -1,10 +1,10 @@
 // The report overview: its list, the menu rules by row and right, and the commands (view,
 // edit, check-out, check-in, cancel).
 
-#include "tests/app/servicing/inspections/InspectionFixture.h"
+#include "tests/app/servicing/revize/RevizeFixture.h"
 
-#include "app/servicing/inspections/frmPrehledRevizi.h"
-#include "app/servicing/inspections/frmRevize.h"
+#include "app/servicing/revize/frmPrehledRevizi.h"
+#include "app/servicing/revize/frmRevize.h"
 #include "controls/grid/FlgEdit.h"
 
 #include <QAction>

@@ -1,3 +1,3 @@
-#include "app/servicing/inspections/InspectionsLog.h"
+#include "app/servicing/revize/RevizeLog.h"
 
 Q_LOGGING_CATEGORY(lcInspections, "izorv.inspections", QtWarningMsg)

@@ -1,12 +1,12 @@
 // Pictures of the editor's three tabs, the overview and the printed page, for looking at
 // them as a user does. Run on a display:
 //   IZORV_SHOTS=<folder> test_izinspections --gtest_also_run_disabled_tests --gtest_filter='*Screenshots*'
-#include "tests/app/servicing/inspections/InspectionFixture.h"
+#include "tests/app/servicing/revize/RevizeFixture.h"
 
 #include "app/reports/frmReport.h"
-#include "app/servicing/inspections/crpRevize.h"
-#include "app/servicing/inspections/frmPrehledRevizi.h"
-#include "app/servicing/inspections/frmRevize.h"
+#include "app/servicing/revize/crpRevize.h"
+#include "app/servicing/revize/frmPrehledRevizi.h"
+#include "app/servicing/revize/frmRevize.h"
 #include "platform/report/ReportPainter.h"
 #include "platform/report/ReportViewer.h"
 

@@ -2,9 +2,9 @@
 // numbers already used), 0 in remote access, the lock on the new number, every refusal
 // leaving nothing stored, and the columns written as typed.
 
-#include "tests/app/servicing/inspections/InspectionFixture.h"
+#include "tests/app/servicing/revize/RevizeFixture.h"
 
-#include "app/servicing/inspections/ReportSave.h"
+#include "app/servicing/revize/ReportSave.h"
 
 using namespace insptest;
 using namespace izorv::inspections;

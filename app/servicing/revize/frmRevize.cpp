@@ -1,4 +1,4 @@
-#include "app/servicing/inspections/frmRevize.h"
+#include "app/servicing/revize/frmRevize.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -16,10 +16,10 @@
 #include "app/core/Locks.h"
 #include "app/core/SqlUtil.h"
 #include "app/core/WarningTone.h"
-#include "app/servicing/inspections/InspectionsLog.h"
-#include "app/servicing/inspections/ReportSave.h"
-#include "app/servicing/inspections/Values.h"
-#include "app/servicing/inspections/crpRevize.h"
+#include "app/servicing/revize/ReportSave.h"
+#include "app/servicing/revize/RevizeLog.h"
+#include "app/servicing/revize/Values.h"
+#include "app/servicing/revize/crpRevize.h"
 #include "app/shell/Neighbours.h"
 #include "controls/inputbox/FTextBox.h"
 #include "platform/db/DbConnection.h"

@@ -56,7 +56,7 @@ enum class CardRefresh {
   ClassBox,          // the class box follows whether the list has rows
 };
 
-struct CodeListSpec {
+struct CodeListConfig {
   const char* window;  // objectName of the window
   const char* caption;
   const char* table;
@@ -100,7 +100,7 @@ enum class ListId {
 };
 inline constexpr int kListCount = 11;
 
-const CodeListSpec& spec(ListId id);
+const CodeListConfig& spec(ListId id);
 
 // The organisation lists and their contact lists add this to their frame.
 struct OrganisationSpec {

@@ -1,11 +1,11 @@
 // The inspection reports as the main window reaches them: installed in Neighbours, a new
 // report of a device opened modally, the overview of one device non-modal and replaced.
 
-#include "tests/app/servicing/inspections/InspectionFixture.h"
+#include "tests/app/servicing/revize/RevizeFixture.h"
 
-#include "app/servicing/inspections/Inspections.h"
-#include "app/servicing/inspections/frmPrehledRevizi.h"
-#include "app/servicing/inspections/frmRevize.h"
+#include "app/servicing/revize/RevizeWindows.h"
+#include "app/servicing/revize/frmPrehledRevizi.h"
+#include "app/servicing/revize/frmRevize.h"
 #include "controls/grid/FlgEdit.h"
 
 #include <QApplication>

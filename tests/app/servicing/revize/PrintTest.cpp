@@ -3,12 +3,12 @@
 // read back from a PDF: one page, the texts with their diacritics, a few words where the
 // layout puts them, and a long defect text still on one page.
 
-#include "tests/app/servicing/inspections/InspectionFixture.h"
+#include "tests/app/servicing/revize/RevizeFixture.h"
 
 #include "app/reports/frmReport.h"
-#include "app/servicing/inspections/crpRevize.h"
-#include "app/servicing/inspections/frmPrehledRevizi.h"
-#include "app/servicing/inspections/frmRevize.h"
+#include "app/servicing/revize/crpRevize.h"
+#include "app/servicing/revize/frmPrehledRevizi.h"
+#include "app/servicing/revize/frmRevize.h"
 #include "controls/grid/FlgEdit.h"
 #include "controls/inputbox/FTextBox.h"
 #include "platform/report/Document.h"

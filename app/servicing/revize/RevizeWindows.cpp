@@ -1,7 +1,7 @@
-#include "app/servicing/inspections/Inspections.h"
+#include "app/servicing/revize/RevizeWindows.h"
 
-#include "app/servicing/inspections/frmPrehledRevizi.h"
-#include "app/servicing/inspections/frmRevize.h"
+#include "app/servicing/revize/frmPrehledRevizi.h"
+#include "app/servicing/revize/frmRevize.h"
 
 namespace izorv::inspections {
 

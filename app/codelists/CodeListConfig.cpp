@@ -1,4 +1,4 @@
-#include "app/codelists/CodeListSpec.h"
+#include "app/codelists/CodeListConfig.h"
 
 #include "app/core/Pristupy.h"
 
@@ -12,10 +12,10 @@ using P = izorv::Pristupy;
 
 const char* const kRenameDevices = "' nelze změnit - je naveden u jednoho nebo více zařízení.";
 
-std::array<CodeListSpec, kListCount> buildSpecs() {
-  std::array<CodeListSpec, kListCount> s{};
+std::array<CodeListConfig, kListCount> buildSpecs() {
+  std::array<CodeListConfig, kListCount> s{};
 
-  s[int(ListId::Premist)] = CodeListSpec{
+  s[int(ListId::Premist)] = CodeListConfig{
       .window = "frmCisPremist",
       .caption = "Číselník kódů přemístitelnosti",
       .table = "C_Premist",
@@ -37,7 +37,7 @@ std::array<CodeListSpec, kListCount> buildSpecs() {
       .cardBoxes = {"ftbPremist"},
   };
 
-  s[int(ListId::ZemePuv)] = CodeListSpec{
+  s[int(ListId::ZemePuv)] = CodeListConfig{
       .window = "frmCisZemePuv",
       .caption = "Číselník zemí původu",
       .table = "C_ZemePuv",
@@ -58,7 +58,7 @@ std::array<CodeListSpec, kListCount> buildSpecs() {
       .cardBoxes = {"ftbZeme"},
   };
 
-  s[int(ListId::Oddeleni)] = CodeListSpec{
+  s[int(ListId::Oddeleni)] = CodeListConfig{
       .window = "frmCisOddeleni",
       .caption = "Číselník oddělení umístění",
       .table = "C_SOddeleni",
@@ -79,7 +79,7 @@ std::array<CodeListSpec, kListCount> buildSpecs() {
       .cardBoxes = {"ftbUmisteni"},
   };
 
-  s[int(ListId::Servisy)] = CodeListSpec{
+  s[int(ListId::Servisy)] = CodeListConfig{
       .window = "frmCisServisy",
       .caption = "Číselník servisních úkonů",
       .table = "C_Servisy",
@@ -101,7 +101,7 @@ std::array<CodeListSpec, kListCount> buildSpecs() {
       .sessionGuard = true,
   };
 
-  s[int(ListId::Zarizeni)] = CodeListSpec{
+  s[int(ListId::Zarizeni)] = CodeListConfig{
       .window = "frmCisZarizeni",
       .caption = "Číselník typů zařízení",
       .table = "C_Zarizeni",
@@ -124,7 +124,7 @@ std::array<CodeListSpec, kListCount> buildSpecs() {
       .cardBoxes = {"ftbNazev"},
   };
 
-  s[int(ListId::Trida)] = CodeListSpec{
+  s[int(ListId::Trida)] = CodeListConfig{
       .window = "frmCisTrida",
       .caption = "Číselník třídy zařízení",
       .table = "C_Trida",
@@ -153,7 +153,7 @@ std::array<CodeListSpec, kListCount> buildSpecs() {
       .cardBoxes = {"ftbTrida"},
   };
 
-  s[int(ListId::Technici)] = CodeListSpec{
+  s[int(ListId::Technici)] = CodeListConfig{
       .window = "frmCisTechnici",
       .caption = "Číselník techniků",
       .table = "C_Technici",
@@ -165,7 +165,7 @@ std::array<CodeListSpec, kListCount> buildSpecs() {
       .keyKind = KeyKind::None,
   };
 
-  s[int(ListId::Org)] = CodeListSpec{
+  s[int(ListId::Org)] = CodeListConfig{
       .window = "frmCisOrg",
       .caption = "Dodavatelská a výrobní organizace",
       .table = "C_Organ",
@@ -184,7 +184,7 @@ std::array<CodeListSpec, kListCount> buildSpecs() {
   };
 
   // Devices name no contact of a manufacturer or supplier: its deletion is not tested.
-  s[int(ListId::Kont)] = CodeListSpec{
+  s[int(ListId::Kont)] = CodeListConfig{
       .window = "frmCisKont",
       .caption = "Kontakty výrobní/dodavatelské organizace ",
       .table = "C_Kontakty",
@@ -200,7 +200,7 @@ std::array<CodeListSpec, kListCount> buildSpecs() {
       .ownerField = "ID_Organ",
   };
 
-  s[int(ListId::SOrg)] = CodeListSpec{
+  s[int(ListId::SOrg)] = CodeListConfig{
       .window = "frmCisSOrg",
       .caption = "Organizace umístění zařízení",
       .table = "C_SOrgan",
@@ -218,7 +218,7 @@ std::array<CodeListSpec, kListCount> buildSpecs() {
       .cardBoxes = {"ftbServis", "ftbKontakt"},
   };
 
-  s[int(ListId::SKont)] = CodeListSpec{
+  s[int(ListId::SKont)] = CodeListConfig{
       .window = "frmCisSKont",
       .caption = "Kontakty organizace umístění",
       .table = "C_SKontakty",
@@ -242,8 +242,8 @@ std::array<CodeListSpec, kListCount> buildSpecs() {
 
 }  // namespace
 
-const CodeListSpec& spec(ListId id) {
-  static const std::array<CodeListSpec, kListCount> specs = buildSpecs();
+const CodeListConfig& spec(ListId id) {
+  static const std::array<CodeListConfig, kListCount> specs = buildSpecs();
   return specs[size_t(id)];
 }
 
