@@ -101,7 +101,7 @@ Setup& setup() {
 }
 
 void settle() {
-  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // The bare SELECTs of the same rows, each row's values copied out.

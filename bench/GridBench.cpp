@@ -135,7 +135,7 @@ struct Window {
     w.resize(1200, 800);
     grid->setGeometry(0, 0, 1200, 800);
     w.show();
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   void bind(const std::shared_ptr<db::Recordset>& rs) {
     grid->setRecordset(rs);
@@ -216,7 +216,7 @@ void steps(benchmark::State& state, Step step) {
   Window win;
   win.bind(openList());
   win.grid->flg()->setFocus();
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   for (auto _ : state) {
     auto t0 = Clock::now();
     step(win);

@@ -144,7 +144,7 @@ struct World {
     w->show();
     list = izorv::devices::InstallDeviceList(*w);
     list->Run(nullptr, false);  // the columns are built once, as in a session
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
 };
 
