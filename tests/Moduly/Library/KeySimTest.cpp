@@ -22,7 +22,7 @@ constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers kAlt = Qt::AltModifier;
 
 Seen delivered(testkeys::KeyRecorder& w) {
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   Seen s = w.seen;
   w.seen.clear();
   return s;

@@ -77,7 +77,7 @@ class AdminSession : public shelltest::ShellSession {
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
     QApplication::sendEvent(w, &release);
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   // Opens the cell editor with the first character and types the rest into it.
   static void typeCell(tamb::FlgEdit* grid, const QString& text) {
@@ -197,7 +197,7 @@ TEST_F(RightsEditor, GrantingAdminInTheGridShowsEverySectionOpen) {
   ASSERT_EQ(grid->TextMatrix(rowOf("Sekce2"), vb::Variant(QStringLiteral("Pristup"))), "Zakázáno");
   ui::MsgBoxScript boxes{ui::vbOK};
   type("Admin", "Povoleno");
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   EXPECT_EQ(boxes.boxes().size(), 1);
   EXPECT_EQ(grid->TextMatrix(rowOf("Admin"), vb::Variant(QStringLiteral("Pristup"))), "Povoleno");
   EXPECT_EQ(grid->TextMatrix(rowOf("Sekce2"), vb::Variant(QStringLiteral("Pristup"))), "Povoleno");

@@ -139,7 +139,7 @@ TEST_F(LayoutRowsTest, WindowClosedMinimisedOrMaximisedStoresItsNormalPlacement)
     const QPoint outer = w.pos();
     w.setWindowState(state);
     ASSERT_TRUE(w.windowState() & state);
-    QCoreApplication::processEvents();  // the window system carries the new state out
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // the window system carries the new state out
     SaveFormPos(*conn, anna, w);
     EXPECT_EQ(layoutRows(QStringLiteral("frmServisy")),
               (QStringList{"anna|0|3600", "anna|1|2400", QStringLiteral("anna|2|%1").arg(outer.x() * 15),
@@ -174,7 +174,7 @@ TEST_F(LayoutRowsTest, RestoredWindowLiesOnTheScreenTitleBarIncluded) {
     EXPECT_EQ(QRect(w.pos(), w.size()), c.expected);
     // Once shown with its frame, the title bar's corner is on the screen.
     w.show();
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     EXPECT_TRUE(a.contains(w.frameGeometry().topLeft()));
   }
 }

@@ -97,7 +97,7 @@ class ReportRunTest : public testdata::DataFileCopy {
     ui::MsgBoxScript boxes{ui::vbOK};
     closeWindowWhenShown();
     EXPECT_FALSE(runSheet());
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     EXPECT_EQ(windowsShown, 0);
     EXPECT_EQ(boxes.boxes().size(), 1);
     return boxes.boxes().value(0);

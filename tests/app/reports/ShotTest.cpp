@@ -90,7 +90,7 @@ TEST(frmReportShot, PreviewShowsThePageWhole) {
   window.Report = sheet();
   window.resize(1000, 900);
   window.show();
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   ReportViewer* viewer = window.CRViewer1();
   ASSERT_EQ(viewer->pageCount(), 2);
   for (auto* b : viewer->findChildren<QToolButton*>()) {
@@ -104,7 +104,7 @@ TEST(frmReportShot, PreviewShowsThePageWhole) {
     page.save(shots + "/report-page1.png");
     writePdfFile(viewer->document(), shots + "/report-sample.pdf");
     viewer->nextPage();
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     window.grab().save(shots + "/report-preview-page2.png");
   }
   // The page has ink on it and white paper at its margins.

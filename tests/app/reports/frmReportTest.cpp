@@ -66,10 +66,10 @@ TEST_F(frmReportTest, FillsTheWindowAndPages) {
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Náhled sestavy  "));
   EXPECT_EQ(viewer->objectName(), "CRViewer1");
   window->resize(700, 500);
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   EXPECT_EQ(viewer->geometry(), window->rect());
   window->resize(900, 760);
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   EXPECT_EQ(viewer->geometry(), window->rect());
 
   ASSERT_EQ(viewer->pageCount(), 3);

@@ -286,7 +286,7 @@ TEST(CommandsWithoutNeighbours, OpeningAMenuClosesThePictureViewer) {
   ASSERT_TRUE(PictureViewer::showPicture(file, QStringLiteral("Náhled")));
   emit w.Menu(QStringLiteral("mnuSet"))->aboutToShow();
   emit w.Menu(QStringLiteral("mnuNapoveda"))->aboutToShow();
-  QCoreApplication::processEvents();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   ASSERT_NE(PictureViewer::current(), nullptr);
   EXPECT_TRUE(PictureViewer::current()->isVisible());
   PictureViewer::notify();

@@ -314,7 +314,7 @@ TEST_F(StartUp, AMenuCommandDuringTheConversionRunsOnlyAfterIt) {
   EXPECT_EQ(statusDuring, QStringLiteral("Probíhá převod dat z verze 1.4.2 ..."));
   EXPECT_TRUE(recorder.runs.isEmpty());
 
-  QCoreApplication::processEvents();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   EXPECT_EQ(recorder.runs, QStringList({"after 1.5.3", "after 1.5.3"}));
   EXPECT_EQ(w->StatusPanel(1), QString());
   Neighbours::setBulkChange(nullptr);

@@ -111,7 +111,7 @@ TEST(Splash, ShowsVersionAndProgressAndGoesAfterZhasni) {
 
   w.Zhasni();
   // It stays in front a moment longer, so that the device list has painted.
-  QCoreApplication::processEvents();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   EXPECT_TRUE(splash && splash->isVisible());
   EXPECT_TRUE(shelltest::waitFor([&] { return splash.isNull(); }));
 }
@@ -184,7 +184,7 @@ class Layout : public ::testing::Test {
     cardSub->setGeometry(200, 100, 300, 200);
     cardSub->show();
     world.card.loaded = true;
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   QRect area() const { return w.mdiArea()->viewport()->rect(); }
 
@@ -204,7 +204,7 @@ TEST_F(Layout, ListFillsTheAreaAndOnlyTheListMoves) {
 TEST_F(Layout, AMinimisedSelectionWindowTakesARowAndGivesItBack) {
   world.selection.loaded = true;
   selectionSub->showMinimized();
-  QCoreApplication::processEvents();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   w.PrehledResize();
   EXPECT_EQ(listSub->geometry().height(), area().height() - ui::twipsToPixels(500));
 
@@ -216,7 +216,7 @@ TEST_F(Layout, AMinimisedSelectionWindowTakesARowAndGivesItBack) {
 TEST_F(Layout, AClosedWindowDoesNotCountEvenWhenMinimised) {
   world.selection.loaded = false;
   selectionSub->showMinimized();
-  QCoreApplication::processEvents();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   w.PrehledResize();
   EXPECT_EQ(listSub->geometry().height(), area().height());
 }
@@ -224,7 +224,7 @@ TEST_F(Layout, AClosedWindowDoesNotCountEvenWhenMinimised) {
 TEST_F(Layout, AMinimisedMainWindowLeavesTheListAlone) {
   listSub->setGeometry(10, 10, 200, 150);
   w.showMinimized();
-  QCoreApplication::processEvents();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   w.PrehledResize();
   EXPECT_EQ(listSub->geometry(), QRect(10, 10, 200, 150));
 }
@@ -233,7 +233,7 @@ TEST_F(Layout, NeverAnEmptyOrNegativeList) {
   world.selection.loaded = true;
   selectionSub->showMinimized();
   w.resize(300, 100);  // 1500 twips: just above the threshold
-  QCoreApplication::processEvents();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   w.PrehledResize();
   EXPECT_GT(listSub->geometry().height(), 0);
   EXPECT_GE(listSub->geometry().height(), listSub->minimumSizeHint().height());

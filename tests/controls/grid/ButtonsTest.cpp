@@ -21,8 +21,8 @@ class ButtonsTest : public GridTest {
   // A button receives the focus as the user gives it (Tab); it acts and hands the focus back.
   void press(QPushButton* b) {
     b->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   bool cancelRowEdit = false;
   int added = 0;

@@ -99,7 +99,7 @@ TEST_F(CursorTest, SkipModesAndFirstWritableColumn) {
     typeInGrid(QStringLiteral("7"));
     ASSERT_TRUE(grid->Editing());
     key(grid->ftb()->txtInput(), Qt::Key_Return);
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     EXPECT_FALSE(grid->Editing());
     EXPECT_EQ(grid->flg()->col(), c.expectedCol) << "mode " << c.mode << " from " << c.startCol;
   }

@@ -68,7 +68,7 @@ class GridTest : public testdata::DataFileCopy {
     window->show();
     QApplication::setActiveWindow(window.get());
     grid->flg()->setFocus();
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   // One key press (and release) sent to a widget.
   static void key(QWidget* w, int k, const QString& text = QString(), Qt::KeyboardModifiers m = Qt::NoModifier) {
@@ -76,7 +76,7 @@ class GridTest : public testdata::DataFileCopy {
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, k, m, text);
     QApplication::sendEvent(w, &release);
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   void typeInGrid(const QString& text) {
     for (QChar c : text) key(grid->flg(), 0, QString(c));

@@ -30,16 +30,16 @@ class MessageBoxTest : public GridTest {
       elsewhere->show();
       QApplication::setActiveWindow(elsewhere.get());
       elsewhere->setFocus(Qt::ActiveWindowFocusReason);
-      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+      for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       elsewhere->hide();
       QApplication::setActiveWindow(window.get());
       if (before) before->setFocus(Qt::ActiveWindowFocusReason);
-      QApplication::processEvents();
+      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
   }
   void click(QPushButton* b) {
     b->setFocus(Qt::MouseFocusReason);
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
 
   std::unique_ptr<QLineEdit> elsewhere;
@@ -70,7 +70,7 @@ TEST_F(MessageBoxTest, AnEmptyRequiredCellIsToldOnceWhenTheRowIsLeft) {
   boxes.answer(ui::vbOK);
   elsewhere->show();
   elsewhere->setFocus(Qt::TabFocusReason);
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   EXPECT_EQ(shown.size(), 1);
 }
 

@@ -137,9 +137,9 @@ TEST_F(RowsTest, TheRollbackDoesNotDependOnTheFocus) {
   other->setObjectName(QStringLiteral("other"));
   other->show();
   other->setFocus();
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   window->hide();
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   ASSERT_FALSE(grid->hasFocusFlag());
   ui::MsgBoxScript boxes;  // no box may be shown: the grid cannot take the focus
   db::TransactionGuard tx(conn);

@@ -28,10 +28,10 @@ TEST_F(ShotTest, GridAndDialog) {
   window->setWindowTitle(QStringLiteral("Test mřížky"));
   show();
   grid->MoveRowCol(2, 2);
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   ASSERT_TRUE(grid->grab().save(dir + QStringLiteral("/grid-focused.png")));
   typeCell(QStringLiteral("Ampérmetr digitální"));
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   ASSERT_TRUE(window->grab().save(dir + QStringLiteral("/grid-editing.png")));
   key(grid->ftb()->txtInput(), Qt::Key_Escape);
   grid->MoveRowCol(1, 1);
@@ -39,14 +39,14 @@ TEST_F(ShotTest, GridAndDialog) {
   other->setGeometry(10, 375, 200, 22);
   other->show();
   other->setFocus();
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   ASSERT_TRUE(window->grab().save(dir + QStringLiteral("/grid-unfocused.png")));
   grid->setEnabled_(false);
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   ASSERT_TRUE(window->grab().save(dir + QStringLiteral("/grid-disabled.png")));
   frmFlgCtl dlg(grid);
   dlg.show();
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   ASSERT_TRUE(dlg.grab().save(dir + QStringLiteral("/grid-settings.png")));
 }
 

@@ -39,7 +39,7 @@ class KeyRecorder : public QWidget {
     show();
     activateWindow();
     setFocus();
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   QList<KeySeen> seen;
 

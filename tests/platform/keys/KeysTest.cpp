@@ -85,7 +85,7 @@ TEST(Keys, PostedKeyArrivesAtTheFocusWidgetWithItsModifiers) {
   testkeys::KeyRecorder w;
   postKey(vbKeyA, Qt::ShiftModifier | Qt::ControlModifier);
   EXPECT_TRUE(w.seen.isEmpty()) << "a simulated key arrives only through the event loop";
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   const Qt::KeyboardModifiers mods = Qt::ShiftModifier | Qt::ControlModifier;
   EXPECT_EQ(w.seen, (QList<testkeys::KeySeen>{press(Qt::Key_A, mods, QStringLiteral("\x01")),
                                               release(Qt::Key_A, mods, QStringLiteral("\x01"))}));
@@ -101,25 +101,25 @@ TEST(Keys, PostedTabsMoveTheFocusAndReachWhateverHasItOnDelivery) {
   window.show();
   window.activateWindow();
   first->setFocus();
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   ASSERT_EQ(QApplication::focusWidget(), first);
 
   postKey(vbKeyTab);
   postKey(vbKeyA + 23, Qt::ShiftModifier);  // queued now, delivered after the Tab has moved the focus
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   EXPECT_EQ(QApplication::focusWidget(), second);
   EXPECT_EQ(second->text(), QStringLiteral("X"));
   EXPECT_EQ(first->text(), QString());
 
   postKey(vbKeyTab, Qt::ShiftModifier);
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   EXPECT_EQ(QApplication::focusWidget(), first);
 }
 
 TEST(Keys, HeldModifiersCanBeStatedForAScope) {
   testkeys::KeyRecorder w;
   postKey(vbKeyA, Qt::ShiftModifier);
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   ASSERT_EQ(w.seen.size(), 2);
   {
     ScopedHeldModifiers shift(Qt::ShiftModifier | Qt::KeypadModifier);

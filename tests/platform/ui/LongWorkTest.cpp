@@ -22,7 +22,7 @@ TEST(LongWork, CommandArrivingDuringTheWorkRunsOnlyAfterItAndStatusIsRestored) {
     EXPECT_TRUE(ui::LongWork::isActive());
   }
   EXPECT_FALSE(ui::LongWork::isActive());
-  QCoreApplication::processEvents();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   EXPECT_EQ(log, (QStringList{"step", "step", "step", "step", "step", "command"}));
   EXPECT_EQ(status.first(), QStringLiteral("Převod dat…"));
   EXPECT_EQ(status.last(), QString());

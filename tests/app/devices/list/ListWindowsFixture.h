@@ -108,7 +108,7 @@ class ListWindows : public testdata::DataFileCopy {
     DataFileCopy::TearDown();
   }
   static void settle() {
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
 
   settings::ScopedTestStore store;

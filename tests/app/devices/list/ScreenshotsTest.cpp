@@ -65,7 +65,7 @@ TEST_F(ListWindows, Screenshots) {
   settle();
   for (QElapsedTimer t; !t.isValid() || t.elapsed() < 200;) {
     if (!t.isValid()) t.start();
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   bulk.grab().save(QDir(folder).filePath(QStringLiteral("list-hzmeny.png")));
   bulk.hide();
@@ -75,7 +75,7 @@ TEST_F(ListWindows, Screenshots) {
   settle();
   for (QElapsedTimer t; !t.isValid() || t.elapsed() < 200;) {
     if (!t.isValid()) t.start();
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   columns.grab().save(QDir(folder).filePath(QStringLiteral("list-polozky.png")));
   columns.hide();

@@ -76,7 +76,7 @@ struct AllRights : IRights {
 void shoot(QWidget& w, const char* name) {
   const QString folder = qEnvironmentVariable("MAINTENANCE_SHOTS");
   if (folder.isEmpty()) return;
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   w.grab().save(folder + QStringLiteral("/maintenance-") + QString::fromLatin1(name) + QStringLiteral(".png"));
 }
 
@@ -127,7 +127,7 @@ class RecordsWindowTest : public testdata::DataFileCopy {
     form->Form_Load();
     EXPECT_TRUE(form->Loaded());
     form->show();
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return form;
   }
   // Runs `fill` on the record detail once it shows, then presses its OK.
@@ -375,7 +375,7 @@ TEST_F(RecordsWindowTest, ThePopUpListsPlannedAndOrderedTypes) {
   ServiceInfoPopup popup(*w);
   popup.Show(QStringLiteral("Plán údržby a objednávky - EKG BTL-08"), 1);
   ASSERT_NE(popup.form(), nullptr);
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   shoot(*popup.form(), "popup");
   // A missing order document is told, and the pop-up stays.
   ui::MsgBoxScript boxes{ui::vbOK};
@@ -399,7 +399,7 @@ void pressRowButton(tamb::FlgEdit& grid, const char* name) {
   ASSERT_NE(b, nullptr);
   ASSERT_TRUE(b->isEnabled()) << name;
   b->setFocus(Qt::MouseFocusReason);
-  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // Runs `act` on the record detail as soon as it is on the screen, whoever opened it.
@@ -422,7 +422,7 @@ TEST_F(RecordsWindowTest, ANewRecordWhoseDetailIsCancelledLeavesTheWindowAsItWas
   auto form = open();
   form->activateWindow();
   form->flg()->setFocus();
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   ASSERT_EQ(form->flg()->Rows(), 0);
   auto* add = form->flg()->findChild<QPushButton*>(QStringLiteral("cmdAdd"));
   ASSERT_TRUE(add->isEnabled());
@@ -437,7 +437,7 @@ TEST_F(RecordsWindowTest, ANewRecordWhoseDetailIsCancelledLeavesTheWindowAsItWas
   });
   pressRowButton(*form->flg(), "cmdAdd");
   ASSERT_TRUE(shown);
-  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
   EXPECT_EQ(form->flg()->Rows(), 0);
   EXPECT_TRUE(add->isEnabled());
@@ -472,7 +472,7 @@ TEST_F(RecordsWindowTest, TheGridsAreFilledAndTheMenuIsWhole) {
   bool shown = false;
   onceDetailIsUp([&shown](frmServisyDetail* d) {
     shown = true;
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     shoot(*d, "detail-parts");
     const auto [used, room] = usedAndRoom(*d->flgNahrDily());
     EXPECT_LE(used, room);
@@ -506,7 +506,7 @@ void typeKeys(const QString& keys) {
     QKeyEvent release(QEvent::KeyRelease, tab ? Qt::Key_Tab : Qt::Key_unknown, Qt::NoModifier,
                       tab ? QString() : QString(c));
     QApplication::sendEvent(w, &release);
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
 }
 
@@ -520,7 +520,7 @@ TEST_F(RecordsWindowTest, DISABLED_ASparePartIsTypedAlongItsRowWithTab) {
   QStringList parts;
   onceDetailIsUp([&parts](frmServisyDetail* d) {
     d->activateWindow();
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     pressRowButton(*d->flgNahrDily(), "cmdAdd");
     typeKeys(QStringLiteral("A-17\tPojistka 2A\t2\t"));
     tamb::FlgEdit& g = *d->flgNahrDily();
