@@ -13,6 +13,7 @@
 // Counters: rss_mb (VmRSS after the run), heap_mb (heap in use).
 
 #include <benchmark/benchmark.h>
+#include "bench/BenchArgs.h"
 
 #include <malloc.h>
 #include <sqlite3.h>
@@ -362,16 +363,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   vb::RegionalProfile::setCurrent(vb::RegionalProfile::czech());
   // Pairs interleaved and repeated unless the command line says otherwise.
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  std::string repetitions = "--benchmark_repetitions=5";
-  bool hasRepetitions = false;
-  for (int i = 1; i < argc; ++i)
-    if (std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0) hasRepetitions = true;
-  args.push_back(interleave.data());
-  if (!hasRepetitions) args.push_back(repetitions.data());
-  int n = int(args.size());
-  benchmark::Initialize(&n, args.data());
+  bench::InitializeInterleaved(argc, argv);
   world();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
