@@ -264,7 +264,7 @@ QList<izorv::devices::SelectionBoxValue> sectionBoxes(int section) {
 }
 
 void SelectSection(benchmark::State& state) {
-  World& wd = world();
+  world();  // the data file, built once
   long n = 0;
   for (auto _ : state) {
     const izorv::devices::SelectionQuery q = izorv::devices::CompileSelection(sectionBoxes(3));

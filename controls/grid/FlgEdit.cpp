@@ -562,6 +562,11 @@ bool FlgEdit::ownsWidget(QWidget* w) const {
   return false;
 }
 
+bool FlgEdit::rowButtonHasFocus() const {
+  const QWidget* w = QApplication::focusWidget();
+  return w && (w == m_cmdAdd || w == m_cmdDel || w == m_cmdEdit);
+}
+
 void FlgEdit::onFocusChanged(QWidget* old, QWidget* now) {
   // The focus went to the grid's own box, or comes back from it: the grid was not left.
   if (MessageOpen()) return;

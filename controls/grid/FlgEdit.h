@@ -241,6 +241,8 @@ class FlgEdit : public QFrame {
   void HideEditor();
   void onFocusChanged(QWidget* old, QWidget* now);
   bool ownsWidget(QWidget* w) const;
+  // A row button holds the focus: it is about to act and hands the focus back itself.
+  bool rowButtonHasFocus() const;
   void focusEnter();
   void focusLeave();
   bool validateLeave();

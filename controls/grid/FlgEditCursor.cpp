@@ -110,7 +110,7 @@ void FlgEdit::RedisplayRow(int nSource) {
 
 void FlgEdit::RefreshCellLook() {
   if (m_hasFocus && Cols() > 0) {
-    if (m_flg->isVisible() && !m_flg->hasFocus() && !Editing()) m_flg->setFocus();
+    if (m_flg->isVisible() && !m_flg->hasFocus() && !Editing() && !rowButtonHasFocus()) m_flg->setFocus();
     if (m_marked) MarkRow(false, false);
     m_flg->CurrentCellBack = QColor();
     m_flg->CurrentCellFore = QColor();

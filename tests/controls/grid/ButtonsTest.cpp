@@ -2,6 +2,7 @@
 
 #include "tests/controls/grid/GridFixture.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace gridtest {
@@ -69,6 +70,35 @@ TEST_F(ButtonsTest, RowModeEditsThroughTheHost) {
   EXPECT_EQ(grid->Rows(), 5);
   EXPECT_EQ(grid->RowStatus(), usNone);
   EXPECT_FALSE(grid->Saved());
+}
+
+// "Přidat" reached from outside a grid that has not had the focus yet (a click while another
+// box of the window has it) and by Tab from the cell editor: the row is added, and what the
+// editor held is kept.
+TEST_F(ButtonsTest, TheAddButtonActsWhenTheFocusComesFromOutsideOrFromTheEditor) {
+  auto* other = new QLineEdit(window.get());
+  other->setGeometry(10, 375, 100, 20);
+  bind({"Kod", "Nazev"});
+  other->setFocus();
+  window->show();
+  QApplication::setActiveWindow(window.get());
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  ASSERT_TRUE(grid->cmdAdd()->isEnabled());
+  grid->cmdAdd()->setFocus(Qt::MouseFocusReason);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  EXPECT_EQ(grid->Rows(), 5);
+  EXPECT_TRUE(grid->flg()->hasFocus());
+
+  grid->MoveRowCol(2, 2);
+  typeCell(QStringLiteral("Nový"));
+  ASSERT_TRUE(grid->Editing());
+  key(grid->ftb()->txtInput(), Qt::Key_Tab);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  EXPECT_FALSE(grid->Editing());
+  EXPECT_EQ(cell(2, 2), QStringLiteral("Nový"));
+  EXPECT_EQ(grid->Rows(), 6);
+  EXPECT_EQ(grid->Row(), 6);
+  EXPECT_TRUE(grid->flg()->hasFocus());
 }
 
 TEST_F(ButtonsTest, TheRowLockFollowsABooleanField) {

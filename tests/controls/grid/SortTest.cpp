@@ -103,7 +103,9 @@ TEST(SortOrder, AStrictWeakOrderingForAnyTexts) {
         for (int i = 0; i < static_cast<int>(seen.size()); ++i) ASSERT_EQ(seen[i], i);
         // Equal texts keep their original order.
         for (size_t i = 1; i < order.size(); ++i)
-          if (texts[order[i]] == texts[order[i - 1]]) ASSERT_LT(order[i - 1], order[i]);
+          if (texts[order[i]] == texts[order[i - 1]]) {
+            ASSERT_LT(order[i - 1], order[i]);
+          }
         // Sorting the sorted result again changes nothing.
         std::vector<QString> sorted;
         for (int i : order) sorted.push_back(texts[i]);

@@ -246,7 +246,9 @@ TEST_F(RecordsWindowTest, TheDetailRefusesAMissingTypeOrDateAndAnUnknownTypeName
     SCOPED_TRACE(c.message);
     ui::MsgBoxScript boxes{ui::vbOK};
     whenDetailShows([&c, this](frmServisyDetail& d) {
-      if (c.typeDeletedMeanwhile) ASSERT_EQ(exec(QStringLiteral("DELETE FROM C_Servisy WHERE Kod = 'O'")), SQLITE_OK);
+      if (c.typeDeletedMeanwhile) {
+        ASSERT_EQ(exec(QStringLiteral("DELETE FROM C_Servisy WHERE Kod = 'O'")), SQLITE_OK);
+      }
       d.box(QStringLiteral("ftbTypUdrzby"))->setVarValue(vb::Variant(QString::fromUtf8(c.type)));
       d.box(QStringLiteral("ftbDatum"))->setVarValue(c.date ? vb::Variant(QDate(2025, 1, 1)) : vb::Variant::Null());
       d.box(QStringLiteral("ftbObjednavka"))->setFormChanged(true);
@@ -398,7 +400,7 @@ void pressRowButton(tamb::FlgEdit& grid, const char* name) {
   auto* b = grid.findChild<QPushButton*>(QString::fromLatin1(name));
   ASSERT_NE(b, nullptr);
   ASSERT_TRUE(b->isEnabled()) << name;
-  b->setFocus(Qt::MouseFocusReason);
+  b->setFocus(Qt::TabFocusReason);
   for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -499,12 +501,11 @@ void typeKeys(const QString& keys) {
   for (const QChar c : keys) {
     QWidget* w = QApplication::focusWidget();
     ASSERT_NE(w, nullptr);
-    const bool tab = c == QLatin1Char('\t');
-    QKeyEvent press(QEvent::KeyPress, tab ? Qt::Key_Tab : Qt::Key_unknown, Qt::NoModifier,
-                    tab ? QString() : QString(c));
+    const int k = c == QLatin1Char('\t') ? Qt::Key_Tab : c == QLatin1Char('\r') ? Qt::Key_Return : Qt::Key_unknown;
+    const QString text = k == Qt::Key_unknown ? QString(c) : QString();
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
     QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, tab ? Qt::Key_Tab : Qt::Key_unknown, Qt::NoModifier,
-                      tab ? QString() : QString(c));
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
     QApplication::sendEvent(w, &release);
     for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
@@ -512,19 +513,20 @@ void typeKeys(const QString& keys) {
 
 }  // namespace
 
-// A spare part typed as a row: Tab after a cell goes on to the next column of the same row.
-// Disabled while the grid passes Tab on to its Přidat button (which adds a row).
-TEST_F(RecordsWindowTest, DISABLED_ASparePartIsTypedAlongItsRowWithTab) {
+// Spare parts typed as rows, starting with a click on "Přidat" from another box of the window:
+// Enter goes on to the next column of the same row; Tab from a cell keeps what was typed and
+// passes on to the grid's "Přidat", which adds the next row.
+TEST_F(RecordsWindowTest, ASparePartIsTypedAlongItsRowAndTabAddsTheNext) {
   auto form = open();
   form->flg()->Recordset()->MoveFirst();
   QStringList parts;
   onceDetailIsUp([&parts](frmServisyDetail* d) {
-    d->activateWindow();
+    QApplication::setActiveWindow(d);
     for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     pressRowButton(*d->flgNahrDily(), "cmdAdd");
-    typeKeys(QStringLiteral("A-17\tPojistka 2A\t2\t"));
+    typeKeys(QStringLiteral("A-17\rPojistka 2A\r2\tB-4\r"));
     tamb::FlgEdit& g = *d->flgNahrDily();
-    for (int r = 1; r <= g.Rows(); ++r) {
+    for (int r = 1; r < g.flg()->rows(); ++r) {
       QStringList row;
       for (const char* f : {"Cislo", "Nazev", "Mnozstvi"})
         row << g.TextMatrix(r, vb::Variant(QString::fromLatin1(f))).trimmed();
@@ -533,5 +535,5 @@ TEST_F(RecordsWindowTest, DISABLED_ASparePartIsTypedAlongItsRowWithTab) {
     d->cmdStorno()->click();
   });
   EXPECT_FALSE(EditRecordDetail(*form));
-  EXPECT_EQ(parts.value(0), QStringLiteral("A-17|Pojistka 2A|2")) << parts.join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(parts.join(QLatin1Char(',')).toStdString(), "A-17|Pojistka 2A|2,B-4||");
 }
