@@ -2,6 +2,7 @@
 
 #include "controls/inputbox/FTextBox.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -154,7 +155,8 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexGridMo
   setCornerButtonEnabled(false);
   setFocusPolicy(Qt::StrongFocus);
   connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int newSize) {
-    if (section >= 0 && section < m_cols && m_redraw) {
+    // A column of the fixed area is left out of the table; its width stays.
+    if (section >= 0 && section < m_cols && m_redraw && !inFixedArea(section)) {
       const int twips = newSize * kTwipsPerPixel;
       if (toPx(m_widths[section]) != newSize) m_widths[section] = twips;
     }
@@ -165,6 +167,7 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexGridMo
 }
 
 FlexGrid::~FlexGrid() {
+  delete m_frozen;
   for (auto& r : m_rows) freeRow(r);
 }
 
@@ -212,7 +215,7 @@ void FlexGrid::setCols(int n) {
   m_model->reset();
   if (m_col >= n) m_col = n - 1;
   if (m_fixedCols > n) m_fixedCols = n;
-  applyColumnWidths();
+  updateFixedArea();
 }
 
 int FlexGrid::addItem() {
@@ -381,6 +384,10 @@ int FlexGrid::colWidth(int col) const { return col >= 0 && col < m_cols ? m_widt
 void FlexGrid::setColWidth(int col, int twips) {
   if (col < 0 || col >= m_cols) return;
   m_widths[col] = std::max(twips, 0);
+  if (inFixedArea(col)) {
+    applyColumnWidths();  // the fixed area takes the new width
+    return;
+  }
   const int px = toPx(m_widths[col]);
   setColumnHidden(col, px == 0);
   if (px > 0) setColumnWidth(col, px);
@@ -402,14 +409,142 @@ void FlexGrid::setMinRowHeight(int twips) {
   m_minRowHeight = twips;
   verticalHeader()->setMinimumSectionSize(1);
   verticalHeader()->setDefaultSectionSize(std::max(toPx(twips), 1));
+  if (m_frozen) m_frozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
 }
 
 void FlexGrid::applyColumnWidths() {
+  int frozenWidth = 0;
+  m_syncing = true;
   for (int c = 0; c < m_cols; ++c) {
     const int px = toPx(m_widths[c]);
-    setColumnHidden(c, px == 0);
-    if (px > 0) setColumnWidth(c, px);
+    const bool fixed = inFixedArea(c);
+    setColumnHidden(c, px == 0 || fixed);
+    if (px > 0 && !fixed) setColumnWidth(c, px);
+    if (m_frozen) {
+      m_frozen->setColumnHidden(c, px == 0 || !fixed);
+      if (px > 0 && fixed) {
+        m_frozen->setColumnWidth(c, px);
+        frozenWidth += px;
+      }
+    }
   }
+  m_syncing = false;
+  if (m_frozen && frozenWidth != m_frozenWidth) {
+    // The table keeps the fixed area's room free as the width of its row titles, so that
+    // its scrolling, hit tests and cell positions all start right of the fixed area.
+    m_frozenWidth = frozenWidth;
+    verticalHeader()->setFixedWidth(frozenWidth);
+    verticalHeader()->setVisible(frozenWidth > 0);
+    updateGeometries();
+  }
+}
+
+// ---- the fixed area --------------------------------------------------------------------------
+void FlexGrid::setFixedCols(int n) {
+  n = std::max(n, 1);
+  if (n == m_fixedCols) return;
+  m_fixedCols = n;
+  updateFixedArea();
+}
+
+void FlexGrid::updateFixedArea() {
+  const bool want = std::min(m_fixedCols, m_cols) > 1;
+  if (want && !m_frozen) {
+    auto* v = new QTableView(this);
+    v->setObjectName(QStringLiteral("flgFixed"));
+    v->setModel(m_model);
+    v->setItemDelegate(itemDelegate());
+    v->setSelectionMode(QAbstractItemView::NoSelection);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setTabKeyNavigation(false);
+    v->setFocusPolicy(Qt::NoFocus);
+    v->setFrameShape(QFrame::NoFrame);
+    v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    v->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    v->setVerticalScrollMode(verticalScrollMode());
+    v->setAutoScroll(false);
+    v->setWordWrap(false);
+    v->setCornerButtonEnabled(false);
+    v->setShowGrid(showGrid());
+    v->setGridStyle(gridStyle());
+    v->verticalHeader()->hide();
+    v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    v->verticalHeader()->setMinimumSectionSize(1);
+    v->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    QHeaderView* titles = v->horizontalHeader();
+    titles->setSectionsClickable(true);
+    titles->setHighlightSections(false);
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setMinimumSectionSize(0);
+    v->viewport()->installEventFilter(this);
+    titles->viewport()->installEventFilter(this);
+    v->viewport()->setUpdatesEnabled(m_redraw);
+    // The rows follow the table; the table's position wins whenever the two differ.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, v, [v](int value) { v->verticalScrollBar()->setValue(value); });
+    connect(v->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this, v] {
+      v->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    });
+    // A fixed column widened or narrowed by the user.
+    connect(titles, &QHeaderView::sectionResized, this, [this](int section, int, int newSize) {
+      if (m_syncing || !m_redraw || !inFixedArea(section)) return;
+      if (toPx(m_widths[section]) == newSize) return;
+      m_widths[section] = newSize * kTwipsPerPixel;
+      applyColumnWidths();
+    });
+    m_frozen = v;
+    m_frozenWidth = -1;
+  } else if (!want && m_frozen) {
+    // Later, not now: this may run from the view's own mouse press.
+    m_frozen->hide();
+    m_frozen->deleteLater();
+    m_frozen = nullptr;
+    m_frozenWidth = 0;
+    verticalHeader()->setMinimumWidth(0);
+    verticalHeader()->setMaximumWidth(QWIDGETSIZE_MAX);
+    verticalHeader()->hide();
+  }
+  applyColumnWidths();
+  updateGeometries();
+  if (m_frozen) {
+    m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    m_frozen->raise();
+  }
+}
+
+void FlexGrid::placeFixedArea() {
+  if (!m_frozen) return;
+  const QRect vg = viewport()->geometry();
+  const int titleHeight = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
+  m_frozen->horizontalHeader()->setFixedHeight(titleHeight);
+  m_frozen->setGeometry(vg.left() - m_frozenWidth, vg.top() - titleHeight, m_frozenWidth, titleHeight + vg.height());
+  m_frozen->setVisible(m_frozenWidth > 0);
+}
+
+void FlexGrid::updateGeometries() {
+  QTableView::updateGeometries();
+  placeFixedArea();
+}
+
+bool FlexGrid::viewportEvent(QEvent* e) {
+  if (m_frozen && e->type() == QEvent::Resize) placeFixedArea();
+  return QTableView::viewportEvent(e);
+}
+
+void FlexGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  if (!index.isValid() || !inFixedArea(index.column())) {
+    QTableView::scrollTo(index, hint);
+    return;
+  }
+  // The fixed area never moves sideways: only the rows are brought into view.
+  const int shown = columnAt(0);
+  if (shown < 0) {
+    m_frozen->scrollTo(index, hint);
+    verticalScrollBar()->setValue(m_frozen->verticalScrollBar()->value());
+    return;
+  }
+  const int left = horizontalScrollBar()->value();
+  QTableView::scrollTo(index.siblingAtColumn(shown), hint);
+  horizontalScrollBar()->setValue(left);
 }
 
 void FlexGrid::setRowCol(int row, int col) {
@@ -440,14 +575,18 @@ void FlexGrid::setTopRow(int row) {
   verticalScrollBar()->setValue(row - 1);
 }
 
+// The first column shown right of the fixed area.
 int FlexGrid::leftCol() const {
   const int c = columnAt(0);
   return c < 0 ? 1 : std::max(c, 1);
 }
 
 void FlexGrid::setLeftCol(int col) {
-  if (col < 1 || col >= m_cols || rows() < 2) return;
+  if (col < 1 || col >= m_cols || rows() < 2 || inFixedArea(col)) return;
+  // Sideways only: the rows shown stay.
+  const int top = verticalScrollBar()->value();
   scrollTo(m_model->index(std::max(m_row, 1) - 1, col), QAbstractItemView::PositionAtTop);
+  verticalScrollBar()->setValue(top);
 }
 
 bool FlexGrid::rowIsVisible(int row) const {
@@ -458,6 +597,11 @@ bool FlexGrid::rowIsVisible(int row) const {
 }
 
 bool FlexGrid::colIsVisible(int col) const {
+  if (inFixedArea(col)) {
+    if (m_frozen->isColumnHidden(col)) return false;
+    const int x = m_frozen->columnViewportPosition(col);
+    return x >= 0 && x + m_frozen->columnWidth(col) <= m_frozen->viewport()->width();
+  }
   if (col < 0 || col >= m_cols || isColumnHidden(col)) return false;
   const int x = columnViewportPosition(col);
   return x >= 0 && x + columnWidth(col) <= viewport()->width();
@@ -468,12 +612,18 @@ int FlexGrid::pageRows() const {
   return h > 0 ? std::max(viewport()->height() / h, 1) : 1;
 }
 
-int FlexGrid::cellLeft() const { return (columnViewportPosition(m_col) + viewport()->x()) * kTwipsPerPixel; }
+int FlexGrid::cellLeft() const {
+  if (inFixedArea(m_col))
+    return m_frozen->viewport()->mapTo(this, QPoint(m_frozen->columnViewportPosition(m_col), 0)).x() * kTwipsPerPixel;
+  return (columnViewportPosition(m_col) + viewport()->x()) * kTwipsPerPixel;
+}
 int FlexGrid::cellTop() const {
   if (m_row <= 0) return frameWidth() * kTwipsPerPixel;
   return (rowViewportPosition(m_row - 1) + viewport()->y()) * kTwipsPerPixel;
 }
-int FlexGrid::cellWidth() const { return columnWidth(m_col) * kTwipsPerPixel; }
+int FlexGrid::cellWidth() const {
+  return (inFixedArea(m_col) ? m_frozen->columnWidth(m_col) : columnWidth(m_col)) * kTwipsPerPixel;
+}
 int FlexGrid::cellHeight() const {
   return m_row <= 0 ? rowHeight(0) : verticalHeader()->defaultSectionSize() * kTwipsPerPixel;
 }
@@ -482,7 +632,9 @@ void FlexGrid::setRedraw(bool on) {
   if (on == m_redraw) return;
   m_redraw = on;
   viewport()->setUpdatesEnabled(on);
+  if (m_frozen) m_frozen->viewport()->setUpdatesEnabled(on);
   if (on) {
+    if (m_frozen) m_frozen->viewport()->update();
     if (m_row >= 1 && m_col >= 0 && m_col < m_cols) scrollTo(m_model->index(m_row - 1, m_col));
     viewport()->update();
     horizontalHeader()->viewport()->update();
@@ -514,6 +666,7 @@ void FlexGrid::refreshRows(int first, int last) { m_model->rowsChanged(first, la
 void FlexGrid::refreshAll() {
   if (!m_rows.empty()) m_model->rowsChanged(1, rows() - 1);
   viewport()->update();
+  if (m_frozen) m_frozen->viewport()->update();
 }
 
 // ---- input ------------------------------------------------------------------------------
@@ -576,8 +729,10 @@ void FlexGrid::keyPressEvent(QKeyEvent* e) {
 
 void FlexGrid::mousePressEvent(QMouseEvent* e) {
   const QPoint p = e->position().toPoint();
-  const int r = rowAt(p.y());
-  const int c = columnAt(p.x());
+  pressCell(e, rowAt(p.y()), columnAt(p.x()));
+}
+
+void FlexGrid::pressCell(QMouseEvent* e, int r, int c) {
   const int button = e->button() == Qt::LeftButton ? 1 : e->button() == Qt::RightButton ? 2 : 4;
   const int shift = FTextBox::shiftBits(e->modifiers());
   setFocus(Qt::MouseFocusReason);
@@ -588,18 +743,47 @@ void FlexGrid::mousePressEvent(QMouseEvent* e) {
   emit mouseDownEvent(button, shift, m_mouseRow, m_mouseCol);
 }
 
+void FlexGrid::pressTitle(QMouseEvent* e, int c) {
+  const int button = e->button() == Qt::LeftButton ? 1 : e->button() == Qt::RightButton ? 2 : 4;
+  setFocus(Qt::MouseFocusReason);
+  if (c >= 0) {
+    m_mouseRow = 0;
+    m_mouseCol = c;
+    emit mouseDownEvent(button, FTextBox::shiftBits(e->modifiers()), 0, c);
+  }
+}
+
 bool FlexGrid::eventFilter(QObject* o, QEvent* e) {
   if (o == horizontalHeader()->viewport() && e->type() == QEvent::MouseButtonPress) {
     auto* me = static_cast<QMouseEvent*>(e);
-    const int c = horizontalHeader()->logicalIndexAt(me->position().toPoint());
-    const int button = me->button() == Qt::LeftButton ? 1 : me->button() == Qt::RightButton ? 2 : 4;
-    setFocus(Qt::MouseFocusReason);
-    if (c >= 0) {
-      m_mouseRow = 0;
-      m_mouseCol = c;
-      emit mouseDownEvent(button, FTextBox::shiftBits(me->modifiers()), 0, c);
-    }
+    pressTitle(me, horizontalHeader()->logicalIndexAt(me->position().toPoint()));
     return false;  // the header still resizes its sections
+  }
+  if (m_frozen && o == m_frozen->viewport()) {
+    // The fixed area's cells answer the mouse as the table's own do.
+    switch (e->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const QPoint p = me->position().toPoint();
+        pressCell(me, m_frozen->rowAt(p.y()), m_frozen->columnAt(p.x()));
+        return true;
+      }
+      case QEvent::MouseButtonDblClick:
+        mouseDoubleClickEvent(static_cast<QMouseEvent*>(e));
+        return true;
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseMove:
+        return true;
+      case QEvent::Wheel:
+        QCoreApplication::sendEvent(viewport(), e);
+        return true;
+      default:
+        break;
+    }
+  } else if (m_frozen && o == m_frozen->horizontalHeader()->viewport() && e->type() == QEvent::MouseButtonPress) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    pressTitle(me, m_frozen->horizontalHeader()->logicalIndexAt(me->position().toPoint()));
+    return false;
   }
   return QTableView::eventFilter(o, e);
 }

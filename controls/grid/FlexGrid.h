@@ -9,6 +9,12 @@
 // row 0 is the title row, grid column 0 is hidden and holds the bookmark, widths are in
 // twips. The current cell belongs to the grid itself: setRowCol() announces leaveCell
 // before and enterCell after every change, also for changes made from code.
+//
+// Columns 1 .. fixedCols() - 1 form the fixed area: they stay at the left edge while the
+// other columns scroll sideways. The table itself leaves them out and keeps their room free
+// on its left (as wide as the row titles it does not show); a second view over the same
+// model, laid over that room and the corner, shows them with their titles and follows the
+// table's vertical scrolling. With fixedCols() == 1 there is no second view.
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -62,7 +68,9 @@ class FlexGrid : public QTableView {
   void setCols(int n);
   int fixedRows() const { return 1; }
   int fixedCols() const { return m_fixedCols; }
-  void setFixedCols(int n) { m_fixedCols = n < 1 ? 1 : n; }
+  void setFixedCols(int n);
+  // The view that shows the fixed area; null while there is none.
+  QTableView* fixedArea() const { return m_frozen; }
   // Appends a data row (bookmark 0) and returns its row number.
   int addItem();
   // Appends a row with its bookmark without telling the view; showRows() then shows all
@@ -121,6 +129,8 @@ class FlexGrid : public QTableView {
   void setTopRow(int row);
   int leftCol() const;
   void setLeftCol(int col);
+  // Brings a cell into view; a cell of the fixed area only scrolls vertically.
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
   bool rowIsVisible(int row) const;
   bool colIsVisible(int col) const;
   // Cell geometry in twips on the grid's surface.
@@ -176,6 +186,8 @@ class FlexGrid : public QTableView {
   void focusOutEvent(QFocusEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
   bool eventFilter(QObject* o, QEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
+  void updateGeometries() override;
   QModelIndex moveCursor(CursorAction, Qt::KeyboardModifiers) override { return currentIndex(); }
 
  private:
@@ -195,6 +207,14 @@ class FlexGrid : public QTableView {
   const Cell* cell(int row, int col) const;
   void freeRow(RowData& r);
   void applyColumnWidths();
+  // A shown column of the fixed area (while it has its own view).
+  bool inFixedArea(int col) const { return m_frozen && col >= 1 && col < m_fixedCols && col < m_cols; }
+  // Creates, updates or removes the fixed area's view after a change of the fixed columns.
+  void updateFixedArea();
+  void placeFixedArea();
+  // A press of a mouse button on data cell (row, col), or on the title of col.
+  void pressCell(QMouseEvent* e, int row, int col);
+  void pressTitle(QMouseEvent* e, int col);
 
   FlexGridModel* m_model;
   TextSource m_source;
@@ -213,6 +233,9 @@ class FlexGrid : public QTableView {
   bool m_marked = false;
   bool m_markCellOnly = false;
   int m_keptCol = -1;
+  QTableView* m_frozen = nullptr;
+  int m_frozenWidth = 0;   // px, the shown columns of the fixed area
+  bool m_syncing = false;  // widths passed to the fixed area's view
   std::vector<QString> m_kept;  // by data row while m_keptCol >= 0; null: nothing written
 };
 

@@ -50,5 +50,38 @@ TEST_F(ShotTest, GridAndDialog) {
   ASSERT_TRUE(dlg.grab().save(dir + QStringLiteral("/grid-settings.png")));
 }
 
+TEST_F(ShotTest, ScrolledGridWithAFixedColumn) {
+  const QString dir = qEnvironmentVariable("IZORV_SHOTS_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "IZORV_SHOTS_DIR not set";
+  QDir().mkpath(dir);
+  window->resize(440, 290);
+  grid->setGeometry(10, 10, 420, 240);
+  grid->setCaption(QStringLiteral(" Seznam položek"));
+  bind({"Kod", "Nazev", "Cena", "Datum", "Aktivni", "Pocet"});
+  grid->FlgColumns()(QStringLiteral("Kod"))->setTitle(QStringLiteral("Kód"));
+  grid->FlgColumns()(QStringLiteral("Nazev"))->setTitle(QStringLiteral("Název přístroje"));
+  grid->FlgColumns()(QStringLiteral("Datum"))->setTitle(QStringLiteral("Datum revize"));
+  grid->FlgColumns()(QStringLiteral("Aktivni"))->setTitle(QStringLiteral("Aktivní"));
+  grid->FlgColumns()(QStringLiteral("Pocet"))->setTitle(QStringLiteral("Počet"));
+  grid->FlgColumns()(QStringLiteral("Kod"))->setFixed(true);
+  window->setWindowTitle(QStringLiteral("Test mřížky"));
+  show();
+  grid->MoveRowCol(3, 6);
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  ASSERT_TRUE(window->grab().save(dir + QStringLiteral("/grid-fixed-scrolled.png")));
+  grid->setMarkBack(0xC0FFFF);
+  grid->MarkRow(true, false);
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  ASSERT_TRUE(window->grab().save(dir + QStringLiteral("/grid-fixed-marked.png")));
+  grid->MarkRow(false, false);
+  auto* other = new QLineEdit(window.get());
+  other->setGeometry(10, 260, 100, 22);
+  other->show();
+  other->setFocus();
+  grid->setEnabled_(false);
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  ASSERT_TRUE(window->grab().save(dir + QStringLiteral("/grid-fixed-disabled.png")));
+}
+
 }  // namespace
 }  // namespace gridtest
