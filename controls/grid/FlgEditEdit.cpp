@@ -83,6 +83,8 @@ bool FlgEdit::StartCellEdit(int keyAscii) {
   m_ftb->setSetList(false);
   m_ftb->setNullable(false);
   m_ftb->setEnableEmpty(true);
+  // A cell partly scrolled out of view (behind the fixed area) comes whole into view first.
+  m_flg->scrollTo(m_flg->model()->index(m_flg->row() - 1, m_flg->col()));
   placeEditor();
   m_ftb->setInputType(c->Ftyp());
   m_ftb->setEnableEmpty(c->EmptyInput());

@@ -163,8 +163,13 @@ TEST_F(FixedAreaTest, CursorKeysScrollTheCellIntoViewAndTheEditorOpensOverIt) {
   key(flg(), Qt::Key_Left);
   EXPECT_EQ(flg()->col(), 2);
 
+  // Scrolled by hand a little further, the cell lies partly behind the fixed area; typing
+  // brings it whole into view before the editor opens over it.
+  flg()->horizontalScrollBar()->setValue(flg()->horizontalScrollBar()->value() + 15);
+  ASSERT_FALSE(flg()->colIsVisible(2));
   typeCell(QStringLiteral("Xy"));
   ASSERT_TRUE(grid->Editing());
+  EXPECT_TRUE(flg()->colIsVisible(2));
   const QRect cellRect(centre(flg(), 5, 2) - QPoint(1, 1), QSize(2, 2));
   const QRect editor = grid->ftb()->geometry().translated(-flg()->pos());
   EXPECT_TRUE(editor.contains(cellRect)) << editor.x() << "," << editor.y();
