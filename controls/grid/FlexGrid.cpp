@@ -449,6 +449,10 @@ void FlexGrid::setFixedCols(int n) {
 
 void FlexGrid::updateFixedArea() {
   const bool want = std::min(m_fixedCols, m_cols) > 1;
+  if (!want && !m_frozen) {
+    applyColumnWidths();
+    return;
+  }
   if (want && !m_frozen) {
     auto* v = new QTableView(this);
     v->setObjectName(QStringLiteral("flgFixed"));

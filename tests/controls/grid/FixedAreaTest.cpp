@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
+#include <QWheelEvent>
 
 namespace gridtest {
 namespace {
@@ -107,6 +108,29 @@ TEST_F(FixedAreaTest, FixedColumnStaysAtTheLeftWhileTheOthersScroll) {
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   EXPECT_EQ(flg()->viewport()->x(), before + 20);
   EXPECT_EQ(area()->geometry().right() + 1, flg()->viewport()->x());
+  // Widened by the user at its title: the grid keeps the width and the table moves along.
+  area()->horizontalHeader()->resizeSection(1, area()->columnWidth(1) + 10);
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  EXPECT_EQ(flg()->colWidth(1), (area()->columnWidth(1)) * 15);
+  EXPECT_EQ(flg()->viewport()->x(), before + 30);
+  // Hidden: no room is left for it.
+  flg()->setColWidth(1, 0);
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  EXPECT_FALSE(area()->isVisible());
+  EXPECT_EQ(flg()->viewport()->x(), frame);
+  EXPECT_FALSE(flg()->colIsVisible(1));
+}
+
+TEST_F(FixedAreaTest, WheelOverTheFixedAreaScrollsTheRows) {
+  bindWithFixedKod();
+  ASSERT_EQ(flg()->topRow(), 1);
+  const QPoint p = area()->viewport()->mapFrom(flg(), centre(area(), 2, 1));
+  QWheelEvent wheel(p, area()->viewport()->mapToGlobal(p), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(area()->viewport(), &wheel);
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  EXPECT_GT(flg()->topRow(), 1);
+  EXPECT_EQ(area()->rowAt(0) + 1, flg()->topRow());
 }
 
 TEST_F(FixedAreaTest, MouseFindsTheCellInBothParts) {
