@@ -484,10 +484,10 @@ void FlexGrid::updateFixedArea() {
     titles->viewport()->installEventFilter(this);
     v->viewport()->setUpdatesEnabled(m_redraw);
     // The rows follow the table; the table's position wins whenever the two differ.
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, v, [v](int value) { v->verticalScrollBar()->setValue(value); });
-    connect(v->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this, v] {
-      v->verticalScrollBar()->setValue(verticalScrollBar()->value());
-    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, v,
+            [v](int value) { v->verticalScrollBar()->setValue(value); });
+    connect(v->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this, v] { v->verticalScrollBar()->setValue(verticalScrollBar()->value()); });
     // A fixed column widened or narrowed by the user.
     connect(titles, &QHeaderView::sectionResized, this, [this](int section, int, int newSize) {
       if (m_syncing || !m_redraw || !inFixedArea(section)) return;

@@ -234,8 +234,8 @@ class FlexGrid : public QTableView {
   bool m_markCellOnly = false;
   int m_keptCol = -1;
   QTableView* m_frozen = nullptr;
-  int m_frozenWidth = 0;   // px, the shown columns of the fixed area
-  bool m_syncing = false;  // widths passed to the fixed area's view
+  int m_frozenWidth = 0;        // px, the shown columns of the fixed area
+  bool m_syncing = false;       // widths passed to the fixed area's view
   std::vector<QString> m_kept;  // by data row while m_keptCol >= 0; null: nothing written
 };
 
