@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScrollBar>
 
 namespace gridtest {
 namespace {
@@ -69,6 +70,14 @@ TEST_F(ShotTest, ScrolledGridWithAFixedColumn) {
   grid->MoveRowCol(3, 6);
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   ASSERT_TRUE(window->grab().save(dir + QStringLiteral("/grid-fixed-scrolled.png")));
+  // The name column partly behind the fixed area, then typed into.
+  grid->MoveRowCol(2, 2);
+  grid->flg()->horizontalScrollBar()->setValue(grid->flg()->horizontalScrollBar()->value() + 40);
+  typeCell(QStringLiteral("Ampérmetr digitální"));
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  ASSERT_TRUE(window->grab().save(dir + QStringLiteral("/grid-fixed-editing.png")));
+  key(grid->ftb()->txtInput(), Qt::Key_Escape);
+  grid->MoveRowCol(3, 6);
   grid->setMarkBack(0xC0FFFF);
   grid->MarkRow(true, false);
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
