@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -10,6 +12,8 @@
 
 #include <sqlite3.h>
 
+#include "app/devices/card/DevicePreview.h"
+#include "app/shell/frmMdiRiruda.h"
 #include "controls/grid/FlgEdit.h"
 #include "controls/inputbox/FTextBox.h"
 #include "controls/inputbox/FTextBoxTypes.h"
@@ -33,6 +37,34 @@ class CardWindow : public cardtest::CardWindows {
   }
   tamb::FTextBox* box(const char* name) { return card->form()->box(QString::fromLatin1(name)); }
 };
+
+// Another child window coming to the front minimises the card; the preview commands then
+// take the device list's current device, and the card's own again once it is restored.
+TEST_F(CardWindow, AnotherWindowInFrontMinimisesTheCard) {
+  w->show();
+  QApplication::setActiveWindow(w);
+  frmEditE* f = open(0, 1);
+  ASSERT_TRUE(f);
+  select(2);
+  QStringList previews;
+  card->preview()->previewWindow = [&previews](long id, const QString&) { previews << QString::number(id); };
+  auto* other = new QLineEdit;
+  QMdiSubWindow* otherSub = w->AddChild(other);
+  otherSub->show();
+  settle();
+  // The user clicks into the other window.
+  other->setFocus(Qt::MouseFocusReason);
+  settle();
+  EXPECT_TRUE(f->subWindow()->isMinimized());
+  card->preview()->mnuPrirad_Click();
+  w->mdiArea()->setActiveSubWindow(f->subWindow());
+  f->subWindow()->showNormal();
+  settle();
+  EXPECT_FALSE(f->subWindow()->isMinimized());
+  card->preview()->mnuPrirad_Click();
+  EXPECT_EQ(previews, (QStringList{"2", "1"}));
+  otherSub->close();
+}
 
 TEST_F(CardWindow, RunRefusesAndLeavesNoLock) {
   auto eva = livingEva();
