@@ -331,13 +331,21 @@ namespace {
 struct PickedOrganisation : IPickWindow {
   bool hideMode = false;
   bool unloaded = false;
+  int runs = 0;
+  long chosen = 14;
+  QString organisation;  // the service organisation a contact was asked for
   void SetNovyZaznam(bool) override {}
   void SetHideMode(bool v) override { hideMode = v; }
-  void SetRsOrg(std::shared_ptr<db::Recordset>) override {}
-  bool Run() override { return true; }
+  void SetRsOrg(std::shared_ptr<db::Recordset> rs) override {
+    organisation = rs->field(QStringLiteral("Nazev")).Value().toString();
+  }
+  bool Run() override {
+    ++runs;
+    return true;
+  }
   bool Canceled() const override { return false; }
   long Rows() const override { return 1; }
-  vb::Variant Field(const QString&) override { return vb::Variant(int32_t(14)); }
+  vb::Variant Field(const QString&) override { return vb::Variant(int32_t(chosen)); }
   void Unload() override { unloaded = true; }
 };
 
@@ -357,6 +365,29 @@ TEST_F(CardWindow, NewItemOfACodeListIsPickedIntoTheBox) {
   // The code lists refresh the country box only once its tab is loaded.
   EXPECT_EQ(card->CodeListBox(QStringLiteral("ftbZeme")), nullptr);
   EXPECT_EQ(card->CodeListBox(QStringLiteral("ftbVyrobce")), box("ftbVyrobce"));
+}
+
+// A new contact is picked for the card's service organisation; without an organisation the
+// pick window does not open.
+TEST_F(CardWindow, NewContactIsPickedForTheServiceOrganisation) {
+  PickedOrganisation pick;
+  pick.chosen = 8;
+  Neighbours::setPickWindow(PickWindow::frmCisSKont, &pick);
+  frmEditE* f = open(0);
+  ASSERT_TRUE(f);
+  ASSERT_EQ(exec(QStringLiteral("INSERT INTO C_SKontakty(Id,Id_SOrgan,Jmeno) VALUES (8,5,'Svoboda')")), SQLITE_OK);
+  QString item;
+  emit box("ftbKontakt")->ListNewItem(&item);
+  EXPECT_EQ(pick.runs, 1);
+  EXPECT_EQ(pick.organisation, value(QStringLiteral("SELECT Nazev FROM C_SOrgan WHERE Id = 5")));
+  EXPECT_TRUE(pick.unloaded);
+  EXPECT_EQ(box("ftbKontakt")->Value(), QStringLiteral("8"));
+  EXPECT_EQ(box("ftbKontakt")->txtInput()->text(), QStringLiteral("Svoboda"));
+  EXPECT_TRUE(f->HasChanges());
+
+  box("ftbServis")->setValue(QString());
+  emit box("ftbKontakt")->ListNewItem(&item);
+  EXPECT_EQ(pick.runs, 1);
 }
 
 }  // namespace
