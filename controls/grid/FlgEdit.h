@@ -22,9 +22,11 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <QVariantMap>
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -40,11 +42,21 @@ class FTextBox;
 class FlexGrid;
 class frmFlgCtl;
 
+struct StoredKey;
+
 class FlgEdit : public QFrame {
   Q_OBJECT
  public:
   explicit FlgEdit(QWidget* parent = nullptr);
   ~FlgEdit() override;
+
+  // ---- the window's property store (35 keys; key lookup ignores case) -----------------------
+  // A control placed on a window for the first time.
+  void InitProperties();
+  // A stored control: every key read with its read default, straight into the value.
+  void ReadProperties(const QVariantMap& bag);
+  // The keys to store; a value equal to its key's write default is left out.
+  QVariantMap WriteProperties() const;
 
   // ---- properties, in interface order ---------------------------------------------------
   bool AutoColumnWidth() const { return m_autoColumnWidth; }
@@ -241,6 +253,8 @@ class FlgEdit : public QFrame {
   void HideEditor();
   void onFocusChanged(QWidget* old, QWidget* now);
   bool ownsWidget(QWidget* w) const;
+  // The keys of the property store, in reading order.
+  static const std::vector<StoredKey>& storedKeys();
   // A row button holds the focus: it is about to act and hands the focus back itself.
   bool rowButtonHasFocus() const;
   void focusEnter();
