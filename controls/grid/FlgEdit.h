@@ -227,6 +227,7 @@ class FlgEdit : public QFrame {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
   void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
 
@@ -246,6 +247,8 @@ class FlgEdit : public QFrame {
   void focusEnter();
   void focusLeave();
   bool validateLeave();
+  // A plain Tab out of the grid: the focus goes to the window's next control after it.
+  void passFocusOn();
   // binding and loading
   void rebindColumns();
   void LoadRows();

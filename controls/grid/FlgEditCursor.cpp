@@ -196,7 +196,7 @@ void FlgEdit::onKeyDown(int* keyCode, int shift) {
     StartCellEdit(0);
   } else if (*keyCode == 27 && m_autoInvisible) {
     *keyCode = 0;
-    focusNextChild();
+    passFocusOn();
   }
 }
 
@@ -217,7 +217,7 @@ void FlgEdit::onMouseDown(int button, int shift, int row, int col) {
     return;
   }
   if (button == 2 && !Editing() && m_autoInvisible) {
-    focusNextChild();
+    passFocusOn();
     return;
   }
   if (button == 1 && m_headerPress && m_sortOnHeadClick) {
