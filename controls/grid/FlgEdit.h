@@ -253,6 +253,8 @@ class FlgEdit : public QFrame {
   void rebindColumns();
   void LoadRows();
   void ReadCell(int nRow, int nCol, int nSource);
+  // A picture column's cell: the picture of its text, the text itself only with PictureText.
+  void showCellPicture(int row, FlgEColumn* c, QString text);
   void PositionToRow(int nRow, int nCol);
   void RedisplayRow(int nSource);
   QString cellText(int row, int col) const;

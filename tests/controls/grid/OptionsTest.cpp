@@ -101,8 +101,8 @@ TEST_F(PictureTest, EachCellShowsThePictureOfItsValue) {
       SCOPED_TRACE(std::string(c.column) + (dispEmpty ? " DispEmpty" : ""));
       for (int row = 1; row <= 4; ++row) {
         EXPECT_EQ(pictureAt(row, c.column), (dispEmpty ? c.dispEmpty : c.plain)[row - 1]) << "row " << row;
-        // Without PictureText the text is there but drawn in the background colour.
-        EXPECT_EQ(foreAt(row, c.column), grid->flg()->BackColor) << "row " << row;
+        // Without PictureText the text is there but not drawn.
+        EXPECT_EQ(foreAt(row, c.column).alpha(), 0) << "row " << row;
       }
       EXPECT_EQ(column(c.column)->PictureAlignment(), 4);
       EXPECT_EQ(grid->flg()->colAlignment(column(c.column)->ColumnIndex()), 4);
@@ -120,7 +120,7 @@ TEST_F(PictureTest, PictureTextShowsTheTextBesideThePicture) {
   EXPECT_EQ(cell(1, column("Pocet")->ColumnIndex()), QStringLiteral(" 3"));
   EXPECT_EQ(foreAt(1, "Pocet"), grid->flg()->ForeColor);
   // The other picture columns still hide theirs.
-  EXPECT_EQ(foreAt(1, "Aktivni"), grid->flg()->BackColor);
+  EXPECT_EQ(foreAt(1, "Aktivni").alpha(), 0);
 }
 
 // A virtual picture column shows what the host reads into it: nothing while its data are
@@ -184,6 +184,25 @@ TEST_F(PictureEditTest, TheHostSetsTheValueAndTheCellShowsItsPicture) {
     EXPECT_EQ(pictureAt(3, "Aktivni"), expected ? 1 : 2);
     EXPECT_EQ(rs->field(QStringLiteral("Aktivni")).Value().toBool(), expected);
     EXPECT_EQ(events.size(), 2) << events.join(u',').toStdString();
+  }
+}
+
+// The cursor on a picture cell does not bring its hidden text out, editable or not.
+TEST_F(PictureEditTest, TheCurrentCellKeepsItsTextHidden) {
+  column("Pocet")->setPictureText(true);
+  struct Case {
+    const char* column;
+    bool editable;
+    bool textShown;
+  } cases[] = {{"Aktivni", true, false}, {"Aktivni", false, false}, {"Pocet", true, true}, {"Nazev", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + (c.editable ? " editable" : " read-only"));
+    column(c.column)->setEditable(c.editable);
+    grid->MoveRowCol(2, 1);
+    grid->MoveRowCol(1, column(c.column)->ColumnIndex());
+    const QColor fore =
+        grid->flg()->model()->index(0, column(c.column)->ColumnIndex()).data(Qt::ForegroundRole).value<QColor>();
+    EXPECT_EQ(fore.alpha() == 0, !c.textShown);
   }
 }
 
