@@ -73,7 +73,9 @@ class PictureTest : public GridTest {
     if (deco.value<QIcon>().pixmap(side).toImage() == grid->GetDefaultPicture().pixmap(side).toImage()) return kDefault;
     return -99;
   }
-  QColor foreAt(int row, const char* name) const { return grid->flg()->cellForeColor(row, column(name)->ColumnIndex()); }
+  QColor foreAt(int row, const char* name) const {
+    return grid->flg()->cellForeColor(row, column(name)->ColumnIndex());
+  }
 
   std::vector<QIcon> icons = pictures(5);
 };
@@ -365,7 +367,10 @@ TEST_F(AutoInvisibleTest, LeavingHidesTheGridAndEveryWayOutPassesTheFocusOn) {
       {"focus given to another control", [this] { other->setFocus(Qt::MouseFocusReason); }},
       {"Esc", [this] { key(grid->flg(), Qt::Key_Escape, QStringLiteral("\x1b")); }},
       {"right press on the table",
-       [this] { press(grid->flg()->viewport(), Qt::RightButton, grid->flg()->visualRect(grid->flg()->model()->index(1, 2)).center()); }},
+       [this] {
+         press(grid->flg()->viewport(), Qt::RightButton,
+               grid->flg()->visualRect(grid->flg()->model()->index(1, 2)).center());
+       }},
       {"title-bar button", [this] { press(grid->cmdX(), Qt::LeftButton); }},
       {"right press on the caption", [this] { press(grid->lbl(), Qt::RightButton); }},
       {"right press on Přidat", [this] { press(grid->cmdAdd(), Qt::RightButton); }},
