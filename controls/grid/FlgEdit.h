@@ -239,6 +239,7 @@ class FlgEdit : public QFrame {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
   void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
 
@@ -260,10 +261,14 @@ class FlgEdit : public QFrame {
   void focusEnter();
   void focusLeave();
   bool validateLeave();
+  // A plain Tab out of the grid: the focus goes to the window's next control after it.
+  void passFocusOn();
   // binding and loading
   void rebindColumns();
   void LoadRows();
   void ReadCell(int nRow, int nCol, int nSource);
+  // A picture column's cell: the picture of its text, the text itself only with PictureText.
+  void showCellPicture(int row, FlgEColumn* c, QString text);
   void PositionToRow(int nRow, int nCol);
   void RedisplayRow(int nSource);
   QString cellText(int row, int col) const;
