@@ -458,6 +458,13 @@ void FlgEdit::resizeEvent(QResizeEvent* e) {
   if (Editing()) placeEditor();
 }
 
+void FlgEdit::paintEvent(QPaintEvent* e) {
+  QFrame::paintEvent(e);
+  // With AutoWidth every repaint asks for the width again (rows may have come or gone, and
+  // with them the room for the scroll bar); the timer gathers the requests.
+  if (isEnabled() && m_autoWidth && !m_resizing && !m_tmrAutoResize.isActive()) RequestAutoResize();
+}
+
 void FlgEdit::changeEvent(QEvent* e) {
   QFrame::changeEvent(e);
   if (e->type() == QEvent::EnabledChange) ApplyEnabledColors();

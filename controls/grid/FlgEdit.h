@@ -241,6 +241,7 @@ class FlgEdit : public QFrame {
   void resizeEvent(QResizeEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:

@@ -301,6 +301,23 @@ TEST_F(AutoWidthTest, TheGridTakesItsColumnsWidthAfterTheTimer) {
   EXPECT_EQ(grid->flg()->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 }
 
+// A repaint asks again: a grid made too low for its rows takes the scroll bar's room.
+TEST_F(AutoWidthTest, ARepaintAsksAgain) {
+  grid->setAutoWidth(true);
+  settle();
+  ASSERT_EQ(grid->width(), columnsWidth());
+  grid->resize(grid->width(), 100);
+  grid->repaint();
+  settle();
+  EXPECT_EQ(grid->width(), columnsWidth() + (260 - 20) / 15);
+  grid->setEnabled(false);
+  settle();
+  asked = 0;
+  grid->repaint();
+  settle();
+  EXPECT_EQ(asked, 0);  // a disabled grid keeps its width
+}
+
 TEST_F(AutoWidthTest, RowsAndColumnWidthsAskAgainOnlyWhileItIsOn) {
   struct Step {
     const char* what;
