@@ -1,6 +1,9 @@
 // Opening and saving a device card with 20 plans, 50 handover participants and 100
 // accessories, against the bare SELECTs that read the same rows.
-//   Card/Open       from the click (DeviceCard::Run) to the first paint of the card, tab 0
+//   Card/Open       from the click (DeviceCard::Run) to the first paint of the card, tab 0;
+//                   start_ms/paint_ms split it, empty_window_ms is an empty window of the
+//                   card's size with its tab strip, shown and painted (outside the timing);
+//                   sql_ms/sql_statements what SQLite spent on the card's own statements
 //   Card/OpenAll    the same, then the handover tabs entered and painted
 // Each iteration runs the card and the bare SELECTs one after the other (interleaved);
 // counters: card_ms, bare_ms and their ratio (means over the iterations), rss_kb (VmRSS
@@ -131,13 +134,46 @@ long rssKb() {
   return 0;
 }
 
-void openCard(bool allTabs) {
+// Time SQLite spent on the card's statements, and how many there were.
+struct StatementClock {
+  qint64 ns = 0;
+  long statements = 0;
+  static int onProfile(unsigned, void* self, void*, void* ns) {
+    auto* c = static_cast<StatementClock*>(self);
+    c->ns += qint64(*static_cast<sqlite3_int64*>(ns));
+    ++c->statements;
+    return 0;
+  }
+  void attach(sqlite3* h) { sqlite3_trace_v2(h, SQLITE_TRACE_PROFILE, &StatementClock::onProfile, this); }
+  static void detach(sqlite3* h) { sqlite3_trace_v2(h, 0, nullptr, nullptr); }
+};
+
+// Returns the nanoseconds spent in the card's own start (reading, building, filling); the
+// rest of the call is its first paint.
+qint64 openCard(bool allTabs) {
   Setup& s = setup();
+  QElapsedTimer t;
+  t.start();
   s.card->SetNovyZaznam(0);
   s.card->Run();
+  const qint64 built = t.nsecsElapsed();
   izorv::card::frmEditE* f = s.card->form();
   if (allTabs) f->SSTab()->setCurrentIndex(2);
   f->repaint();
+  settle();
+  return built;
+}
+
+// The floor of any window: an empty one of the card's size, with the card's tab strip,
+// shown and painted.
+void emptyWindow(const QSize& size) {
+  QWidget w;
+  w.resize(size);
+  auto* tabs = new QTabWidget(&w);
+  tabs->setGeometry(0, 0, size.width(), size.height());
+  for (const char* t : {"Základní údaje", "Údržba", "Předání"}) tabs->addTab(new QWidget, QString::fromUtf8(t));
+  w.show();
+  w.repaint();
   settle();
 }
 
@@ -155,17 +191,25 @@ void Open(benchmark::State& state, bool allTabs) {
   const long rss0 = rssKb();
   const size_t heap0 = mallinfo2().uordblks;
   openCard(allTabs);
+  const QSize size = s.card->form()->size();
   const double heapKb = double(mallinfo2().uordblks - heap0) / 1024;
   const double rssGrowth = double(rssKb() - rss0);
   closeCard();
-  double cardNs = 0, bareNs = 0;
+  double cardNs = 0, bareNs = 0, builtNs = 0, emptyNs = 0;
+  StatementClock sql;
+  sqlite3* h = db::DbGateway::MainConnection()->handle();
   QElapsedTimer t;
   for (auto _ : state) {
+    sql.attach(h);
     t.start();
-    openCard(allTabs);
+    builtNs += double(openCard(allTabs));
     cardNs += t.nsecsElapsed();
+    StatementClock::detach(h);
     state.PauseTiming();
     closeCard();
+    t.start();
+    emptyWindow(size);
+    emptyNs += t.nsecsElapsed();
     state.ResumeTiming();
     t.start();
     bareSelects(db, allTabs);
@@ -175,6 +219,14 @@ void Open(benchmark::State& state, bool allTabs) {
   state.counters["card_ms"] = cardNs / n / 1e6;
   state.counters["bare_ms"] = bareNs / n / 1e6;
   state.counters["ratio"] = bareNs > 0 ? cardNs / bareNs : 0;
+  // Where the card's time goes, and what an empty window of its size costs alone.
+  state.counters["start_ms"] = builtNs / n / 1e6;
+  state.counters["paint_ms"] = (cardNs - builtNs) / n / 1e6;
+  state.counters["empty_window_ms"] = emptyNs / n / 1e6;
+  state.counters["empty_ratio"] = bareNs > 0 ? emptyNs / bareNs : 0;
+  // The card's own statements (its rows, code lists, lock rows) as SQLite timed them.
+  state.counters["sql_ms"] = double(sql.ns) / n / 1e6;
+  state.counters["sql_statements"] = double(sql.statements) / n;
   state.counters["heap_kb"] = heapKb;
   state.counters["rss_kb"] = rssGrowth;
   sqlite3_close(db);

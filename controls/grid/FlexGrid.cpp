@@ -719,6 +719,8 @@ void FlexGrid::keyPressEvent(QKeyEvent* e) {
       if (!t.isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         int ascii = t.at(0).unicode();
         emit keyPressEvent_(&ascii);
+        // Esc left alone by the grid belongs to the window (its cancel button).
+        if (t.at(0).unicode() == 27) e->ignore();
         return;
       }
       QTableView::keyPressEvent(e);

@@ -497,6 +497,10 @@ vb::Variant FlgEColumn::FormatCellText(const vb::Variant& v) const {
           const QString t = QString::number(static_cast<long long>(d));
           return d >= 0 ? QStringLiteral(" ") + t : t;
         }
+        case dtBool:
+          // The Yes or No text: it picks the picture and reads back as the same value.
+          if (v.isNull() || v.isEmpty()) return QString();
+          return v.toBool() ? m_yes : m_no;
         default:
           return QString();
       }
@@ -630,6 +634,8 @@ vb::Variant FlgEColumn::TextToData(const QString& text) const {
       case dtBool:
         switch (m_ftyp) {
           case etPicture:
+            if (yes) return true;
+            if (text == m_no) return false;
             return vb::Val(text) != 0;
           case etEnum:
             return false;

@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -89,7 +90,8 @@ FlgEdit::FlgEdit(QWidget* parent) : QFrame(parent) {
   auto makeButton = [this](const QString& name, const QString& caption) {
     auto* b = new QPushButton(caption, this);
     b->setObjectName(name);
-    b->setFocusPolicy(Qt::StrongFocus);
+    // Tab reaches a row button; a left press gives it the focus (eventFilter), a right press does not.
+    b->setFocusPolicy(Qt::TabFocus);
     b->setAutoDefault(false);
     b->installEventFilter(this);
     return b;
@@ -456,6 +458,13 @@ void FlgEdit::resizeEvent(QResizeEvent* e) {
   if (Editing()) placeEditor();
 }
 
+void FlgEdit::paintEvent(QPaintEvent* e) {
+  QFrame::paintEvent(e);
+  // With AutoWidth every repaint asks for the width again (rows may have come or gone, and
+  // with them the room for the scroll bar); the timer gathers the requests.
+  if (isEnabled() && m_autoWidth && !m_resizing && !m_tmrAutoResize.isActive()) RequestAutoResize();
+}
+
 void FlgEdit::changeEvent(QEvent* e) {
   QFrame::changeEvent(e);
   if (e->type() == QEvent::EnabledChange) ApplyEnabledColors();
@@ -647,6 +656,21 @@ void FlgEdit::focusLeave() {
   m_validated = false;
 }
 
+void FlgEdit::passFocusOn() {
+  QWidget* start = QApplication::focusWidget();
+  if (!start || !ownsWidget(start)) start = m_flg;
+  // The grid's own controls are passed over: a row button would act on getting the focus.
+  int guard = 0;
+  for (QWidget* w = start->nextInFocusChain(); w && w != start && ++guard < 10000; w = w->nextInFocusChain()) {
+    if (ownsWidget(w) || w->window() != window() || !w->isVisible() || !w->isEnabled() ||
+        !(w->focusPolicy() & Qt::TabFocus))
+      continue;
+    w->setFocus(Qt::TabFocusReason);
+    return;
+  }
+  qCDebug(lcGrid) << "no control after the grid takes the focus";
+}
+
 bool FlgEdit::EnsureFocus() {
   if (!m_hasFocus && window() && window()->isVisible()) {
     m_flg->setFocus();
@@ -738,7 +762,7 @@ bool FlgEdit::eventFilter(QObject* o, QEvent* e) {
   if (e->type() == QEvent::MouseButtonPress && (o == m_cmdX)) {
     if (Editing() && ValidateEditor()) EndCellEdit();
     if (!Editing())
-      focusNextChild();
+      passFocusOn();
     else
       m_ftb->txtInput()->setFocus();
     return true;
@@ -746,7 +770,28 @@ bool FlgEdit::eventFilter(QObject* o, QEvent* e) {
   if (e->type() == QEvent::MouseButtonPress && o == m_lbl) {
     m_flg->setFocus();
   }
+  if (e->type() == QEvent::MouseButtonPress && (o == m_lbl || o == m_cmdAdd || o == m_cmdDel || o == m_cmdEdit)) {
+    const auto button = static_cast<QMouseEvent*>(e)->button();
+    if (button == Qt::RightButton && !Editing() && m_autoInvisible) {
+      passFocusOn();
+      return true;
+    }
+    // Only a left press makes a row button take the focus, and so act.
+    if (button == Qt::LeftButton && o != m_lbl) {
+      auto* b = static_cast<QPushButton*>(o);
+      if (b->isEnabled()) b->setFocus(Qt::MouseFocusReason);
+    }
+  }
   return QFrame::eventFilter(o, e);
+}
+
+// A press on the frame around the table.
+void FlgEdit::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton && !Editing() && m_autoInvisible) {
+    passFocusOn();
+    return;
+  }
+  QFrame::mousePressEvent(e);
 }
 
 }  // namespace tamb

@@ -22,9 +22,11 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <QVariantMap>
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -40,11 +42,21 @@ class FTextBox;
 class FlexGrid;
 class frmFlgCtl;
 
+struct StoredKey;
+
 class FlgEdit : public QFrame {
   Q_OBJECT
  public:
   explicit FlgEdit(QWidget* parent = nullptr);
   ~FlgEdit() override;
+
+  // ---- the window's property store (35 keys; key lookup ignores case) -----------------------
+  // A control placed on a window for the first time.
+  void InitProperties();
+  // A stored control: every key read with its read default, straight into the value.
+  void ReadProperties(const QVariantMap& bag);
+  // The keys to store; a value equal to its key's write default is left out.
+  QVariantMap WriteProperties() const;
 
   // ---- properties, in interface order ---------------------------------------------------
   bool AutoColumnWidth() const { return m_autoColumnWidth; }
@@ -227,7 +239,9 @@ class FlgEdit : public QFrame {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
@@ -241,15 +255,21 @@ class FlgEdit : public QFrame {
   void HideEditor();
   void onFocusChanged(QWidget* old, QWidget* now);
   bool ownsWidget(QWidget* w) const;
+  // The keys of the property store, in reading order.
+  static const std::vector<StoredKey>& storedKeys();
   // A row button holds the focus: it is about to act and hands the focus back itself.
   bool rowButtonHasFocus() const;
   void focusEnter();
   void focusLeave();
   bool validateLeave();
+  // A plain Tab out of the grid: the focus goes to the window's next control after it.
+  void passFocusOn();
   // binding and loading
   void rebindColumns();
   void LoadRows();
   void ReadCell(int nRow, int nCol, int nSource);
+  // A picture column's cell: the picture of its text, the text itself only with PictureText.
+  void showCellPicture(int row, FlgEColumn* c, QString text);
   void PositionToRow(int nRow, int nCol);
   void RedisplayRow(int nSource);
   QString cellText(int row, int col) const;

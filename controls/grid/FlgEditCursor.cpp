@@ -122,12 +122,13 @@ void FlgEdit::RefreshCellLook() {
       m_flg->ForeColorSel = m_flg->ForeColor;
       m_flg->BackColorSel = m_flg->BackColor;
       const bool editable = c->Editable() && (c->Ftyp() == etPicture || !m_rowLock) && m_enableEdit;
+      const bool hideText = c->Ftyp() == etPicture && !c->PictureText();
       if (editable) {
         m_flg->FocusRect = 2;
+        if (hideText) m_flg->ForeColorSel = hiddenCellText();
       } else {
         m_flg->CurrentCellBack = vbColor(m_rdOnlyBack);
-        m_flg->CurrentCellFore = vbColor(m_rdOnlyFore);
-        if (c->Ftyp() == etPicture && !c->PictureText()) m_flg->CurrentCellFore = m_flg->CurrentCellBack;
+        m_flg->CurrentCellFore = hideText ? hiddenCellText() : vbColor(m_rdOnlyFore);
         m_flg->FocusRect = 0;
       }
     }
@@ -196,7 +197,7 @@ void FlgEdit::onKeyDown(int* keyCode, int shift) {
     StartCellEdit(0);
   } else if (*keyCode == 27 && m_autoInvisible) {
     *keyCode = 0;
-    focusNextChild();
+    passFocusOn();
   }
 }
 
@@ -217,7 +218,7 @@ void FlgEdit::onMouseDown(int button, int shift, int row, int col) {
     return;
   }
   if (button == 2 && !Editing() && m_autoInvisible) {
-    focusNextChild();
+    passFocusOn();
     return;
   }
   if (button == 1 && m_headerPress && m_sortOnHeadClick) {

@@ -386,12 +386,13 @@ void FlgEdit::ReadCell(int nRow, int nCol, int nSource) {
     m_flg->clearCellText(nRow, nCol);
   else
     m_flg->setTextMatrix(nRow, nCol, text);
-  if (c->Ftyp() == etPicture && c->Visible()) {
-    if (!c->PictureText()) m_flg->setCellForeColor(nRow, nCol, m_flg->BackColor);
-    QString t = text;
-    m_flg->setCellPicture(nRow, nCol, c->LoadCellPicture(t), c->PictureAlignment());
-  }
+  if (c->Ftyp() == etPicture && c->Visible()) showCellPicture(nRow, c, text);
   if (!m_loadTexts) m_flg->refreshRows(nRow, nRow);
+}
+
+void FlgEdit::showCellPicture(int row, FlgEColumn* c, QString text) {
+  if (!c->PictureText()) m_flg->setCellForeColor(row, c->ColumnIndex(), hiddenCellText());
+  m_flg->setCellPicture(row, c->ColumnIndex(), c->LoadCellPicture(text), c->PictureAlignment());
 }
 
 void FlgEdit::RefreshRow(int nRow) {

@@ -288,11 +288,7 @@ bool FlgEdit::WriteCell(int row, int col) {
     markChanged();
   }
   if (m_autoColumnWidth && c->TrimColumn()) c->setWidth(std::max(static_cast<int>(vb::Trim(text).size()), c->Width()));
-  if (c->Ftyp() == etPicture && c->Visible()) {
-    if (!c->PictureText()) m_flg->setCellForeColor(row, c->ColumnIndex(), m_flg->BackColor);
-    QString t = text;
-    m_flg->setCellPicture(row, c->ColumnIndex(), c->LoadCellPicture(t), c->PictureAlignment());
-  }
+  if (c->Ftyp() == etPicture && c->Visible()) showCellPicture(row, c, text);
   m_flg->setTopRow(top);
   if (!c->Virtual()) {
     int typ = usUpdate;

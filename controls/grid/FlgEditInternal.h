@@ -10,6 +10,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcGrid)
 
 namespace tamb {
 
+// The text colour of a picture cell that shows no text: nothing is drawn, neither on the
+// cell's background nor across its picture.
+inline QColor hiddenCellText() { return QColor(Qt::transparent); }
+
 class SysLib;
 SysLib& gridLib();
 

@@ -266,11 +266,7 @@ void FlgEdit::FillNewRowDefaults() {
     } else if (m_inputType == itResultset && c->DataField() && !c->Virtual()) {
       m_flg->setTextMatrix(row, ci, c->FormatCellText(c->DataField()->Value()).toString());
     }
-    if (c->Ftyp() == etPicture && c->Visible()) {
-      QString t = m_flg->textMatrix(row, ci);
-      if (!c->PictureText()) m_flg->setCellForeColor(row, ci, m_flg->BackColor);
-      m_flg->setCellPicture(row, ci, c->LoadCellPicture(t), c->PictureAlignment());
-    }
+    if (c->Ftyp() == etPicture && c->Visible()) showCellPicture(row, c, m_flg->textMatrix(row, ci));
   }
 }
 

@@ -1,7 +1,8 @@
 #include "controls/inputbox/FTextBoxTypes.h"
 
+#include "controls/inputbox/StoredValue.h"
+
 #include <QStringList>
-#include <type_traits>
 
 namespace tamb {
 
@@ -57,32 +58,6 @@ void eachKey(P& a, Q& b, F f) {
 #undef IZ_KEY
 }
 
-template <typename T>
-T fromStored(const QVariant& v) {
-  if constexpr (std::is_same_v<T, bool>) {
-    // True is kept as -1; any non-zero number or the text "True" reads as True.
-    if (v.typeId() == QMetaType::QString)
-      return v.toString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || v.toInt() != 0;
-    return v.toInt() != 0 || v.toBool();
-  } else if constexpr (std::is_same_v<T, uint32_t>) {
-    return static_cast<uint32_t>(v.toLongLong());
-  } else if constexpr (std::is_same_v<T, int>) {
-    return v.toInt();
-  } else {
-    return v.toString();
-  }
-}
-
-template <typename T>
-QVariant toStored(const T& v) {
-  if constexpr (std::is_same_v<T, bool>)
-    return v ? -1 : 0;
-  else if constexpr (std::is_same_v<T, uint32_t>)
-    return static_cast<qlonglong>(v);
-  else
-    return QVariant(v);
-}
-
 }  // namespace
 
 FTextBoxProperties FTextBoxProperties::newBox() {
@@ -97,7 +72,7 @@ FTextBoxProperties FTextBoxProperties::load(const QVariantMap& bag) {
   const FTextBoxProperties defaults;
   eachKey(p, defaults, [&](const char* key, auto& member, const auto&) {
     const auto it = bag.constFind(QLatin1String(key));
-    if (it != bag.constEnd()) member = fromStored<std::decay_t<decltype(member)>>(it.value());
+    if (it != bag.constEnd()) member = stored::read<std::decay_t<decltype(member)>>(it.value());
   });
   return p;
 }
@@ -106,7 +81,7 @@ QVariantMap FTextBoxProperties::save() const {
   QVariantMap bag;
   const FTextBoxProperties defaults;
   eachKey(*this, defaults, [&](const char* key, const auto& member, const auto& def) {
-    if (!(member == def)) bag.insert(QLatin1String(key), toStored(member));
+    if (!(member == def)) bag.insert(QLatin1String(key), stored::write(member));
   });
   return bag;
 }

@@ -127,9 +127,13 @@ bool frmPriradObr::Prepare(long id, const QString& caption, const QString& folde
     QImageReader reader(f);
     reader.setDecideFormatFromContent(true);
     if (reader.read().isNull()) {
-      // A stored picture that cannot be read: the window does not open, and keeps nothing.
+      // A stored picture that cannot be read: the window does not open, keeps nothing and
+      // says why, rather than leaving the command without an answer.
       qCWarning(lcCard) << "the stored preview cannot be read:" << f;
       release();
+      hourglass.release();
+      ui::MsgBox(QStringLiteral("Uložený náhled nelze načíst:\r\n") + QDir::toNativeSeparators(f), ui::vbExclamation,
+                 caption);
       return false;
     }
     showPicture(f);

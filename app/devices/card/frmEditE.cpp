@@ -773,11 +773,31 @@ void frmEditE::Form_Load() {
   m_sub->setWindowIcon(QIcon());
   // Another child window of the program coming to the front minimises the card.
   connect(m_main.mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
-    if (!m_sub || !m_loaded) return;
-    if (w == m_sub)
+    if (!m_sub || !m_loaded || m_minimising) return;
+    if (w == m_sub) {
       Form_Activate();
-    else if (w && !m_sub->isMinimized())
-      m_sub->showMinimized();
+    } else if (w && !m_sub->isMinimized()) {
+      // Minimised once the activation has settled: minimising the card while the area is
+      // still switching (or while the card holds the focus) activates the card again.
+      QPointer<QMdiSubWindow> other = w;
+      QTimer::singleShot(0, this, [this, other] {
+        if (!m_sub || !m_loaded || !other || m_sub->isMinimized() || m_main.mdiArea()->activeSubWindow() != other)
+          return;
+        m_minimising = true;
+        // Minimising takes the focus into the card for a moment, and the area would give an
+        // activated window the maximised state of the one before it.
+        QMdiArea* area = m_main.mdiArea();
+        const bool keep = area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+        area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+        m_sub->showMinimized();
+        area->setActiveSubWindow(other);
+        // The keyboard goes back where it was in the other window.
+        QWidget* back = other->widget() ? other->widget()->focusWidget() : nullptr;
+        (back ? back : static_cast<QWidget*>(other))->setFocus(Qt::OtherFocusReason);
+        area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, keep);
+        m_minimising = false;
+      });
+    }
   });
 }
 

@@ -166,6 +166,7 @@ class frmEditE : public QWidget {
   QHash<QString, QPlainTextEdit*> m_texts;
   QHash<QString, QPushButton*> m_buttons;
   tamb::FlgEdit* m_flgPlan = nullptr;
+  bool m_minimising = false;  // the card is being minimised for another child window
   tamb::FlgEdit* m_flgU = nullptr;
   tamb::FlgEdit* m_flgP = nullptr;
 

@@ -29,6 +29,61 @@ TEST(GridDefaults, ReadDefaultsOfAStoredControl) {
   EXPECT_EQ(testenv::errorNumberOf([&] { g.CursorScrPos(); }), 10000);
 }
 
+// The window's property store: keys read whatever their case, a control placed anew and a
+// stored one differ as listed, and writing leaves out exactly the values equal to a write
+// default, so that reading the written keys gives the same control again.
+TEST(GridDefaults, PropertyStore) {
+  FlgEdit placed;
+  placed.InitProperties();
+  EXPECT_FALSE(placed.EnableBatchSave());
+  EXPECT_FALSE(placed.SortOnHeadClick());
+  EXPECT_EQ(placed.BorderWidth(), 50);
+  EXPECT_EQ(placed.DefaultDsn(), QStringLiteral("VoktSQL"));
+  EXPECT_EQ(placed.Caption(), QStringLiteral("Edit"));
+  EXPECT_EQ(placed.BorderStyle_(), EditBorderNone);
+  EXPECT_EQ(placed.BorderEffect(), flgESunken);
+  EXPECT_EQ(placed.TitleBack(), 0x80000002u);
+  const QVariantMap written = placed.WriteProperties();
+  // Left out: the keys whose write default the new control has.
+  for (const char* key : {"EnableButtons", "EditId", "TrimCols", "Transparent", "AutoInvisible", "TitleBar",
+                          "EnableDel", "EnableAdd", "EnableModify", "EnableEdit"})
+    EXPECT_FALSE(written.contains(QLatin1String(key))) << key;
+  EXPECT_EQ(written.value(QStringLiteral("EnableBatchSave")).toInt(), 0);
+  EXPECT_EQ(written.value(QStringLiteral("Caption")).toString(), QStringLiteral("Edit"));
+  EXPECT_EQ(written.value(QStringLiteral("SortOnHeadClick")).toInt(), 0);  // no write default: always stored
+  EXPECT_EQ(written.size(), 35 - 10);
+
+  FlgEdit stored;
+  QVariantMap lower;
+  for (auto it = written.constBegin(); it != written.constEnd(); ++it) lower.insert(it.key().toLower(), it.value());
+  lower.insert(QStringLiteral("editid"), QStringLiteral("flgPlan"));
+  lower.remove(QStringLiteral("maxrows"));
+  lower.insert(QStringLiteral("MAXROWS"), 5);
+  lower.insert(QStringLiteral("rowmode"), -1);
+  stored.ReadProperties(lower);
+  EXPECT_EQ(stored.EditId(), QStringLiteral("flgPlan"));
+  EXPECT_EQ(stored.MaxRows(), 5);
+  EXPECT_TRUE(stored.RowMode());
+  EXPECT_FALSE(stored.EnableBatchSave());
+  EXPECT_EQ(stored.BorderWidth(), 50);
+  EXPECT_EQ(stored.BorderEffect(), flgESunken);
+  EXPECT_EQ(stored.Caption(), QStringLiteral("Edit"));
+  EXPECT_EQ(stored.Font(), placed.Font());
+  EXPECT_EQ(stored.RowStatus(), usNone);
+
+  // A stored control without keys gets the read defaults.
+  FlgEdit empty;
+  empty.InitProperties();
+  empty.ReadProperties({});
+  EXPECT_TRUE(empty.EnableBatchSave());
+  EXPECT_TRUE(empty.SortOnHeadClick());
+  EXPECT_EQ(empty.BorderWidth(), 80);
+  EXPECT_EQ(empty.Caption(), QStringLiteral(" Edit"));
+  EXPECT_EQ(empty.BorderStyle_(), EditBorderSingle);
+  EXPECT_EQ(empty.BorderEffect(), flgERaised);
+  EXPECT_TRUE(empty.DefaultDsn().isEmpty());
+}
+
 TEST(GridDefaults, RowModeAndEnableModify) {
   FlgEdit g;
   g.setEnableModify(false);

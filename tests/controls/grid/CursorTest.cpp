@@ -88,6 +88,28 @@ TEST_F(CursorTest, ArrowKeysRunTheProtocol) {
   EXPECT_EQ(currentKod(), QStringLiteral("B2"));
 }
 
+// Esc that the grid leaves alone reaches its window (a dialog's cancel button); with
+// AutoInvisible the grid passes the focus on instead, and the window sees nothing.
+TEST_F(CursorTest, EscReachesTheWindowUnlessTheGridTakesIt) {
+  struct EscCounter : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) ++n;
+      return false;
+    }
+  } window_;
+  window->installEventFilter(&window_);
+  key(grid->flg(), Qt::Key_Escape, QStringLiteral("\x1b"));
+  EXPECT_EQ(window_.n, 1);
+  EXPECT_EQ(grid->Row(), 1);
+  EXPECT_TRUE(events.isEmpty()) << events.join(u',').toStdString();
+
+  grid->setAutoInvisible(true);
+  window_.n = 0;
+  key(grid->flg(), Qt::Key_Escape, QStringLiteral("\x1b"));
+  EXPECT_EQ(window_.n, 0);
+}
+
 TEST_F(CursorTest, SkipModesAndFirstWritableColumn) {
   grid->FlgColumns()(QStringLiteral("Nazev"))->setEditable(false);
   struct Case {

@@ -94,3 +94,54 @@ TEST_F(ShotTest, ScrolledGridWithAFixedColumn) {
 
 }  // namespace
 }  // namespace gridtest
+
+#include <QPainter>
+
+namespace gridtest {
+namespace {
+
+// A grid with picture columns: a yes/no column shown by its picture alone, a number shown
+// by its picture with the text beside it.
+TEST_F(ShotTest, PictureColumns) {
+  const QString dir = qEnvironmentVariable("IZORV_SHOTS_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "IZORV_SHOTS_DIR not set";
+  QDir().mkpath(dir);
+  auto disc = [](const QColor& c) {
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter painter(&p);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(c);
+    painter.setPen(c.darker());
+    painter.drawEllipse(2, 2, 12, 12);
+    return QIcon(p);
+  };
+  grid->setCaption(QStringLiteral(" Přístroje"));
+  bind({"Kod", "Nazev", "Aktivni", "Pocet"});
+  FlgEColumn* aktivni = grid->FlgColumns()(QStringLiteral("Aktivni"));
+  aktivni->setTitle(QStringLiteral("V provozu"));
+  aktivni->setFtyp(etPicture);
+  aktivni->setDispEmpty(false);
+  aktivni->setImgList({disc(QColor(40, 170, 60)), disc(QColor(210, 50, 40))});
+  FlgEColumn* pocet = grid->FlgColumns()(QStringLiteral("Pocet"));
+  pocet->setTitle(QStringLiteral("Počet kusů"));
+  pocet->setFtyp(etPicture);
+  pocet->setPictureText(true);
+  pocet->setAlignment(caDefault);
+  pocet->setImgList({disc(QColor(230, 190, 30)), disc(QColor(230, 190, 30)), disc(QColor(40, 120, 220)),
+                     disc(QColor(40, 120, 220)), disc(QColor(40, 120, 220))});
+  grid->FlgColumns()(QStringLiteral("Kod"))->setTitle(QStringLiteral("Kód"));
+  grid->FlgColumns()(QStringLiteral("Nazev"))->setTitle(QStringLiteral("Název přístroje"));
+  grid->Refresh();
+  window->setWindowTitle(QStringLiteral("Test mřížky"));
+  show();
+  grid->MoveRowCol(2, 2);
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  ASSERT_TRUE(window->grab().save(dir + QStringLiteral("/gridcov-pictures.png")));
+  grid->MoveRowCol(1, aktivni->ColumnIndex());
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  ASSERT_TRUE(window->grab().save(dir + QStringLiteral("/gridcov-pictures-current.png")));
+}
+
+}  // namespace
+}  // namespace gridtest

@@ -363,11 +363,14 @@ TEST_F(Window, ListSizedWhenShownToWholeRows) {
     EXPECT_LT(lastRowBottom, viewportHeight);
     EXPECT_EQ(verticalBar, c.verticalBar);
     EXPECT_EQ(horizontalBar, c.horizontalBar);
-    if (!c.verticalBar)
+    if (!c.verticalBar) {
       EXPECT_EQ(viewportHeight, c.rows * rowHeight);
-    else
+    } else {
       EXPECT_LE(listSize.height(), boxes[0]->screen()->geometry().height() / 3 + rowHeight);
-    if (!c.horizontalBar) EXPECT_GE(rowRight + 1, viewportWidth) << "the row is marked across the list";
+    }
+    if (!c.horizontalBar) {
+      EXPECT_GE(rowRight + 1, viewportWidth) << "the row is marked across the list";
+    }
   }
 }
 

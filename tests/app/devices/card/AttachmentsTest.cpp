@@ -152,4 +152,21 @@ TEST_F(Attachments, PreviewWindowChangesOnlyWhatTheUserDid) {
   EXPECT_EQ(files(), (QStringList{"70.jpg"}));
 }
 
+// A stored preview that cannot be read: the window does not open, says why and keeps no lock;
+// the stored file is left as it is.
+TEST_F(Attachments, AnUnreadableStoredPreviewIsToldAndLocksNothing) {
+  QFile broken(data.filePath(QStringLiteral("img/7.jpg")));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  broken.write("not a picture");
+  broken.close();
+  ui::MsgBoxScript boxes{ui::vbOK};
+  frmPriradObr window;
+  EXPECT_FALSE(window.Prepare(7, QStringLiteral("Náhled zařízení:  EKG"), QStringLiteral("Img")));
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.last().prompt.startsWith(QStringLiteral("Uložený náhled nelze načíst:")));
+  EXPECT_TRUE(boxes.last().prompt.endsWith(QStringLiteral("7.jpg")));
+  EXPECT_EQ(value("SELECT count(*) FROM S_Lock WHERE Funkce = 'PriNahled'"), QStringLiteral("0"));
+  EXPECT_EQ(files(), (QStringList{"7.jpg", "70.jpg"}));
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -10,6 +12,8 @@
 
 #include <sqlite3.h>
 
+#include "app/devices/card/DevicePreview.h"
+#include "app/shell/frmMdiRiruda.h"
 #include "controls/grid/FlgEdit.h"
 #include "controls/inputbox/FTextBox.h"
 #include "controls/inputbox/FTextBoxTypes.h"
@@ -33,6 +37,34 @@ class CardWindow : public cardtest::CardWindows {
   }
   tamb::FTextBox* box(const char* name) { return card->form()->box(QString::fromLatin1(name)); }
 };
+
+// Another child window coming to the front minimises the card; the preview commands then
+// take the device list's current device, and the card's own again once it is restored.
+TEST_F(CardWindow, AnotherWindowInFrontMinimisesTheCard) {
+  w->show();
+  QApplication::setActiveWindow(w);
+  frmEditE* f = open(0, 1);
+  ASSERT_TRUE(f);
+  select(2);
+  QStringList previews;
+  card->preview()->previewWindow = [&previews](long id, const QString&) { previews << QString::number(id); };
+  auto* other = new QLineEdit;
+  QMdiSubWindow* otherSub = w->AddChild(other);
+  otherSub->show();
+  settle();
+  // The user clicks into the other window.
+  other->setFocus(Qt::MouseFocusReason);
+  settle();
+  EXPECT_TRUE(f->subWindow()->isMinimized());
+  card->preview()->mnuPrirad_Click();
+  w->mdiArea()->setActiveSubWindow(f->subWindow());
+  f->subWindow()->showNormal();
+  settle();
+  EXPECT_FALSE(f->subWindow()->isMinimized());
+  card->preview()->mnuPrirad_Click();
+  EXPECT_EQ(previews, (QStringList{"2", "1"}));
+  otherSub->close();
+}
 
 TEST_F(CardWindow, RunRefusesAndLeavesNoLock) {
   auto eva = livingEva();
@@ -299,13 +331,21 @@ namespace {
 struct PickedOrganisation : IPickWindow {
   bool hideMode = false;
   bool unloaded = false;
+  int runs = 0;
+  long chosen = 14;
+  QString organisation;  // the service organisation a contact was asked for
   void SetNovyZaznam(bool) override {}
   void SetHideMode(bool v) override { hideMode = v; }
-  void SetRsOrg(std::shared_ptr<db::Recordset>) override {}
-  bool Run() override { return true; }
+  void SetRsOrg(std::shared_ptr<db::Recordset> rs) override {
+    organisation = rs->field(QStringLiteral("Nazev")).Value().toString();
+  }
+  bool Run() override {
+    ++runs;
+    return true;
+  }
   bool Canceled() const override { return false; }
   long Rows() const override { return 1; }
-  vb::Variant Field(const QString&) override { return vb::Variant(int32_t(14)); }
+  vb::Variant Field(const QString&) override { return vb::Variant(int32_t(chosen)); }
   void Unload() override { unloaded = true; }
 };
 
@@ -325,6 +365,29 @@ TEST_F(CardWindow, NewItemOfACodeListIsPickedIntoTheBox) {
   // The code lists refresh the country box only once its tab is loaded.
   EXPECT_EQ(card->CodeListBox(QStringLiteral("ftbZeme")), nullptr);
   EXPECT_EQ(card->CodeListBox(QStringLiteral("ftbVyrobce")), box("ftbVyrobce"));
+}
+
+// A new contact is picked for the card's service organisation; without an organisation the
+// pick window does not open.
+TEST_F(CardWindow, NewContactIsPickedForTheServiceOrganisation) {
+  PickedOrganisation pick;
+  pick.chosen = 8;
+  Neighbours::setPickWindow(PickWindow::frmCisSKont, &pick);
+  frmEditE* f = open(0);
+  ASSERT_TRUE(f);
+  ASSERT_EQ(exec(QStringLiteral("INSERT INTO C_SKontakty(Id,Id_SOrgan,Jmeno) VALUES (8,5,'Svoboda')")), SQLITE_OK);
+  QString item;
+  emit box("ftbKontakt")->ListNewItem(&item);
+  EXPECT_EQ(pick.runs, 1);
+  EXPECT_EQ(pick.organisation, value(QStringLiteral("SELECT Nazev FROM C_SOrgan WHERE Id = 5")));
+  EXPECT_TRUE(pick.unloaded);
+  EXPECT_EQ(box("ftbKontakt")->Value(), QStringLiteral("8"));
+  EXPECT_EQ(box("ftbKontakt")->txtInput()->text(), QStringLiteral("Svoboda"));
+  EXPECT_TRUE(f->HasChanges());
+
+  box("ftbServis")->setValue(QString());
+  emit box("ftbKontakt")->ListNewItem(&item);
+  EXPECT_EQ(pick.runs, 1);
 }
 
 }  // namespace

@@ -6,6 +6,11 @@
 
 #include <QPlainTextEdit>
 
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include "app/devices/card/DevicePreview.h"
 #include "app/devices/card/frmDokumenty.h"
 #include "app/devices/card/frmPoznBlok.h"
 #include "tests/app/devices/card/CardFixture.h"
@@ -52,4 +57,31 @@ TEST_F(CardWindows, Screenshots) {
   settle();
   pad->grab().save(QDir(folder).filePath(QStringLiteral("card-poznblok-okno.png")));
   card->notePad()->Unload();
+
+  // The preview picture of a device and the choice of an assigned file.
+  const QDir data(m_dir.path());
+  data.mkpath(QStringLiteral("Img"));
+  data.mkpath(QStringLiteral("Dokumenty"));
+  QImage photo(320, 240, QImage::Format_RGB32);
+  photo.fill(QColor(70, 130, 180));
+  QPainter(&photo).fillRect(40, 40, 240, 160, QColor(240, 240, 240));
+  ASSERT_TRUE(photo.save(data.filePath(QStringLiteral("Img/1.jpg")), "JPG"));
+  for (const char* name : {"Návod EKG MAC 1200.pdf", "Prohlášení o shodě.pdf", "revize-2025.docx"}) {
+    QFile file(data.filePath(QStringLiteral("Dokumenty/") + QString::fromUtf8(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  {
+    izorv::card::frmPriradObr obr;
+    ASSERT_TRUE(obr.Prepare(1, QStringLiteral("Náhled zařízení:  EKG"), QStringLiteral("Img")));
+    obr.show();
+    settle();
+    obr.grab().save(QDir(folder).filePath(QStringLiteral("card-prirad-obr.png")));
+    obr.reject();
+  }
+  {
+    izorv::card::frmPriradDok dok;
+    dok.show();
+    settle();
+    dok.grab().save(QDir(folder).filePath(QStringLiteral("card-prirad-dok.png")));
+  }
 }

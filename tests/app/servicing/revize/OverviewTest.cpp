@@ -5,10 +5,12 @@
 
 #include "app/servicing/revize/frmPrehledRevizi.h"
 #include "app/servicing/revize/frmRevize.h"
+#include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEdit.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 
 using namespace insptest;
 using namespace izorv::inspections;
@@ -68,6 +70,20 @@ TEST_F(OverviewTest, ListsReportsHighestFirstWithTheirVerdict) {
   EXPECT_EQ(all->grid()->FlgColumns()("Provoz")->Title(), u("Schopen provozu "));
   EXPECT_EQ(overview(8)->grid()->Rows(), 1);
   EXPECT_EQ(overview(99)->grid()->Rows(), 0);
+}
+
+// Esc closes the overview also while its list has the keyboard.
+TEST_F(OverviewTest, EscClosesItFromTheList) {
+  report(3);
+  auto w = overview();
+  QApplication::setActiveWindow(w.get());
+  w->grid()->flg()->setFocus();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  ASSERT_TRUE(w->grid()->flg()->hasFocus());
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+  QApplication::sendEvent(w->grid()->flg(), &esc);
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(OverviewTest, MenuRules) {
