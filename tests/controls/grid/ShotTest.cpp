@@ -12,7 +12,18 @@
 namespace gridtest {
 namespace {
 
-class ShotTest : public GridTest {};
+class ShotTest : public GridTest {
+ protected:
+  // Every column of the table, with the titles a user reads.
+  void bindWithTitles() {
+    bind({"Kod", "Nazev", "Cena", "Datum", "Aktivni", "Pocet"});
+    grid->FlgColumns()(QStringLiteral("Kod"))->setTitle(QStringLiteral("Kód"));
+    grid->FlgColumns()(QStringLiteral("Nazev"))->setTitle(QStringLiteral("Název přístroje"));
+    grid->FlgColumns()(QStringLiteral("Datum"))->setTitle(QStringLiteral("Datum revize"));
+    grid->FlgColumns()(QStringLiteral("Aktivni"))->setTitle(QStringLiteral("Aktivní"));
+    grid->FlgColumns()(QStringLiteral("Pocet"))->setTitle(QStringLiteral("Počet"));
+  }
+};
 
 TEST_F(ShotTest, GridAndDialog) {
   const QString dir = qEnvironmentVariable("IZORV_SHOTS_DIR");
@@ -20,12 +31,7 @@ TEST_F(ShotTest, GridAndDialog) {
   QDir().mkpath(dir);
   grid->setCaption(QStringLiteral(" Seznam položek"));
   grid->setEditId(QStringLiteral("X"));
-  bind({"Kod", "Nazev", "Cena", "Datum", "Aktivni", "Pocet"});
-  grid->FlgColumns()(QStringLiteral("Kod"))->setTitle(QStringLiteral("Kód"));
-  grid->FlgColumns()(QStringLiteral("Nazev"))->setTitle(QStringLiteral("Název přístroje"));
-  grid->FlgColumns()(QStringLiteral("Datum"))->setTitle(QStringLiteral("Datum revize"));
-  grid->FlgColumns()(QStringLiteral("Aktivni"))->setTitle(QStringLiteral("Aktivní"));
-  grid->FlgColumns()(QStringLiteral("Pocet"))->setTitle(QStringLiteral("Počet"));
+  bindWithTitles();
   window->setWindowTitle(QStringLiteral("Test mřížky"));
   show();
   grid->MoveRowCol(2, 2);
@@ -58,12 +64,7 @@ TEST_F(ShotTest, ScrolledGridWithAFixedColumn) {
   window->resize(440, 290);
   grid->setGeometry(10, 10, 420, 240);
   grid->setCaption(QStringLiteral(" Seznam položek"));
-  bind({"Kod", "Nazev", "Cena", "Datum", "Aktivni", "Pocet"});
-  grid->FlgColumns()(QStringLiteral("Kod"))->setTitle(QStringLiteral("Kód"));
-  grid->FlgColumns()(QStringLiteral("Nazev"))->setTitle(QStringLiteral("Název přístroje"));
-  grid->FlgColumns()(QStringLiteral("Datum"))->setTitle(QStringLiteral("Datum revize"));
-  grid->FlgColumns()(QStringLiteral("Aktivni"))->setTitle(QStringLiteral("Aktivní"));
-  grid->FlgColumns()(QStringLiteral("Pocet"))->setTitle(QStringLiteral("Počet"));
+  bindWithTitles();
   grid->FlgColumns()(QStringLiteral("Kod"))->setFixed(true);
   window->setWindowTitle(QStringLiteral("Test mřížky"));
   show();
