@@ -15,6 +15,8 @@ namespace tamb {
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
+// The alignment of a cell's picture, beside the roles the view knows.
+constexpr int kPictureAlignmentRole = Qt::UserRole + 1;
 
 int toPx(int twips) { return twips <= 0 ? 0 : (twips + kTwipsPerPixel - 1) / kTwipsPerPixel; }
 
@@ -27,6 +29,36 @@ Qt::Alignment qtAlignment(int a) {
     default:
       return Qt::AlignLeft | Qt::AlignVCenter;
   }
+}
+
+// Where a cell's picture goes by its alignment: 0-2 at the left, 3-5 in the middle, 6-8 at
+// the right, each at the top, middle or bottom; 9 stretched over the cell.
+QRect pictureRect(const QRect& cell, int side, int alignment) {
+  if (alignment == 9) return cell.adjusted(1, 1, -1, -1);
+  QRect ir(0, 0, side, side);
+  ir.moveCenter(cell.center());
+  if (alignment < 0 || alignment > 8) return ir;
+  switch (alignment / 3) {
+    case 0:
+      ir.moveLeft(cell.left() + 1);
+      break;
+    case 2:
+      ir.moveRight(cell.right() - 1);
+      break;
+    default:
+      break;
+  }
+  switch (alignment % 3) {
+    case 0:
+      ir.moveTop(cell.top() + 1);
+      break;
+    case 2:
+      ir.moveBottom(cell.bottom() - 1);
+      break;
+    default:
+      break;
+  }
+  return ir;
 }
 
 // Paints the focus frame of the current cell over the normal drawing.
@@ -44,9 +76,7 @@ class FrameDelegate : public QStyledItemDelegate {
     if (deco.isValid()) {
       const QIcon icon = deco.value<QIcon>();
       const int side = std::max(r.height() - 2, 1);
-      QRect ir(0, 0, side, side);
-      ir.moveCenter(r.center());
-      icon.paint(p, ir);
+      icon.paint(p, pictureRect(r, side, index.data(kPictureAlignmentRole).toInt()));
     }
     const QString text = index.data(Qt::DisplayRole).toString();
     if (!text.isEmpty()) {
@@ -96,6 +126,10 @@ QVariant FlexGridModel::data(const QModelIndex& index, int role) const {
       const auto* c = m_grid->cell(row, col);
       if (c && !c->picture.isNull()) return c->picture;
       return {};
+    }
+    case kPictureAlignmentRole: {
+      const auto* c = m_grid->cell(row, col);
+      return c ? c->pictureAlignment : 4;
     }
     case Qt::BackgroundRole:
     case Qt::ForegroundRole: {

@@ -4,6 +4,7 @@
 #include "tests/controls/grid/GridFixture.h"
 
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -123,6 +124,22 @@ TEST_F(PictureTest, PictureTextShowsTheTextBesideThePicture) {
   EXPECT_EQ(foreAt(1, "Pocet"), grid->flg()->ForeColor);
   // The other picture columns still hide theirs.
   EXPECT_EQ(foreAt(1, "Aktivni").alpha(), 0);
+  // Drawn: the picture at the cell's left, the text beside it at the right.
+  show();
+  const QImage shot = grid->flg()->viewport()->grab().toImage();
+  const QColor third = icons[2].pixmap(16, 16).toImage().pixelColor(8, 8);
+  auto pictureColumnOf = [&](const char* name) {
+    const int col = column(name)->ColumnIndex();
+    const int x0 = grid->flg()->columnViewportPosition(col), w = grid->flg()->columnWidth(col);
+    const int y = grid->flg()->rowViewportPosition(0) + grid->flg()->verticalHeader()->sectionSize(0) / 2;
+    int from = -1, to = -1;
+    for (int x = x0; x < x0 + w; ++x)
+      if (shot.pixelColor(x, y) == third) (from < 0 ? from : to) = x;
+    return std::pair<int, int>(from - x0, x0 + w - 1 - std::max(from, to));  // room left and right of it
+  };
+  const auto [pocetLeft, pocetRight] = pictureColumnOf("Pocet");
+  EXPECT_LE(pocetLeft, 3);
+  EXPECT_GT(pocetRight, pocetLeft);
 }
 
 // A virtual picture column shows what the host reads into it: nothing while its data are
