@@ -143,12 +143,13 @@ QVariant FlexGridModel::data(const QModelIndex& index, int role) const {
         const QColor& c = fore ? m_grid->ForeColorSel : m_grid->BackColorSel;
         if (c.isValid()) return c;
       }
+      const bool fixedArea = col >= 1 && col < m_grid->fixedCols();
       if (fore) {
         const auto* c = m_grid->cell(row, col);
         if (c && c->fore.isValid()) return c->fore;
-        return m_grid->ForeColor;
+        return fixedArea && m_grid->ForeColorFixed.isValid() ? m_grid->ForeColorFixed : m_grid->ForeColor;
       }
-      return m_grid->BackColor;
+      return fixedArea && m_grid->BackColorFixed.isValid() ? m_grid->BackColorFixed : m_grid->BackColor;
     }
     default:
       return {};
@@ -171,6 +172,9 @@ void FlexGridModel::rowsChanged(int first, int last) {
 // ---------------------------------------------------------------------------------------
 FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexGridModel(this)) {
   setObjectName(QStringLiteral("flg"));
+  // The fixed area (title row, fixed columns) in the colours of a button face.
+  BackColorFixed = palette().color(QPalette::Button);
+  ForeColorFixed = palette().color(QPalette::ButtonText);
   m_titles.resize(1);
   m_widths.assign(1, 0);
   m_alignments.assign(1, 1);

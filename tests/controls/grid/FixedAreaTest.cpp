@@ -91,6 +91,11 @@ TEST_F(FixedAreaTest, FixedColumnStaysAtTheLeftWhileTheOthersScroll) {
   EXPECT_LT(kod.x(), flg()->viewport()->x());
   EXPECT_EQ(textAt(kod), QStringLiteral("R20"));
   EXPECT_EQ(textAt(centre(flg(), 20, 6)), QStringLiteral("20"));
+  // Fixed cells in the fixed area's colours, the others in the table's.
+  const QModelIndex fixedCell = area()->model()->index(18, 1), otherCell = flg()->model()->index(18, 3);
+  EXPECT_EQ(fixedCell.data(Qt::BackgroundRole).value<QColor>(), flg()->BackColorFixed);
+  EXPECT_EQ(fixedCell.data(Qt::ForegroundRole).value<QColor>(), flg()->ForeColorFixed);
+  EXPECT_EQ(otherCell.data(Qt::BackgroundRole).value<QColor>(), flg()->BackColor);
   EXPECT_EQ(kod.y(), centre(flg(), 20, 6).y());
   EXPECT_EQ(area()->horizontalHeader()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Kod"));
   EXPECT_EQ(qobject_cast<QHeaderView*>(flg()->childAt(titleCentre(area(), 1))->parentWidget()),
