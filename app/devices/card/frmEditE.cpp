@@ -1168,6 +1168,14 @@ void frmEditE::SSTab_Click(int now) {
       back(left);
     }
   }
+  // A grid shown for the first time without stored widths: its last column takes the rest of
+  // its width (its room is known once the tab is on the screen).
+  QTimer::singleShot(0, this, [this, now] {
+    if (!m_loaded || m_tabs->currentIndex() != now) return;
+    if (now == 1) codelists::FillGridWidth(*m_flgPlan, QStringLiteral("Poznamka"));
+    if (now == 2 && m_host.m_zapisLoaded) codelists::FillGridWidth(*m_flgU, QStringLiteral("Funkce"));
+    if (now == 3 && m_host.m_zapisLoaded) codelists::FillGridWidth(*m_flgP, QStringLiteral("Poznamka"));
+  });
 }
 
 // ==== saving ==============================================================================

@@ -14,6 +14,8 @@
 
 #include "app/devices/card/DevicePreview.h"
 #include "app/shell/frmMdiRiruda.h"
+#include "controls/grid/FlexGrid.h"
+#include "controls/grid/FlgEColumn.h"
 #include "controls/grid/FlgEdit.h"
 #include "controls/inputbox/FTextBox.h"
 #include "controls/inputbox/FTextBoxTypes.h"
@@ -240,6 +242,29 @@ TEST_F(CardWindow, CopyTakesPlansAndLeavesTheSource) {
   EXPECT_EQ(value("SELECT InvCis FROM Zarizeni WHERE Id = 1"), QStringLiteral("9"));
   // Participants and accessories are copied only when their tabs were opened.
   EXPECT_EQ(value("SELECT count(*) FROM Prislus WHERE Id = 11"), QStringLiteral("0"));
+}
+
+// Without stored widths the columns of each tab's grid fill the grid when the tab is shown
+// (the last column takes the rest), and no more than that.
+TEST_F(CardWindow, TheGridsAreFilledWhenTheirTabIsShown) {
+  w->show();
+  frmEditE* f = open(0);
+  ASSERT_TRUE(f);
+  for (const auto& [tab, grid] : {std::pair{1, f->flgPlan()}, std::pair{3, f->flgP()}, std::pair{2, f->flgU()}}) {
+    SCOPED_TRACE(tab);
+    f->SSTab()->setCurrentIndex(tab);
+    settle();
+    int32_t used = 0;
+    int visible = 0;
+    for (int i = 0; i < grid->Cols(); ++i)
+      if (grid->FlgColumns()[i]->Visible()) {
+        used += grid->FlgColumns()[i]->PixelWidth();
+        ++visible;
+      }
+    const int32_t room = grid->flg()->viewport()->width() * 15;
+    EXPECT_LE(used, room);
+    EXPECT_GE(used, room - (visible + 3) * 15);
+  }
 }
 
 TEST_F(CardWindow, HandoverTabsLoadOnceWhenFirstEntered) {
