@@ -90,8 +90,9 @@ FlgEdit::FlgEdit(QWidget* parent) : QFrame(parent) {
   auto makeButton = [this](const QString& name, const QString& caption) {
     auto* b = new QPushButton(caption, this);
     b->setObjectName(name);
-    // Tab reaches a row button; a left press gives it the focus (eventFilter), a right press does not.
-    b->setFocusPolicy(Qt::TabFocus);
+    // Tab and a press give a row button the focus; only a left press lets it act (eventFilter).
+    // (Without click focus a press would give the focus to the first parent that takes it.)
+    b->setFocusPolicy(Qt::StrongFocus);
     b->setAutoDefault(false);
     b->installEventFilter(this);
     return b;
@@ -735,6 +736,15 @@ bool FlgEdit::eventFilter(QObject* o, QEvent* e) {
       isUserFocus(static_cast<QFocusEvent*>(e)->reason())) {
     // The row buttons act when they receive the focus and hand it straight back.
     QPushButton* b = static_cast<QPushButton*>(o);
+    // The focus a right or middle press gave is no command: the table takes it back, unless
+    // the press passes the focus on (AutoInvisible).
+    if (static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason &&
+        !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+      QTimer::singleShot(0, this, [this, b] {
+        if (QApplication::focusWidget() == b) m_flg->setFocus();
+      });
+      return false;
+    }
     // The command waits until what the focus change started has run: the cell editor may
     // refuse to be left (its message box, the focus taken back). Only a button that still
     // holds the focus then acts, and never while a box of the grid waits for its answer.
@@ -775,11 +785,6 @@ bool FlgEdit::eventFilter(QObject* o, QEvent* e) {
     if (button == Qt::RightButton && !Editing() && m_autoInvisible) {
       passFocusOn();
       return true;
-    }
-    // Only a left press makes a row button take the focus, and so act.
-    if (button == Qt::LeftButton && o != m_lbl) {
-      auto* b = static_cast<QPushButton*>(o);
-      if (b->isEnabled()) b->setFocus(Qt::MouseFocusReason);
     }
   }
   return QFrame::eventFilter(o, e);

@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QtTest/QTest>
 
 namespace gridtest {
 namespace {
@@ -42,6 +43,29 @@ TEST_F(ButtonsTest, TabbingOntoTheButtonsAddsAndDeletes) {
   EXPECT_EQ(grid->Rows(), 4);
   EXPECT_TRUE(events.contains(QStringLiteral("Edited 3")));
   EXPECT_EQ(grid->cmdAdd()->text(), QStringLiteral("&Přidat"));
+}
+
+// A left click on "Zrušit" deletes a new row whose required cell is still empty, also when
+// the grid sits in a window that takes the focus on a click (as a child window of the main
+// window does): the press gives the focus to the button, not to the window around it.
+TEST_F(ButtonsTest, AClickOnZrusitDeletesANewRowWithoutSavingIt) {
+  window->setFocusPolicy(Qt::StrongFocus);
+  bind({"Kod", "Nazev"});
+  grid->FlgColumns()(QStringLiteral("Nazev"))->setEmptyEnable(false);
+  show();
+  press(grid->cmdAdd());
+  ASSERT_EQ(grid->Rows(), 5);
+  ui::MsgBoxScript boxes{ui::vbOK};
+  QTest::mouseClick(grid->cmdDel(), Qt::LeftButton);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
+  EXPECT_EQ(grid->Rows(), 4);
+  EXPECT_TRUE(grid->flg()->hasFocus());
+  // A right click is no command: the row stays and the table has the focus.
+  QTest::mouseClick(grid->cmdDel(), Qt::RightButton);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  EXPECT_EQ(grid->Rows(), 4);
+  EXPECT_TRUE(grid->flg()->hasFocus());
 }
 
 TEST_F(ButtonsTest, RowModeEditsThroughTheHost) {
@@ -84,7 +108,7 @@ TEST_F(ButtonsTest, TheAddButtonActsWhenTheFocusComesFromOutsideOrFromTheEditor)
   QApplication::setActiveWindow(window.get());
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   ASSERT_TRUE(grid->cmdAdd()->isEnabled());
-  grid->cmdAdd()->setFocus(Qt::MouseFocusReason);
+  QTest::mouseClick(grid->cmdAdd(), Qt::LeftButton);
   for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   EXPECT_EQ(grid->Rows(), 5);
   EXPECT_TRUE(grid->flg()->hasFocus());

@@ -6,6 +6,8 @@
 
 #include "tests/controls/grid/GridFixture.h"
 
+#include <QtTest/QTest>
+
 namespace gridtest {
 namespace {
 
@@ -38,7 +40,7 @@ class MessageBoxTest : public GridTest {
     };
   }
   void click(QPushButton* b) {
-    b->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(b, Qt::LeftButton);
     for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
 
