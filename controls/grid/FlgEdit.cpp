@@ -731,43 +731,58 @@ bool isUserFocus(Qt::FocusReason r) {
 }
 }  // namespace
 
+void FlgEdit::actOnRowButton(QPushButton* b) {
+  // The command waits until what the focus change started has run: the cell editor may
+  // refuse to be left (its message box, the focus taken back). Only a button that still
+  // holds its window's focus then acts, and never while a box of the grid waits for its
+  // answer. (A click into a window that is not active gives the focus only once the
+  // window is activated.)
+  QTimer::singleShot(0, this, [this, b] {
+    QTimer::singleShot(0, this, [this, b] {
+      if (m_leftPressOn == b) m_leftPressOn = nullptr;
+      if (MessageOpen() || b->window()->focusWidget() != b) {
+        qCDebug(lcGrid) << "row button" << b->objectName() << "lost the focus before it could act";
+        return;
+      }
+      m_flg->setFocus();
+      // The focus passed on from a control that was being hidden is no command.
+      if (m_focusFromHidden) return;
+      guarded(this, [&] {
+        if (b == m_cmdAdd)
+          onCmdAdd();
+        else if (b == m_cmdDel)
+          onCmdDel();
+        else
+          onCmdEdit();
+      });
+    });
+  });
+}
+
 bool FlgEdit::eventFilter(QObject* o, QEvent* e) {
-  if (e->type() == QEvent::FocusIn && (o == m_cmdAdd || o == m_cmdDel || o == m_cmdEdit) &&
-      isUserFocus(static_cast<QFocusEvent*>(e)->reason())) {
-    // The row buttons act when they receive the focus and hand it straight back.
+  const bool rowButton = o == m_cmdAdd || o == m_cmdDel || o == m_cmdEdit;
+  if (e->type() == QEvent::FocusIn && rowButton && isUserFocus(static_cast<QFocusEvent*>(e)->reason())) {
+    // The row buttons act when they receive the focus and hand it straight back: by Tab or
+    // an access key here, by a left press from the press itself (below).
     QPushButton* b = static_cast<QPushButton*>(o);
-    // The focus a right or middle press gave is no command: the table takes it back, unless
-    // the press passes the focus on (AutoInvisible).
-    if (static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason &&
-        !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+    if (static_cast<QFocusEvent*>(e)->reason() != Qt::MouseFocusReason) {
+      actOnRowButton(b);
+    } else if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) && m_leftPressOn != b) {
+      // The focus a right or middle press gave is no command: the table takes it back,
+      // unless the press passes the focus on (AutoInvisible).
       QTimer::singleShot(0, this, [this, b] {
         if (QApplication::focusWidget() == b) m_flg->setFocus();
       });
-      return false;
     }
-    // The command waits until what the focus change started has run: the cell editor may
-    // refuse to be left (its message box, the focus taken back). Only a button that still
-    // holds the focus then acts, and never while a box of the grid waits for its answer.
-    QTimer::singleShot(0, this, [this, b] {
-      QTimer::singleShot(0, this, [this, b] {
-        if (MessageOpen() || QApplication::focusWidget() != b) {
-          qCDebug(lcGrid) << "row button" << b->objectName() << "lost the focus before it could act";
-          return;
-        }
-        m_flg->setFocus();
-        // The focus passed on from a control that was being hidden is no command.
-        if (m_focusFromHidden) return;
-        guarded(this, [&] {
-          if (b == m_cmdAdd)
-            onCmdAdd();
-          else if (b == m_cmdDel)
-            onCmdDel();
-          else
-            onCmdEdit();
-        });
-      });
-    });
     return false;
+  }
+  if (e->type() == QEvent::MouseButtonPress && rowButton) {
+    auto* b = static_cast<QPushButton*>(o);
+    if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && b->isEnabled()) {
+      // The press itself gave the button the focus (or will, once its window is active).
+      m_leftPressOn = b;
+      actOnRowButton(b);
+    }
   }
   if (e->type() == QEvent::MouseButtonPress && (o == m_cmdX)) {
     if (Editing() && ValidateEditor()) EndCellEdit();

@@ -259,6 +259,8 @@ class FlgEdit : public QFrame {
   static const std::vector<StoredKey>& storedKeys();
   // A row button holds the focus: it is about to act and hands the focus back itself.
   bool rowButtonHasFocus() const;
+  // Runs a row button's command once the focus change that reached it has settled.
+  void actOnRowButton(QPushButton* b);
   void focusEnter();
   void focusLeave();
   bool validateLeave();
@@ -357,6 +359,7 @@ class FlgEdit : public QFrame {
   bool m_busy = false;
   QSet<QString>* m_loadTexts = nullptr;  // while rows load: the computed texts, one copy each
   int m_openBoxes = 0;                   // the grid's own message boxes now open
+  QPushButton* m_leftPressOn = nullptr;  // the row button a left press is about to make act
   bool m_focusFromHidden = false;        // a row button got the focus because the focused control was hidden
 
   // property values (stored-control read defaults)

@@ -799,16 +799,32 @@ void frmEditE::Form_Load() {
       });
     }
   });
+  // Minimised or brought back, the device list is laid out around the card again (with a
+  // row for the card's icon while it is minimised).
+  connect(m_sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+    if ((before & Qt::WindowMinimized) == (now & Qt::WindowMinimized)) return;
+    // Brought back in the normal state: the same place and size as when it was first shown.
+    if (!(now & (Qt::WindowMinimized | Qt::WindowMaximized)) && wideScreen()) placeNormal();
+    m_main.PrehledResize();
+  });
+}
+
+bool frmEditE::wideScreen() const {
+  const QRect screen = m_main.screen() ? m_main.screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+  return ui::pixelsToTwips(screen.width()) > kLayoutScreenTwips;
+}
+
+void frmEditE::placeNormal() {
+  // As large as the tabs need, centred in the main window, as far as its window area allows.
+  const QRect area = m_main.mdiArea()->viewport()->rect();
+  const QSize size = m_sub->sizeHint().boundedTo(area.size());
+  m_sub->resize(size);
+  m_sub->move(std::max(0, (area.width() - size.width()) / 2), std::max(0, (area.height() - size.height()) / 2));
 }
 
 void frmEditE::Show() {
-  const QRect screen = m_main.screen() ? m_main.screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
-  if (ui::pixelsToTwips(screen.width()) > kLayoutScreenTwips) {
-    // As large as the tabs need, centred in the main window, as far as its window area allows.
-    const QRect area = m_main.mdiArea()->viewport()->rect();
-    const QSize size = m_sub->sizeHint().boundedTo(area.size());
-    m_sub->resize(size);
-    m_sub->move(std::max(0, (area.width() - size.width()) / 2), std::max(0, (area.height() - size.height()) / 2));
+  if (wideScreen()) {
+    placeNormal();
     m_sub->showNormal();
   } else {
     m_sub->showMaximized();
