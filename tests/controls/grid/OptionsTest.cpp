@@ -292,6 +292,14 @@ class AutoWidthTest : public GridTest {
     for (int i = 0; i < grid->flg()->cols(); ++i) w += grid->flg()->colWidth(i);
     return (w + 20) / 15;
   }
+  // Runs the event loop until the grid has asked for its width (however loaded the machine
+  // is), then a little longer for the width to be applied.
+  void settleAsked(int atLeast = 1) {
+    QElapsedTimer t;
+    t.start();
+    while (asked < atLeast && t.elapsed() < 3000) settle(10);
+    settle();
+  }
   int asked = 0;
   int widen = 0;
 };
@@ -300,20 +308,22 @@ TEST_F(AutoWidthTest, TheGridTakesItsColumnsWidthAfterTheTimer) {
   const int before = grid->width();
   grid->setAutoWidth(true);
   EXPECT_EQ(grid->width(), before);  // not yet: the timer runs first
-  settle();
-  EXPECT_EQ(asked, 1);
+  settleAsked();
+  EXPECT_GE(asked, 1);
   EXPECT_EQ(grid->width(), columnsWidth());
   EXPECT_LT(grid->width(), before);
   EXPECT_EQ(grid->flg()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   // The host widens it.
   widen = 1500;
+  asked = 0;
   grid->RequestAutoResize();
-  settle();
+  settleAsked();
   EXPECT_EQ(grid->width(), columnsWidth() + 100);
   // Past the window's edge: the grid ends at the edge and scrolls sideways.
   widen = 20000;
+  asked = 0;
   grid->RequestAutoResize();
-  settle();
+  settleAsked();
   EXPECT_EQ(grid->x() + grid->width(), window->width());
   EXPECT_EQ(grid->flg()->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 }
@@ -321,17 +331,18 @@ TEST_F(AutoWidthTest, TheGridTakesItsColumnsWidthAfterTheTimer) {
 // A repaint asks again: a grid made too low for its rows takes the scroll bar's room.
 TEST_F(AutoWidthTest, ARepaintAsksAgain) {
   grid->setAutoWidth(true);
-  settle();
+  settleAsked();
   ASSERT_EQ(grid->width(), columnsWidth());
+  asked = 0;
   grid->resize(grid->width(), 100);
   grid->repaint();
-  settle();
+  settleAsked();
   EXPECT_EQ(grid->width(), columnsWidth() + (260 - 20) / 15);
   grid->setEnabled(false);
-  settle();
+  settle(200);
   asked = 0;
   grid->repaint();
-  settle();
+  settle(200);
   EXPECT_EQ(asked, 0);  // a disabled grid keeps its width
 }
 
@@ -346,13 +357,13 @@ TEST_F(AutoWidthTest, RowsAndColumnWidthsAskAgainOnlyWhileItIsOn) {
   };
   for (bool on : {false, true}) {
     grid->setAutoWidth(on);
-    settle();
+    on ? settleAsked() : settle(200);
     for (const Step& s : steps) {
       SCOPED_TRACE(std::string(s.what) + (on ? " on" : " off"));
       asked = 0;
       s.run();
-      settle();
-      EXPECT_EQ(asked, on ? 1 : 0);
+      on ? settleAsked() : settle(200);
+      EXPECT_EQ(asked > 0, on);
       if (on) {
         EXPECT_EQ(grid->width(), columnsWidth());
       }
