@@ -38,26 +38,11 @@ QRect pictureRect(const QRect& cell, int side, int alignment) {
   QRect ir(0, 0, side, side);
   ir.moveCenter(cell.center());
   if (alignment < 0 || alignment > 8) return ir;
-  switch (alignment / 3) {
-    case 0:
-      ir.moveLeft(cell.left() + 1);
-      break;
-    case 2:
-      ir.moveRight(cell.right() - 1);
-      break;
-    default:
-      break;
-  }
-  switch (alignment % 3) {
-    case 0:
-      ir.moveTop(cell.top() + 1);
-      break;
-    case 2:
-      ir.moveBottom(cell.bottom() - 1);
-      break;
-    default:
-      break;
-  }
+  const int across = alignment / 3, down = alignment % 3;
+  if (across == 0) ir.moveLeft(cell.left() + 1);
+  if (across == 2) ir.moveRight(cell.right() - 1);
+  if (down == 0) ir.moveTop(cell.top() + 1);
+  if (down == 2) ir.moveBottom(cell.bottom() - 1);
   return ir;
 }
 
