@@ -42,30 +42,31 @@ void FlgEditWidths::SetColumnPixelWidth(int index, long width) {
 void FillGridWidth(tamb::FlgEdit& grid, const QString& column) {
   if (!grid.AutoColumnWidth() || !grid.flg()) return;
   constexpr int kTwipsPerPixel = 15;
-  QList<tamb::FlgEColumn*> visible;
-  int32_t used = 0;
+  QList<tamb::FlgEColumn*> widened;
+  int32_t weight = 0;
   for (int i = 0; i < grid.Cols(); ++i) {
     tamb::FlgEColumn* c = grid.FlgColumns()[i];
     if (!c->Visible()) continue;
-    visible << c;
-    used += c->PixelWidth();
+    widened << c;
+    weight += c->PixelWidth();
   }
   if (!column.isEmpty()) {
     tamb::FlgEColumn* wide = grid.FlgColumns()(column);
     if (!wide) return;
-    visible = {wide};
+    widened = {wide};
+    weight = wide->PixelWidth();
   }
-  // Each widened column may round up by a pixel; two more are the grid's border.
-  const int32_t spare =
-      grid.flg()->viewport()->width() * kTwipsPerPixel - used - int32_t(visible.size() + 2) * kTwipsPerPixel;
-  if (!column.isEmpty()) used = visible.first()->PixelWidth();
-  if (spare <= 0 || used <= 0) return;
-  int32_t given = 0;
-  for (qsizetype i = 0; i < visible.size(); ++i) {
-    tamb::FlgEColumn* c = visible[i];
-    const int32_t share =
-        i + 1 == visible.size() ? spare - given : int32_t(qint64(spare) * c->PixelWidth() / qMax<int32_t>(used, 1));
-    c->setPixelWidth(c->PixelWidth() + share);
+  // The room left is measured in drawn pixels (each column's width is rounded up to whole
+  // pixels); every share is a whole number of pixels, so the columns end at the grid's edge.
+  int drawn = 0;
+  for (int i = 0; i < grid.flg()->cols(); ++i) drawn += grid.flg()->columnWidth(i);
+  const int spare = grid.flg()->viewport()->width() - drawn;
+  if (spare <= 0 || widened.isEmpty() || weight <= 0) return;
+  int given = 0;
+  for (qsizetype i = 0; i < widened.size(); ++i) {
+    tamb::FlgEColumn* c = widened[i];
+    const int share = i + 1 == widened.size() ? spare - given : int(qint64(spare) * c->PixelWidth() / weight);
+    c->setPixelWidth(c->PixelWidth() + share * kTwipsPerPixel);
     given += share;
   }
   grid.setAutoColumnWidth(false);

@@ -1188,9 +1188,13 @@ void frmEditE::SSTab_Click(int now) {
   // its width (its room is known once the tab is on the screen).
   QTimer::singleShot(0, this, [this, now] {
     if (!m_loaded || m_tabs->currentIndex() != now) return;
-    if (now == 1) codelists::FillGridWidth(*m_flgPlan, QStringLiteral("Poznamka"));
-    if (now == 2 && m_host.m_zapisLoaded) codelists::FillGridWidth(*m_flgU, QStringLiteral("Funkce"));
-    if (now == 3 && m_host.m_zapisLoaded) codelists::FillGridWidth(*m_flgP, QStringLiteral("Poznamka"));
+    try {
+      if (now == 1) codelists::FillGridWidth(*m_flgPlan, QStringLiteral("Poznamka"));
+      if (now == 2 && m_host.m_zapisLoaded) codelists::FillGridWidth(*m_flgU, QStringLiteral("Funkce"));
+      if (now == 3 && m_host.m_zapisLoaded) codelists::FillGridWidth(*m_flgP, QStringLiteral("Poznamka"));
+    } catch (const std::exception& e) {
+      qCWarning(lcCard) << "a grid's widths could not be fitted:" << vb::describe(e);
+    }
   });
 }
 

@@ -1,5 +1,7 @@
 #include "app/servicing/maintenance/frmServisy.h"
 
+#include <QTimer>
+
 #include "app/codelists/frmCodeList.h"
 #include "app/core/Globals.h"
 #include "app/core/LayoutRows.h"
@@ -303,15 +305,21 @@ void frmServisy::FirstActivate() {
   }
   layoutControls();
   // Without stored widths the grids size their columns to the texts; the note column then
-  // takes the rest of the grid's width.
+  // takes the rest of the grid's width, once the shown window has its size.
   loadWidths(*m_flg);
   m_flg->Refresh();
-  codelists::FillGridWidth(*m_flg, QStringLiteral("Poznamka"));
   if (m_pending.plans) {
     loadWidths(*m_flgPlan);
     m_flgPlan->Refresh();
-    codelists::FillGridWidth(*m_flgPlan, QStringLiteral("Poznamka"));
   }
+  QTimer::singleShot(0, this, [this, plans = bool(m_pending.plans)] {
+    try {
+      codelists::FillGridWidth(*m_flg, QStringLiteral("Poznamka"));
+      if (plans) codelists::FillGridWidth(*m_flgPlan, QStringLiteral("Poznamka"));
+    } catch (const std::exception& e) {
+      qCWarning(lcMaint) << "the grids' widths could not be fitted:" << vb::describe(e);
+    }
+  });
   m_flg->setEnableEdit(!m_readOnly);
   m_flg->setEnableAdd(!m_readOnly);
   m_flg->setEnableDel(!m_readOnly);

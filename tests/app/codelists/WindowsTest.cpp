@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <functional>
 
@@ -146,6 +147,28 @@ TEST_F(WindowsTest, ColumnsFillTheGridUnlessWidthsAreStored) {
   });
   ASSERT_TRUE(w.Run());
   EXPECT_EQ(stored, (QList<int32_t>{900, 900}));
+}
+
+// Widths that are not whole pixels still end at the grid's edge once filled: the columns as
+// drawn (each rounded up to a pixel) neither fall short nor scroll sideways.
+TEST_F(WindowsTest, FilledColumnsEndAtTheGridsEdgeAsDrawn) {
+  frmCodeList w(ListId::Zarizeni);
+  whileOpen("frmCisZarizeni", [](frmCodeList& w) {
+    tamb::FlgEdit& g = *w.grid();
+    for (const bool oneColumn : {false, true}) {
+      SCOPED_TRACE(oneColumn ? "the last column" : "all columns");
+      for (int i = 0; i < g.Cols(); ++i) g.FlgColumns()[i]->setPixelWidth(1000 + 7 * i);  // not whole pixels
+      g.setAutoColumnWidth(true);
+      FillGridWidth(g, oneColumn ? g.FlgColumns()[g.Cols() - 1]->Name() : QString());
+      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      int drawn = 0;
+      for (int i = 0; i < g.flg()->cols(); ++i) drawn += g.flg()->columnWidth(i);
+      EXPECT_EQ(drawn, g.flg()->viewport()->width());
+      EXPECT_EQ(g.flg()->horizontalScrollBar()->maximum(), 0);
+    }
+    w.cmdStorno()->click();
+  });
+  ASSERT_TRUE(w.Run());
 }
 
 // Settings stored under a shared identifier reach only the columns of their own field.

@@ -452,11 +452,10 @@ TEST_F(RecordsWindowTest, ANewRecordWhoseDetailIsCancelledLeavesTheWindowAsItWas
 
 namespace {
 
-// The visible columns' widths against the grid's room, both in twips.
+// The columns' widths as drawn (whole pixels) against the grid's room, both in twips.
 std::pair<int32_t, int32_t> usedAndRoom(tamb::FlgEdit& g) {
   int32_t sum = 0;
-  for (int i = 0; i < g.Cols(); ++i)
-    if (g.FlgColumns()[i]->Visible()) sum += g.FlgColumns()[i]->PixelWidth();
+  for (int i = 0; i < g.flg()->cols(); ++i) sum += g.flg()->columnWidth(i) * 15;
   return {sum, g.flg()->viewport()->width() * 15};
 }
 
