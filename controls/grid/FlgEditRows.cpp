@@ -487,6 +487,9 @@ bool FlgEdit::Resync(long) {
 }
 
 // ---- messages ----------------------------------------------------------------------------
+// Before a data error is shown, whatever the host's transaction wrote is undone. The
+// transaction belongs to the host (its TransactionGuard), not to the grid, so the grid ends it
+// by hand; the host's guard then finds its level rolled back underneath and leaves it alone.
 void FlgEdit::rollbackHostTransaction() {
   if (m_inputType != itResultset || !m_rs) return;
   try {

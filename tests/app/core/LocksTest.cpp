@@ -8,6 +8,7 @@
 #include "app/core/SqlUtil.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbGateway.h"
+#include "platform/db/TransactionGuard.h"
 #include "platform/sound/Sound.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/vbrt/RuntimeError.h"
@@ -234,10 +235,10 @@ TEST_F(LocksTest, LivenessTestTellsLivingDeadAndMissingSessions) {
 // Inside a caller's transaction the lock is part of it: a rollback gives it back.
 TEST_F(LocksTest, LockTakenInsideTheCallersTransactionFollowsIt) {
   Session anna = session(QStringLiteral("anna"));
-  anna.conn->BeginTrans();
+  db::TransactionGuard callers(*anna.conn);
   EXPECT_TRUE(anna.acquire(QStringLiteral("Karta"), 40));
   EXPECT_EQ(anna.conn->transactionLevel(), 1);
-  anna.conn->RollbackTrans();
+  callers.rollback();
   EXPECT_TRUE(lockRows().isEmpty());
 }
 
@@ -245,10 +246,10 @@ TEST_F(LocksTest, BusyDataFileRaisesAndWritesNothing) {
   Session anna = session(QStringLiteral("anna"));
   Session writer = session(QStringLiteral("bob"));
   anna.conn->setBusyTimeout(100);
-  writer.conn->BeginTrans();
+  db::TransactionGuard writing(*writer.conn);  // another workstation writing meanwhile
   EXPECT_EQ(errorNumberOf([&] { anna.acquire(QStringLiteral("Zaloha")); }), db::errDbInUse);
   EXPECT_EQ(anna.conn->transactionLevel(), 0);
-  writer.conn->RollbackTrans();
+  writing.rollback();
   EXPECT_TRUE(lockRows().isEmpty());
 }
 
@@ -261,21 +262,23 @@ TEST_F(LocksTest, ReleaseLockWaitsOutABusyFileThenReports) {
   ASSERT_TRUE(anna.acquire(QStringLiteral("Karta"), 4));
   anna.conn->setBusyTimeout(100);
 
-  writer.conn->BeginTrans();
-  std::thread done([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    writer.conn->RollbackTrans();
-  });
-  ui::MsgBoxScript none;
-  EXPECT_TRUE(anna.release(QStringLiteral("Karta"), 4));
-  done.join();
+  {
+    db::TransactionGuard writing(*writer.conn);  // done after 150 ms
+    std::thread done([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      writing.rollback();
+    });
+    ui::MsgBoxScript none;
+    EXPECT_TRUE(anna.release(QStringLiteral("Karta"), 4));
+    done.join();
+  }
   EXPECT_TRUE(lockRows().isEmpty());
 
   ASSERT_TRUE(anna.acquire(QStringLiteral("Karta"), 5));
-  writer.conn->BeginTrans();
+  db::TransactionGuard writing(*writer.conn);  // stays past the patience
   ui::MsgBoxScript boxes{ui::vbOK};
   EXPECT_FALSE(anna.release(QStringLiteral("Karta"), 5));
-  writer.conn->RollbackTrans();
+  writing.rollback();
   ASSERT_EQ(boxes.boxes().size(), 1);
   EXPECT_TRUE(boxes.last().prompt.startsWith(
       QStringLiteral("Zámek funkce 'Karta' se nepodařilo uvolnit, zůstane do ukončení programu.")));
