@@ -795,7 +795,7 @@ bool FlgEdit::eventFilter(QObject* o, QEvent* e) {
   if (e->type() == QEvent::MouseButtonPress && o == m_lbl) {
     m_flg->setFocus();
   }
-  if (e->type() == QEvent::MouseButtonPress && (o == m_lbl || o == m_cmdAdd || o == m_cmdDel || o == m_cmdEdit)) {
+  if (e->type() == QEvent::MouseButtonPress && (o == m_lbl || rowButton)) {
     const auto button = static_cast<QMouseEvent*>(e)->button();
     if (button == Qt::RightButton && !Editing() && m_autoInvisible) {
       passFocusOn();

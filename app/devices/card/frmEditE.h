@@ -166,11 +166,11 @@ class frmEditE : public QWidget {
   QHash<QString, QPlainTextEdit*> m_texts;
   QHash<QString, QPushButton*> m_buttons;
   tamb::FlgEdit* m_flgPlan = nullptr;
-  bool m_minimising = false;
+  bool m_minimising = false;  // the card is being minimised for another child window
   // The screen is wide enough for the card's own size (else it is maximised).
   bool wideScreen() const;
   // The card's place and size in the normal state.
-  void placeNormal();  // the card is being minimised for another child window
+  void placeNormal();
   tamb::FlgEdit* m_flgU = nullptr;
   tamb::FlgEdit* m_flgP = nullptr;
 
