@@ -8,6 +8,7 @@
 #include "app/devices/list/DeviceRegister.h"
 #include "app/servicing/maintenance/frmServisy.h"
 #include "app/servicing/revize/RevizeWindows.h"
+#include "app/serverlink/frmKomunikace.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "platform/vbrt/Regional.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   izorv::card::InstallDeviceCard(mainWindow);
   izorv::servicing::InstallMaintenance(mainWindow);
   izorv::inspections::Inspections inspections(&mainWindow);
+  izorv::serverlink::InstallServerLink(mainWindow);
   mainWindow.MDIForm_Load();
   return app.exec();
 }

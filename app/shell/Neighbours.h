@@ -6,6 +6,7 @@
 // it goes). While a service is not installed, the menu items whose commands need it are
 // disabled and their commands do nothing. Tests install fakes.
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -81,6 +82,10 @@ class IDeviceList {
   virtual vb::Variant Field(const QString& name) const = 0;
   // Sets a field of the current row and updates the row in the recordset.
   virtual void SetField(const QString& name, const vb::Variant& value) = 0;
+  // The current row takes a device's values: every field whose base table is Zarizeni gets
+  // the value of its base column from row (keys case-folded); other fields stay. The row is
+  // updated in the recordset only.
+  virtual void PatchDeviceRow(const QHash<QString, vb::Variant>& row) { (void)row; }
   // flgE.Refresh: redraws the grid from its recordset; only the current row when true.
   virtual void Refresh(bool lSingleRow) = 0;
   // flgE.FlgColumns.Count := 0: the next Run builds the columns anew.

@@ -161,6 +161,22 @@ void frmPrehled::SetField(const QString& name, const vb::Variant& value) {
   rs->Update();
 }
 
+void frmPrehled::PatchDeviceRow(const QHash<QString, vb::Variant>& row) {
+  if (!hasCurrentRecord()) return;
+  const std::shared_ptr<db::Recordset> rs = m_flgE->Recordset();
+  db::Fields fields = rs->fields();
+  for (int i = 0; i < fields.Count(); ++i) {
+    const db::Field f = fields.Item(i);
+    const vb::Variant table = f.Properties(QStringLiteral("BASETABLENAME"));
+    const vb::Variant column = f.Properties(QStringLiteral("BASECOLUMNNAME"));
+    if (table.isEmpty() || column.isEmpty() || table.toString().trimmed().toLower() != QLatin1String("zarizeni"))
+      continue;
+    const auto it = row.constFind(column.toString().toCaseFolded());
+    if (it != row.cend()) f.setValue(*it);
+  }
+  rs->Update();
+}
+
 void frmPrehled::Refresh(bool lSingleRow) { m_flgE->Refresh(lSingleRow); }
 
 void frmPrehled::ClearColumns() { m_flgE->FlgColumns().setCount(0); }

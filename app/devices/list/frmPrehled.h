@@ -46,6 +46,7 @@ class frmPrehled : public QWidget, public IDeviceList, public IListedDevices {
   long Rows() const override;
   vb::Variant Field(const QString& name) const override;
   void SetField(const QString& name, const vb::Variant& value) override;
+  void PatchDeviceRow(const QHash<QString, vb::Variant>& row) override;
   void Refresh(bool lSingleRow) override;
   void ClearColumns() override;
   QString cSelect() const override { return m_cSelect; }

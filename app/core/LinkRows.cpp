@@ -1,0 +1,352 @@
+#include "app/core/LinkRows.h"
+
+#include "app/core/Schema.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/DbValue.h"
+#include "platform/db/SqlIdentifier.h"
+
+#include <QJsonValue>
+#include <cmath>
+#include <limits>
+#include <sqlite3.h>
+
+namespace izorv::linkrows {
+
+namespace {
+
+// A prepared statement that is finalised however the scope ends.
+class Statement {
+ public:
+  Statement(db::DbConnection& conn, const QString& sql) : m_conn(conn) {
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(conn.handle(), utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
+    if (rc != SQLITE_OK) conn.raiseSqlite(rc);
+  }
+  ~Statement() { sqlite3_finalize(m_stmt); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  void bind(const QList<vb::Variant>& params) {
+    for (int i = 0; i < params.size(); ++i) {
+      const int rc = db::bindVariant(m_stmt, i + 1, params[i]);
+      if (rc != SQLITE_OK) m_conn.raiseSqlite(rc);
+    }
+  }
+  // True while a row is there.
+  bool step() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    m_conn.raiseSqlite(rc);
+  }
+  sqlite3_stmt* get() const { return m_stmt; }
+
+ private:
+  db::DbConnection& m_conn;
+  sqlite3_stmt* m_stmt = nullptr;
+};
+
+QJsonValue cellJson(sqlite3_stmt* stmt, int i) {
+  switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_NULL:
+      return QJsonValue(QJsonValue::Null);
+    case SQLITE_INTEGER:
+      return QJsonValue(qint64(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+      return QJsonValue(sqlite3_column_double(stmt, i));
+    default: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+      return QJsonValue(QString::fromUtf8(text, sqlite3_column_bytes(stmt, i)));
+    }
+  }
+}
+
+QString columnList(const QStringList& columns) {
+  QStringList quoted;
+  quoted.reserve(columns.size());
+  for (const QString& c : columns) quoted << db::QuoteIdentifier(c);
+  return quoted.join(QLatin1Char(','));
+}
+
+// Whole numbers a column of the type may hold.
+bool wholeRange(db::JetType type, double& low, double& high) {
+  switch (type) {
+    case db::JetType::Long:
+      low = std::numeric_limits<int32_t>::min();
+      high = std::numeric_limits<int32_t>::max();
+      return true;
+    case db::JetType::Short:
+      low = std::numeric_limits<int16_t>::min();
+      high = std::numeric_limits<int16_t>::max();
+      return true;
+    case db::JetType::Byte:
+      low = 0;
+      high = 255;
+      return true;
+    case db::JetType::Bit:
+      low = 0;
+      high = 1;
+      return true;
+    default:
+      return false;
+  }
+}
+
+QString checkValue(const schema::ColumnDef& col, const QJsonValue& v) {
+  if (v.isNull()) return col.notNull ? QStringLiteral("null in a required column") : QString();
+  const db::JetType type = col.type.type;
+  switch (type) {
+    case db::JetType::Text:
+    case db::JetType::Memo: {
+      if (!v.isString()) return QStringLiteral("not a text");
+      const QString s = v.toString();
+      const qsizetype chars = s.toUcs4().size();
+      if (type == db::JetType::Text && chars > col.type.size) return QStringLiteral("text longer than the column");
+      if (chars > MaxMemoChars) return QStringLiteral("text too long");
+      return QString();
+    }
+    case db::JetType::DateTime: {
+      double serial = 0;
+      if (!v.isString() || !db::parseIsoDate(v.toString(), serial)) return QStringLiteral("not a date");
+      return QString();
+    }
+    case db::JetType::Bit:
+      if (v.isBool()) return QString();
+      [[fallthrough]];
+    case db::JetType::Long:
+    case db::JetType::Short:
+    case db::JetType::Byte: {
+      if (!v.isDouble()) return QStringLiteral("not a number");
+      const double d = v.toDouble();
+      double low = 0, high = 0;
+      wholeRange(type, low, high);
+      if (!std::isfinite(d) || std::floor(d) != d || d < low || d > high) return QStringLiteral("number out of range");
+      return QString();
+    }
+    case db::JetType::Single:
+    case db::JetType::Double:
+    case db::JetType::Currency:
+    case db::JetType::Decimal:
+      if (!v.isDouble() || !std::isfinite(v.toDouble())) return QStringLiteral("not a number");
+      return QString();
+    case db::JetType::Binary:
+      return QStringLiteral("binary values do not travel");
+  }
+  return QStringLiteral("unknown column type");
+}
+
+}  // namespace
+
+const QStringList& SyncTables() {
+  static const QStringList tables = {
+      QStringLiteral("C_Kat"),       QStringLiteral("C_SOrgan"),   QStringLiteral("C_SOddeleni"),
+      QStringLiteral("C_SKontakty"), QStringLiteral("C_Organ"),    QStringLiteral("C_Kontakty"),
+      QStringLiteral("C_Premist"),   QStringLiteral("C_ZemePuv"),  QStringLiteral("C_Zarizeni"),
+      QStringLiteral("Dokumenty"),   QStringLiteral("Prejali"),    QStringLiteral("Prislus"),
+      QStringLiteral("Servisy"),     QStringLiteral("Zarizeni"),   QStringLiteral("S_Id"),
+      QStringLiteral("Poznamky"),    QStringLiteral("Plany"),      QStringLiteral("C_Trida"),
+      QStringLiteral("C_Skupina"),   QStringLiteral("Pristupy"),   QStringLiteral("Uzivatele"),
+      QStringLiteral("S_Sekce"),     QStringLiteral("C_Servisy"),  QStringLiteral("Objednavky"),
+      QStringLiteral("ObjZarizeni"), QStringLiteral("NahrDily"),   QStringLiteral("C_Technici"),
+      QStringLiteral("Revize")};
+  return tables;
+}
+
+const QList<DependentTable>& CardTables() {
+  static const QList<DependentTable> tables = {
+      {QStringLiteral("Dokumenty"), QStringLiteral("Id_z")}, {QStringLiteral("NahrDily"), QStringLiteral("Id_z")},
+      {QStringLiteral("Poznamky"), QStringLiteral("Id")},    {QStringLiteral("Plany"), QStringLiteral("Id_z")},
+      {QStringLiteral("Prejali"), QStringLiteral("Id")},     {QStringLiteral("Prislus"), QStringLiteral("Id")},
+      {QStringLiteral("Servisy"), QStringLiteral("Id_z")}};
+  return tables;
+}
+
+bool IsLinkTable(const QString& table) { return SyncTables().contains(table, Qt::CaseInsensitive); }
+
+QStringList FileColumns(db::DbConnection& conn, const QString& table) {
+  const schema::TableDef* def = schema::findTable(table);
+  Statement st(conn, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+  st.bind({vb::Variant(def ? def->name : table)});
+  QStringList columns;
+  while (st.step()) {
+    const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    if (!def || def->column(name)) columns << name;
+  }
+  if (columns.isEmpty())
+    conn.raiseError(db::errDbNoTable, QStringLiteral("Tabulka '%1' v datovém souboru chybí.").arg(table));
+  return columns;
+}
+
+void ReadRows(db::DbConnection& conn, const QString& table, const QString& whereSql, const QList<vb::Variant>& params,
+              int chunkRows, const std::function<void(const QJsonObject& block)>& sink) {
+  const QStringList columns = FileColumns(conn, table);
+  QString sql = QStringLiteral("SELECT ") + columnList(columns) + QStringLiteral(" FROM ") + db::QuoteIdentifier(table);
+  if (!whereSql.isEmpty()) sql += QStringLiteral(" WHERE ") + whereSql;
+  Statement st(conn, sql);
+  st.bind(params);
+  const QJsonArray names = QJsonArray::fromStringList(columns);
+  const int n = int(columns.size());
+  QJsonArray rows;
+  bool sent = false;
+  auto flush = [&] {
+    sink(QJsonObject{{QStringLiteral("table"), table}, {QStringLiteral("columns"), names}, {QStringLiteral("rows"), rows}});
+    rows = QJsonArray();
+    sent = true;
+  };
+  while (st.step()) {
+    QJsonArray row;
+    for (int i = 0; i < n; ++i) row.append(cellJson(st.get(), i));
+    rows.append(row);
+    if (chunkRows > 0 && rows.size() >= chunkRows) flush();
+  }
+  if (!rows.isEmpty() || !sent) flush();
+}
+
+QJsonObject ReadBlock(db::DbConnection& conn, const QString& table, const QString& whereSql,
+                      const QList<vb::Variant>& params) {
+  QJsonObject out;
+  ReadRows(conn, table, whereSql, params, 0, [&](const QJsonObject& block) { out = block; });
+  return out;
+}
+
+QJsonObject ReadPage(db::DbConnection& conn, const QString& table, qint64 afterRowId, int limit, qint64& lastRowId) {
+  const QStringList columns = FileColumns(conn, table);
+  Statement st(conn, QStringLiteral("SELECT rowid,") + columnList(columns) + QStringLiteral(" FROM ") +
+                         db::QuoteIdentifier(table) + QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT ?"));
+  st.bind({vb::Variant(double(afterRowId)), vb::Variant(int32_t(limit))});
+  const int n = int(columns.size());
+  QJsonArray rows;
+  while (st.step()) {
+    lastRowId = sqlite3_column_int64(st.get(), 0);
+    QJsonArray row;
+    for (int i = 0; i < n; ++i) row.append(cellJson(st.get(), i + 1));
+    rows.append(row);
+  }
+  return QJsonObject{{QStringLiteral("table"), table},
+                     {QStringLiteral("columns"), QJsonArray::fromStringList(columns)},
+                     {QStringLiteral("rows"), rows}};
+}
+
+QString CheckBlock(const QJsonObject& block, const QString& expectedTable) {
+  const QJsonValue tableValue = block.value(QStringLiteral("table"));
+  if (!tableValue.isString()) return QStringLiteral("a block without its table");
+  const QString table = tableValue.toString();
+  if (!IsLinkTable(table)) return QStringLiteral("the table '%1' does not travel").arg(table.left(40));
+  if (!expectedTable.isEmpty() && table.compare(expectedTable, Qt::CaseInsensitive) != 0)
+    return QStringLiteral("the table '%1' where '%2' was due").arg(table.left(40), expectedTable);
+  const schema::TableDef* def = schema::findTable(table);
+  if (!def) return QStringLiteral("the table '%1' is unknown").arg(table.left(40));
+  const QJsonValue columnsValue = block.value(QStringLiteral("columns"));
+  const QJsonValue rowsValue = block.value(QStringLiteral("rows"));
+  if (!columnsValue.isArray() || !rowsValue.isArray()) return QStringLiteral("a block without columns or rows");
+  const QJsonArray columns = columnsValue.toArray();
+  QList<const schema::ColumnDef*> defs;
+  for (const QJsonValue& c : columns) {
+    const schema::ColumnDef* col = c.isString() ? def->column(c.toString()) : nullptr;
+    if (!col) return QStringLiteral("an unknown column of %1").arg(table);
+    if (defs.contains(col)) return QStringLiteral("a column of %1 named twice").arg(table);
+    defs << col;
+  }
+  for (const QJsonValue& r : rowsValue.toArray()) {
+    if (!r.isArray()) return QStringLiteral("a row that is no list");
+    const QJsonArray row = r.toArray();
+    if (row.size() != defs.size()) return QStringLiteral("a row of %1 with %2 values for %3 columns")
+                                          .arg(table)
+                                          .arg(row.size())
+                                          .arg(defs.size());
+    for (int i = 0; i < row.size(); ++i) {
+      const QString fault = checkValue(*defs[i], row[i]);
+      if (!fault.isEmpty()) return QStringLiteral("%1.%2: %3").arg(table, defs[i]->name, fault);
+    }
+  }
+  return QString();
+}
+
+vb::Variant CellValue(const QString& table, const QString& column, const QJsonValue& value) {
+  if (value.isNull() || value.isUndefined()) return vb::Variant::Null();
+  const schema::TableDef* def = schema::findTable(table);
+  const schema::ColumnDef* col = def ? def->column(column) : nullptr;
+  const db::JetType type = col ? col->type.type : db::JetType::Text;
+  switch (type) {
+    case db::JetType::Text:
+    case db::JetType::Memo:
+      return vb::Variant(value.toString());
+    case db::JetType::DateTime: {
+      double serial = 0;
+      db::parseIsoDate(value.toString(), serial);
+      return vb::Variant::Date(serial);
+    }
+    case db::JetType::Bit:
+      return vb::Variant(value.isBool() ? value.toBool() : value.toDouble() != 0);
+    case db::JetType::Long:
+      return vb::Variant(int32_t(value.toDouble()));
+    case db::JetType::Short:
+      return vb::Variant(int16_t(value.toDouble()));
+    case db::JetType::Byte:
+      return vb::Variant::Byte(uint8_t(value.toDouble()));
+    case db::JetType::Currency:
+      return vb::Variant::Currency(value.toDouble());
+    default:
+      return vb::Variant(value.toDouble());
+  }
+}
+
+void InsertBlock(db::DbConnection& conn, const QJsonObject& block) {
+  const QString table = block.value(QStringLiteral("table")).toString();
+  const QJsonArray columns = block.value(QStringLiteral("columns")).toArray();
+  QStringList names;
+  for (const QJsonValue& c : columns) names << c.toString();
+  const QString sql = QStringLiteral("INSERT INTO ") + db::QuoteIdentifier(table) + QLatin1Char('(') +
+                      columnList(names) + QStringLiteral(") VALUES (") +
+                      QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+  Statement st(conn, sql);
+  for (const QJsonValue& r : block.value(QStringLiteral("rows")).toArray()) {
+    const QJsonArray row = r.toArray();
+    QList<vb::Variant> values;
+    values.reserve(row.size());
+    for (int i = 0; i < row.size(); ++i) values << CellValue(table, names[i], row[i]);
+    sqlite3_reset(st.get());
+    sqlite3_clear_bindings(st.get());
+    st.bind(values);
+    st.step();
+  }
+}
+
+long UpdateFromBlock(db::DbConnection& conn, const QJsonObject& block, const QString& keyColumn,
+                     const vb::Variant& keyValue) {
+  const QString table = block.value(QStringLiteral("table")).toString();
+  const QJsonArray columns = block.value(QStringLiteral("columns")).toArray();
+  const QJsonArray rows = block.value(QStringLiteral("rows")).toArray();
+  if (rows.isEmpty()) return 0;
+  const QJsonArray row = rows.first().toArray();
+  QStringList sets;
+  QList<vb::Variant> values;
+  for (int i = 0; i < columns.size(); ++i) {
+    const QString name = columns[i].toString();
+    if (name.compare(keyColumn, Qt::CaseInsensitive) == 0) continue;
+    sets << db::QuoteIdentifier(name) + QStringLiteral("=?");
+    values << CellValue(table, name, row[i]);
+  }
+  if (sets.isEmpty()) return 0;
+  values << keyValue;
+  conn.Execute(QStringLiteral("UPDATE ") + db::QuoteIdentifier(table) + QStringLiteral(" SET ") +
+                   sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") + db::QuoteIdentifier(keyColumn) +
+                   QStringLiteral("=?"),
+               values);
+  return conn.RecordsAffected();
+}
+
+QJsonObject RowObject(const QJsonObject& block, int row) {
+  const QJsonArray columns = block.value(QStringLiteral("columns")).toArray();
+  const QJsonArray rows = block.value(QStringLiteral("rows")).toArray();
+  QJsonObject out;
+  if (row < 0 || row >= rows.size()) return out;
+  const QJsonArray values = rows[row].toArray();
+  for (int i = 0; i < columns.size() && i < values.size(); ++i) out.insert(columns[i].toString(), values[i]);
+  return out;
+}
+
+int RowCount(const QJsonObject& block) { return int(block.value(QStringLiteral("rows")).toArray().size()); }
+
+}  // namespace izorv::linkrows

@@ -1,0 +1,732 @@
+#include "app/serverlink/frmKomunikace.h"
+
+#include "app/core/Globals.h"
+#include "app/core/LinkRows.h"
+#include "app/core/Settings.h"
+#include "app/core/SqlUtil.h"
+#include "app/serverlink/ServerPassword.h"
+#include "app/shell/frmMdiRiruda.h"
+#include "platform/db/DbGateway.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/TransactionGuard.h"
+#include "platform/net/LinkClient.h"
+#include "platform/net/LinkProtocol.h"
+#include "platform/shell/PathNoCase.h"
+#include "platform/ui/Hourglass.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/vbrt/RuntimeError.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <QUuid>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcLink, "izorv.serverlink", QtWarningMsg)
+
+namespace izorv::serverlink {
+
+namespace lr = izorv::linkrows;
+
+namespace {
+
+const QString kTitle = QStringLiteral("iZorv");
+
+enum Rezim : uint8_t { CardOut = 1, CardIn = 2, Sync = 3, ReportOut = 4, ReportIn = 5, IssueNumber = 6 };
+
+db::DbConnection& local() { return *db::DbGateway::MainConnection(); }
+
+QString login() { return oPristupy ? oPristupy->Login() : CurrentUserName(); }
+
+// A holder as the messages show it: in apostrophes, an apostrophe inside doubled.
+QString quoted(const QJsonValue& holder) {
+  QString text = holder.toString();
+  text.replace(QLatin1Char('\''), QStringLiteral("''"));
+  return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+bool freeMark(const QJsonValue& mark) { return mark.isNull() || mark.toString().trimmed().isEmpty(); }
+
+// The server still holds the user's own mark (Null counts as the user's).
+bool ownMark(const QJsonValue& mark) { return mark.isNull() || mark.toString() == login(); }
+
+// What the status bar says while a table is copied.
+QString syncText(const QString& table) {
+  static const QHash<QString, QString> texts = {
+      {QStringLiteral("C_Kat"), QStringLiteral("číselník kategorií")},
+      {QStringLiteral("C_SOrgan"), QStringLiteral("číselník servisních organizací")},
+      {QStringLiteral("C_SOddeleni"), QStringLiteral("číselník oddělení")},
+      {QStringLiteral("C_SKontakty"), QStringLiteral("číselník servisních kontaktů")},
+      {QStringLiteral("C_Organ"), QStringLiteral("číselník organizací")},
+      {QStringLiteral("C_Kontakty"), QStringLiteral("číselník kontaktů")},
+      {QStringLiteral("C_Premist"), QStringLiteral("číselník přemístění")},
+      {QStringLiteral("C_ZemePuv"), QStringLiteral("číselník zemí původu")},
+      {QStringLiteral("C_Zarizeni"), QStringLiteral("číselník zařízení")},
+      {QStringLiteral("Dokumenty"), QStringLiteral("dokumenty")},
+      {QStringLiteral("Prejali"), QStringLiteral("přijali")},
+      {QStringLiteral("Prislus"), QStringLiteral("příslušenství")},
+      {QStringLiteral("Servisy"), QStringLiteral("oprav")},
+      {QStringLiteral("Zarizeni"), QStringLiteral("zařízení")},
+      {QStringLiteral("S_Id"), QStringLiteral("číselné řady")},
+      {QStringLiteral("Poznamky"), QStringLiteral("poznámky")},
+      {QStringLiteral("Plany"), QStringLiteral("plán oprav")},
+      {QStringLiteral("C_Trida"), QStringLiteral("číselník tříd")},
+      {QStringLiteral("C_Skupina"), QStringLiteral("číselník skupin")},
+      {QStringLiteral("Pristupy"), QStringLiteral("přístupy")},
+      {QStringLiteral("Uzivatele"), QStringLiteral("uživatele")},
+      {QStringLiteral("S_Sekce"), QStringLiteral("sekce")},
+      {QStringLiteral("C_Servisy"), QStringLiteral("číselník servisů")},
+      {QStringLiteral("Objednavky"), QStringLiteral("objednávky")},
+      {QStringLiteral("ObjZarizeni"), QStringLiteral("objednávky zařízení")},
+      {QStringLiteral("NahrDily"), QStringLiteral("náhradní díly")},
+      {QStringLiteral("C_Technici"), QStringLiteral("číselník techniků")},
+      {QStringLiteral("Revize"), QStringLiteral("revizní zprávy")}};
+  return QStringLiteral("Synchronizace - ") + texts.value(table, table) + QStringLiteral("...");
+}
+
+void notExisting() { ui::MsgBox(QStringLiteral("Záznam neexistuje na serveru"), ui::vbOKOnly | ui::vbExclamation, kTitle); }
+
+void heldOnServer(const QJsonValue& holder) {
+  ui::MsgBox(QStringLiteral("Záznam na serveru má uzamčen uživatel ") + quoted(holder),
+             ui::vbOKOnly | ui::vbInformation, kTitle);
+}
+
+void heldInLan(const QJsonValue& holder) {
+  ui::MsgBox(QStringLiteral("Záznam má uzamčen uživatel ") + quoted(holder) + QStringLiteral(" ve firemní síti."),
+             ui::vbOKOnly | ui::vbInformation, kTitle);
+}
+
+void markLost() {
+  ui::MsgBox(QStringLiteral("Záznam na serveru již nemáte uzamčen. Pokuste se záznam znovu uzamknout.\r\n"
+                            "Při opětovném uzamčení budou vaše stávající data přepsána daty ze serveru!"),
+             ui::vbOKOnly | ui::vbExclamation, kTitle);
+}
+
+void neverMarked() { ui::MsgBox(QStringLiteral("Záznam nebyl dosud zamčen."), ui::vbOKOnly | ui::vbInformation, kTitle); }
+
+vb::Variant localMark(const QString& table, long id) {
+  auto rs = local().OpenRecordset(QStringLiteral("SELECT Zamek FROM ") + table + QStringLiteral(" WHERE Id = ?"),
+                                  {vb::Variant(int32_t(id))}, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+  return rs->isEOF() ? vb::Variant() : rs->fieldValue(0, db::Recordset::ValueSource::Current);
+}
+
+void clearLocalMark(const QString& table, long id) {
+  local().Execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET Zamek = '' WHERE Id = ?"),
+                  {vb::Variant(int32_t(id))});
+}
+
+// The key of a request that must not run twice on the server (a check-in, a number): kept
+// in the settings until the workstation has applied the answer, so that a retry after a
+// lost answer is recognised.
+QString requestKey(const QString& name) {
+  QString key = SettingText(name);
+  if (key.isEmpty()) {
+    key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    RegistryCreateValue(HKEY_CURRENT_USER, SettingsKey(), REG_SZ, vb::Variant(name), vb::Variant(key));
+  }
+  return key;
+}
+
+void forgetRequestKey(const QString& name) {
+  RegistryCreateValue(HKEY_CURRENT_USER, SettingsKey(), REG_SZ, vb::Variant(name), vb::Variant(QString()));
+}
+
+// Checks the rows the server sent for a card: its device row and one block per dependent
+// table, all of that device. Empty when they may be written.
+QString checkCardBlocks(const QJsonObject& row, const QJsonArray& deps, long id) {
+  QString fault = lr::CheckBlock(row, QStringLiteral("Zarizeni"));
+  if (fault.isEmpty() && lr::RowCount(row) != 1) fault = QStringLiteral("the device row is missing");
+  if (fault.isEmpty() && lr::RowObject(row, 0).value(QStringLiteral("Id")).toDouble(-1) != double(id))
+    fault = QStringLiteral("the device row is another device's");
+  if (fault.isEmpty() && deps.size() != lr::CardTables().size()) fault = QStringLiteral("dependent tables missing");
+  for (int i = 0; fault.isEmpty() && i < deps.size(); ++i) {
+    const lr::DependentTable& d = lr::CardTables()[i];
+    const QJsonObject block = deps[i].toObject();
+    fault = lr::CheckBlock(block, d.table);
+    for (int r = 0; fault.isEmpty() && r < lr::RowCount(block); ++r) {
+      const QJsonObject values = lr::RowObject(block, r);
+      QJsonValue owner;
+      for (auto it = values.begin(); it != values.end(); ++it)
+        if (it.key().compare(d.deviceColumn, Qt::CaseInsensitive) == 0) owner = it.value();
+      if (owner.toDouble(-1) != double(id)) fault = QStringLiteral("a row of another device in %1").arg(d.table);
+    }
+  }
+  return fault;
+}
+
+// Renames the pictures of renumbered rows (named by the row's identifier) in a folder of
+// the data folder: every old name first to a private name, then to its new one.
+void renamePictures(const QString& folder, const QJsonObject& pairs) {
+  if (cDataPath.isEmpty() || pairs.isEmpty()) return;
+  const QString dir = ::shell::findPathNoCase(QDir(cDataPath).filePath(folder));
+  QDir d(dir);
+  if (!QFileInfo(dir).isDir()) return;
+  QList<QPair<QString, QString>> moves;
+  for (auto it = pairs.begin(); it != pairs.end(); ++it) {
+    const QString newName = QString::number(it.value().toInteger());
+    for (const QString& f : d.entryList({it.key() + QStringLiteral(".*")}, QDir::Files)) {
+      const QString suffix = f.mid(it.key().size());
+      const QString parked = QStringLiteral(".renumber-") + f;
+      if (d.rename(f, parked))
+        moves.append({parked, newName + suffix});
+      else
+        qCWarning(lcLink) << "a picture could not be renamed:" << d.filePath(f);
+    }
+  }
+  for (const auto& [from, to] : moves) {
+    if (d.exists(to) || !d.rename(from, to))
+      qCWarning(lcLink) << "a renumbered picture stays as" << d.filePath(from) << "(wanted" << to << ")";
+  }
+}
+
+// Gives the rows the server renumbered their new identifiers here too, with the columns
+// that point at them; in two steps, so that no new number meets an old one on the way.
+void applyRenumbering(const QJsonObject& renumbered) {
+  struct Ref {
+    const char* table;
+    const char* column;
+  };
+  const struct {
+    const char* table;
+    QList<Ref> refs;
+  } tables[] = {{"Servisy", {{"NahrDily", "Id_Servisu"}, {"ObjZarizeni", "Id_servisu"}}}, {"Dokumenty", {}}, {"NahrDily", {}}};
+  for (const auto& t : tables) {
+    const QJsonObject pairs = renumbered.value(QString::fromLatin1(t.table)).toObject();
+    if (pairs.isEmpty()) continue;
+    QList<Ref> all = t.refs;
+    all.prepend({t.table, "Id"});
+    for (const Ref& r : all) {
+      const QString table = QString::fromLatin1(r.table);
+      const QString column = QString::fromLatin1(r.column);
+      for (auto it = pairs.begin(); it != pairs.end(); ++it)
+        local().Execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(table, column),
+                        {vb::Variant(int32_t(-it.value().toInteger())), vb::Variant(int32_t(it.key().toLongLong()))});
+      local().Execute(QStringLiteral("UPDATE %1 SET %2 = -%2 WHERE %2 < 0").arg(table, column));
+    }
+  }
+}
+
+}  // namespace
+
+frmKomunikace::frmKomunikace(frmMdiRiruda* main) : QDialog(main), m_main(main) {
+  setObjectName(QStringLiteral("frmKomunikace"));
+  setWindowTitle(QStringLiteral("Komunikace"));
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  setModal(true);
+  setFixedSize(312, 128);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(0, 192, 192));
+  setPalette(pal);
+  auto* layout = new QVBoxLayout(this);
+  m_label1 = new QLabel(QStringLiteral("Probíhá komunikace"), this);
+  m_label1->setObjectName(QStringLiteral("Label1"));
+  QFont f1(QStringLiteral("Arial"), 18);
+  f1.setBold(true);
+  f1.setItalic(true);
+  m_label1->setFont(f1);
+  m_label1->setAlignment(Qt::AlignCenter);
+  m_lbl = new QLabel(QStringLiteral("..."), this);
+  m_lbl->setObjectName(QStringLiteral("lbl"));
+  QFont f2(QStringLiteral("Courier New"));
+  f2.setStyleHint(QFont::Monospace);
+  f2.setPointSizeF(15.75);
+  f2.setBold(true);
+  m_lbl->setFont(f2);
+  m_lbl->setMinimumWidth(QFontMetrics(f2).horizontalAdvance(QString(17, QLatin1Char('.'))));
+  layout->addStretch();
+  layout->addWidget(m_label1, 0, Qt::AlignHCenter);
+  layout->addWidget(m_lbl, 0, Qt::AlignHCenter);
+  layout->addStretch();
+}
+
+frmKomunikace::~frmKomunikace() = default;
+
+void frmKomunikace::Posun() {
+  if (m_nPosun > 14) m_nPosun = 0;
+  m_lbl->setText(QString(m_nPosun, QLatin1Char(' ')) + QStringLiteral("..."));
+  ++m_nPosun;
+}
+
+QString frmKomunikace::dotsText() const { return m_lbl->text(); }
+
+bool frmKomunikace::Zamkni(long Id) { return run(CardOut, Id) != 0; }
+bool frmKomunikace::Odemkni(long Id) { return run(CardIn, Id) != 0; }
+bool frmKomunikace::Synchronizuj() { return run(Sync, m_nId) != 0; }
+bool frmKomunikace::ZamkniR(long Id) { return run(ReportOut, Id) != 0; }
+bool frmKomunikace::OdemkniR(long Id) { return run(ReportIn, Id) != 0; }
+long frmKomunikace::VystavR() { return run(IssueNumber, 0); }
+
+int frmKomunikace::run(uint8_t rezim, long id) {
+  if (m_busy) return 0;
+  m_nRezim = rezim;
+  m_nId = id;
+  m_started = false;
+  exec();
+  return rezim == IssueNumber ? int(m_nCislo) : int(m_lVysledek);
+}
+
+void frmKomunikace::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (m_started) return;
+  m_started = true;
+  QTimer::singleShot(0, this, &frmKomunikace::runTask);
+}
+
+void frmKomunikace::runTask() {
+  m_busy = true;
+  m_lVysledek = false;
+  m_nCislo = 0;
+  m_client = std::make_unique<net::LinkClient>();
+  m_client->setWaitCallback([this] { Posun(); });
+  try {
+    switch (m_nRezim) {
+      case CardOut: m_lVysledek = ProvedZamkni(); break;
+      case CardIn: m_lVysledek = ProvedOdemkni(); break;
+      case Sync: m_lVysledek = ProvedSynchronizuj(); break;
+      case ReportOut: m_lVysledek = ProvedZamkniR(); break;
+      case ReportIn: m_lVysledek = ProvedOdemkniR(); break;
+      case IssueNumber: m_nCislo = ProvedVystavR(); break;
+      default: break;
+    }
+  } catch (const std::exception& e) {
+    // Whatever the local data file refused is rolled back by its guard; the task failed.
+    qCWarning(lcLink) << "task" << m_nRezim << "failed:" << vb::describe(e);
+    m_lVysledek = false;
+    m_nCislo = 0;
+  }
+  disconnectFromServer();
+  m_client.reset();
+  m_busy = false;
+  accept();
+}
+
+void frmKomunikace::closeEvent(QCloseEvent* e) {
+  if (m_busy) {
+    e->ignore();
+    return;
+  }
+  QDialog::closeEvent(e);
+}
+
+void frmKomunikace::reject() {
+  if (m_busy) return;
+  QDialog::reject();
+}
+
+bool frmKomunikace::connectToServer() {
+  net::LinkEndpoint endpoint;
+  endpoint.host = SettingText(QStringLiteral("IP")).trimmed();
+  bool portOk = false;
+  const uint port = SettingText(QStringLiteral("Port")).trimmed().toUInt(&portOk);
+  endpoint.port = portOk && port <= 65535 ? quint16(port) : 0;
+  endpoint.pinnedCertificateFile = SettingText(QStringLiteral("ServerCert")).trimmed();
+  bool timeoutOk = false;
+  const int seconds = SettingText(QStringLiteral("ServerTimeout")).trimmed().toInt(&timeoutOk);
+  if (timeoutOk && seconds > 0) endpoint.timeoutMs = seconds * 1000;
+  if (endpoint.host.isEmpty() || endpoint.port == 0) {
+    qCWarning(lcLink) << "no server address or port is set";
+    return false;
+  }
+  ui::Hourglass wait;
+  if (!m_client->open(endpoint)) return false;
+  const std::optional<QString> password = ServerPassword::get(login());
+  if (!password) return false;
+  const vb::Variant version = [] {
+    auto rs = local().OpenRecordset(QStringLiteral("SELECT Verze FROM S_Verze"));
+    return rs->isEOF() ? vb::Variant(QString()) : rs->fieldValue(0, db::Recordset::ValueSource::Current);
+  }();
+  const std::optional<QJsonObject> reply =
+      m_client->request({{QStringLiteral("op"), net::op::Hello},
+                         {QStringLiteral("protocol"), net::LinkProtocolVersion},
+                         {QStringLiteral("version"), version.isNull() ? QString() : version.toString()},
+                         {QStringLiteral("login"), login()},
+                         {QStringLiteral("password"), *password}});
+  if (!reply) return false;
+  if (reply->value(QStringLiteral("ok")).toBool()) return true;
+  const QString error = reply->value(QStringLiteral("error")).toString();
+  qCWarning(lcLink) << "the server refused the connection:" << error;
+  if (error == QLatin1String("auth")) {
+    ServerPassword::forget();
+    ui::MsgBox(QStringLiteral("Server odmítl přihlášení uživatele ") + login() +
+                   QStringLiteral(". Zkontrolujte heslo k serveru."),
+               ui::vbOKOnly | ui::vbExclamation, kTitle);
+  }
+  return false;
+}
+
+void frmKomunikace::disconnectFromServer() {
+  if (m_client) m_client->close();
+  ui::Hourglass::resetAll();
+}
+
+std::optional<QJsonObject> frmKomunikace::ask(const QString& op, QJsonObject args) {
+  args.insert(QStringLiteral("op"), op);
+  Posun();
+  std::optional<QJsonObject> reply = m_client->request(args);
+  if (!reply) return std::nullopt;
+  if (!reply->value(QStringLiteral("ok")).toBool()) {
+    qCWarning(lcLink) << "the server refused" << op << ":" << reply->value(QStringLiteral("error")).toString()
+                      << reply->value(QStringLiteral("message")).toString();
+    return std::nullopt;
+  }
+  return reply;
+}
+
+void frmKomunikace::patchListRow(long id) {
+  IDeviceList* list = Neighbours::deviceList();
+  if (!list) return;
+  vb::Variant listId = list->Field(QStringLiteral("Id"));
+  if (listId.isEmpty() || listId.isNull() || listId.toLong() != id) return;
+  QHash<QString, vb::Variant> row;
+  auto rs = local().OpenRecordset(QStringLiteral("SELECT * FROM Zarizeni WHERE Id = ?"), {vb::Variant(int32_t(id))},
+                                  db::CursorType::Static, db::LockType::ReadOnly);
+  if (!rs->isEOF())
+    for (int i = 0; i < rs->fieldCount(); ++i)
+      row.insert(rs->fieldInfo(i).name.toCaseFolded(), rs->fieldValue(i, db::Recordset::ValueSource::Current));
+  list->PatchDeviceRow(row);
+  list->Refresh(true);
+}
+
+// ----- task 1: check a device card out ---------------------------------------------------
+
+bool frmKomunikace::ProvedZamkni() {
+  if (!connectToServer()) return false;
+  const std::optional<QJsonObject> reply =
+      ask(net::op::Checkout, {{QStringLiteral("kind"), QStringLiteral("card")}, {QStringLiteral("id"), qint64(m_nId)}});
+  if (!reply) return false;
+  const QString result = reply->value(QStringLiteral("result")).toString();
+  if (result == QLatin1String("missing")) {
+    notExisting();
+    return false;
+  }
+  if (result == QLatin1String("held")) {
+    heldOnServer(reply->value(QStringLiteral("holder")));
+    return false;
+  }
+  if (result == QLatin1String("lan")) {
+    heldInLan(reply->value(QStringLiteral("holder")));
+    return false;
+  }
+  if (result != QLatin1String("ok")) return false;
+  const QJsonObject row = reply->value(QStringLiteral("row")).toObject();
+  const QJsonArray deps = reply->value(QStringLiteral("deps")).toArray();
+  bool written = false;
+  try {
+    const QString fault = checkCardBlocks(row, deps, m_nId);
+    if (!fault.isEmpty()) {
+      qCWarning(lcLink) << "the server's card" << m_nId << "is refused:" << fault;
+    } else {
+      db::TransactionGuard tx(local());
+      if (lr::UpdateFromBlock(local(), row, QStringLiteral("Id"), vb::Variant(int32_t(m_nId))) == 0)
+        lr::InsertBlock(local(), row);
+      for (int i = 0; i < deps.size(); ++i) {
+        const lr::DependentTable& d = lr::CardTables()[i];
+        const QJsonObject block = deps[i].toObject();
+        // A note the server has replaces the local one; without it the local note stays.
+        if (d.table == QLatin1String("Poznamky") && lr::RowCount(block) == 0) continue;
+        local().Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(d.table, d.deviceColumn),
+                        {vb::Variant(int32_t(m_nId))});
+        lr::InsertBlock(local(), block);
+      }
+      tx.commit();
+      written = true;
+    }
+  } catch (const std::exception& e) {
+    qCWarning(lcLink) << "the card" << m_nId << "could not be written here:" << vb::describe(e);
+  }
+  if (!written) {
+    // The server's mark must not outlive a check-out that did not arrive here.
+    ask(net::op::Release, {{QStringLiteral("kind"), QStringLiteral("card")}, {QStringLiteral("id"), qint64(m_nId)}});
+    return false;
+  }
+  patchListRow(m_nId);
+  return true;
+}
+
+// ----- task 2: check a device card in ----------------------------------------------------
+
+bool frmKomunikace::ProvedOdemkni() {
+  IDeviceList* list = Neighbours::deviceList();
+  const vb::Variant listMark = list ? list->Field(QStringLiteral("zamek")) : vb::Variant();
+  const bool mine = !listMark.isNull() && !listMark.isEmpty() && listMark.toString() == login();
+  const QString keyName = QStringLiteral("LinkOdemkni%1").arg(m_nId);
+  if (!mine) {
+    if (listMark.isNull() || listMark.isEmpty() || listMark.toString().trimmed().isEmpty()) {
+      neverMarked();
+      return true;
+    }
+    if (!connectToServer()) return false;
+    const auto state =
+        ask(net::op::MarkState, {{QStringLiteral("kind"), QStringLiteral("card")}, {QStringLiteral("id"), qint64(m_nId)}});
+    if (!state) return false;
+    if (!state->value(QStringLiteral("exists")).toBool()) {
+      notExisting();
+      return false;
+    }
+    if (!freeMark(state->value(QStringLiteral("mark")))) {
+      heldOnServer(state->value(QStringLiteral("mark")));
+      return false;
+    }
+    clearLocalMark(QStringLiteral("Zarizeni"), m_nId);
+    return true;
+  }
+
+  if (!connectToServer()) return false;
+  const auto state =
+      ask(net::op::MarkState, {{QStringLiteral("kind"), QStringLiteral("card")}, {QStringLiteral("id"), qint64(m_nId)}});
+  if (!state) return false;
+  if (!state->value(QStringLiteral("exists")).toBool()) {
+    notExisting();
+    return false;
+  }
+  // A check-in whose answer was lost is sent again under its key: the server answers it as
+  // it did the first time.
+  const bool pending = !SettingText(keyName).isEmpty();
+  if (!ownMark(state->value(QStringLiteral("mark"))) && !pending) {
+    markLost();
+    clearLocalMark(QStringLiteral("Zarizeni"), m_nId);
+    return true;
+  }
+  const QString key = requestKey(keyName);
+  QJsonArray deps;
+  for (const lr::DependentTable& d : lr::CardTables()) {
+    Posun();
+    deps.append(lr::ReadBlock(local(), d.table, d.deviceColumn + QStringLiteral(" = ?"), {vb::Variant(int32_t(m_nId))}));
+  }
+  const QJsonObject row = lr::ReadBlock(local(), QStringLiteral("Zarizeni"), QStringLiteral("Id = ?"),
+                                        {vb::Variant(int32_t(m_nId))});
+  const auto reply = ask(net::op::CheckinCard, {{QStringLiteral("id"), qint64(m_nId)},
+                                                {QStringLiteral("key"), key},
+                                                {QStringLiteral("row"), row},
+                                                {QStringLiteral("deps"), deps}});
+  if (!reply) return false;
+  const QString result = reply->value(QStringLiteral("result")).toString();
+  if (result == QLatin1String("missing")) {
+    notExisting();
+    return false;
+  }
+  if (result == QLatin1String("notmine")) {
+    forgetRequestKey(keyName);
+    markLost();
+    clearLocalMark(QStringLiteral("Zarizeni"), m_nId);
+    return true;
+  }
+  if (result != QLatin1String("ok")) return false;
+  const QJsonObject renumbered = reply->value(QStringLiteral("renumbered")).toObject();
+  {
+    db::TransactionGuard tx(local());
+    applyRenumbering(renumbered);
+    clearLocalMark(QStringLiteral("Zarizeni"), m_nId);
+    tx.commit();
+  }
+  forgetRequestKey(keyName);
+  renamePictures(QStringLiteral("imgServisy"), renumbered.value(QStringLiteral("Servisy")).toObject());
+  renamePictures(QStringLiteral("imgDokumenty"), renumbered.value(QStringLiteral("Dokumenty")).toObject());
+  if (list) {
+    list->SetField(QStringLiteral("zamek"), vb::Variant(QString()));
+    list->Refresh(true);
+  }
+  return true;
+}
+
+// ----- task 3: reload the whole register from the server ---------------------------------
+
+bool frmKomunikace::ProvedSynchronizuj() {
+  {
+    auto waiting = local().OpenRecordset(QStringLiteral("SELECT Id FROM Revize WHERE Id = 0"));
+    if (!waiting->isEOF()) {
+      // The reload would replace the reports and lose the one still waiting for its number.
+      ui::MsgBox(QStringLiteral("Na pracovní stanici je nevystavená revizní zpráva. Hromadné načtení dat nelze "
+                                "provést, dokud zprávu nevystavíte nebo nezrušíte."),
+                 ui::vbOKOnly | ui::vbInformation, kTitle);
+      return false;
+    }
+  }
+  if (!connectToServer()) {
+    if (m_main) m_main->SetStatusPanel(1, QString());
+    return false;
+  }
+  if (!ask(net::op::SnapshotBegin)) return false;
+  const QStringList& tables = lr::SyncTables();
+  {
+    db::TransactionGuard tx(local());
+    int next = 0;  // the table the next first block must be
+    for (;;) {
+      const auto reply = ask(net::op::SnapshotNext);
+      if (!reply) return false;
+      if (reply->value(QStringLiteral("done")).toBool()) break;
+      const QJsonObject block = reply->value(QStringLiteral("block")).toObject();
+      const bool first = reply->value(QStringLiteral("first")).toBool();
+      const QString expected = first ? tables.value(next) : tables.value(next - 1);
+      const QString fault = expected.isEmpty() ? QStringLiteral("more tables than are copied")
+                                               : lr::CheckBlock(block, expected);
+      if (!fault.isEmpty()) {
+        qCWarning(lcLink) << "the server's snapshot is refused:" << fault;
+        return false;
+      }
+      if (first) {
+        if (m_main)
+          m_main->SetStatusPanel(1, syncText(expected));
+        local().Execute(QStringLiteral("DELETE FROM ") + expected);
+        ++next;
+      }
+      lr::InsertBlock(local(), block);
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (next != tables.size()) {
+      qCWarning(lcLink) << "the snapshot ended after" << next << "of" << tables.size() << "tables";
+      return false;
+    }
+    tx.commit();
+  }
+  ask(net::op::SnapshotEnd);
+  if (m_main) m_main->SetStatusPanel(1, QString());
+  return true;
+}
+
+// ----- tasks 4 and 5: check an inspection report out and in ------------------------------
+
+bool frmKomunikace::ProvedZamkniR() {
+  if (!connectToServer()) return false;
+  const auto reply =
+      ask(net::op::Checkout, {{QStringLiteral("kind"), QStringLiteral("report")}, {QStringLiteral("id"), qint64(m_nId)}});
+  if (!reply) return false;
+  const QString result = reply->value(QStringLiteral("result")).toString();
+  if (result == QLatin1String("missing")) {
+    notExisting();
+    return false;
+  }
+  if (result == QLatin1String("held")) {
+    heldOnServer(reply->value(QStringLiteral("holder")));
+    return false;
+  }
+  if (result == QLatin1String("lan")) {
+    heldInLan(reply->value(QStringLiteral("holder")));
+    return false;
+  }
+  if (result != QLatin1String("ok")) return false;
+  const QJsonObject row = reply->value(QStringLiteral("row")).toObject();
+  bool written = false;
+  try {
+    QString fault = lr::CheckBlock(row, QStringLiteral("Revize"));
+    if (fault.isEmpty() && (lr::RowCount(row) != 1 ||
+                            lr::RowObject(row, 0).value(QStringLiteral("Id")).toDouble(-1) != double(m_nId)))
+      fault = QStringLiteral("the report row is another report's");
+    if (!fault.isEmpty()) {
+      qCWarning(lcLink) << "the server's report" << m_nId << "is refused:" << fault;
+    } else {
+      db::TransactionGuard tx(local());
+      if (lr::UpdateFromBlock(local(), row, QStringLiteral("Id"), vb::Variant(int32_t(m_nId))) == 0)
+        lr::InsertBlock(local(), row);
+      tx.commit();
+      written = true;
+    }
+  } catch (const std::exception& e) {
+    qCWarning(lcLink) << "the report" << m_nId << "could not be written here:" << vb::describe(e);
+  }
+  if (!written) {
+    ask(net::op::Release, {{QStringLiteral("kind"), QStringLiteral("report")}, {QStringLiteral("id"), qint64(m_nId)}});
+    return false;
+  }
+  return true;
+}
+
+bool frmKomunikace::ProvedOdemkniR() {
+  const vb::Variant mark = localMark(QStringLiteral("Revize"), m_nId);
+  const bool mine = !mark.isNull() && !mark.isEmpty() && mark.toString() == login();
+  const QString keyName = QStringLiteral("LinkOdemkniR%1").arg(m_nId);
+  if (!mine) {
+    if (mark.isNull() || mark.isEmpty() || mark.toString().trimmed().isEmpty()) {
+      neverMarked();
+      return true;
+    }
+    if (!connectToServer()) return false;
+    const auto state = ask(net::op::MarkState,
+                           {{QStringLiteral("kind"), QStringLiteral("report")}, {QStringLiteral("id"), qint64(m_nId)}});
+    if (!state) return false;
+    if (!state->value(QStringLiteral("exists")).toBool()) {
+      notExisting();
+      return false;
+    }
+    if (!freeMark(state->value(QStringLiteral("mark")))) {
+      heldOnServer(state->value(QStringLiteral("mark")));
+      return false;
+    }
+    clearLocalMark(QStringLiteral("Revize"), m_nId);
+    return true;
+  }
+  if (!connectToServer()) return false;
+  const auto state =
+      ask(net::op::MarkState, {{QStringLiteral("kind"), QStringLiteral("report")}, {QStringLiteral("id"), qint64(m_nId)}});
+  if (!state) return false;
+  if (!state->value(QStringLiteral("exists")).toBool()) {
+    notExisting();
+    return false;
+  }
+  const bool pending = !SettingText(keyName).isEmpty();
+  if (!ownMark(state->value(QStringLiteral("mark"))) && !pending) {
+    markLost();
+    clearLocalMark(QStringLiteral("Revize"), m_nId);
+    return true;
+  }
+  const QString key = requestKey(keyName);
+  const QJsonObject row =
+      lr::ReadBlock(local(), QStringLiteral("Revize"), QStringLiteral("Id = ?"), {vb::Variant(int32_t(m_nId))});
+  const auto reply = ask(net::op::CheckinReport,
+                         {{QStringLiteral("id"), qint64(m_nId)}, {QStringLiteral("key"), key}, {QStringLiteral("row"), row}});
+  if (!reply) return false;
+  const QString result = reply->value(QStringLiteral("result")).toString();
+  if (result == QLatin1String("missing")) {
+    notExisting();
+    return false;
+  }
+  if (result == QLatin1String("notmine")) {
+    forgetRequestKey(keyName);
+    markLost();
+    clearLocalMark(QStringLiteral("Revize"), m_nId);
+    return true;
+  }
+  if (result != QLatin1String("ok")) return false;
+  clearLocalMark(QStringLiteral("Revize"), m_nId);
+  forgetRequestKey(keyName);
+  return true;
+}
+
+// ----- task 6: the number of the report waiting at Id 0 ----------------------------------
+
+long frmKomunikace::ProvedVystavR() {
+  const QString keyName = QStringLiteral("LinkVystavR");
+  const QJsonObject row = lr::ReadBlock(local(), QStringLiteral("Revize"), QStringLiteral("Id = 0"), {});
+  if (!connectToServer()) return 0;
+  QJsonObject args{{QStringLiteral("key"), requestKey(keyName)}};
+  if (lr::RowCount(row) > 0) args.insert(QStringLiteral("row"), row);
+  const auto reply = ask(net::op::IssueReportNumber, args);
+  if (!reply) return 0;
+  const double number = reply->value(QStringLiteral("number")).toDouble(0);
+  if (number <= 0 || number > 2147483647.0 || number != double(qint64(number))) {
+    qCWarning(lcLink) << "the server issued no usable number";
+    return 0;
+  }
+  {
+    db::TransactionGuard tx(local());
+    local().Execute(QStringLiteral("UPDATE Revize SET Id = ? WHERE Id = 0"), {vb::Variant(int32_t(number))});
+    tx.commit();
+  }
+  forgetRequestKey(keyName);
+  return long(number);
+}
+
+void InstallServerLink(frmMdiRiruda& main) {
+  static frmKomunikace* window = nullptr;
+  if (!window) window = new frmKomunikace(&main);
+  Neighbours::setServerLink(window);
+}
+
+}  // namespace izorv::serverlink

@@ -1,0 +1,84 @@
+#pragma once
+// frmKomunikace: the small modal window that shows "Probíhá komunikace" with its moving dots
+// while a remote workstation exchanges records with the central server. Each of its six
+// entry points runs one task: the check-out and check-in of a device card, the reload of
+// the whole register, the check-out and check-in of an inspection report, and the issue
+// of a report number. The window cannot be closed while its task runs.
+
+#include "app/shell/Neighbours.h"
+
+#include <QDialog>
+#include <QJsonObject>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class frmMdiRiruda;
+
+namespace net {
+class LinkClient;
+}
+
+namespace izorv::serverlink {
+
+class frmKomunikace : public QDialog, public IServerLink {
+  Q_OBJECT
+ public:
+  explicit frmKomunikace(frmMdiRiruda* main);
+  ~frmKomunikace() override;
+
+  bool Zamkni(long Id) override;
+  bool Odemkni(long Id) override;
+  bool Synchronizuj() override;
+  bool ZamkniR(long Id) override;
+  bool OdemkniR(long Id) override;
+  long VystavR() override;
+
+  // Advances the dots by one place.
+  void Posun();
+  QString dotsText() const;
+  // True while a task runs (the window refuses to close).
+  bool busy() const { return m_busy; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void reject() override;
+
+ private:
+  int run(uint8_t rezim, long id);
+  void runTask();
+
+  bool ProvedZamkni();
+  bool ProvedOdemkni();
+  bool ProvedSynchronizuj();
+  bool ProvedZamkniR();
+  bool ProvedOdemkniR();
+  long ProvedVystavR();
+
+  // Connects and introduces the user; false (logged, and told when the password was
+  // refused) when no connection was made.
+  bool connectToServer();
+  void disconnectFromServer();
+  // One request; no value when it failed.
+  std::optional<QJsonObject> ask(const QString& op, QJsonObject args = {});
+  // The list row of the current device takes the local row's values.
+  void patchListRow(long id);
+
+  frmMdiRiruda* m_main;
+  QLabel* m_label1 = nullptr;
+  QLabel* m_lbl = nullptr;
+  uint8_t m_nRezim = 0;
+  long m_nId = 0;
+  bool m_lVysledek = false;
+  long m_nCislo = 0;
+  int m_nPosun = 0;
+  bool m_busy = false;
+  bool m_started = false;
+  std::unique_ptr<net::LinkClient> m_client;
+};
+
+// Creates the window and installs it as the shell's server link.
+void InstallServerLink(frmMdiRiruda& main);
+
+}  // namespace izorv::serverlink

@@ -1,0 +1,191 @@
+#include "platform/net/LinkClient.h"
+
+#include "platform/net/LinkProtocol.h"
+#include "platform/net/NetLog.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocket>
+
+namespace net {
+
+LinkClient::LinkClient() = default;
+
+LinkClient::~LinkClient() { close(); }
+
+void LinkClient::wake() {
+  if (m_loop) m_loop->quit();
+}
+
+void LinkClient::fail(const QString& why) {
+  m_lastError = why;
+  qCWarning(lcNet) << "server link:" << why;
+}
+
+bool LinkClient::isOpen() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState && !m_broken; }
+
+// Runs pending events until done() or the time-out; false on the time-out or a broken
+// connection.
+bool LinkClient::waitFor(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  QEventLoop loop;
+  m_loop = &loop;
+  struct Reset {
+    QEventLoop*& ref;
+    ~Reset() { ref = nullptr; }
+  } reset{m_loop};
+  QTimer tick;
+  tick.setInterval(80);
+  QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+  tick.start();
+  while (!done()) {
+    if (m_broken) return false;
+    if (clock.elapsed() > m_timeoutMs) {
+      fail(QStringLiteral("no answer within %1 ms").arg(m_timeoutMs));
+      return false;
+    }
+    if (m_onWait) m_onWait();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  return true;
+}
+
+bool LinkClient::open(const LinkEndpoint& endpoint) {
+  close();
+  m_lastError.clear();
+  m_broken = false;
+  m_timeoutMs = endpoint.timeoutMs > 0 ? endpoint.timeoutMs : LinkDefaultTimeoutMs;
+  if (endpoint.host.trimmed().isEmpty() || endpoint.port == 0) {
+    fail(QStringLiteral("no server address or port is set"));
+    return false;
+  }
+  m_pinned = QSslCertificate();
+  if (!endpoint.pinnedCertificateFile.isEmpty()) {
+    QFile file(endpoint.pinnedCertificateFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+      fail(QStringLiteral("the server certificate %1 cannot be read").arg(endpoint.pinnedCertificateFile));
+      return false;
+    }
+    const QList<QSslCertificate> certs = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    if (certs.isEmpty()) {
+      fail(QStringLiteral("the server certificate %1 holds no certificate").arg(endpoint.pinnedCertificateFile));
+      return false;
+    }
+    m_pinned = certs.first();
+  }
+
+  m_socket = std::make_unique<QWebSocket>();
+  m_socket->setMaxAllowedIncomingMessageSize(quint64(LinkMaxMessageBytes));
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  tls.setProtocol(QSsl::TlsV1_2OrLater);
+  m_socket->setSslConfiguration(tls);
+  QWebSocket* socket = m_socket.get();
+  connect(socket, &QWebSocket::sslErrors, this, [this, socket](const QList<QSslError>& errors) {
+    // A pinned certificate stands in for the certificate authority and the host name:
+    // the errors are forgiven only when the server shows exactly the pinned certificate.
+    if (!m_pinned.isNull() && socket->sslConfiguration().peerCertificate() == m_pinned) {
+      socket->ignoreSslErrors(errors);
+      return;
+    }
+    QStringList texts;
+    for (const QSslError& e : errors) texts << e.errorString();
+    fail(QStringLiteral("the server's certificate is refused: ") + texts.join(QStringLiteral("; ")));
+  });
+  connect(socket, &QWebSocket::connected, this, [this] { wake(); });
+  connect(socket, &QWebSocket::disconnected, this, [this] {
+    m_broken = true;
+    wake();
+    if (m_lastError.isEmpty()) m_lastError = QStringLiteral("the connection was closed");
+  });
+  connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
+    m_broken = true;
+    wake();
+    fail(socket->errorString());
+  });
+  connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+      fail(QStringLiteral("the server sent a message that is no JSON object"));
+      m_broken = true;
+      wake();
+      return;
+    }
+    const QJsonObject reply = doc.object();
+    if (m_waitingId == 0 || reply.value(QStringLiteral("id")).toInteger(-1) != m_waitingId) {
+      fail(QStringLiteral("the server sent a reply nobody waits for"));
+      m_broken = true;
+      wake();
+      return;
+    }
+    m_reply = reply;
+    wake();
+  });
+  connect(socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) {
+    fail(QStringLiteral("the server sent a binary message"));
+    m_broken = true;
+  });
+
+  QUrl url;
+  url.setScheme(QStringLiteral("wss"));
+  url.setHost(endpoint.host.trimmed());
+  url.setPort(endpoint.port);
+  url.setPath(QStringLiteral("/"));
+  socket->open(url);
+  if (!waitFor([socket] { return socket->state() == QAbstractSocket::ConnectedState; })) {
+    if (m_lastError.isEmpty()) fail(QStringLiteral("the server cannot be reached"));
+    m_socket.reset();
+    return false;
+  }
+  return true;
+}
+
+void LinkClient::close() {
+  if (!m_socket) return;
+  QWebSocket* socket = m_socket.get();
+  socket->disconnect(this);
+  if (socket->state() == QAbstractSocket::ConnectedState) {
+    socket->close();
+    // Give the close frame a moment to leave, without waiting on the server.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  socket->abort();
+  m_socket.reset();
+}
+
+std::optional<QJsonObject> LinkClient::request(QJsonObject message) {
+  if (!isOpen()) {
+    if (m_lastError.isEmpty()) fail(QStringLiteral("not connected"));
+    return std::nullopt;
+  }
+  m_waitingId = m_nextId++;
+  m_reply.reset();
+  message.insert(QStringLiteral("id"), m_waitingId);
+  const QByteArray text = QJsonDocument(message).toJson(QJsonDocument::Compact);
+  if (text.size() > LinkMaxMessageBytes) {
+    fail(QStringLiteral("the request is larger than a message may be"));
+    m_waitingId = 0;
+    return std::nullopt;
+  }
+  m_socket->sendTextMessage(QString::fromUtf8(text));
+  const bool answered = waitFor([this] { return m_reply.has_value(); });
+  m_waitingId = 0;
+  if (!answered) {
+    // A late reply must never be taken for the next request's: the connection is spent.
+    m_broken = true;
+    return std::nullopt;
+  }
+  std::optional<QJsonObject> reply = std::move(m_reply);
+  m_reply.reset();
+  return reply;
+}
+
+}  // namespace net

@@ -1,0 +1,70 @@
+#pragma once
+// The workstation's end of the server link: a WebSocket over TLS to the central server,
+// one JSON request at a time, each waited for with a time-out. The server's certificate is
+// checked against the system's certificate store, or, where a certificate is pinned, the
+// server must present exactly that certificate.
+//
+// While a request waits, pending window events run (the waiting window keeps painting) and
+// the wait callback is called a few times a second. A request fails (no reply) when the
+// time-out passes, the connection drops, the reply is too large or is no JSON object of
+// this request; the failure is logged and lastError() tells it.
+
+#include <QJsonObject>
+#include <QObject>
+#include <QSslCertificate>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QEventLoop;
+class QWebSocket;
+
+namespace net {
+
+struct LinkEndpoint {
+  QString host;
+  quint16 port = 0;
+  // A PEM file with the server's certificate; empty to trust the system's store.
+  QString pinnedCertificateFile;
+  int timeoutMs = 0;  // 0: LinkDefaultTimeoutMs
+};
+
+class LinkClient : public QObject {
+  Q_OBJECT
+ public:
+  LinkClient();
+  ~LinkClient() override;
+
+  // Called on every pass of a wait (the moving dots).
+  void setWaitCallback(std::function<void()> callback) { m_onWait = std::move(callback); }
+
+  // Opens the connection (TLS handshake and WebSocket upgrade) within the time-out.
+  bool open(const LinkEndpoint& endpoint);
+  bool isOpen() const;
+  // Closes the connection; the server rolls back whatever this connection left open.
+  void close();
+
+  // Sends one request and waits for its reply. No value when the request failed.
+  std::optional<QJsonObject> request(QJsonObject message);
+
+  QString lastError() const { return m_lastError; }
+
+ private:
+  bool waitFor(const std::function<bool()>& done);
+  void fail(const QString& why);
+  void wake();
+
+  std::unique_ptr<QWebSocket> m_socket;
+  QEventLoop* m_loop = nullptr;
+  std::function<void()> m_onWait;
+  QSslCertificate m_pinned;
+  int m_timeoutMs = 0;
+  qint64 m_nextId = 1;
+  qint64 m_waitingId = 0;
+  std::optional<QJsonObject> m_reply;
+  bool m_broken = false;
+  QString m_lastError;
+};
+
+}  // namespace net

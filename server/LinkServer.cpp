@@ -1,0 +1,130 @@
+#include "server/LinkServer.h"
+
+#include "platform/net/LinkProtocol.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+Q_DECLARE_LOGGING_CATEGORY(lcServer)
+
+namespace izorv::server {
+
+LinkServer::LinkServer(LinkService& service, UserFile users, const QSslConfiguration& tls)
+    : m_service(service),
+      m_users(std::move(users)),
+      m_server(std::make_unique<QWebSocketServer>(QStringLiteral("izorv-server"), QWebSocketServer::SecureMode)) {
+  m_server->setSslConfiguration(tls);
+  m_server->setHandshakeTimeout(std::chrono::milliseconds(net::LinkHelloTimeoutMs));
+  connect(m_server.get(), &QWebSocketServer::newConnection, this, &LinkServer::accept);
+  connect(m_server.get(), &QWebSocketServer::sslErrors, this, [](const QList<QSslError>& errors) {
+    for (const QSslError& e : errors) qCInfo(lcServer) << "TLS:" << e.errorString();
+  });
+}
+
+LinkServer::~LinkServer() {
+  for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+    m_service.closed(it.value()->session);
+    it.key()->disconnect(this);
+    it.key()->abort();
+    it.key()->deleteLater();
+  }
+}
+
+bool LinkServer::listen(const QString& address, quint16 port, QString* error) {
+  QHostAddress host;
+  if (!host.setAddress(address)) {
+    if (error) *error = QStringLiteral("'%1' is no address").arg(address);
+    return false;
+  }
+  if (!m_server->listen(host, port)) {
+    if (error) *error = m_server->errorString();
+    return false;
+  }
+  return true;
+}
+
+quint16 LinkServer::port() const { return m_server->serverPort(); }
+
+void LinkServer::accept() {
+  while (QWebSocket* socket = m_server->nextPendingConnection()) {
+    socket->setMaxAllowedIncomingMessageSize(quint64(net::LinkMaxMessageBytes));
+    auto conn = std::make_shared<Connection>();
+    m_connections.insert(socket, conn);
+    connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) { message(socket, text); });
+    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray&) { drop(socket); });
+    connect(socket, &QWebSocket::disconnected, this, [this, socket] { drop(socket); });
+    // A connection that does not introduce itself in time is closed.
+    QTimer::singleShot(net::LinkHelloTimeoutMs, socket, [this, socket] {
+      const auto it = m_connections.constFind(socket);
+      if (it != m_connections.cend() && !it.value()->greeted) drop(socket);
+    });
+  }
+}
+
+void LinkServer::drop(QWebSocket* socket) {
+  const auto it = m_connections.find(socket);
+  if (it == m_connections.end()) return;
+  const std::shared_ptr<Connection> conn = it.value();
+  m_connections.erase(it);
+  m_service.closed(conn->session);
+  socket->disconnect(this);
+  socket->abort();
+  socket->deleteLater();
+}
+
+void LinkServer::message(QWebSocket* socket, const QString& text) {
+  const auto it = m_connections.constFind(socket);
+  if (it == m_connections.cend()) return;
+  const std::shared_ptr<Connection> conn = it.value();
+  QJsonParseError parseError{};
+  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+  if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+    qCInfo(lcServer) << "a message that is no JSON object; the connection is closed";
+    drop(socket);
+    return;
+  }
+  const QJsonObject request = doc.object();
+  const QJsonValue id = request.value(QStringLiteral("id"));
+  QJsonObject reply;
+  if (!conn->greeted) {
+    const QString login = request.value(QStringLiteral("login")).toString();
+    if (request.value(QStringLiteral("op")).toString() != net::op::Hello) {
+      drop(socket);
+      return;
+    }
+    if (request.value(QStringLiteral("protocol")).toInt(-1) != net::LinkProtocolVersion) {
+      reply = {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("protocol")}};
+    } else if (!m_service.compatibleVersion(request.value(QStringLiteral("version")).toString())) {
+      reply = {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("version")},
+               {QStringLiteral("version"), m_service.dataVersion()}};
+    } else if (!m_users.verify(login, request.value(QStringLiteral("password")).toString())) {
+      qCInfo(lcServer) << "refused login" << login.left(30);
+      reply = {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("auth")}};
+    } else {
+      conn->greeted = true;
+      conn->session.login = login;
+      reply = {{QStringLiteral("ok"), true}, {QStringLiteral("login"), login}};
+    }
+    reply.insert(QStringLiteral("id"), id);
+    socket->sendTextMessage(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+    // A refused hello ends the connection once its answer has left.
+    if (!conn->greeted) socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
+    return;
+  }
+  try {
+    reply = m_service.handle(conn->session, request);
+  } catch (const LinkDrop&) {
+    qCInfo(lcServer) << "connection of" << conn->session.login << "dropped at a test failure point";
+    drop(socket);
+    return;
+  }
+  reply.insert(QStringLiteral("id"), id);
+  socket->sendTextMessage(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+}
+
+}  // namespace izorv::server

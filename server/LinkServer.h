@@ -1,0 +1,46 @@
+#pragma once
+// The central server's network end: a WebSocket server over TLS. A connection must say
+// hello first (protocol version, data version, login and password, checked against the
+// users file); every later message is one operation of that login, answered in turn.
+// Messages larger than the limit, anything but a JSON object, and silence before the hello
+// close the connection.
+
+#include "server/LinkService.h"
+#include "server/UserFile.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSslConfiguration>
+#include <memory>
+
+class QWebSocket;
+class QWebSocketServer;
+
+namespace izorv::server {
+
+class LinkServer : public QObject {
+  Q_OBJECT
+ public:
+  LinkServer(LinkService& service, UserFile users, const QSslConfiguration& tls);
+  ~LinkServer() override;
+
+  // Listens on the address and port (0 picks a free port); false with the reason.
+  bool listen(const QString& address, quint16 port, QString* error = nullptr);
+  quint16 port() const;
+
+ private:
+  void accept();
+  void message(QWebSocket* socket, const QString& text);
+  void drop(QWebSocket* socket);
+
+  LinkService& m_service;
+  UserFile m_users;
+  std::unique_ptr<QWebSocketServer> m_server;
+  struct Connection {
+    LinkSession session;
+    bool greeted = false;
+  };
+  QHash<QWebSocket*, std::shared_ptr<Connection>> m_connections;
+};
+
+}  // namespace izorv::server

@@ -1,0 +1,464 @@
+#include "server/LinkService.h"
+
+#include "app/core/LinkRows.h"
+#include "app/core/NumberSeries.h"
+#include "app/core/Pristupy.h"
+#include "app/core/Schema.h"
+#include "app/core/SqlUtil.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/TransactionGuard.h"
+#include "platform/net/LinkProtocol.h"
+#include "platform/vbrt/RuntimeError.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QProcessEnvironment>
+#include <sqlite3.h>
+
+Q_LOGGING_CATEGORY(lcServer, "izorv.server", QtInfoMsg)
+
+namespace izorv::server {
+
+namespace lr = izorv::linkrows;
+
+struct LinkSession::Snapshot {
+  QTemporaryDir dir;
+  std::shared_ptr<db::DbConnection> copy;
+  int table = 0;
+  qint64 after = 0;
+};
+
+LinkSession::LinkSession() = default;
+LinkSession::~LinkSession() = default;
+
+namespace {
+
+const QString kOk = QStringLiteral("ok");
+
+QJsonObject failure(const QString& code, const QString& message) {
+  return QJsonObject{{kOk, false}, {QStringLiteral("error"), code}, {QStringLiteral("message"), message}};
+}
+
+QJsonObject success(QJsonObject body = {}) {
+  body.insert(kOk, true);
+  return body;
+}
+
+// The record kinds that can be checked out: their table and the right that changes them.
+struct Kind {
+  QString table;
+  int right;
+};
+
+std::optional<Kind> kindOf(const QJsonObject& r) {
+  const QString kind = r.value(QStringLiteral("kind")).toString();
+  if (kind == QLatin1String("card")) return Kind{QStringLiteral("Zarizeni"), Pristupy::KartaEvid};
+  if (kind == QLatin1String("report")) return Kind{QStringLiteral("Revize"), Pristupy::Revize};
+  return std::nullopt;
+}
+
+// A whole number of the request; no value when it is none or outside the identifiers' range.
+std::optional<qint32> idOf(const QJsonObject& r, const QString& name = QStringLiteral("id")) {
+  const QJsonValue v = r.value(name);
+  if (!v.isDouble()) return std::nullopt;
+  const double d = v.toDouble();
+  if (d != double(qint64(d)) || d < 0 || d > 2147483647.0) return std::nullopt;
+  return qint32(d);
+}
+
+bool isFree(const vb::Variant& mark) { return mark.isNull() || mark.isEmpty() || mark.toString().trimmed().isEmpty(); }
+
+// One value of the first row of a query; Empty when there is no row.
+vb::Variant firstValue(db::DbConnection& conn, const QString& sql, const QList<vb::Variant>& params) {
+  auto rs = conn.OpenRecordset(sql, params, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+  if (rs->isEOF()) return vb::Variant();
+  return rs->fieldValue(0, db::Recordset::ValueSource::Current);
+}
+
+QJsonValue markJson(const vb::Variant& mark) {
+  return mark.isNull() || mark.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(mark.toString());
+}
+
+// The column of a block, -1 when it is not there.
+int columnOf(const QJsonObject& block, const QString& name) {
+  const QJsonArray columns = block.value(QStringLiteral("columns")).toArray();
+  for (int i = 0; i < columns.size(); ++i)
+    if (columns[i].toString().compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+// Sets one column of every row of a block through f(old value) -> new value.
+void rewriteColumn(QJsonObject& block, int column, const std::function<QJsonValue(const QJsonValue&)>& f) {
+  QJsonArray rows = block.value(QStringLiteral("rows")).toArray();
+  for (int i = 0; i < rows.size(); ++i) {
+    QJsonArray row = rows[i].toArray();
+    row[column] = f(row[column]);
+    rows[i] = row;
+  }
+  block.insert(QStringLiteral("rows"), rows);
+}
+
+// True when every row of the block has this value in the column.
+bool allRowsHave(const QJsonObject& block, const QString& column, qint32 value) {
+  const int c = columnOf(block, column);
+  if (c < 0) return false;
+  for (const QJsonValue& r : block.value(QStringLiteral("rows")).toArray())
+    if (r.toArray().at(c).toDouble(-1) != double(value)) return false;
+  return true;
+}
+
+}  // namespace
+
+LinkService::LinkService(std::shared_ptr<db::DbConnection> central) : m_central(std::move(central)) {
+  m_fault = QProcessEnvironment::systemEnvironment().value(QStringLiteral("IZORV_SERVER_FAULT"));
+  ensureRequestTable();
+}
+
+QString LinkService::dataVersion() const {
+  const vb::Variant v = firstValue(*m_central, QStringLiteral("SELECT Verze FROM S_Verze"), {});
+  return v.isNull() || v.isEmpty() ? QString() : v.toString().trimmed();
+}
+
+bool LinkService::compatibleVersion(const QString& clientVersion) const {
+  const QString own = dataVersion();
+  return VersionMajor(own) >= 0 && VersionMinor(own) >= 0 && VersionMajor(clientVersion) == VersionMajor(own) &&
+         VersionMinor(clientVersion) == VersionMinor(own);
+}
+
+// The replies of requests that must not run twice (a check-in, a number issued), by the
+// request key the workstation chose; a retry after a lost reply gets the first reply.
+void LinkService::ensureRequestTable() {
+  m_central->Execute(QStringLiteral(
+      "CREATE TABLE IF NOT EXISTS S_Pozadavky (Klic VARCHAR(64) NOT NULL PRIMARY KEY, Uzivatel VARCHAR(30), "
+      "Odpoved LONGTEXT)"));
+}
+
+std::optional<QJsonObject> LinkService::storedReply(const QString& key, const QString& login) {
+  if (key.isEmpty()) return std::nullopt;
+  const vb::Variant v = firstValue(
+      *m_central, QStringLiteral("SELECT Odpoved FROM S_Pozadavky WHERE Klic = ? AND Uzivatel = ?"), {key, login});
+  if (v.isNull() || v.isEmpty()) return std::nullopt;
+  return QJsonDocument::fromJson(v.toString().toUtf8()).object();
+}
+
+void LinkService::storeReply(const QString& key, const QString& login, const QJsonObject& reply) {
+  if (key.isEmpty()) return;
+  m_central->Execute(QStringLiteral("INSERT INTO S_Pozadavky (Klic, Uzivatel, Odpoved) VALUES (?,?,?)"),
+                     {key, login, QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact))});
+}
+
+bool LinkService::mayChange(const QString& login, int right) const {
+  Pristupy rights;
+  rights.setLogin(login);
+  return !rights.IsROnly(right);
+}
+
+QJsonObject LinkService::handle(LinkSession& s, const QJsonObject& r) {
+  const QString op = r.value(QStringLiteral("op")).toString();
+  try {
+    if (op == net::op::Checkout) return checkout(s, r);
+    if (op == net::op::Release) return release(s, r);
+    if (op == net::op::MarkState) return markState(s, r);
+    if (op == net::op::CheckinCard) return checkinCard(s, r);
+    if (op == net::op::CheckinReport) return checkinReport(s, r);
+    if (op == net::op::IssueReportNumber) return issueReportNumber(s, r);
+    if (op == net::op::SnapshotBegin) return snapshotBegin(s);
+    if (op == net::op::SnapshotNext) return snapshotNext(s);
+    if (op == net::op::SnapshotEnd) {
+      closed(s);
+      return success();
+    }
+    return failure(QStringLiteral("op"), QStringLiteral("unknown operation"));
+  } catch (const LinkDrop&) {
+    throw;
+  } catch (const std::exception& e) {
+    qCWarning(lcServer) << "operation" << op << "of" << s.login << "failed:" << vb::describe(e);
+    return failure(QStringLiteral("failed"), vb::describe(e));
+  }
+}
+
+void LinkService::closed(LinkSession& s) { s.snapshot.reset(); }
+
+QJsonObject LinkService::markState(LinkSession&, const QJsonObject& r) {
+  const auto kind = kindOf(r);
+  const auto id = idOf(r);
+  if (!kind || !id) return failure(QStringLiteral("request"), QStringLiteral("a malformed mark request"));
+  auto rs = m_central->OpenRecordset(
+      QStringLiteral("SELECT Zamek FROM ") + kind->table + QStringLiteral(" WHERE Id = ?"), {vb::Variant(*id)},
+      db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+  if (rs->isEOF()) return success({{QStringLiteral("exists"), false}});
+  return success({{QStringLiteral("exists"), true},
+                  {QStringLiteral("mark"), markJson(rs->fieldValue(0, db::Recordset::ValueSource::Current))}});
+}
+
+QJsonObject LinkService::checkout(LinkSession& s, const QJsonObject& r) {
+  const auto kind = kindOf(r);
+  const auto id = idOf(r);
+  if (!kind || !id) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-out"));
+  db::TransactionGuard tx(*m_central);
+  auto rs = m_central->OpenRecordset(
+      QStringLiteral("SELECT Zamek FROM ") + kind->table + QStringLiteral(" WHERE Id = ?"), {vb::Variant(*id)},
+      db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+  if (rs->isEOF()) return success({{QStringLiteral("result"), QStringLiteral("missing")}});
+  const vb::Variant mark = rs->fieldValue(0, db::Recordset::ValueSource::Current);
+  if (!isFree(mark))
+    return success({{QStringLiteral("result"), QStringLiteral("held")}, {QStringLiteral("holder"), markJson(mark)}});
+  const vb::Variant lan =
+      firstValue(*m_central, QStringLiteral("SELECT Uzivatel FROM S_Lock WHERE Id = ?"), {vb::Variant(*id)});
+  if (!lan.isEmpty())
+    return success({{QStringLiteral("result"), QStringLiteral("lan")}, {QStringLiteral("holder"), markJson(lan)}});
+  if (!mayChange(s.login, kind->right)) return failure(QStringLiteral("right"), QStringLiteral("no right to change"));
+  // The mark is set only where it is still free: two workstations never both get it.
+  m_central->Execute(QStringLiteral("UPDATE ") + kind->table +
+                         QStringLiteral(" SET Zamek = ? WHERE Id = ? AND (Zamek IS NULL OR trim(Zamek) = '')"),
+                     {s.login, vb::Variant(*id)});
+  if (m_central->RecordsAffected() != 1)
+    return failure(QStringLiteral("conflict"), QStringLiteral("the mark changed under the check-out"));
+  QJsonObject reply{{QStringLiteral("result"), QStringLiteral("ok")}};
+  reply.insert(QStringLiteral("row"),
+               lr::ReadBlock(*m_central, kind->table, QStringLiteral("Id = ?"), {vb::Variant(*id)}));
+  if (kind->table == QLatin1String("Zarizeni")) {
+    QJsonArray deps;
+    for (const lr::DependentTable& d : lr::CardTables())
+      deps.append(lr::ReadBlock(*m_central, d.table, d.deviceColumn + QStringLiteral(" = ?"), {vb::Variant(*id)}));
+    reply.insert(QStringLiteral("deps"), deps);
+  }
+  if (m_fault == QLatin1String("checkout_drop")) throw LinkDrop{};
+  tx.commit();
+  return success(reply);
+}
+
+QJsonObject LinkService::release(LinkSession& s, const QJsonObject& r) {
+  const auto kind = kindOf(r);
+  const auto id = idOf(r);
+  if (!kind || !id) return failure(QStringLiteral("request"), QStringLiteral("a malformed release"));
+  m_central->Execute(QStringLiteral("UPDATE ") + kind->table + QStringLiteral(" SET Zamek = '' WHERE Id = ? AND Zamek = ?"),
+                     {vb::Variant(*id), s.login});
+  return success({{QStringLiteral("released"), m_central->RecordsAffected() == 1}});
+}
+
+QJsonObject LinkService::checkinCard(LinkSession& s, const QJsonObject& r) {
+  const auto id = idOf(r);
+  const QString key = r.value(QStringLiteral("key")).toString().left(64);
+  QJsonObject card = r.value(QStringLiteral("row")).toObject();
+  const QJsonArray depsIn = r.value(QStringLiteral("deps")).toArray();
+  if (!id) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-in"));
+  // Every block is checked before anything is written: known tables and columns, typed
+  // values, and only rows of this device.
+  QString fault = lr::CheckBlock(card, QStringLiteral("Zarizeni"));
+  if (fault.isEmpty() && (lr::RowCount(card) != 1 || !allRowsHave(card, QStringLiteral("Id"), *id)))
+    fault = QStringLiteral("the device row is not the one checked in");
+  QHash<QString, QJsonObject> deps;
+  if (fault.isEmpty() && depsIn.size() != lr::CardTables().size()) fault = QStringLiteral("dependent tables missing");
+  for (int i = 0; fault.isEmpty() && i < depsIn.size(); ++i) {
+    const lr::DependentTable& d = lr::CardTables()[i];
+    const QJsonObject block = depsIn[i].toObject();
+    fault = lr::CheckBlock(block, d.table);
+    if (fault.isEmpty() && lr::RowCount(block) > 0 && !allRowsHave(block, d.deviceColumn, *id))
+      fault = QStringLiteral("rows of another device in %1").arg(d.table);
+    if (fault.isEmpty() && d.table == QLatin1String("Poznamky") && lr::RowCount(block) > 1)
+      fault = QStringLiteral("more than one note");
+    deps.insert(d.table, block);
+  }
+  if (!fault.isEmpty()) {
+    qCWarning(lcServer) << "check-in of card" << (id ? *id : -1) << "by" << s.login << "refused:" << fault;
+    return failure(QStringLiteral("rows"), fault);
+  }
+
+  db::TransactionGuard tx(*m_central);
+  if (auto done = storedReply(key, s.login)) return *done;
+  auto rs = m_central->OpenRecordset(QStringLiteral("SELECT Zamek FROM Zarizeni WHERE Id = ?"), {vb::Variant(*id)},
+                                     db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+  if (rs->isEOF()) return success({{QStringLiteral("result"), QStringLiteral("missing")}});
+  const vb::Variant mark = rs->fieldValue(0, db::Recordset::ValueSource::Current);
+  rs.reset();
+  if (!(mark.isNull() || mark.toString() == s.login))
+    return success({{QStringLiteral("result"), QStringLiteral("notmine")}, {QStringLiteral("mark"), markJson(mark)}});
+  if (!mayChange(s.login, Pristupy::KartaEvid))
+    return failure(QStringLiteral("right"), QStringLiteral("no right to change"));
+
+  // Rows the workstation made while the card was out got their numbers from its own copy of
+  // the series; the central series numbers them anew (maintenance records first, so that
+  // the spare parts follow their record).
+  QJsonObject renumbered;
+  const struct {
+    const char* table;
+    QLatin1String series;
+  } numbered[] = {{"Servisy", vocab::IdServis}, {"Dokumenty", vocab::IdDokument}, {"NahrDily", vocab::IdNahrDily}};
+  QHash<qint64, qint64> servisyMap;
+  for (const auto& n : numbered) {
+    const QString table = QString::fromLatin1(n.table);
+    QJsonObject& block = deps[table];
+    QSet<qint64> own;
+    auto known = m_central->OpenRecordset(QStringLiteral("SELECT Id FROM ") + table + QStringLiteral(" WHERE Id_z = ?"),
+                                          {vb::Variant(*id)}, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+    for (; !known->isEOF(); known->MoveNext()) own.insert(known->fieldValue(0, db::Recordset::ValueSource::Current).toLong());
+    QHash<qint64, qint64> map;
+    const int idColumn = columnOf(block, QStringLiteral("Id"));
+    QString missingSeries;
+    rewriteColumn(block, idColumn, [&](const QJsonValue& v) -> QJsonValue {
+      const qint64 old = qint64(v.toDouble());
+      if (own.contains(old) || !missingSeries.isEmpty()) return v;
+      const auto fresh = TakeSeriesNumber(*m_central, n.series);
+      if (!fresh) {
+        missingSeries = n.series;
+        return v;
+      }
+      map.insert(old, *fresh);
+      return QJsonValue(qint64(*fresh));
+    });
+    if (!missingSeries.isEmpty())
+      return failure(QStringLiteral("series"), QStringLiteral("the series %1 is missing").arg(missingSeries));
+    if (table == QLatin1String("Servisy")) servisyMap = map;
+    if (table == QLatin1String("NahrDily")) {
+      const int c = columnOf(block, QStringLiteral("Id_Servisu"));
+      if (c >= 0)
+        rewriteColumn(block, c, [&](const QJsonValue& v) {
+          return v.isDouble() && servisyMap.contains(qint64(v.toDouble()))
+                     ? QJsonValue(servisyMap.value(qint64(v.toDouble())))
+                     : v;
+        });
+    }
+    QJsonObject pairs;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) pairs.insert(QString::number(it.key()), it.value());
+    if (!pairs.isEmpty()) renumbered.insert(table, pairs);
+  }
+
+  for (const lr::DependentTable& d : lr::CardTables()) {
+    const QJsonObject& block = deps[d.table];
+    if (d.table == QLatin1String("Poznamky")) {
+      // A note travels when the workstation has one; the central note is then replaced.
+      if (lr::RowCount(block) == 0) continue;
+      m_central->Execute(QStringLiteral("DELETE FROM Poznamky WHERE Id = ?"), {vb::Variant(*id)});
+      lr::InsertBlock(*m_central, block);
+      continue;
+    }
+    m_central->Execute(QStringLiteral("DELETE FROM ") + d.table + QStringLiteral(" WHERE ") + d.deviceColumn +
+                           QStringLiteral(" = ?"),
+                       {vb::Variant(*id)});
+    lr::InsertBlock(*m_central, block);
+  }
+  if (m_fault == QLatin1String("checkin_after_deps")) throw LinkDrop{};
+  const int zamek = columnOf(card, QStringLiteral("Zamek"));
+  if (zamek >= 0) rewriteColumn(card, zamek, [](const QJsonValue&) { return QJsonValue(QString()); });
+  lr::UpdateFromBlock(*m_central, card, QStringLiteral("Id"), vb::Variant(*id));
+  m_central->Execute(QStringLiteral("UPDATE Zarizeni SET Zamek = '' WHERE Id = ?"), {vb::Variant(*id)});
+  const QJsonObject reply =
+      success({{QStringLiteral("result"), QStringLiteral("ok")}, {QStringLiteral("renumbered"), renumbered}});
+  storeReply(key, s.login, reply);
+  tx.commit();
+  return reply;
+}
+
+QJsonObject LinkService::checkinReport(LinkSession& s, const QJsonObject& r) {
+  const auto id = idOf(r);
+  const QString key = r.value(QStringLiteral("key")).toString().left(64);
+  QJsonObject row = r.value(QStringLiteral("row")).toObject();
+  if (!id) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-in"));
+  QString fault = lr::CheckBlock(row, QStringLiteral("Revize"));
+  if (fault.isEmpty() && (lr::RowCount(row) != 1 || !allRowsHave(row, QStringLiteral("Id"), *id)))
+    fault = QStringLiteral("the report row is not the one checked in");
+  if (!fault.isEmpty()) return failure(QStringLiteral("rows"), fault);
+
+  db::TransactionGuard tx(*m_central);
+  if (auto done = storedReply(key, s.login)) return *done;
+  auto rs = m_central->OpenRecordset(QStringLiteral("SELECT Zamek FROM Revize WHERE Id = ?"), {vb::Variant(*id)},
+                                     db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+  if (rs->isEOF()) return success({{QStringLiteral("result"), QStringLiteral("missing")}});
+  const vb::Variant mark = rs->fieldValue(0, db::Recordset::ValueSource::Current);
+  rs.reset();
+  if (!(mark.isNull() || mark.toString() == s.login))
+    return success({{QStringLiteral("result"), QStringLiteral("notmine")}, {QStringLiteral("mark"), markJson(mark)}});
+  if (!mayChange(s.login, Pristupy::Revize)) return failure(QStringLiteral("right"), QStringLiteral("no right to change"));
+  const int zamek = columnOf(row, QStringLiteral("Zamek"));
+  if (zamek >= 0) rewriteColumn(row, zamek, [](const QJsonValue&) { return QJsonValue(QString()); });
+  lr::UpdateFromBlock(*m_central, row, QStringLiteral("Id"), vb::Variant(*id));
+  m_central->Execute(QStringLiteral("UPDATE Revize SET Zamek = '' WHERE Id = ?"), {vb::Variant(*id)});
+  if (m_fault == QLatin1String("checkin_report_drop")) throw LinkDrop{};
+  const QJsonObject reply = success({{QStringLiteral("result"), QStringLiteral("ok")}});
+  storeReply(key, s.login, reply);
+  tx.commit();
+  return reply;
+}
+
+QJsonObject LinkService::issueReportNumber(LinkSession& s, const QJsonObject& r) {
+  const QString key = r.value(QStringLiteral("key")).toString().left(64);
+  QJsonObject row = r.value(QStringLiteral("row")).toObject();
+  const bool hasRow = r.contains(QStringLiteral("row"));
+  if (key.isEmpty()) return failure(QStringLiteral("request"), QStringLiteral("a number is issued only with a key"));
+  if (hasRow) {
+    QString fault = lr::CheckBlock(row, QStringLiteral("Revize"));
+    if (fault.isEmpty() && (lr::RowCount(row) != 1 || !allRowsHave(row, QStringLiteral("Id"), 0)))
+      fault = QStringLiteral("the report is not the one waiting for its number");
+    if (!fault.isEmpty()) return failure(QStringLiteral("rows"), fault);
+  }
+  db::TransactionGuard tx(*m_central);
+  if (auto done = storedReply(key, s.login)) return *done;
+  if (!mayChange(s.login, Pristupy::Revize)) return failure(QStringLiteral("right"), QStringLiteral("no right to change"));
+  const auto number = TakeSeriesNumber(*m_central, vocab::IdRevize);
+  if (!number || *number <= 0)
+    return failure(QStringLiteral("series"), QStringLiteral("the series IdRevize is missing or empty"));
+  if (hasRow) {
+    rewriteColumn(row, columnOf(row, QStringLiteral("Id")), [&](const QJsonValue&) { return QJsonValue(qint64(*number)); });
+    const int zamek = columnOf(row, QStringLiteral("Zamek"));
+    if (zamek >= 0) rewriteColumn(row, zamek, [](const QJsonValue&) { return QJsonValue(QString()); });
+    lr::InsertBlock(*m_central, row);
+  }
+  const QJsonObject reply = success({{QStringLiteral("number"), qint64(*number)}});
+  storeReply(key, s.login, reply);
+  if (m_fault == QLatin1String("issue_commit"))
+    return failure(QStringLiteral("failed"), QStringLiteral("the commit failed (test)"));
+  tx.commit();
+  return reply;
+}
+
+QJsonObject LinkService::snapshotBegin(LinkSession& s) {
+  s.snapshot.reset();
+  auto snap = std::make_unique<LinkSession::Snapshot>();
+  if (!snap->dir.isValid()) return failure(QStringLiteral("failed"), QStringLiteral("no temporary folder"));
+  // A private consistent copy, taken in one short read of the central file: the reading
+  // that follows, page by page at the workstation's pace, never holds the central file.
+  const QString path = snap->dir.filePath(QStringLiteral("snapshot.mdb"));
+  sqlite3* dest = nullptr;
+  int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                           nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* backup = sqlite3_backup_init(dest, "main", m_central->handle(), "main");
+    if (backup) {
+      rc = sqlite3_backup_step(backup, -1);
+      sqlite3_backup_finish(backup);
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    } else {
+      rc = sqlite3_errcode(dest);
+    }
+  }
+  sqlite3_close(dest);
+  if (rc != SQLITE_OK)
+    return failure(QStringLiteral("failed"), QStringLiteral("the snapshot could not be taken (%1)").arg(rc));
+  snap->copy = db::DbConnection::open(path);
+  s.snapshot = std::move(snap);
+  return success({{QStringLiteral("tables"), QJsonArray::fromStringList(lr::SyncTables())}});
+}
+
+QJsonObject LinkService::snapshotNext(LinkSession& s) {
+  if (!s.snapshot) return failure(QStringLiteral("request"), QStringLiteral("no snapshot is open"));
+  LinkSession::Snapshot& snap = *s.snapshot;
+  const QStringList& tables = lr::SyncTables();
+  if (snap.table >= tables.size()) return success({{QStringLiteral("done"), true}});
+  const QString table = tables[snap.table];
+  const bool first = snap.after == 0;
+  qint64 last = snap.after;
+  const QJsonObject block = lr::ReadPage(*snap.copy, table, snap.after, m_chunkRows, last);
+  if (lr::RowCount(block) < m_chunkRows) {
+    ++snap.table;
+    snap.after = 0;
+  } else {
+    snap.after = last;
+  }
+  if (m_fault == QLatin1String("snapshot_drop") && snap.table > 3) throw LinkDrop{};
+  return success({{QStringLiteral("done"), false}, {QStringLiteral("first"), first}, {QStringLiteral("block"), block}});
+}
+
+}  // namespace izorv::server

@@ -1,0 +1,71 @@
+#pragma once
+// What the central server does for a remote workstation: each operation one short
+// transaction of the central data file, with named columns and bound values, answered
+// with typed rows. The login of every operation is the one the connection authenticated.
+
+#include <QJsonObject>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace db {
+class DbConnection;
+}
+
+namespace izorv::server {
+
+// A connection's state between its messages: nothing but a snapshot being read (a private
+// consistent copy of the central data, dropped with the connection).
+struct LinkSession {
+  QString login;
+  struct Snapshot;
+  std::unique_ptr<Snapshot> snapshot;
+  LinkSession();
+  ~LinkSession();
+};
+
+// The test-only failure points, named by the environment variable IZORV_SERVER_FAULT.
+// The server drops the connection (LinkDrop) or fails the operation at them.
+struct LinkDrop {};
+
+class LinkService {
+ public:
+  explicit LinkService(std::shared_ptr<db::DbConnection> central);
+
+  // The central data file's version (S_Verze).
+  QString dataVersion() const;
+  // Whether a workstation of that data version may work with this server (same major
+  // and minor number).
+  bool compatibleVersion(const QString& clientVersion) const;
+
+  // Answers one request of an authenticated session. The reply carries "ok" and, when it
+  // is false, "error" (a short code) and "message" (for the log). Throws LinkDrop at a
+  // test failure point that drops the connection.
+  QJsonObject handle(LinkSession& session, const QJsonObject& request);
+  // A connection ended: whatever it had open is let go.
+  void closed(LinkSession& session);
+
+  // Rows per snapshot block.
+  void setChunkRows(int rows) { m_chunkRows = rows; }
+
+ private:
+  QJsonObject checkout(LinkSession& s, const QJsonObject& r);
+  QJsonObject release(LinkSession& s, const QJsonObject& r);
+  QJsonObject markState(LinkSession& s, const QJsonObject& r);
+  QJsonObject checkinCard(LinkSession& s, const QJsonObject& r);
+  QJsonObject checkinReport(LinkSession& s, const QJsonObject& r);
+  QJsonObject issueReportNumber(LinkSession& s, const QJsonObject& r);
+  QJsonObject snapshotBegin(LinkSession& s);
+  QJsonObject snapshotNext(LinkSession& s);
+
+  bool mayChange(const QString& login, int right) const;
+  void ensureRequestTable();
+  std::optional<QJsonObject> storedReply(const QString& key, const QString& login);
+  void storeReply(const QString& key, const QString& login, const QJsonObject& reply);
+
+  std::shared_ptr<db::DbConnection> m_central;
+  QString m_fault;
+  int m_chunkRows = 2000;
+};
+
+}  // namespace izorv::server

@@ -1,0 +1,108 @@
+#include "server/UserFile.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace izorv::server {
+
+namespace {
+
+QByteArray derive(const QString& password, const QByteArray& salt, int iterations) {
+  return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations, 32);
+}
+
+// Compares without stopping at the first difference.
+bool sameBytes(const QByteArray& a, const QByteArray& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+bool validLogin(const QString& login) {
+  return !login.isEmpty() && login.size() <= 30 && !login.contains(QLatin1Char(':')) && !login.contains(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+bool UserFile::load(const QString& path, QString* error) {
+  m_users.clear();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (error) *error = QStringLiteral("the users file %1 cannot be read").arg(path);
+    return false;
+  }
+  int lineNo = 0;
+  while (!file.atEnd()) {
+    ++lineNo;
+    const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+    const QStringList parts = line.split(QLatin1Char(':'));
+    bool ok = false;
+    const int iterations = parts.size() == 4 ? parts[1].toInt(&ok) : 0;
+    User u{iterations, QByteArray::fromBase64(parts.value(2).toLatin1()), QByteArray::fromBase64(parts.value(3).toLatin1())};
+    if (!ok || iterations < 1 || u.salt.isEmpty() || u.hash.size() != 32 || !validLogin(parts[0])) {
+      if (error) *error = QStringLiteral("line %1 of %2 is no user entry").arg(lineNo).arg(path);
+      m_users.clear();
+      return false;
+    }
+    m_users.insert(parts[0].toCaseFolded(), u);
+  }
+  return true;
+}
+
+bool UserFile::verify(const QString& login, const QString& password) const {
+  const auto it = m_users.constFind(login.toCaseFolded());
+  if (it == m_users.cend()) {
+    // The same work as for a known user, so that the time tells nothing.
+    derive(password, QByteArrayLiteral("unknown-user-salt"), 1000);
+    return false;
+  }
+  return sameBytes(derive(password, it->salt, it->iterations), it->hash);
+}
+
+QString UserFile::entry(const QString& login, const QString& password, int iterations) {
+  QByteArray salt(16, Qt::Uninitialized);
+  QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+  return login + QLatin1Char(':') + QString::number(iterations) + QLatin1Char(':') + QString::fromLatin1(salt.toBase64()) +
+         QLatin1Char(':') + QString::fromLatin1(derive(password, salt, iterations).toBase64());
+}
+
+bool UserFile::setUser(const QString& path, const QString& login, const QString& password, QString* error,
+                       int iterations) {
+  if (!validLogin(login)) {
+    if (error) *error = QStringLiteral("a login is 1 to 30 characters without ':'");
+    return false;
+  }
+  QStringList lines;
+  QFile old(path);
+  if (old.exists()) {
+    if (!old.open(QIODevice::ReadOnly | QIODevice::Text)) {
+      if (error) *error = QStringLiteral("the users file %1 cannot be read").arg(path);
+      return false;
+    }
+    while (!old.atEnd()) {
+      const QString line = QString::fromUtf8(old.readLine()).trimmed();
+      if (line.section(QLatin1Char(':'), 0, 0).compare(login, Qt::CaseInsensitive) != 0 && !line.isEmpty()) lines << line;
+    }
+  }
+  lines << entry(login, password, iterations);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    if (error) *error = QStringLiteral("the users file %1 cannot be written").arg(path);
+    return false;
+  }
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+  if (!file.commit()) {
+    if (error) *error = QStringLiteral("the users file %1 cannot be written").arg(path);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace izorv::server
