@@ -89,7 +89,7 @@ void LinkServer::message(QWebSocket* socket, const QString& text) {
     return;
   }
   const QJsonObject request = doc.object();
-  const QJsonValue id = request.value(QStringLiteral("id"));
+  const QJsonValue seq = request.value(QStringLiteral("seq"));
   QJsonObject reply;
   if (!conn->greeted) {
     const QString login = request.value(QStringLiteral("login")).toString();
@@ -110,7 +110,7 @@ void LinkServer::message(QWebSocket* socket, const QString& text) {
       conn->session.login = login;
       reply = {{QStringLiteral("ok"), true}, {QStringLiteral("login"), login}};
     }
-    reply.insert(QStringLiteral("id"), id);
+    reply.insert(QStringLiteral("seq"), seq);
     socket->sendTextMessage(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
     // A refused hello ends the connection once its answer has left.
     if (!conn->greeted) socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
@@ -123,7 +123,7 @@ void LinkServer::message(QWebSocket* socket, const QString& text) {
     drop(socket);
     return;
   }
-  reply.insert(QStringLiteral("id"), id);
+  reply.insert(QStringLiteral("seq"), seq);
   socket->sendTextMessage(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
 }
 

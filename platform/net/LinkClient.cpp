@@ -120,7 +120,7 @@ bool LinkClient::open(const LinkEndpoint& endpoint) {
       return;
     }
     const QJsonObject reply = doc.object();
-    if (m_waitingId == 0 || reply.value(QStringLiteral("id")).toInteger(-1) != m_waitingId) {
+    if (m_waitingId == 0 || reply.value(QStringLiteral("seq")).toInteger(-1) != m_waitingId) {
       fail(QStringLiteral("the server sent a reply nobody waits for"));
       m_broken = true;
       wake();
@@ -168,7 +168,7 @@ std::optional<QJsonObject> LinkClient::request(QJsonObject message) {
   }
   m_waitingId = m_nextId++;
   m_reply.reset();
-  message.insert(QStringLiteral("id"), m_waitingId);
+  message.insert(QStringLiteral("seq"), m_waitingId);
   const QByteArray text = QJsonDocument(message).toJson(QJsonDocument::Compact);
   if (text.size() > LinkMaxMessageBytes) {
     fail(QStringLiteral("the request is larger than a message may be"));

@@ -1,7 +1,7 @@
 #pragma once
 // The messages of the link between a remote workstation and the central server: one JSON
-// object per WebSocket text message, over TLS. A request carries "id" (a number the client
-// chooses) and "op"; its reply carries the same "id" and "ok" (false with "error", a short
+// object per WebSocket text message, over TLS. A request carries "seq" (a number the client
+// chooses) and "op"; its reply carries the same "seq" and "ok" (false with "error", a short
 // code, and "message", a text for the log). Nothing but typed values ever travels: no SQL.
 
 #include <QLatin1String>
