@@ -283,14 +283,17 @@ static IServerLink* serverLinkFor(long id) {
 void frmPrehledRevizi::mnuZamkni_Click() {
   const std::optional<long> id = rowNumber();
   if (!id) return;
-  if (IServerLink* link = serverLinkFor(*id)) link->ZamkniR(*id);
+  // The overview shows the report as the server handed it over.
+  if (IServerLink* link = serverLinkFor(*id))
+    if (link->ZamkniR(*id)) requery();
 }
 
 void frmPrehledRevizi::mnuOdemkni_Click() {
   const std::optional<long> id = rowNumber();
   if (!id) return;
   if (lInternet) {
-    if (IServerLink* link = serverLinkFor(*id)) link->OdemkniR(*id);
+    if (IServerLink* link = serverLinkFor(*id))
+      if (link->OdemkniR(*id)) requery();
     return;
   }
   auto rs = m_flg->Recordset();
