@@ -55,7 +55,8 @@ void LinkServer::accept() {
     socket->setMaxAllowedIncomingMessageSize(quint64(net::LinkMaxMessageBytes));
     auto conn = std::make_shared<Connection>();
     m_connections.insert(socket, conn);
-    connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) { message(socket, text); });
+    connect(socket, &QWebSocket::textMessageReceived, this,
+            [this, socket](const QString& text) { message(socket, text); });
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray&) { drop(socket); });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] { drop(socket); });
     // A connection that does not introduce itself in time is closed.
@@ -100,7 +101,8 @@ void LinkServer::message(QWebSocket* socket, const QString& text) {
     if (request.value(QStringLiteral("protocol")).toInt(-1) != net::LinkProtocolVersion) {
       reply = {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("protocol")}};
     } else if (!m_service.compatibleVersion(request.value(QStringLiteral("version")).toString())) {
-      reply = {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("version")},
+      reply = {{QStringLiteral("ok"), false},
+               {QStringLiteral("error"), QStringLiteral("version")},
                {QStringLiteral("version"), m_service.dataVersion()}};
     } else if (!m_users.verify(login, request.value(QStringLiteral("password")).toString())) {
       qCInfo(lcServer) << "refused login" << login.left(30);

@@ -11,11 +11,11 @@
 #include "platform/net/LinkProtocol.h"
 #include "platform/vbrt/RuntimeError.h"
 
+#include <sqlite3.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
-#include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(lcServer, "izorv.server", QtInfoMsg)
 
@@ -185,9 +185,9 @@ QJsonObject LinkService::markState(LinkSession&, const QJsonObject& r) {
   const auto kind = kindOf(r);
   const auto id = idOf(r);
   if (!kind || !id) return failure(QStringLiteral("request"), QStringLiteral("a malformed mark request"));
-  auto rs = m_central->OpenRecordset(
-      QStringLiteral("SELECT Zamek FROM ") + kind->table + QStringLiteral(" WHERE Id = ?"), {vb::Variant(*id)},
-      db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+  auto rs =
+      m_central->OpenRecordset(QStringLiteral("SELECT Zamek FROM ") + kind->table + QStringLiteral(" WHERE Id = ?"),
+                               {vb::Variant(*id)}, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
   if (rs->isEOF()) return success({{QStringLiteral("exists"), false}});
   return success({{QStringLiteral("exists"), true},
                   {QStringLiteral("mark"), markJson(rs->fieldValue(0, db::Recordset::ValueSource::Current))}});
@@ -198,9 +198,9 @@ QJsonObject LinkService::checkout(LinkSession& s, const QJsonObject& r) {
   const auto id = idOf(r);
   if (!kind || !id) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-out"));
   db::TransactionGuard tx(*m_central);
-  auto rs = m_central->OpenRecordset(
-      QStringLiteral("SELECT Zamek FROM ") + kind->table + QStringLiteral(" WHERE Id = ?"), {vb::Variant(*id)},
-      db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+  auto rs =
+      m_central->OpenRecordset(QStringLiteral("SELECT Zamek FROM ") + kind->table + QStringLiteral(" WHERE Id = ?"),
+                               {vb::Variant(*id)}, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
   if (rs->isEOF()) return success({{QStringLiteral("result"), QStringLiteral("missing")}});
   const vb::Variant mark = rs->fieldValue(0, db::Recordset::ValueSource::Current);
   if (!isFree(mark))
@@ -234,8 +234,9 @@ QJsonObject LinkService::release(LinkSession& s, const QJsonObject& r) {
   const auto kind = kindOf(r);
   const auto id = idOf(r);
   if (!kind || !id) return failure(QStringLiteral("request"), QStringLiteral("a malformed release"));
-  m_central->Execute(QStringLiteral("UPDATE ") + kind->table + QStringLiteral(" SET Zamek = '' WHERE Id = ? AND Zamek = ?"),
-                     {vb::Variant(*id), s.login});
+  m_central->Execute(
+      QStringLiteral("UPDATE ") + kind->table + QStringLiteral(" SET Zamek = '' WHERE Id = ? AND Zamek = ?"),
+      {vb::Variant(*id), s.login});
   return success({{QStringLiteral("released"), m_central->RecordsAffected() == 1}});
 }
 
@@ -294,7 +295,8 @@ QJsonObject LinkService::checkinCard(LinkSession& s, const QJsonObject& r) {
     QSet<qint64> own;
     auto known = m_central->OpenRecordset(QStringLiteral("SELECT Id FROM ") + table + QStringLiteral(" WHERE Id_z = ?"),
                                           {vb::Variant(*id)}, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-    for (; !known->isEOF(); known->MoveNext()) own.insert(known->fieldValue(0, db::Recordset::ValueSource::Current).toLong());
+    for (; !known->isEOF(); known->MoveNext())
+      own.insert(known->fieldValue(0, db::Recordset::ValueSource::Current).toLong());
     QHash<qint64, qint64> map;
     const int idColumn = columnOf(block, QStringLiteral("Id"));
     QString missingSeries;
@@ -335,9 +337,9 @@ QJsonObject LinkService::checkinCard(LinkSession& s, const QJsonObject& r) {
       lr::InsertBlock(*m_central, block);
       continue;
     }
-    m_central->Execute(QStringLiteral("DELETE FROM ") + d.table + QStringLiteral(" WHERE ") + d.deviceColumn +
-                           QStringLiteral(" = ?"),
-                       {vb::Variant(*id)});
+    m_central->Execute(
+        QStringLiteral("DELETE FROM ") + d.table + QStringLiteral(" WHERE ") + d.deviceColumn + QStringLiteral(" = ?"),
+        {vb::Variant(*id)});
     lr::InsertBlock(*m_central, block);
   }
   if (m_fault == QLatin1String("checkin_after_deps")) throw LinkDrop{};
@@ -371,7 +373,8 @@ QJsonObject LinkService::checkinReport(LinkSession& s, const QJsonObject& r) {
   rs.reset();
   if (!(mark.isNull() || mark.toString() == s.login))
     return success({{QStringLiteral("result"), QStringLiteral("notmine")}, {QStringLiteral("mark"), markJson(mark)}});
-  if (!mayChange(s.login, Pristupy::Revize)) return failure(QStringLiteral("right"), QStringLiteral("no right to change"));
+  if (!mayChange(s.login, Pristupy::Revize))
+    return failure(QStringLiteral("right"), QStringLiteral("no right to change"));
   const int zamek = columnOf(row, QStringLiteral("Zamek"));
   if (zamek >= 0) rewriteColumn(row, zamek, [](const QJsonValue&) { return QJsonValue(QString()); });
   lr::UpdateFromBlock(*m_central, row, QStringLiteral("Id"), vb::Variant(*id));
@@ -396,12 +399,14 @@ QJsonObject LinkService::issueReportNumber(LinkSession& s, const QJsonObject& r)
   }
   db::TransactionGuard tx(*m_central);
   if (auto done = storedReply(key, s.login)) return *done;
-  if (!mayChange(s.login, Pristupy::Revize)) return failure(QStringLiteral("right"), QStringLiteral("no right to change"));
+  if (!mayChange(s.login, Pristupy::Revize))
+    return failure(QStringLiteral("right"), QStringLiteral("no right to change"));
   const auto number = TakeSeriesNumber(*m_central, vocab::IdRevize);
   if (!number || *number <= 0)
     return failure(QStringLiteral("series"), QStringLiteral("the series IdRevize is missing or empty"));
   if (hasRow) {
-    rewriteColumn(row, columnOf(row, QStringLiteral("Id")), [&](const QJsonValue&) { return QJsonValue(qint64(*number)); });
+    rewriteColumn(row, columnOf(row, QStringLiteral("Id")),
+                  [&](const QJsonValue&) { return QJsonValue(qint64(*number)); });
     const int zamek = columnOf(row, QStringLiteral("Zamek"));
     if (zamek >= 0) rewriteColumn(row, zamek, [](const QJsonValue&) { return QJsonValue(QString()); });
     lr::InsertBlock(*m_central, row);
@@ -422,8 +427,8 @@ QJsonObject LinkService::snapshotBegin(LinkSession& s) {
   // that follows, page by page at the workstation's pace, never holds the central file.
   const QString path = snap->dir.filePath(QStringLiteral("snapshot.mdb"));
   sqlite3* dest = nullptr;
-  int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(QFile::encodeName(path).constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_backup* backup = sqlite3_backup_init(dest, "main", m_central->handle(), "main");
     if (backup) {

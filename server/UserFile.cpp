@@ -24,7 +24,8 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
 }
 
 bool validLogin(const QString& login) {
-  return !login.isEmpty() && login.size() <= 30 && !login.contains(QLatin1Char(':')) && !login.contains(QLatin1Char('\n'));
+  return !login.isEmpty() && login.size() <= 30 && !login.contains(QLatin1Char(':')) &&
+         !login.contains(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -44,7 +45,8 @@ bool UserFile::load(const QString& path, QString* error) {
     const QStringList parts = line.split(QLatin1Char(':'));
     bool ok = false;
     const int iterations = parts.size() == 4 ? parts[1].toInt(&ok) : 0;
-    User u{iterations, QByteArray::fromBase64(parts.value(2).toLatin1()), QByteArray::fromBase64(parts.value(3).toLatin1())};
+    User u{iterations, QByteArray::fromBase64(parts.value(2).toLatin1()),
+           QByteArray::fromBase64(parts.value(3).toLatin1())};
     if (!ok || iterations < 1 || u.salt.isEmpty() || u.hash.size() != 32 || !validLogin(parts[0])) {
       if (error) *error = QStringLiteral("line %1 of %2 is no user entry").arg(lineNo).arg(path);
       m_users.clear();
@@ -68,8 +70,9 @@ bool UserFile::verify(const QString& login, const QString& password) const {
 QString UserFile::entry(const QString& login, const QString& password, int iterations) {
   QByteArray salt(16, Qt::Uninitialized);
   QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
-  return login + QLatin1Char(':') + QString::number(iterations) + QLatin1Char(':') + QString::fromLatin1(salt.toBase64()) +
-         QLatin1Char(':') + QString::fromLatin1(derive(password, salt, iterations).toBase64());
+  return login + QLatin1Char(':') + QString::number(iterations) + QLatin1Char(':') +
+         QString::fromLatin1(salt.toBase64()) + QLatin1Char(':') +
+         QString::fromLatin1(derive(password, salt, iterations).toBase64());
 }
 
 bool UserFile::setUser(const QString& path, const QString& login, const QString& password, QString* error,
@@ -87,7 +90,8 @@ bool UserFile::setUser(const QString& path, const QString& login, const QString&
     }
     while (!old.atEnd()) {
       const QString line = QString::fromUtf8(old.readLine()).trimmed();
-      if (line.section(QLatin1Char(':'), 0, 0).compare(login, Qt::CaseInsensitive) != 0 && !line.isEmpty()) lines << line;
+      if (line.section(QLatin1Char(':'), 0, 0).compare(login, Qt::CaseInsensitive) != 0 && !line.isEmpty())
+        lines << line;
     }
   }
   lines << entry(login, password, iterations);

@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
   QCommandLineParser args;
   args.setApplicationDescription(QStringLiteral("The central server of the iZorv remote workstations."));
   args.addHelpOption();
-  const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("The central data file."), QStringLiteral("file"));
+  const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("The central data file."),
+                                QStringLiteral("file"));
   const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Address and port, e.g. 0.0.0.0:7420."),
                                   QStringLiteral("address:port"));
   const QCommandLineOption cert(QStringLiteral("cert"), QStringLiteral("The server's certificate (PEM)."),
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
   bool portOk = false;
   const uint port = colon > 0 ? where.mid(colon + 1).toUInt(&portOk) : 0;
   QString address = colon > 0 ? where.left(colon) : QString();
-  if (address.startsWith(QLatin1Char('[')) && address.endsWith(QLatin1Char(']'))) address = address.mid(1, address.size() - 2);
+  if (address.startsWith(QLatin1Char('[')) && address.endsWith(QLatin1Char(']')))
+    address = address.mid(1, address.size() - 2);
   if (!portOk || port > 65535) return fail(QStringLiteral("--listen wants address:port"));
 
   try {

@@ -6,10 +6,10 @@
 #include "platform/db/DbValue.h"
 #include "platform/db/SqlIdentifier.h"
 
+#include <sqlite3.h>
 #include <QJsonValue>
 #include <cmath>
 #include <limits>
-#include <sqlite3.h>
 
 namespace izorv::linkrows {
 
@@ -140,15 +140,15 @@ QString checkValue(const schema::ColumnDef& col, const QJsonValue& v) {
 
 const QStringList& SyncTables() {
   static const QStringList tables = {
-      QStringLiteral("C_Kat"),       QStringLiteral("C_SOrgan"),   QStringLiteral("C_SOddeleni"),
-      QStringLiteral("C_SKontakty"), QStringLiteral("C_Organ"),    QStringLiteral("C_Kontakty"),
-      QStringLiteral("C_Premist"),   QStringLiteral("C_ZemePuv"),  QStringLiteral("C_Zarizeni"),
-      QStringLiteral("Dokumenty"),   QStringLiteral("Prejali"),    QStringLiteral("Prislus"),
-      QStringLiteral("Servisy"),     QStringLiteral("Zarizeni"),   QStringLiteral("S_Id"),
-      QStringLiteral("Poznamky"),    QStringLiteral("Plany"),      QStringLiteral("C_Trida"),
-      QStringLiteral("C_Skupina"),   QStringLiteral("Pristupy"),   QStringLiteral("Uzivatele"),
-      QStringLiteral("S_Sekce"),     QStringLiteral("C_Servisy"),  QStringLiteral("Objednavky"),
-      QStringLiteral("ObjZarizeni"), QStringLiteral("NahrDily"),   QStringLiteral("C_Technici"),
+      QStringLiteral("C_Kat"),       QStringLiteral("C_SOrgan"),  QStringLiteral("C_SOddeleni"),
+      QStringLiteral("C_SKontakty"), QStringLiteral("C_Organ"),   QStringLiteral("C_Kontakty"),
+      QStringLiteral("C_Premist"),   QStringLiteral("C_ZemePuv"), QStringLiteral("C_Zarizeni"),
+      QStringLiteral("Dokumenty"),   QStringLiteral("Prejali"),   QStringLiteral("Prislus"),
+      QStringLiteral("Servisy"),     QStringLiteral("Zarizeni"),  QStringLiteral("S_Id"),
+      QStringLiteral("Poznamky"),    QStringLiteral("Plany"),     QStringLiteral("C_Trida"),
+      QStringLiteral("C_Skupina"),   QStringLiteral("Pristupy"),  QStringLiteral("Uzivatele"),
+      QStringLiteral("S_Sekce"),     QStringLiteral("C_Servisy"), QStringLiteral("Objednavky"),
+      QStringLiteral("ObjZarizeni"), QStringLiteral("NahrDily"),  QStringLiteral("C_Technici"),
       QStringLiteral("Revize")};
   return tables;
 }
@@ -190,7 +190,8 @@ void ReadRows(db::DbConnection& conn, const QString& table, const QString& where
   QJsonArray rows;
   bool sent = false;
   auto flush = [&] {
-    sink(QJsonObject{{QStringLiteral("table"), table}, {QStringLiteral("columns"), names}, {QStringLiteral("rows"), rows}});
+    sink(QJsonObject{
+        {QStringLiteral("table"), table}, {QStringLiteral("columns"), names}, {QStringLiteral("rows"), rows}});
     rows = QJsonArray();
     sent = true;
   };
@@ -251,10 +252,8 @@ QString CheckBlock(const QJsonObject& block, const QString& expectedTable) {
   for (const QJsonValue& r : rowsValue.toArray()) {
     if (!r.isArray()) return QStringLiteral("a row that is no list");
     const QJsonArray row = r.toArray();
-    if (row.size() != defs.size()) return QStringLiteral("a row of %1 with %2 values for %3 columns")
-                                          .arg(table)
-                                          .arg(row.size())
-                                          .arg(defs.size());
+    if (row.size() != defs.size())
+      return QStringLiteral("a row of %1 with %2 values for %3 columns").arg(table).arg(row.size()).arg(defs.size());
     for (int i = 0; i < row.size(); ++i) {
       const QString fault = checkValue(*defs[i], row[i]);
       if (!fault.isEmpty()) return QStringLiteral("%1.%2: %3").arg(table, defs[i]->name, fault);

@@ -18,8 +18,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -91,7 +91,9 @@ QString syncText(const QString& table) {
   return QStringLiteral("Synchronizace - ") + texts.value(table, table) + QStringLiteral("...");
 }
 
-void notExisting() { ui::MsgBox(QStringLiteral("Záznam neexistuje na serveru"), ui::vbOKOnly | ui::vbExclamation, kTitle); }
+void notExisting() {
+  ui::MsgBox(QStringLiteral("Záznam neexistuje na serveru"), ui::vbOKOnly | ui::vbExclamation, kTitle);
+}
 
 void heldOnServer(const QJsonValue& holder) {
   ui::MsgBox(QStringLiteral("Záznam na serveru má uzamčen uživatel ") + quoted(holder),
@@ -109,7 +111,9 @@ void markLost() {
              ui::vbOKOnly | ui::vbExclamation, kTitle);
 }
 
-void neverMarked() { ui::MsgBox(QStringLiteral("Záznam nebyl dosud zamčen."), ui::vbOKOnly | ui::vbInformation, kTitle); }
+void neverMarked() {
+  ui::MsgBox(QStringLiteral("Záznam nebyl dosud zamčen."), ui::vbOKOnly | ui::vbInformation, kTitle);
+}
 
 vb::Variant localMark(const QString& table, long id) {
   auto rs = local().OpenRecordset(QStringLiteral("SELECT Zamek FROM ") + table + QStringLiteral(" WHERE Id = ?"),
@@ -196,7 +200,8 @@ void applyRenumbering(const QJsonObject& renumbered) {
   const struct {
     const char* table;
     QList<Ref> refs;
-  } tables[] = {{"Servisy", {{"NahrDily", "Id_Servisu"}, {"ObjZarizeni", "Id_servisu"}}}, {"Dokumenty", {}}, {"NahrDily", {}}};
+  } tables[] = {
+      {"Servisy", {{"NahrDily", "Id_Servisu"}, {"ObjZarizeni", "Id_servisu"}}}, {"Dokumenty", {}}, {"NahrDily", {}}};
   for (const auto& t : tables) {
     const QJsonObject pairs = renumbered.value(QString::fromLatin1(t.table)).toObject();
     if (pairs.isEmpty()) continue;
@@ -288,13 +293,26 @@ void frmKomunikace::runTask() {
   m_client->setWaitCallback([this] { Posun(); });
   try {
     switch (m_nRezim) {
-      case CardOut: m_lVysledek = ProvedZamkni(); break;
-      case CardIn: m_lVysledek = ProvedOdemkni(); break;
-      case Sync: m_lVysledek = ProvedSynchronizuj(); break;
-      case ReportOut: m_lVysledek = ProvedZamkniR(); break;
-      case ReportIn: m_lVysledek = ProvedOdemkniR(); break;
-      case IssueNumber: m_nCislo = ProvedVystavR(); break;
-      default: break;
+      case CardOut:
+        m_lVysledek = ProvedZamkni();
+        break;
+      case CardIn:
+        m_lVysledek = ProvedOdemkni();
+        break;
+      case Sync:
+        m_lVysledek = ProvedSynchronizuj();
+        break;
+      case ReportOut:
+        m_lVysledek = ProvedZamkniR();
+        break;
+      case ReportIn:
+        m_lVysledek = ProvedOdemkniR();
+        break;
+      case IssueNumber:
+        m_nCislo = ProvedVystavR();
+        break;
+      default:
+        break;
     }
   } catch (const std::exception& e) {
     // Whatever the local data file refused is rolled back by its guard; the task failed.
@@ -464,8 +482,8 @@ bool frmKomunikace::ProvedOdemkni() {
       return true;
     }
     if (!connectToServer()) return false;
-    const auto state =
-        ask(net::op::MarkState, {{QStringLiteral("kind"), QStringLiteral("card")}, {QStringLiteral("id"), qint64(m_nId)}});
+    const auto state = ask(net::op::MarkState,
+                           {{QStringLiteral("kind"), QStringLiteral("card")}, {QStringLiteral("id"), qint64(m_nId)}});
     if (!state) return false;
     if (!state->value(QStringLiteral("exists")).toBool()) {
       notExisting();
@@ -480,8 +498,8 @@ bool frmKomunikace::ProvedOdemkni() {
   }
 
   if (!connectToServer()) return false;
-  const auto state =
-      ask(net::op::MarkState, {{QStringLiteral("kind"), QStringLiteral("card")}, {QStringLiteral("id"), qint64(m_nId)}});
+  const auto state = ask(net::op::MarkState,
+                         {{QStringLiteral("kind"), QStringLiteral("card")}, {QStringLiteral("id"), qint64(m_nId)}});
   if (!state) return false;
   if (!state->value(QStringLiteral("exists")).toBool()) {
     notExisting();
@@ -499,10 +517,11 @@ bool frmKomunikace::ProvedOdemkni() {
   QJsonArray deps;
   for (const lr::DependentTable& d : lr::CardTables()) {
     Posun();
-    deps.append(lr::ReadBlock(local(), d.table, d.deviceColumn + QStringLiteral(" = ?"), {vb::Variant(int32_t(m_nId))}));
+    deps.append(
+        lr::ReadBlock(local(), d.table, d.deviceColumn + QStringLiteral(" = ?"), {vb::Variant(int32_t(m_nId))}));
   }
-  const QJsonObject row = lr::ReadBlock(local(), QStringLiteral("Zarizeni"), QStringLiteral("Id = ?"),
-                                        {vb::Variant(int32_t(m_nId))});
+  const QJsonObject row =
+      lr::ReadBlock(local(), QStringLiteral("Zarizeni"), QStringLiteral("Id = ?"), {vb::Variant(int32_t(m_nId))});
   const auto reply = ask(net::op::CheckinCard, {{QStringLiteral("id"), qint64(m_nId)},
                                                 {QStringLiteral("key"), key},
                                                 {QStringLiteral("row"), row},
@@ -566,15 +585,14 @@ bool frmKomunikace::ProvedSynchronizuj() {
       const QJsonObject block = reply->value(QStringLiteral("block")).toObject();
       const bool first = reply->value(QStringLiteral("first")).toBool();
       const QString expected = first ? tables.value(next) : tables.value(next - 1);
-      const QString fault = expected.isEmpty() ? QStringLiteral("more tables than are copied")
-                                               : lr::CheckBlock(block, expected);
+      const QString fault =
+          expected.isEmpty() ? QStringLiteral("more tables than are copied") : lr::CheckBlock(block, expected);
       if (!fault.isEmpty()) {
         qCWarning(lcLink) << "the server's snapshot is refused:" << fault;
         return false;
       }
       if (first) {
-        if (m_main)
-          m_main->SetStatusPanel(1, syncText(expected));
+        if (m_main) m_main->SetStatusPanel(1, syncText(expected));
         local().Execute(QStringLiteral("DELETE FROM ") + expected);
         ++next;
       }
@@ -596,8 +614,8 @@ bool frmKomunikace::ProvedSynchronizuj() {
 
 bool frmKomunikace::ProvedZamkniR() {
   if (!connectToServer()) return false;
-  const auto reply =
-      ask(net::op::Checkout, {{QStringLiteral("kind"), QStringLiteral("report")}, {QStringLiteral("id"), qint64(m_nId)}});
+  const auto reply = ask(net::op::Checkout,
+                         {{QStringLiteral("kind"), QStringLiteral("report")}, {QStringLiteral("id"), qint64(m_nId)}});
   if (!reply) return false;
   const QString result = reply->value(QStringLiteral("result")).toString();
   if (result == QLatin1String("missing")) {
@@ -617,8 +635,8 @@ bool frmKomunikace::ProvedZamkniR() {
   bool written = false;
   try {
     QString fault = lr::CheckBlock(row, QStringLiteral("Revize"));
-    if (fault.isEmpty() && (lr::RowCount(row) != 1 ||
-                            lr::RowObject(row, 0).value(QStringLiteral("Id")).toDouble(-1) != double(m_nId)))
+    if (fault.isEmpty() &&
+        (lr::RowCount(row) != 1 || lr::RowObject(row, 0).value(QStringLiteral("Id")).toDouble(-1) != double(m_nId)))
       fault = QStringLiteral("the report row is another report's");
     if (!fault.isEmpty()) {
       qCWarning(lcLink) << "the server's report" << m_nId << "is refused:" << fault;
@@ -664,8 +682,8 @@ bool frmKomunikace::ProvedOdemkniR() {
     return true;
   }
   if (!connectToServer()) return false;
-  const auto state =
-      ask(net::op::MarkState, {{QStringLiteral("kind"), QStringLiteral("report")}, {QStringLiteral("id"), qint64(m_nId)}});
+  const auto state = ask(net::op::MarkState,
+                         {{QStringLiteral("kind"), QStringLiteral("report")}, {QStringLiteral("id"), qint64(m_nId)}});
   if (!state) return false;
   if (!state->value(QStringLiteral("exists")).toBool()) {
     notExisting();
@@ -680,8 +698,9 @@ bool frmKomunikace::ProvedOdemkniR() {
   const QString key = requestKey(keyName);
   const QJsonObject row =
       lr::ReadBlock(local(), QStringLiteral("Revize"), QStringLiteral("Id = ?"), {vb::Variant(int32_t(m_nId))});
-  const auto reply = ask(net::op::CheckinReport,
-                         {{QStringLiteral("id"), qint64(m_nId)}, {QStringLiteral("key"), key}, {QStringLiteral("row"), row}});
+  const auto reply =
+      ask(net::op::CheckinReport,
+          {{QStringLiteral("id"), qint64(m_nId)}, {QStringLiteral("key"), key}, {QStringLiteral("row"), row}});
   if (!reply) return false;
   const QString result = reply->value(QStringLiteral("result")).toString();
   if (result == QLatin1String("missing")) {

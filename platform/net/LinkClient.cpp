@@ -28,7 +28,9 @@ void LinkClient::fail(const QString& why) {
   qCWarning(lcNet) << "server link:" << why;
 }
 
-bool LinkClient::isOpen() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState && !m_broken; }
+bool LinkClient::isOpen() const {
+  return m_socket && m_socket->state() == QAbstractSocket::ConnectedState && !m_broken;
+}
 
 // Runs pending events until done() or the time-out; false on the time-out or a broken
 // connection.
@@ -105,11 +107,12 @@ bool LinkClient::open(const LinkEndpoint& endpoint) {
     wake();
     if (m_lastError.isEmpty()) m_lastError = QStringLiteral("the connection was closed");
   });
-  connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket](QAbstractSocket::SocketError) {
-    m_broken = true;
-    wake();
-    fail(socket->errorString());
-  });
+  connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+          [this, socket](QAbstractSocket::SocketError) {
+            m_broken = true;
+            wake();
+            fail(socket->errorString());
+          });
   connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);

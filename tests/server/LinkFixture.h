@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <sys/prctl.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -14,10 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <map>
 #include <csignal>
-#include <sys/prctl.h>
-#include <sqlite3.h>
+#include <map>
 
 #include "app/core/Globals.h"
 #include "app/core/Settings.h"
@@ -232,7 +232,8 @@ class LinkFixture : public ::testing::Test {
     RawFile raw(file);
     list.fields.clear();
     list.fields[QStringLiteral("id")] = vb::Variant(int32_t(id));
-    list.fields[QStringLiteral("nazev")] = vb::Variant(raw.value(QStringLiteral("SELECT Nazev FROM Zarizeni WHERE Id=%1").arg(id)));
+    list.fields[QStringLiteral("nazev")] =
+        vb::Variant(raw.value(QStringLiteral("SELECT Nazev FROM Zarizeni WHERE Id=%1").arg(id)));
     const QString mark = raw.value(QStringLiteral("SELECT ifnull(Zamek,'') FROM Zarizeni WHERE Id=%1").arg(id));
     list.fields[QStringLiteral("zamek")] = vb::Variant(mark);
   }

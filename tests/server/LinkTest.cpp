@@ -100,8 +100,9 @@ TEST_F(Link, TwoWorkstationsCheckCardsAndReportsOutAndIn) {
   EXPECT_EQ(c.value(QStringLiteral("SELECT Nazev||'|'||Zamek FROM Zarizeni WHERE Id=7")),
             QStringLiteral("Defibrilátor LX|"));
   EXPECT_EQ(c.value(QStringLiteral("SELECT Poznamka FROM Poznamky WHERE Id=7")), hostile);
-  EXPECT_EQ(c.rows(QStringLiteral("SELECT Id,Id_z FROM Servisy ORDER BY Id")),
-            (QStringList{QStringLiteral("50|7"), QStringLiteral("51|9"), QStringLiteral("52|9"), QStringLiteral("101|7")}));
+  EXPECT_EQ(
+      c.rows(QStringLiteral("SELECT Id,Id_z FROM Servisy ORDER BY Id")),
+      (QStringList{QStringLiteral("50|7"), QStringLiteral("51|9"), QStringLiteral("52|9"), QStringLiteral("101|7")}));
   EXPECT_EQ(c.rows(QStringLiteral("SELECT Id,Id_Servisu FROM NahrDily ORDER BY Id")),
             (QStringList{QStringLiteral("60|50"), QStringLiteral("101|101")}));
   EXPECT_EQ(wa.rows(QStringLiteral("SELECT Id FROM Servisy WHERE Id_z=7 ORDER BY Id")),
@@ -124,7 +125,8 @@ TEST_F(Link, TwoWorkstationsCheckCardsAndReportsOutAndIn) {
   EXPECT_EQ(c.value(QStringLiteral("SELECT Zamek FROM Revize WHERE Id=42")), QStringLiteral("alice"));
   wa.exec(QStringLiteral("UPDATE Revize SET Zavada='Prasklý kabel' WHERE Id=42"));
   ASSERT_TRUE(link->OdemkniR(42));
-  EXPECT_EQ(c.value(QStringLiteral("SELECT Zavada||'|'||Zamek FROM Revize WHERE Id=42")), QStringLiteral("Prasklý kabel|"));
+  EXPECT_EQ(c.value(QStringLiteral("SELECT Zavada||'|'||Zamek FROM Revize WHERE Id=42")),
+            QStringLiteral("Prasklý kabel|"));
   EXPECT_EQ(wa.value(QStringLiteral("SELECT Zamek FROM Revize WHERE Id=42")), QString());
 }
 
@@ -139,7 +141,8 @@ TEST_F(Link, ACheckInCutOffAfterItsRowsLeavesTheServerAsItWasAndCanBeRepeated) {
   wa.exec(QStringLiteral("DELETE FROM Servisy WHERE Id=50"));
   showInList(a, 7);
   EXPECT_FALSE(link->Odemkni(7));
-  EXPECT_EQ(c.value(QStringLiteral("SELECT Nazev||'|'||Zamek FROM Zarizeni WHERE Id=7")), QStringLiteral("Defibrilátor|alice"));
+  EXPECT_EQ(c.value(QStringLiteral("SELECT Nazev||'|'||Zamek FROM Zarizeni WHERE Id=7")),
+            QStringLiteral("Defibrilátor|alice"));
   EXPECT_EQ(c.rows(QStringLiteral("SELECT * FROM Servisy ORDER BY Id")), before);
   EXPECT_EQ(wa.value(QStringLiteral("SELECT Zamek FROM Zarizeni WHERE Id=7")), QStringLiteral("alice"));
 

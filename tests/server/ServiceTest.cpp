@@ -19,7 +19,8 @@ class Service : public ::testing::Test {
     ASSERT_TRUE(QFile::copy(suppliedDataFile(), file));
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     RawFile raw(file);
-    raw.exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (7,'Defibrilátor',0,''),(8,'Monitor',0,'bob')"));
+    raw.exec(QStringLiteral(
+        "INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (7,'Defibrilátor',0,''),(8,'Monitor',0,'bob')"));
     raw.exec(QStringLiteral("INSERT INTO Servisy(Id,Id_z,Typ) VALUES (50,7,'O')"));
     conn = db::DbGateway::Connections().Add(file);
     service = std::make_unique<izorv::server::LinkService>(conn);
@@ -42,13 +43,15 @@ class Service : public ::testing::Test {
 TEST_F(Service, ACardIsCheckedOutOnceAndOnlyByTheFirst) {
   const QJsonObject first = call({{"op", "checkout"}, {"kind", "card"}, {"id", 7}});
   ASSERT_EQ(first.value("result").toString(), QStringLiteral("ok")) << QJsonDocument(first).toJson().toStdString();
-  EXPECT_EQ(izorv::linkrows::RowObject(first.value("row").toObject(), 0).value("Zamek").toString(), QStringLiteral("alice"));
+  EXPECT_EQ(izorv::linkrows::RowObject(first.value("row").toObject(), 0).value("Zamek").toString(),
+            QStringLiteral("alice"));
   EXPECT_EQ(first.value("deps").toArray().size(), izorv::linkrows::CardTables().size());
   session.login = QStringLiteral("bob");
   const QJsonObject second = call({{"op", "checkout"}, {"kind", "card"}, {"id", 7}});
   EXPECT_EQ(second.value("result").toString(), QStringLiteral("held"));
   EXPECT_EQ(second.value("holder").toString(), QStringLiteral("alice"));
-  EXPECT_EQ(call({{"op", "checkout"}, {"kind", "card"}, {"id", 99}}).value("result").toString(), QStringLiteral("missing"));
+  EXPECT_EQ(call({{"op", "checkout"}, {"kind", "card"}, {"id", 99}}).value("result").toString(),
+            QStringLiteral("missing"));
 }
 
 }  // namespace
@@ -58,10 +61,11 @@ namespace linktest {
 namespace {
 TEST_F(Service, DebugSnapshotThenCheckout) {
   EXPECT_TRUE(call({{"op", "snapshot_begin"}}).value("ok").toBool());
-  for (int i = 0; i < 40; ++i) if (call({{"op", "snapshot_next"}}).value("done").toBool()) break;
+  for (int i = 0; i < 40; ++i)
+    if (call({{"op", "snapshot_next"}}).value("done").toBool()) break;
   call({{"op", "snapshot_end"}});
   const QJsonObject first = call({{"op", "checkout"}, {"kind", "card"}, {"id", 7}});
   EXPECT_EQ(first.value("result").toString(), QStringLiteral("ok")) << QJsonDocument(first).toJson().toStdString();
 }
-}
-}
+}  // namespace
+}  // namespace linktest
