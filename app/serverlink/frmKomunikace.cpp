@@ -413,27 +413,85 @@ void frmKomunikace::patchListRow(long id) {
   list->Refresh(true);
 }
 
-// ----- task 1: check a device card out ---------------------------------------------------
+// ----- what the check-outs and check-ins share ------------------------------------------
 
-bool frmKomunikace::ProvedZamkni() {
-  if (!connectToServer()) return false;
-  const std::optional<QJsonObject> reply =
-      ask(net::op::Checkout, {{QStringLiteral("kind"), QStringLiteral("card")}, {QStringLiteral("id"), qint64(m_nId)}});
-  if (!reply) return false;
+std::optional<QJsonObject> frmKomunikace::checkOut(const QString& kind) {
+  if (!connectToServer()) return std::nullopt;
+  const auto reply = ask(net::op::Checkout, {{QStringLiteral("kind"), kind}, {QStringLiteral("id"), qint64(m_nId)}});
+  if (!reply) return std::nullopt;
   const QString result = reply->value(QStringLiteral("result")).toString();
+  if (result == QLatin1String("missing"))
+    notExisting();
+  else if (result == QLatin1String("held"))
+    heldOnServer(reply->value(QStringLiteral("holder")));
+  else if (result == QLatin1String("lan"))
+    heldInLan(reply->value(QStringLiteral("holder")));
+  if (result != QLatin1String("ok")) return std::nullopt;
+  return reply;
+}
+
+void frmKomunikace::releaseAfterFailure(const QString& kind) {
+  // The server's mark must not outlive a check-out that did not arrive here.
+  ask(net::op::Release, {{QStringLiteral("kind"), kind}, {QStringLiteral("id"), qint64(m_nId)}});
+}
+
+std::optional<bool> frmKomunikace::checkInFirstSteps(const QString& kind, const QString& table, const vb::Variant& mark,
+                                                     const QString& keyName) {
+  const bool mine = !mark.isNull() && !mark.isEmpty() && mark.toString() == login();
+  if (!mine && (mark.isNull() || mark.isEmpty() || mark.toString().trimmed().isEmpty())) {
+    neverMarked();
+    return true;
+  }
+  if (!connectToServer()) return false;
+  const auto state = ask(net::op::MarkState, {{QStringLiteral("kind"), kind}, {QStringLiteral("id"), qint64(m_nId)}});
+  if (!state) return false;
+  if (!state->value(QStringLiteral("exists")).toBool()) {
+    notExisting();
+    return false;
+  }
+  const QJsonValue serverMark = state->value(QStringLiteral("mark"));
+  if (!mine) {
+    // Another user's mark stands here: it goes when the server no longer holds the record.
+    if (!freeMark(serverMark)) {
+      heldOnServer(serverMark);
+      return false;
+    }
+    clearLocalMark(table, m_nId);
+    return true;
+  }
+  // A check-in whose answer was lost is sent again under its key: the server answers it as
+  // it did the first time.
+  const bool pending = !SettingText(keyName).isEmpty();
+  if (!ownMark(serverMark) && !pending) {
+    markLost();
+    clearLocalMark(table, m_nId);
+    return true;
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> frmKomunikace::checkInRefused(const QJsonObject& reply, const QString& table,
+                                                  const QString& keyName) {
+  const QString result = reply.value(QStringLiteral("result")).toString();
   if (result == QLatin1String("missing")) {
     notExisting();
     return false;
   }
-  if (result == QLatin1String("held")) {
-    heldOnServer(reply->value(QStringLiteral("holder")));
-    return false;
-  }
-  if (result == QLatin1String("lan")) {
-    heldInLan(reply->value(QStringLiteral("holder")));
-    return false;
+  if (result == QLatin1String("notmine")) {
+    forgetRequestKey(keyName);
+    markLost();
+    clearLocalMark(table, m_nId);
+    return true;
   }
   if (result != QLatin1String("ok")) return false;
+  return std::nullopt;
+}
+
+// ----- task 1: check a device card out ---------------------------------------------------
+
+bool frmKomunikace::ProvedZamkni() {
+  const auto reply = checkOut(QStringLiteral("card"));
+  if (!reply) return false;
   const QJsonObject row = reply->value(QStringLiteral("row")).toObject();
   const QJsonArray deps = reply->value(QStringLiteral("deps")).toArray();
   bool written = false;
@@ -461,8 +519,7 @@ bool frmKomunikace::ProvedZamkni() {
     qCWarning(lcLink) << "the card" << m_nId << "could not be written here:" << vb::describe(e);
   }
   if (!written) {
-    // The server's mark must not outlive a check-out that did not arrive here.
-    ask(net::op::Release, {{QStringLiteral("kind"), QStringLiteral("card")}, {QStringLiteral("id"), qint64(m_nId)}});
+    releaseAfterFailure(QStringLiteral("card"));
     return false;
   }
   patchListRow(m_nId);
@@ -473,46 +530,10 @@ bool frmKomunikace::ProvedZamkni() {
 
 bool frmKomunikace::ProvedOdemkni() {
   IDeviceList* list = Neighbours::deviceList();
-  const vb::Variant listMark = list ? list->Field(QStringLiteral("zamek")) : vb::Variant();
-  const bool mine = !listMark.isNull() && !listMark.isEmpty() && listMark.toString() == login();
   const QString keyName = QStringLiteral("LinkOdemkni%1").arg(m_nId);
-  if (!mine) {
-    if (listMark.isNull() || listMark.isEmpty() || listMark.toString().trimmed().isEmpty()) {
-      neverMarked();
-      return true;
-    }
-    if (!connectToServer()) return false;
-    const auto state = ask(net::op::MarkState,
-                           {{QStringLiteral("kind"), QStringLiteral("card")}, {QStringLiteral("id"), qint64(m_nId)}});
-    if (!state) return false;
-    if (!state->value(QStringLiteral("exists")).toBool()) {
-      notExisting();
-      return false;
-    }
-    if (!freeMark(state->value(QStringLiteral("mark")))) {
-      heldOnServer(state->value(QStringLiteral("mark")));
-      return false;
-    }
-    clearLocalMark(QStringLiteral("Zarizeni"), m_nId);
-    return true;
-  }
-
-  if (!connectToServer()) return false;
-  const auto state = ask(net::op::MarkState,
-                         {{QStringLiteral("kind"), QStringLiteral("card")}, {QStringLiteral("id"), qint64(m_nId)}});
-  if (!state) return false;
-  if (!state->value(QStringLiteral("exists")).toBool()) {
-    notExisting();
-    return false;
-  }
-  // A check-in whose answer was lost is sent again under its key: the server answers it as
-  // it did the first time.
-  const bool pending = !SettingText(keyName).isEmpty();
-  if (!ownMark(state->value(QStringLiteral("mark"))) && !pending) {
-    markLost();
-    clearLocalMark(QStringLiteral("Zarizeni"), m_nId);
-    return true;
-  }
+  const vb::Variant listMark = list ? list->Field(QStringLiteral("zamek")) : vb::Variant();
+  if (const auto done = checkInFirstSteps(QStringLiteral("card"), QStringLiteral("Zarizeni"), listMark, keyName))
+    return *done;
   const QString key = requestKey(keyName);
   QJsonArray deps;
   for (const lr::DependentTable& d : lr::CardTables()) {
@@ -527,18 +548,7 @@ bool frmKomunikace::ProvedOdemkni() {
                                                 {QStringLiteral("row"), row},
                                                 {QStringLiteral("deps"), deps}});
   if (!reply) return false;
-  const QString result = reply->value(QStringLiteral("result")).toString();
-  if (result == QLatin1String("missing")) {
-    notExisting();
-    return false;
-  }
-  if (result == QLatin1String("notmine")) {
-    forgetRequestKey(keyName);
-    markLost();
-    clearLocalMark(QStringLiteral("Zarizeni"), m_nId);
-    return true;
-  }
-  if (result != QLatin1String("ok")) return false;
+  if (const auto done = checkInRefused(*reply, QStringLiteral("Zarizeni"), keyName)) return *done;
   const QJsonObject renumbered = reply->value(QStringLiteral("renumbered")).toObject();
   {
     db::TransactionGuard tx(local());
@@ -613,24 +623,8 @@ bool frmKomunikace::ProvedSynchronizuj() {
 // ----- tasks 4 and 5: check an inspection report out and in ------------------------------
 
 bool frmKomunikace::ProvedZamkniR() {
-  if (!connectToServer()) return false;
-  const auto reply = ask(net::op::Checkout,
-                         {{QStringLiteral("kind"), QStringLiteral("report")}, {QStringLiteral("id"), qint64(m_nId)}});
+  const auto reply = checkOut(QStringLiteral("report"));
   if (!reply) return false;
-  const QString result = reply->value(QStringLiteral("result")).toString();
-  if (result == QLatin1String("missing")) {
-    notExisting();
-    return false;
-  }
-  if (result == QLatin1String("held")) {
-    heldOnServer(reply->value(QStringLiteral("holder")));
-    return false;
-  }
-  if (result == QLatin1String("lan")) {
-    heldInLan(reply->value(QStringLiteral("holder")));
-    return false;
-  }
-  if (result != QLatin1String("ok")) return false;
   const QJsonObject row = reply->value(QStringLiteral("row")).toObject();
   bool written = false;
   try {
@@ -651,50 +645,17 @@ bool frmKomunikace::ProvedZamkniR() {
     qCWarning(lcLink) << "the report" << m_nId << "could not be written here:" << vb::describe(e);
   }
   if (!written) {
-    ask(net::op::Release, {{QStringLiteral("kind"), QStringLiteral("report")}, {QStringLiteral("id"), qint64(m_nId)}});
+    releaseAfterFailure(QStringLiteral("report"));
     return false;
   }
   return true;
 }
 
 bool frmKomunikace::ProvedOdemkniR() {
-  const vb::Variant mark = localMark(QStringLiteral("Revize"), m_nId);
-  const bool mine = !mark.isNull() && !mark.isEmpty() && mark.toString() == login();
   const QString keyName = QStringLiteral("LinkOdemkniR%1").arg(m_nId);
-  if (!mine) {
-    if (mark.isNull() || mark.isEmpty() || mark.toString().trimmed().isEmpty()) {
-      neverMarked();
-      return true;
-    }
-    if (!connectToServer()) return false;
-    const auto state = ask(net::op::MarkState,
-                           {{QStringLiteral("kind"), QStringLiteral("report")}, {QStringLiteral("id"), qint64(m_nId)}});
-    if (!state) return false;
-    if (!state->value(QStringLiteral("exists")).toBool()) {
-      notExisting();
-      return false;
-    }
-    if (!freeMark(state->value(QStringLiteral("mark")))) {
-      heldOnServer(state->value(QStringLiteral("mark")));
-      return false;
-    }
-    clearLocalMark(QStringLiteral("Revize"), m_nId);
-    return true;
-  }
-  if (!connectToServer()) return false;
-  const auto state = ask(net::op::MarkState,
-                         {{QStringLiteral("kind"), QStringLiteral("report")}, {QStringLiteral("id"), qint64(m_nId)}});
-  if (!state) return false;
-  if (!state->value(QStringLiteral("exists")).toBool()) {
-    notExisting();
-    return false;
-  }
-  const bool pending = !SettingText(keyName).isEmpty();
-  if (!ownMark(state->value(QStringLiteral("mark"))) && !pending) {
-    markLost();
-    clearLocalMark(QStringLiteral("Revize"), m_nId);
-    return true;
-  }
+  if (const auto done = checkInFirstSteps(QStringLiteral("report"), QStringLiteral("Revize"),
+                                          localMark(QStringLiteral("Revize"), m_nId), keyName))
+    return *done;
   const QString key = requestKey(keyName);
   const QJsonObject row =
       lr::ReadBlock(local(), QStringLiteral("Revize"), QStringLiteral("Id = ?"), {vb::Variant(int32_t(m_nId))});
@@ -702,18 +663,7 @@ bool frmKomunikace::ProvedOdemkniR() {
       ask(net::op::CheckinReport,
           {{QStringLiteral("id"), qint64(m_nId)}, {QStringLiteral("key"), key}, {QStringLiteral("row"), row}});
   if (!reply) return false;
-  const QString result = reply->value(QStringLiteral("result")).toString();
-  if (result == QLatin1String("missing")) {
-    notExisting();
-    return false;
-  }
-  if (result == QLatin1String("notmine")) {
-    forgetRequestKey(keyName);
-    markLost();
-    clearLocalMark(QStringLiteral("Revize"), m_nId);
-    return true;
-  }
-  if (result != QLatin1String("ok")) return false;
+  if (const auto done = checkInRefused(*reply, QStringLiteral("Revize"), keyName)) return *done;
   clearLocalMark(QStringLiteral("Revize"), m_nId);
   forgetRequestKey(keyName);
   return true;

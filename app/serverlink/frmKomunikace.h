@@ -62,6 +62,17 @@ class frmKomunikace : public QDialog, public IServerLink {
   void disconnectFromServer();
   // One request; no value when it failed.
   std::optional<QJsonObject> ask(const QString& op, QJsonObject args = {});
+  // Sends the check-out of the record m_nId and tells the user why the server refused it;
+  // the reply when the record is now the user's.
+  std::optional<QJsonObject> checkOut(const QString& kind);
+  void releaseAfterFailure(const QString& kind);
+  // The steps before a check-in sends anything: the task's result when it ends there (no
+  // mark here, another user's mark, the server's mark lost), no value when the record is
+  // to be sent.
+  std::optional<bool> checkInFirstSteps(const QString& kind, const QString& table, const vb::Variant& mark,
+                                        const QString& keyName);
+  // The task's result when the server did not take the check-in; no value when it did.
+  std::optional<bool> checkInRefused(const QJsonObject& reply, const QString& table, const QString& keyName);
   // The list row of the current device takes the local row's values.
   void patchListRow(long id);
 
