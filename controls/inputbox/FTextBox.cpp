@@ -345,7 +345,9 @@ void FTextBox::syncField() {
   const EditField& f = field();
   const bool changed = m_txtInput->text() != f.text;
   if (changed) m_txtInput->setText(f.text);
-  if (f.selLength > 0) {
+  // A selection shows only while the box has the focus: a date's overtype place, or a text
+  // selected on arrival, leaves no highlight behind in a box the user has left.
+  if (f.selLength > 0 && m_hasFocus) {
     m_txtInput->setSelection(f.selStart, f.selLength);
   } else {
     m_txtInput->deselect();

@@ -33,7 +33,8 @@ struct ClickCase {
 
 void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
 
-class ClickIntoBox : public ::testing::TestWithParam<ClickCase> {
+// Three boxes in a window: the one under test between two others.
+class BoxWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     auto* layout = new QVBoxLayout(&window);
@@ -69,6 +70,8 @@ class ClickIntoBox : public ::testing::TestWithParam<ClickCase> {
   // A refused digit shows the box's message; the cases type nothing that may be refused.
   ui::MsgBoxScript messages{ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK};
 };
+
+class ClickIntoBox : public BoxWindow, public ::testing::WithParamInterface<ClickCase> {};
 
 TEST_P(ClickIntoBox, TypedTextReplacesTheShownValue) {
   const ClickCase& c = GetParam();
@@ -117,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, ClickIntoBox, ::testing::ValuesIn(kClicks),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Once the box has the focus, a click puts the caret where it lands, as in any text field.
-TEST_F(ClickIntoBox, ASecondClickPlacesTheCaret) {
+TEST_F(BoxWindow, ASecondClickPlacesTheCaret) {
   FTextBoxProperties p;
   box->configure(p);
   box->setValue(QStringLiteral("abcdef"));
@@ -129,5 +132,45 @@ TEST_F(ClickIntoBox, ASecondClickPlacesTheCaret) {
   QTest::mouseClick(next->txtInput(), Qt::LeftButton);
   EXPECT_EQ(box->Value(), QStringLiteral("xabcdef"));
 }
+
+struct LeaveCase {
+  const char* name;
+  int type;
+  const char* value;
+  const char* typed;
+  bool byTab;  // left by Tab, else by a click into the next box
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+
+class LeaveBox : public BoxWindow, public ::testing::WithParamInterface<LeaveCase> {};
+
+// Whatever was selected in the box while it had the focus is not shown once it is left.
+TEST_P(LeaveBox, NoSelectionIsShownOnceLeft) {
+  const LeaveCase& c = GetParam();
+  FTextBoxProperties p;
+  p.InputType = c.type;
+  box->configure(p);
+  if (*c.value) box->setValue(QString::fromUtf8(c.value));
+  ASSERT_NO_FATAL_FAILURE(show());
+  QTest::mouseClick(box->txtInput(), Qt::LeftButton);
+  ASSERT_TRUE(box->txtInput()->hasSelectedText());
+  QTest::keyClicks(box->txtInput(), QString::fromUtf8(c.typed));
+  if (c.byTab)
+    QTest::keyClick(box->txtInput(), Qt::Key_Tab);
+  else
+    QTest::mouseClick(next->txtInput(), Qt::LeftButton);
+  ASSERT_EQ(QApplication::focusWidget(), next->txtInput());
+  EXPECT_FALSE(box->txtInput()->hasSelectedText()) << box->txtInput()->selectedText().toStdString();
+}
+
+const LeaveCase kLeaves[] = {
+    {"TypedDateByClick", itDate, "", "0503", false},  {"TypedDateByTab", itDate, "", "0503", true},
+    {"UntouchedDateByClick", itDate, "01.02.2026", "", false},
+    {"UntouchedTextByTab", itAlfaNum, "abc", "", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Boxes, LeaveBox, ::testing::ValuesIn(kLeaves),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
