@@ -173,4 +173,43 @@ const LeaveCase kLeaves[] = {
 INSTANTIATE_TEST_SUITE_P(Boxes, LeaveBox, ::testing::ValuesIn(kLeaves),
                          [](const auto& info) { return std::string(info.param.name); });
 
+
+
+// Czech letters arrive as X delivers them: the key of the letter's capital and the typed
+// character as text (QTest::keyClicks cannot send letters outside Latin-1).
+void typeLetters(QWidget* w, const QString& text) {
+  for (const QChar c : text) {
+    const Qt::Key k = c.isDigit() ? Qt::Key(Qt::Key_0 + c.digitValue()) : Qt::Key(c.toUpper().unicode());
+    QTest::sendKeyEvent(QTest::Click, w, k, QString(c), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+  }
+}
+
+struct CaseCase {
+  const char* format;
+  const char* typed;
+  const char* stored;
+};
+
+void PrintTo(const CaseCase& c, std::ostream* os) { *os << '"' << c.format << "\" " << c.typed; }
+
+class LetterCase : public BoxWindow, public ::testing::WithParamInterface<CaseCase> {};
+
+TEST_P(LetterCase, TypedLettersKeepOrTakeTheFormatsCase) {
+  const CaseCase& c = GetParam();
+  FTextBoxProperties p;
+  p.FormatStr = QString::fromUtf8(c.format);
+  box->configure(p);
+  ASSERT_NO_FATAL_FAILURE(show());
+  QTest::mouseClick(box->txtInput(), Qt::LeftButton);
+  typeLetters(box->txtInput(), QString::fromUtf8(c.typed));
+  QTest::mouseClick(next->txtInput(), Qt::LeftButton);
+  EXPECT_EQ(box->Value(), QString::fromUtf8(c.stored));
+  EXPECT_EQ(box->txtInput()->text(), QString::fromUtf8(c.stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, LetterCase,
+    ::testing::Values(CaseCase{"", "ČŘŽŠ", "ČŘŽŠ"}, CaseCase{"", "ĚŠčřŽÝÁÍÉÚŮĎŤŇ", "ĚŠčřŽÝÁÍÉÚŮĎŤŇ"},
+                      CaseCase{">", "čřžš", "ČŘŽŠ"}, CaseCase{">", "ČŘŽŠ", "ČŘŽŠ"}, CaseCase{"<", "ČŘŽŠ", "čřžš"},
+                      CaseCase{"1>", "řEKA", "Řeka"}, CaseCase{"1>", "ČŘŽŠ", "Čřžš"}));
 }  // namespace
