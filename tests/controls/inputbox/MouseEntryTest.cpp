@@ -165,15 +165,14 @@ TEST_P(LeaveBox, NoSelectionIsShownOnceLeft) {
 }
 
 const LeaveCase kLeaves[] = {
-    {"TypedDateByClick", itDate, "", "0503", false},  {"TypedDateByTab", itDate, "", "0503", true},
+    {"TypedDateByClick", itDate, "", "0503", false},
+    {"TypedDateByTab", itDate, "", "0503", true},
     {"UntouchedDateByClick", itDate, "01.02.2026", "", false},
     {"UntouchedTextByTab", itAlfaNum, "abc", "", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Boxes, LeaveBox, ::testing::ValuesIn(kLeaves),
                          [](const auto& info) { return std::string(info.param.name); });
-
-
 
 // Czech letters arrive as X delivers them: the key of the letter's capital and the typed
 // character as text (QTest::keyClicks cannot send letters outside Latin-1).
@@ -207,9 +206,10 @@ TEST_P(LetterCase, TypedLettersKeepOrTakeTheFormatsCase) {
   EXPECT_EQ(box->txtInput()->text(), QString::fromUtf8(c.stored));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, LetterCase,
-    ::testing::Values(CaseCase{"", "ČŘŽŠ", "ČŘŽŠ"}, CaseCase{"", "ĚŠčřŽÝÁÍÉÚŮĎŤŇ", "ĚŠčřŽÝÁÍÉÚŮĎŤŇ"},
-                      CaseCase{">", "čřžš", "ČŘŽŠ"}, CaseCase{">", "ČŘŽŠ", "ČŘŽŠ"}, CaseCase{"<", "ČŘŽŠ", "čřžš"},
-                      CaseCase{"1>", "řEKA", "Řeka"}, CaseCase{"1>", "ČŘŽŠ", "Čřžš"}));
+INSTANTIATE_TEST_SUITE_P(Formats, LetterCase,
+                         ::testing::Values(CaseCase{"", "ČŘŽŠ", "ČŘŽŠ"},
+                                           CaseCase{"", "ĚŠčřŽÝÁÍÉÚŮĎŤŇ", "ĚŠčřŽÝÁÍÉÚŮĎŤŇ"},
+                                           CaseCase{">", "čřžš", "ČŘŽŠ"}, CaseCase{">", "ČŘŽŠ", "ČŘŽŠ"},
+                                           CaseCase{"<", "ČŘŽŠ", "čřžš"}, CaseCase{"1>", "řEKA", "Řeka"},
+                                           CaseCase{"1>", "ČŘŽŠ", "Čřžš"}));
 }  // namespace
