@@ -1,6 +1,4 @@
 // The program iZorv: the main window is its start-up object.
-#include <QApplication>
-
 #include "app/GridSettingsGate.h"
 #include "app/admin/Administration.h"
 #include "app/codelists/CodeLists.h"
@@ -9,10 +7,12 @@
 #include "app/servicing/maintenance/frmServisy.h"
 #include "app/servicing/revize/RevizeWindows.h"
 #include "app/shell/frmMdiRiruda.h"
+#include "platform/ui/Application.h"
 #include "platform/vbrt/Regional.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  // An error that no handler caught is shown to the user and the program goes on.
+  ui::Application app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Tamb"));
   QApplication::setApplicationName(QStringLiteral("iZorv"));
   vb::RegionalProfile::setCurrent(vb::RegionalProfile::czech());
