@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Tamb"));
   QApplication::setApplicationName(QStringLiteral("iZorv"));
   vb::RegionalProfile::setCurrent(vb::RegionalProfile::czech());
+  // Standard buttons and file dialogs in Czech.
+  ui::Application::installQtTranslations();
 
   izorv::admin::InstallAdministration();
   izorv::InstallGridSettingsGate();

@@ -1,5 +1,8 @@
 #include "platform/ui/Application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <exception>
 
 #include "platform/ui/MsgBox.h"
@@ -54,6 +57,19 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 
 QString Application::unhandledErrorText(const QString& description) {
   return QStringLiteral("Při zpracování akce došlo k chybě, akce nebyla dokončena.\r\n") + description;
+}
+
+bool Application::installQtTranslations() {
+  auto* translator = new QTranslator(qApp);
+  if (!translator->load(QLocale(QLocale::Czech, QLocale::CzechRepublic), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    qCWarning(lcUi) << "Qt's Czech translations were not found in"
+                    << QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  return true;
 }
 
 }  // namespace ui

@@ -17,6 +17,10 @@ class Application : public QApplication {
 
   // The message shown for an error that left a handler (also used by the log line's reader).
   static QString unhandledErrorText(const QString& description);
+
+  // Loads Qt's own Czech texts (standard buttons, file dialogs) from Qt's translation folder;
+  // false when they are not installed, and the standard texts stay English.
+  static bool installQtTranslations();
 };
 
 }  // namespace ui

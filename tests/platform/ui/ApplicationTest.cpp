@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -63,4 +64,13 @@ TEST(Application, AnErrorLeavingAHandlerIsShownAndTheProgramGoesOn) {
   QTest::keyClicks(edit, QStringLiteral("axb"));
   ASSERT_EQ(boxes.boxes().size(), 3);
   EXPECT_EQ(edit->text(), QStringLiteral("ab"));
+}
+
+// Qt's standard buttons and dialogs speak Czech once the program has loaded Qt's translations.
+TEST(Application, StandardButtonsSpeakCzech) {
+  ASSERT_TRUE(ui::Application::installQtTranslations()) << "qt6-translations-l10n is not installed";
+  QDialogButtonBox buttons(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
+  EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Ano"));
+  EXPECT_EQ(buttons.button(QDialogButtonBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Ne"));
+  EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Zrušit"));
 }
