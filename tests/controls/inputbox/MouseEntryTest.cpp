@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -212,4 +213,17 @@ INSTANTIATE_TEST_SUITE_P(Formats, LetterCase,
                                            CaseCase{">", "čřžš", "ČŘŽŠ"}, CaseCase{">", "ČŘŽŠ", "ČŘŽŠ"},
                                            CaseCase{"<", "ČŘŽŠ", "čřžš"}, CaseCase{"1>", "řEKA", "Řeka"},
                                            CaseCase{"1>", "ČŘŽŠ", "Čřžš"}));
+// Letters composed by a dead key (the caron, then the letter) arrive from the input method.
+TEST_F(BoxWindow, ComposedCapitalsStayCapital) {
+  ASSERT_NO_FATAL_FAILURE(show());
+  QTest::mouseClick(box->txtInput(), Qt::LeftButton);
+  for (const QChar c : QString::fromUtf8("ČŘžŠ")) {
+    QInputMethodEvent composed;
+    composed.setCommitString(QString(c));
+    QApplication::sendEvent(box->txtInput(), &composed);
+  }
+  QTest::mouseClick(next->txtInput(), Qt::LeftButton);
+  EXPECT_EQ(box->Value(), QString::fromUtf8("ČŘžŠ"));
+}
+
 }  // namespace
