@@ -146,12 +146,7 @@ void FTextBoxLineEdit::focusInEvent(QFocusEvent* e) {
   // or past the end of a date's mask where nothing can be typed. The press follows the focus
   // in the same delivery; should it land elsewhere (the box's frame), the mark lapses.
   m_focusPressPending = e->reason() == Qt::MouseFocusReason;
-  if (m_focusPressPending) {
-    QPointer<FTextBoxLineEdit> self = this;
-    QTimer::singleShot(0, this, [self] {
-      if (self) self->m_focusPressPending = false;
-    });
-  }
+  if (m_focusPressPending) QTimer::singleShot(0, this, [this] { m_focusPressPending = false; });
   m_box->textFieldFocusIn();
 }
 
