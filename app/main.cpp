@@ -4,6 +4,7 @@
 #include "app/GridSettingsGate.h"
 #include "app/admin/Administration.h"
 #include "app/codelists/CodeLists.h"
+#include "app/datafiles/DataFiles.h"
 #include "app/devices/card/frmEditE.h"
 #include "app/devices/list/DeviceRegister.h"
 #include "app/servicing/maintenance/frmServisy.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   vb::RegionalProfile::setCurrent(vb::RegionalProfile::czech());
 
   izorv::admin::InstallAdministration();
+  izorv::datafiles::InstallDataFiles();
   izorv::InstallGridSettingsGate();
   frmMdiRiruda mainWindow;
   // The device list is the start window: the login opens it.
