@@ -142,6 +142,7 @@ TEST_F(Work, BackupWhileAnotherConnectionWritesIsOneCommittedMoment) {
         sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
       }
       if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) ++batches;
+      ::usleep(3000);  // a workstation, not a flood
     }
     sqlite3_close(db);
   });
