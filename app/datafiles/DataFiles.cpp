@@ -1,6 +1,7 @@
 #include "app/datafiles/DataFiles.h"
 
 #include "app/core/SafetyCopy.h"
+#include "app/datafiles/frmImport.h"
 #include "app/datafiles/frmZaloha.h"
 #include "app/shell/Neighbours.h"
 
@@ -16,11 +17,18 @@ class Backup : public IBackup {
   void DeleteFromTemp() override { izorv::DeleteFromTemp(); }
 };
 
+class Import : public IModalWindow {
+ public:
+  void ShowModal() override { frmImport::ShowModal(); }
+};
+
 }  // namespace
 
 void InstallDataFiles() {
   static Backup backup;
+  static Import import;
   Neighbours::setBackup(&backup);
+  Neighbours::setImportWindow(&import);
 }
 
 }  // namespace izorv::datafiles
