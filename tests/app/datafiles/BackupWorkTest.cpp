@@ -91,6 +91,13 @@ class Work : public testdata::DataFileCopy {
     EXPECT_EQ(m.mid(10).trimmed(), version.first()) << when;
     EXPECT_EQ(CheckBackupCopy(backupFile(), 1, 5).result, BackupCheck::Valid) << when;
   }
+  // A backup of version 1.5.3 in the folder, and the data file at 1.5.4 since.
+  void previousBackup() {
+    setVersion("1.5.3");
+    WriteBackup(*conn, folder.path(), day);
+    ASSERT_EQ(marker(), "01.02.20261.5.3\r\n");
+    setVersion("1.5.4");
+  }
   void setVersion(const char* v) { ASSERT_EQ(exec(QStringLiteral("UPDATE S_Verze SET Verze = '%1'").arg(v)), SQLITE_OK); }
 
   QTemporaryDir folder;
@@ -165,9 +172,9 @@ TEST_F(Work, BackupWhileAnotherConnectionWritesIsOneCommittedMoment) {
 }
 
 TEST_F(Work, AFailureAtAnyStageLeavesThePreviousBackupOrNone) {
-  WriteBackup(*conn, folder.path(), day);
-  setVersion("1.5.4");
   for (const char* stage : {"backup-copied", "backup-verified", "backup-old-marker-removed", "backup-copy-renamed"}) {
+    setStageHook(nullptr);
+    previousBackup();
     setStageHook([stage](const char* now) {
       if (qstrcmp(now, stage) == 0) throw StageFailure(stage);
     });
@@ -199,9 +206,9 @@ int inChild(const std::function<int()>& work) {
 }
 
 TEST_F(Work, AProcessKilledAtAnyStageLeavesThePreviousBackupOrNone) {
-  WriteBackup(*conn, folder.path(), day);
-  setVersion("1.5.4");
   for (const char* stage : {"backup-copied", "backup-verified", "backup-old-marker-removed", "backup-copy-renamed"}) {
+    setStageHook(nullptr);
+    previousBackup();
     const int status = inChild([&] {
       auto own = db::DbConnection::open(m_path);
       setStageHook([stage](const char* now) {
