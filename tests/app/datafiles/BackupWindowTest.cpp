@@ -142,12 +142,10 @@ class BackupWindow : public shelltest::ShellSession {
     win->show();
     QApplication::setActiveWindow(win.get());
   }
-  // Types a folder into the folder box as the user does and leaves the box.
+  // Types a folder into the empty folder box as the user does and leaves the box.
   void typeFolder(const QString& path) {
     QLineEdit* edit = win->ftbPath->txtInput();
     QTest::mouseClick(edit, Qt::LeftButton);
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, path);
     QTest::keyClick(edit, Qt::Key_Tab);
     QApplication::processEvents();
@@ -208,6 +206,7 @@ TEST_F(BackupWindow, AnExistingBackupIsOverwrittenOnlyAfterTheQuestion) {
   }
   EXPECT_EQ(markerText(), "15.01.20261.5.3\r\n");
   EXPECT_TRUE(win->isVisible());
+  set("BackupPath", "/jinam");  // changed meanwhile by another window of this user
   {
     ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
     click(win->cmdBackup);
@@ -215,9 +214,25 @@ TEST_F(BackupWindow, AnExistingBackupIsOverwrittenOnlyAfterTheQuestion) {
   }
   EXPECT_EQ(markerText(), "01.02.20261.5.3\r\n");
   EXPECT_FALSE(win->isVisible());
-  // The folder came from the settings and was not edited: nothing was written there.
-  set("BackupPath", "/jinam");
+  // The folder came from the settings and was not edited: it is not stored.
   EXPECT_EQ(get("BackupPath"), "/jinam");
+
+  // The folder of an operation is the one of its start, whatever the box shows later.
+  izorv::ReleaseLock(QStringLiteral("Zaloha"));
+  set("BackupPath", "");
+  open();
+  typeFolder(folder.path());
+  QTemporaryDir elsewhere;
+  setStageHook([&](const char* stage) {
+    if (qstrcmp(stage, "backup-copied") == 0) win->ftbPath->setValue(elsewhere.path());
+  });
+  {
+    ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+    click(win->cmdBackup);
+    EXPECT_EQ(boxes.last().prompt, "Data byla úspěšně zálohována");
+  }
+  EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+  EXPECT_EQ(get("BackupPath"), folder.path());
 }
 
 TEST_F(BackupWindow, WhileBusyTheWindowRefusesToCloseAndAFailureKeepsThePreviousBackup) {
