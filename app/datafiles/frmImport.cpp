@@ -18,6 +18,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -179,9 +180,14 @@ void frmImport::Form_Activate() {
       ui::LongWork::pump();
     };
     progress.setMaximum = [this](int maximum) { bar->setRange(0, maximum); };
-    progress.setValue = [this](int value) {
+    // The window repaints a few times a second, not at every card.
+    QElapsedTimer sincePump;
+    sincePump.start();
+    progress.setValue = [this, &sincePump](int value) {
       bar->setValue(value);
+      if (sincePump.elapsed() < 40) return;
       ui::LongWork::pump();
+      sincePump.restart();
     };
     result = RunImport(*db::DbGateway::MainConnection(), *db::DbGateway::SecondConnection(), progress);
     if (!result.missingSeries.isEmpty()) {

@@ -408,6 +408,20 @@ TEST_F(ImportWindow, AnErrorEndsTheRunWithItsCountAndAMissingSeriesWithItsMessag
   EXPECT_EQ(q("SELECT Nazev FROM Zarizeni"), QStringList{"A"});
 }
 
+TEST_F(ImportWindow, Screenshots) {
+  const QByteArray shots = qgetenv("IZORV_SHOTS");
+  if (shots.isEmpty()) GTEST_SKIP() << "IZORV_SHOTS names no folder";
+  inSource("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (1,'A',1),(2,'B',1),(3,'C',1),(4,'D',1);");
+  setStageHook([&](const char* stage) {
+    static int n = 0;
+    if (qstrcmp(stage, "import-card-written") != 0 || ++n != 2) return;
+    QWidget* win = QApplication::activeModalWidget();
+    QApplication::processEvents();
+    win->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath("frmImport.png"));
+  });
+  importFile(source);
+}
+
 TEST_F(ImportWindow, OnlyAnAdministratorMayImport) {
   sql("INSERT INTO Pristupy VALUES ('Admin','eva',1)");
   oPristupy->setLogin("eva_ne");
