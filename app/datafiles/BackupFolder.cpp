@@ -64,6 +64,15 @@ int writeTest(const QString& folder) {
 
 }  // namespace
 
+bool SameFile(const QString& a, const QString& b) {
+  const QString ca = QFileInfo(a).canonicalFilePath();
+  if (!ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath()) return true;
+  struct stat sa {};
+  struct stat sb {};
+  return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 QString InFolder(const QString& folder, const QString& name) {
   if (folder.endsWith(QLatin1Char('/'))) return folder + name;
   return folder + QLatin1Char('/') + name;

@@ -19,6 +19,10 @@ inline constexpr const char* kCaption = "Záloha dat evidence";
 inline constexpr const char* kMarkerName = "BcpMdb.dat";
 inline constexpr const char* kBackupName = "iZorv.mdb";
 
+// True when both paths name one file: the same canonical path, or the same device and inode
+// (another link or mount to it). Missing files are never the same.
+bool SameFile(const QString& a, const QString& b);
+
 // path joined with a file name (a trailing "/" of path does not double).
 QString InFolder(const QString& folder, const QString& name);
 

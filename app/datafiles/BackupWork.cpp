@@ -203,6 +203,9 @@ void WriteBackup(db::DbConnection& conn, const QString& folder, const QDate& dat
   const QString version = CurrentDataVersion(conn);
   const QString target = InFolder(folder, QString::fromLatin1(kBackupName));
   const QString marker = InFolder(folder, QString::fromLatin1(kMarkerName));
+  // A backup into the data folder would put the copy in place of the data file itself.
+  if (SameFile(target, conn.filePath()))
+    raiseFile(QStringLiteral("Do složky s datovým souborem nelze zálohovat: záloha by nahradila samotná data."));
 
   TempName copy{makeTempIn(folder, QStringLiteral(".iZorv.mdb."))};
   {
@@ -361,6 +364,8 @@ void keepSession(db::DbConnection& conn, const QString& login) {
 
 void RestoreBackupInto(db::DbConnection& conn, const QString& file, const QString& login, bool& written) {
   written = false;
+  if (SameFile(file, conn.filePath()))
+    raiseFile(QStringLiteral("Záložní kopie je samotný datový soubor; obnovit z ní nelze."));
   Handle src;
   int rc = sqlite3_open_v2(encoded(file).constData(), &src.db, SQLITE_OPEN_READONLY, nullptr);
   if (rc != SQLITE_OK) raiseSqlite(rc, QStringLiteral("Zálohu %1 nelze přečíst:").arg(native(file)));

@@ -3,6 +3,7 @@
 #include "app/core/Globals.h"
 #include "app/core/NumberSeries.h"
 #include "app/core/WarningTone.h"
+#include "app/datafiles/BackupFolder.h"
 #include "app/datafiles/DataFilesLog.h"
 #include "app/datafiles/ImportWork.h"
 #include "app/shell/Neighbours.h"
@@ -32,7 +33,7 @@ namespace izorv::datafiles {
 
 namespace {
 
-const QString kCaption = QStringLiteral("Probíhá import dat");
+const QString kImportCaption = QStringLiteral("Probíhá import dat");
 const QString kTitle = QStringLiteral("Import dat");
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -41,16 +42,9 @@ QString describeFailure(const std::exception& e) {
   return QString::fromLocal8Bit(e.what());
 }
 
-// True when both paths name one file: the same text without regard to case, the same
-// canonical path, or the same file by its device and inode (another link or mount to it).
+// True when both paths name one file: also the same text without regard to case.
 bool sameFile(const QString& a, const QString& b) {
-  if (a.compare(b, Qt::CaseInsensitive) == 0) return true;
-  const QString ca = QFileInfo(a).canonicalFilePath();
-  if (!ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath()) return true;
-  struct stat sa {};
-  struct stat sb {};
-  return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return a.compare(b, Qt::CaseInsensitive) == 0 || SameFile(a, b);
 }
 
 // The first version row's Verze, trimmed; nothing when there is no table, no row, or the
@@ -82,7 +76,7 @@ void frmImport::ShowModal() {
 
 frmImport::frmImport(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmImport"));
-  setWindowTitle(kCaption);
+  setWindowTitle(kImportCaption);
   setModal(true);
   lbl = new QLabel(this);
   lbl->setObjectName(QStringLiteral("lbl"));
@@ -193,7 +187,7 @@ void frmImport::Form_Activate() {
     if (!result.missingSeries.isEmpty()) {
       ui::Hourglass::resetAll();
       Sound::systemBeep();
-      ui::MsgBox(SeriesMissingRowMessage(result.missingSeries), ui::vbCritical, kCaption);
+      ui::MsgBox(SeriesMissingRowMessage(result.missingSeries), ui::vbCritical, kImportCaption);
     }
     cleanUp();
     ui::LongWork::pump();

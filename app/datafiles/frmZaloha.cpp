@@ -248,6 +248,11 @@ void frmZaloha::cmdBackup_Click() {
   if (lBusy) return;
   const QString folder = ftbPath->Value();
   if (!CheckBackupPath(folder, true)) return;
+  if (SameFile(InFolder(folder, QString::fromLatin1(kBackupName)), db::DbGateway::MainConnection()->filePath())) {
+    tell(QStringLiteral("Do složky s datovým souborem nelze zálohovat: záloha by nahradila samotná data."),
+         ui::vbExclamation);
+    return;
+  }
   ShowBackupDate();
   if (!ftbDate->Value().isEmpty() &&
       tell(QStringLiteral("Zálohováním budou přepsána data již existující zálohy. Pokračovat ?"),
@@ -319,6 +324,8 @@ void frmZaloha::cmdRestore_Click() {
       tell(versionMessage, ui::vbCritical);
       return;
     }
+    if (check.result == BackupCheck::Valid && SameFile(backupFile, db::DbGateway::MainConnection()->filePath()))
+      check = {BackupCheck::Invalid, QStringLiteral("Záložní kopie je samotný datový soubor; obnovit z ní nelze.")};
     if (check.result == BackupCheck::Invalid) {
       tell(withDescription(QStringLiteral("Nastavená složka neobsahuje platnou zálohu dat."), check.reason),
            ui::vbExclamation);

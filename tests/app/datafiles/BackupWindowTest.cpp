@@ -235,6 +235,34 @@ TEST_F(BackupWindow, AnExistingBackupIsOverwrittenOnlyAfterTheQuestion) {
   EXPECT_EQ(get("BackupPath"), folder.path());
 }
 
+TEST_F(BackupWindow, TheDataFolderIsRefusedForBackupAndRestore) {
+  const QString dataFolder = QFileInfo(m_path).path();
+  {
+    QFile marker(InFolder(dataFolder, "BcpMdb.dat"));  // as if a backup were there
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write("15.01.20261.5.3\r\n");
+  }
+  open();
+  typeFolder(dataFolder);
+  const struct {
+    QPushButton* button;
+    QString prompt;
+  } cases[] = {
+      {win->cmdBackup, "Do složky s datovým souborem nelze zálohovat: záloha by nahradila samotná data."},
+      {win->cmdRestore,
+       "Nastavená složka neobsahuje platnou zálohu dat.\r\nZáložní kopie je samotný datový soubor; obnovit z ní nelze."},
+  };
+  for (const auto& c : cases) {
+    ui::MsgBoxScript boxes{ui::vbOK};
+    click(c.button);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.last().prompt, c.prompt);
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_TRUE(c.button->isEnabled());
+  }
+  EXPECT_EQ(q("SELECT Nazev FROM Zarizeni"), QStringList{"Monitor"});
+}
+
 TEST_F(BackupWindow, WhileBusyTheWindowRefusesToCloseAndAFailureKeepsThePreviousBackup) {
   WriteBackup(*db::DbGateway::MainConnection(), folder.path(), QDate(2026, 1, 15));
   open();

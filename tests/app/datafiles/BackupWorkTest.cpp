@@ -248,6 +248,18 @@ TEST_F(Work, AFullFileSystemFailsTheBackupAndKeepsThePrevious) {
   EXPECT_TRUE(strays().isEmpty()) << strays().join(',').toStdString();
 }
 
+TEST_F(Work, TheDataFileIsNeverItsOwnBackup) {
+  const QString dataFolder = QFileInfo(m_path).path();
+  const QStringList before = rows("SELECT count(*) FROM sqlite_master");
+  EXPECT_THROW(WriteBackup(*conn, dataFolder + "/", day), vb::RuntimeError);
+  EXPECT_FALSE(QFileInfo::exists(InFolder(dataFolder, "BcpMdb.dat")));
+  bool written = true;
+  EXPECT_THROW(RestoreBackupInto(*conn, dataFolder + "/./iZorv.mdb", "jan", written), vb::RuntimeError);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(rows("SELECT count(*) FROM sqlite_master"), before);
+  EXPECT_EQ(rows("PRAGMA integrity_check"), QStringList{"ok"});
+}
+
 TEST_F(Work, ABackupIsCheckedBeforeItIsRestored) {
   WriteBackup(*conn, folder.path(), day);
   const QString good = backupFile();
