@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -145,7 +146,14 @@ TEST_F(ImportFiles, IdentifiersAreNeverCarriedOnToAnotherRow) {
       "INSERT INTO C_Organ VALUES (1,'A',NULL,NULL,NULL),(2,'B',NULL,NULL,NULL);"
       "INSERT INTO S_Sekce VALUES (1,'Chirurgie'),(2,'Interna');"
       "INSERT INTO Zarizeni(Id,Nazev,Vyrobce,Dodavatel,Sekce) VALUES (1,'X',1,2,1),(2,'Y',2,1,2);");
+  const auto digest = [&] {
+    QFile f(sourcePath);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+  };
+  const QByteArray before = digest();
   const ImportResult r = import();
+  EXPECT_EQ(digest(), before);  // the source is read, never rewritten
   ASSERT_FALSE(r.stopped()) << r.error.toStdString();
   EXPECT_EQ(rows("SELECT ID, Nazev FROM C_Organ ORDER BY ID"), (QStringList{"2|A", "3|B"}));
   EXPECT_EQ(rows("SELECT Id, Nazev FROM S_Sekce ORDER BY Id"), (QStringList{"1|RTG", "2|Chirurgie", "3|Interna"}));
