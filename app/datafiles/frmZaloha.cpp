@@ -161,8 +161,20 @@ frmZaloha::frmZaloha(QWidget* parent) : QDialog(parent) {
   resize(480, 200);
 
   connect(ftbPath, &tamb::FTextBox::ValidateEx, this, [this](bool*) { ShowBackupDate(); });
-  connect(cmdBackup, &QPushButton::clicked, this, &frmZaloha::cmdBackup_Click);
-  connect(cmdRestore, &QPushButton::clicked, this, &frmZaloha::cmdRestore_Click);
+  // Whatever the commands did not foresee is told here and goes no further.
+  const auto guarded = [this](void (frmZaloha::*command)()) {
+    return [this, command] {
+      try {
+        (this->*command)();
+      } catch (const std::exception& e) {
+        qCWarning(lcDataFiles) << "backup window command failed:" << vb::describe(e);
+        lBusy = false;
+        tell(describeFailure(e), ui::vbCritical);
+      }
+    };
+  };
+  connect(cmdBackup, &QPushButton::clicked, this, guarded(&frmZaloha::cmdBackup_Click));
+  connect(cmdRestore, &QPushButton::clicked, this, guarded(&frmZaloha::cmdRestore_Click));
   connect(cmdRefresh, &QPushButton::clicked, this, &frmZaloha::cmdRefresh_Click);
   connect(cmdStorno, &QPushButton::clicked, this, &QDialog::close);
 
