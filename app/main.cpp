@@ -2,6 +2,7 @@
 #include "app/GridSettingsGate.h"
 #include "app/admin/Administration.h"
 #include "app/codelists/CodeLists.h"
+#include "app/datafiles/DataFiles.h"
 #include "app/devices/card/frmEditE.h"
 #include "app/devices/list/DeviceRegister.h"
 #include "app/servicing/maintenance/frmServisy.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   ui::Application::installQtTranslations();
 
   izorv::admin::InstallAdministration();
+  izorv::datafiles::InstallDataFiles();
   izorv::InstallGridSettingsGate();
   frmMdiRiruda mainWindow;
   // The device list is the start window: the login opens it.
