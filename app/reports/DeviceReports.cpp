@@ -241,7 +241,7 @@ ReportItem formulaInBox(int top, int left, int right, report::Formula formula, A
 }
 
 void buildZapisPage1(Band& b, int shift) {
-  b.height = 9300;
+  b.height = 9550;
   auto T = [shift](int top) { return top + shift; };
   b.add(ReportItem::label(at(T(360), 0, 11186, 450), u("Zápis o převzetí stroje a zařízení."),
                           report::FontSpec::arial(16, true), Align::Center));
@@ -277,9 +277,10 @@ void buildZapisPage1(Band& b, int shift) {
   // 6: six cells
   t = T(3800);
   const int cells[] = {kLeft, 2060, 3760, 5460, 7160, 8860, kRight};
-  boxRow(b, t,
-         {{cells[0], "POŘIZOVACÍ CENA"}, {cells[1], "OPRÁVKY"}, {cells[2], "ODP. SAZBA"}, {cells[3], "ROK VÝROBY"},
-          {cells[4], "ROK POŘ."}, {cells[5], "DAT. ZAŘAZENÍ"}});
+  // Six captions over six cells: in 9-point type, so that each stays over its cell.
+  const char* sixCaptions[] = {"POŘIZOVACÍ CENA", "OPRÁVKY", "ODP. SAZBA", "ROK VÝROBY", "ROK POŘ.", "DAT. ZAŘAZENÍ"};
+  for (int i = 0; i < 6; ++i) b.add(cap(t, cells[i], cells[i + 1] - cells[i], sixCaptions[i], report::FontSpec::arial(9)));
+  b.add(ReportItem::box(QRect(kLeft, t + 250, kRight - kLeft, kBoxHeight)));
   for (int i = 1; i < 6; ++i) split(b, t, cells[i]);
   b.add(inBox(t, cells[0], cells[1], "Zarizeni.PC", Align::Right, kValue, report::kMoneyFormat));
   b.add(inBox(t, cells[1], cells[2], "Zarizeni.Opravky", Align::Right, kValue, report::kMoneyFormat));
@@ -308,22 +309,23 @@ void buildZapisPage1(Band& b, int shift) {
   }));
   // 9
   t = T(5900);
-  boxRow(b, t, {{kLeft, "PŘEMÍSTITELNOST"}, {5460, "ČÍSLO ZÁPISU"}, {7084, "TYP"}});
-  split(b, t, 5432);
-  split(b, t, 7080);
-  b.add(ReportItem::formulaField(at(t + 285, kLeft + 60, 1700, kLine),
+  // The code with its name, and the legend of the codes on a second line of the box.
+  boxRow(b, t, {{kLeft, "PŘEMÍSTITELNOST"}, {5460, "ČÍSLO ZÁPISU"}, {7084, "TYP"}}, 2 * kLine + 60);
+  split(b, t, 5432, 2 * kLine + 60);
+  split(b, t, 7080, 2 * kLine + 60);
+  b.add(ReportItem::formulaField(at(t + 285, kLeft + 60, 4900, kLine),
                                  [](const report::RowContext& c) {
                                    return vb::Variant(fPremist(c.value("c_premist.Kod"), c.value("c_premist.Nazev")));
                                  },
                                  kValue, Align::Left)
             .oneLine());
-  b.add(ReportItem::label(at(t + 285, 2160, 3250, kLine), u("1 - Přenosný       2 - Pojízdný        3 - Stabilní "),
+  b.add(ReportItem::label(at(t + 285 + kLine, kLeft + 60, 4950, kLine + 20), u("1 - Přenosný       2 - Pojízdný        3 - Stabilní "),
                           kCaption, Align::Left)
             .oneLine());
   b.add(inBox(t, 5432, 7080, "Zarizeni.EvZapis", Align::Center));
   b.add(inBox(t, 7080, kRight, "Zarizeni.Typ", Align::Center));
   // 10: three boxes, the invoices over two lines
-  t = T(6600);
+  t = T(6850);
   for (const auto& [left, text] :
        {std::pair{kLeft, "ČÍSLO HS"}, std::pair{3192, "DOBA GARANCE"}, std::pair{5208, "ČÍSLA FAKTUR"}})
     b.add(cap(t, left, 3000, text, kBoxCaption));
@@ -337,17 +339,19 @@ void buildZapisPage1(Band& b, int shift) {
   b.add(ReportItem::field(at(t + 280, 5268, kRight - 5208 - 120, 2 * kLine), QStringLiteral("Zarizeni.Faktura"),
                           kValue, Align::Justify));
   // 11
-  t = T(7450);
+  t = T(7700);
   boxRow(b, t, {{kLeft, "NÁZEV SERVISNÍ ORGANIZACE"}});
   b.add(inBox(t, kLeft, kRight, "Servis.Nazev"));
   // 12
-  t = T(8150);
+  t = T(8400);
   boxRow(b, t, {{kLeft, "DOPLŇKOVÉ ÚDAJE"}}, 3 * kLine + 80);
   b.add(ReportItem::field(at(t + 285, kLeft + 60, kRight - kLeft - 120, 3 * kLine), QStringLiteral("Zarizeni.DUdaje"),
                           kValue, Align::Left));
 }
 
 const report::FontSpec kAccCaption = report::FontSpec::arial(9);
+constexpr int kAccessoryHeader = 2 * kLine + 80;
+constexpr int kAccessoryRow = 420;
 
 void accessoryCaptions(Band& b, int top) {
   b.add(cap(top, 300, 320, "Č.", kAccCaption, Align::Right));
@@ -371,15 +375,15 @@ std::shared_ptr<report::ReportDefinition> buildAccessories(bool appendix) {
   }
   accessoryCaptions(h, top);
   h.add(ReportItem::hline(kLeft, top + 2 * kLine + 30, kRight - kLeft));
-  h.height = top + 2 * kLine + 80;
+  h.height = top + kAccessoryHeader;
   Band& b = d->detail;
-  b.height = 2 * kLine + 20;
+  b.height = kAccessoryRow;
   b.add(val(0, 300, 320, "Por", Align::Right, kSmall));
   b.add(val(0, 720, 4200, "Nazev", Align::Left, kSmallBold));
   b.add(val(0, 5000, 2000, "VC", Align::Left, kSmall));
   b.add(money(0, 7100, 1500, "PC", kSmall));
   b.add(money(0, 8900, 1500, "Opravky", kSmall));
-  b.add(val(kLine, 2660, 7880, "Poznamka", Align::Left, kSmall));
+  b.add(val(200, 2660, 7880, "Poznamka", Align::Left, kSmall));
   return d;
 }
 
@@ -416,8 +420,8 @@ std::shared_ptr<report::ReportDefinition> buildParticipants() {
 Band buildZapisPage2(bool appendix) {
   Band b;
   b.newPageBefore = true;
-  b.height = 14600;
-  b.add(ReportItem::box(QRect(240, 0, kRight - 240 + 120, 14560)));
+  b.height = 12800;
+  b.add(ReportItem::box(QRect(240, 0, kRight - 240 + 120, 12760)));
   const char* prices[][2] = {{"CENA STROJE NEBO ZAŘÍZENÍ", "Zarizeni.CenaCelkem"},
                              {"NÁKLADY NA MONTÁŽ", "Zarizeni.CenaMontaz"},
                              {"NÁKLADY NA REKONSTRUKCI A MODERNIZACI", "Zarizeni.CenaZv"}};
@@ -426,7 +430,9 @@ Band buildZapisPage2(bool appendix) {
     b.add(money(300 + i * 400, 5400, 2500, prices[i][1]));
   }
   if (!appendix) {
-    b.add(ReportItem::subreport(at(2220, 0, 11186, 600), QStringLiteral("Subreport1")));
+    // Room for seven accessories: more go to the appendix of the other layout.
+    b.add(ReportItem::subreport(at(2220, 0, 11186, kAccessoryHeader + int(kAccessoriesOnPage) * kAccessoryRow),
+                                QStringLiteral("Subreport1")));
   } else {
     b.add(ReportItem::hline(kLeft, 2160, kRight - kLeft));
     accessoryCaptions(b, 2220);
@@ -435,12 +441,13 @@ Band buildZapisPage2(bool appendix) {
                             report::FontSpec::arial(10, true), Align::Left));
     b.add(ReportItem::hline(kLeft, 3200, kRight - kLeft));
   }
-  b.add(cap(3300, kLeft, 6000, "VYJ ÁDŘENÍ ÚČASTNÍKŮ ŘÍZENÍ:"));
-  b.add(ReportItem::field(at(3560, kLeft + 60, kRight - kLeft - 120, 6 * kLine), QStringLiteral("Zarizeni.Vyjadreni"),
+  b.add(cap(5800, kLeft, 6000, "VYJ ÁDŘENÍ ÚČASTNÍKŮ ŘÍZENÍ:"));
+  b.add(ReportItem::field(at(6060, kLeft + 60, kRight - kLeft - 120, 6 * kLine), QStringLiteral("Zarizeni.Vyjadreni"),
                           kValue, Align::Left));
-  b.add(ReportItem::subreport(at(8040, 0, 11186, 1300), QStringLiteral("Subreport2")));
+  // Room for four participants inside the frame; more push the confirmation down.
+  b.add(ReportItem::subreport(at(8040, 0, 11186, 1250 + 4 * 420), QStringLiteral("Subreport2")));
   // The confirmation of acceptance.
-  const int t = 12000;
+  const int t = 11300;
   const int cols[] = {kLeft, 1900, 5400, 8100, kRight};
   b.add(cap(t, kLeft, 6000, "POTVRZENÍ O PŘEVZETÍ ÚTVAREM"));
   b.add(ReportItem::box(QRect(kLeft, t + 280, kRight - kLeft, 900)));
