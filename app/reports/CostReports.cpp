@@ -112,9 +112,9 @@ std::shared_ptr<report::ReportDefinition> buildNakladyOrg() {
   skupina.key = keyOf("SkupOrg");
   Band& oh = skupina.header;
   oh.height = 900;
-  oh.add(cap(285, 114, 2500, "Skupina nákladových středisek:", k9));
+  oh.add(cap(285, 114, 2600, "Skupina nákladových středisek:", k9).oneLine());
   oh.add(ReportItem::formulaField(
-             at(285, 2622, 8300, kLine),
+             at(285, 2700, 8200, kLine),
              [](const report::RowContext& c) { return vb::Variant(SkupinaText(c.value(QStringLiteral("SkupOrg")))); },
              k9b, Align::Left)
              .oneLine());
