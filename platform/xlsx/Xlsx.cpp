@@ -7,10 +7,35 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryFile>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <locale.h>
 
 namespace xlsx {
+
+namespace {
+
+// libxlsxwriter writes numbers (cell values, widths, zoom) with the C library's printf,
+// which follows the desktop's locale: under cs_CZ it would write "1500,5" and the file would
+// not open. Every call into it runs with the C locale's numbers, on this thread only.
+class CNumbers {
+ public:
+  CNumbers() {
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
+    m_previous = c ? uselocale(c) : locale_t(nullptr);
+  }
+  ~CNumbers() {
+    if (m_previous) uselocale(m_previous);
+  }
+  CNumbers(const CNumbers&) = delete;
+  CNumbers& operator=(const CNumbers&) = delete;
+
+ private:
+  locale_t m_previous = nullptr;
+};
+
+}  // namespace
 
 QString ExcelColumnName(int n) {
   if (n < 1) return QString();
@@ -34,6 +59,7 @@ struct Workbook::Impl {
 };
 
 Workbook::Workbook(const QString& path, const QString& sheetName) : d(std::make_unique<Impl>()) {
+  CNumbers cNumbers;
   d->target = QFileInfo(path).absoluteFilePath();
   // A unique name beside the target: the rename stays on one file system.
   QTemporaryFile probe(d->target + QStringLiteral(".XXXXXX.part"));
@@ -65,6 +91,7 @@ Workbook::Workbook(const QString& path, const QString& sheetName) : d(std::make_
 }
 
 Workbook::~Workbook() {
+  CNumbers cNumbers;
   if (!d->closed && d->wb) {
     // Never finished: nothing of it stays.
     workbook_close(d->wb);
@@ -79,6 +106,7 @@ void Workbook::fail(const QString& what, int code) {
 }
 
 void Workbook::setTitle(const QString& title) {
+  CNumbers cNumbers;
   if (!ok()) return;
   d->title = title.toUtf8();
   lxw_doc_properties props{};
@@ -87,10 +115,12 @@ void Workbook::setTitle(const QString& title) {
 }
 
 void Workbook::setZoom(int percent) {
+  CNumbers cNumbers;
   if (ok()) worksheet_set_zoom(d->ws, uint16_t(percent));
 }
 
 void Workbook::setColumn(int col, double width, const QString& numberFormat) {
+  CNumbers cNumbers;
   if (!ok()) return;
   lxw_format* f = nullptr;
   if (!numberFormat.isEmpty()) {
@@ -103,6 +133,7 @@ void Workbook::setColumn(int col, double width, const QString& numberFormat) {
 }
 
 void Workbook::setRowBold(int row) {
+  CNumbers cNumbers;
   if (!ok()) return;
   d->boldRows.insert(row, true);
   if (const lxw_error e = worksheet_set_row(d->ws, lxw_row_t(row), LXW_DEF_ROW_HEIGHT, d->bold))
@@ -110,6 +141,7 @@ void Workbook::setRowBold(int row) {
 }
 
 void Workbook::writeText(int row, int col, const QString& text, bool bold) {
+  CNumbers cNumbers;
   if (!ok()) return;
   lxw_format* f = (bold || d->boldRows.contains(row)) ? d->bold : d->columnFormats.value(col);
   if (text.isEmpty()) return;
@@ -118,6 +150,7 @@ void Workbook::writeText(int row, int col, const QString& text, bool bold) {
 }
 
 void Workbook::writeNumber(int row, int col, double value) {
+  CNumbers cNumbers;
   if (!ok()) return;
   if (!std::isfinite(value)) return;
   lxw_format* f = d->boldRows.contains(row) ? d->bold : d->columnFormats.value(col);
@@ -126,6 +159,7 @@ void Workbook::writeNumber(int row, int col, double value) {
 }
 
 void Workbook::writeValue(int row, int col, const vb::Variant& value) {
+  CNumbers cNumbers;
   if (!ok() || value.isNull() || value.isEmpty()) return;
   switch (value.varType()) {
     case vb::vbDate: {
@@ -150,6 +184,7 @@ void Workbook::writeValue(int row, int col, const vb::Variant& value) {
 }
 
 bool Workbook::close() {
+  CNumbers cNumbers;
   if (!d->wb) return false;
   const lxw_error e = workbook_close(d->wb);
   d->wb = nullptr;
