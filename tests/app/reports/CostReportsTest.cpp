@@ -11,12 +11,12 @@
 #include "platform/sound/Sound.h"
 #include "platform/xlsx/Xlsx.h"
 #include "tests/app/reports/ReportsFixture.h"
-#include "tests/app/reports/XlsxReader.h"
+#include "tests/support/XlsxReader.h"
 #include "tests/support/QtPrinters.h"
 
 using namespace izorv::reports;
-using reportstest::cellOf;
-using reportstest::readXlsx;
+using xlsxtest::cellOf;
+using xlsxtest::readXlsx;
 using reportstest::ReportsData;
 
 namespace {
@@ -159,7 +159,7 @@ TEST_F(CostReports, CostSpreadsheetsHaveTheirColumnsFormatsAndSums) {
   }
   // Six priced records; by the service organisation's name (none first), the money as numbers
   // in the money format.
-  EXPECT_EQ(reportstest::rowCount(s), 7);
+  EXPECT_EQ(xlsxtest::rowCount(s), 7);
   QStringList names;
   for (int r = 2; r <= 7; ++r) names << cellOf(s, QStringLiteral("C%1").arg(r)).value("value").toString();
   EXPECT_EQ(names, (QStringList{"Břitva", "Dávkovač", "Anestezie", "Centrifuga", "Monitor vitálních funkcí",
@@ -176,7 +176,7 @@ TEST_F(CostReports, CostSpreadsheetsHaveTheirColumnsFormatsAndSums) {
   const QJsonObject c = readXlsx(onlyExport());
   EXPECT_EQ(c.value("title").toString(), QStringLiteral("Náklady na údržbu zařízení po střediskách"));
   QStringList rows;
-  for (int r = 2; r <= reportstest::rowCount(c); ++r) {
+  for (int r = 2; r <= xlsxtest::rowCount(c); ++r) {
     QStringList cells;
     for (const char* col : {"A", "B", "C", "D", "E"})
       cells << cellOf(c, QStringLiteral("%1%2").arg(col).arg(r)).value("value").toVariant().toString();

@@ -19,13 +19,13 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/xlsx/Xlsx.h"
 #include "tests/app/devices/list/ListWindowsFixture.h"
-#include "tests/app/reports/XlsxReader.h"
+#include "tests/support/XlsxReader.h"
 #include "tests/platform/report/PdfSupport.h"
 #include "tests/support/QtPrinters.h"
 
 using namespace izorv::reports;
-using reportstest::cellOf;
-using reportstest::readXlsx;
+using xlsxtest::cellOf;
+using xlsxtest::readXlsx;
 
 namespace {
 
@@ -78,6 +78,8 @@ TEST_F(ReportMenus, PrintedListFromTheMenuPrintsTheGridAsShown) {
   EXPECT_EQ(dialogs.last().kind, ui::DialogKind::Printer);
   EXPECT_EQ(dialogs.last().orientation, QPageLayout::Portrait);
   ASSERT_TRUE(QFile::exists(pdfPath));
+  if (!qEnvironmentVariableIsEmpty("IZORV_REPORT_PDFS"))
+    QFile::copy(pdfPath, QDir(qEnvironmentVariable("IZORV_REPORT_PDFS")).filePath(QStringLiteral("prehled.pdf")));
   EXPECT_EQ(reporttest::pdfPages(pdfPath), 1);
   const QString text = reporttest::pdfText(pdfPath);
   for (int j = 0; j < grid().Cols(); ++j) {
@@ -167,7 +169,7 @@ TEST_F(ReportMenus, ListExportHasTheGridsHeadingsWidthsAndTypedValues) {
     if (name == "Nazev") nameCol = k;
   }
   ASSERT_TRUE(dateCol && priceCol && nameCol);
-  EXPECT_EQ(reportstest::rowCount(s), 4);
+  EXPECT_EQ(xlsxtest::rowCount(s), 4);
   const auto at = [&](int col, int row) { return cellOf(s, xlsx::ExcelColumnName(col) + QString::number(row)); };
   EXPECT_EQ(at(nameCol, 2).value("value").toString(), "EKG");
   EXPECT_EQ(at(nameCol, 4).value("value").toString(), QStringLiteral("Odsávačka"));
@@ -192,7 +194,7 @@ TEST_F(ReportMenus, ListExportKeepsTheSelectionsBoundValues) {
   click("mnuSesPrehledEX");
   ASSERT_EQ(desktop.opened.size(), 1);
   const QJsonObject s = readXlsx(desktop.opened.first());
-  EXPECT_EQ(reportstest::rowCount(s), 2);
+  EXPECT_EQ(xlsxtest::rowCount(s), 2);
   bool found = false;
   for (const auto& c : s.value("rows").toArray().at(1).toArray())
     found = found || c.toObject().value("value").toString() == QStringLiteral("Odsávačka");

@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 
 #include "platform/xlsx/Xlsx.h"
-#include "tests/app/reports/XlsxReader.h"
+#include "tests/support/XlsxReader.h"
 #include "tests/support/TestEnv.h"
 
-using reportstest::cellOf;
+using xlsxtest::cellOf;
 
 TEST(Xlsx, WritesTypedCellsFormatsAndZoomUnderTheCzechLocale) {
   QTemporaryDir dir;
@@ -33,7 +33,7 @@ TEST(Xlsx, WritesTypedCellsFormatsAndZoomUnderTheCzechLocale) {
     ASSERT_TRUE(book.close()) << book.error().toStdString();
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("sešit.xlsx")}) << "no temporary left";
-  const QJsonObject s = reportstest::readXlsx(path);
+  const QJsonObject s = xlsxtest::readXlsx(path);
   EXPECT_EQ(s.value("title").toString(), QStringLiteral("Přehled zařízení Zorv"));
   EXPECT_EQ(s.value("zoom").toInt(), 70);
   EXPECT_NEAR(s.value("widths").toObject().value("A").toDouble(), 15.71, 0.05);
@@ -68,7 +68,7 @@ TEST(Xlsx, UnfinishedOrUnwritableWorkbookLeavesNoFile) {
     xlsx::Workbook second(path, QStringLiteral("List"));
     second.writeText(0, 0, QStringLiteral("druhý"));
   }
-  EXPECT_EQ(cellOf(reportstest::readXlsx(path), "A1").value("value").toString(), QStringLiteral("první"));
+  EXPECT_EQ(cellOf(xlsxtest::readXlsx(path), "A1").value("value").toString(), QStringLiteral("první"));
   xlsx::Workbook nowhere(dir.filePath(QStringLiteral("neni/x.xlsx")), QStringLiteral("List"));
   EXPECT_FALSE(nowhere.ok());
   EXPECT_FALSE(nowhere.error().isEmpty());

@@ -9,7 +9,7 @@
 #include <QProcess>
 #include <QString>
 
-namespace reportstest {
+namespace xlsxtest {
 
 inline QJsonObject readXlsx(const QString& path) {
   static const char* script = R"PY(
@@ -61,4 +61,4 @@ inline QJsonObject cellOf(const QJsonObject& sheet, const QString& ref) {
 
 inline int rowCount(const QJsonObject& sheet) { return int(sheet.value(QStringLiteral("rows")).toArray().size()); }
 
-}  // namespace reportstest
+}  // namespace xlsxtest
