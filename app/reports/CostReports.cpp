@@ -179,12 +179,15 @@ SqlCondition CostRestriction(int section, const SqlCondition& listWhere) {
 }
 
 SqlCondition ServisNakladySql(int section, const SqlCondition& listWhere) {
-  SqlCondition s{QStringLiteral("SELECT Zarizeni.*, Servisy.* FROM (Servisy left outer join Zarizeni on Servisy.id_z = "
+  // The columns the layout prints and groups by.
+  SqlCondition s{QStringLiteral("SELECT Zarizeni.Nazev AS Nazev, Zarizeni.Typ AS Typ, Zarizeni.InvCis AS InvCis, "
+                                "Zarizeni.VC AS VC, Zarizeni.CenaCelkem AS CenaCelkem, Servisy.Cena AS Cena, "
+                                "Servisy.Id_z AS Id_z FROM (Servisy left outer join Zarizeni on Servisy.id_z = "
                                 "Zarizeni.id ) WHERE ") +
                      kPriced,
                  {}};
   s += CostRestriction(section, listWhere);
-  s.sql += QStringLiteral(" ORDER BY Servisy.Id_z, Servisy.Datum");
+  s.sql += QStringLiteral(" ORDER BY Servisy.Id_z, Servisy.Datum, Servisy.Id");
   return s;
 }
 
@@ -196,17 +199,21 @@ SqlCondition ServisNakladyOrgSql(int section, const SqlCondition& listWhere) {
   const bool names = org && HasTable(QStringLiteral("C_Org"));
   QString from = QStringLiteral("(Zarizeni left outer join Servisy on Zarizeni.id = Servisy.id_z)");
   if (names) from = QStringLiteral("(") + from + QStringLiteral(" left outer join C_Org on Zarizeni.org = C_Org.org)");
-  SqlCondition s{QStringLiteral("SELECT Zarizeni.*, Servisy.*, ") +
-                     (names ? QStringLiteral("C_Org.Nazev") : QStringLiteral("NULL")) +
-                     QStringLiteral(" AS OrgNazev, CASE WHEN ROW_NUMBER() OVER (PARTITION BY Zarizeni.Id ORDER BY "
-                                    "Servisy.Id) = 1 THEN Zarizeni.CenaCelkem END AS CenaZarizeni FROM ") +
+  const QString null = QStringLiteral("NULL");
+  SqlCondition s{QStringLiteral("SELECT Zarizeni.Id AS Id, ") + (skupOrg ? QStringLiteral("Zarizeni.SkupOrg") : null) +
+                     QStringLiteral(" AS SkupOrg, ") + (org ? QStringLiteral("Zarizeni.Org") : null) +
+                     QStringLiteral(" AS Org, ") + (names ? QStringLiteral("C_Org.Nazev") : null) +
+                     QStringLiteral(" AS OrgNazev, Zarizeni.CenaCelkem AS CenaCelkem, Servisy.Cena AS Cena, "
+                                    "CASE WHEN ROW_NUMBER() OVER (PARTITION BY Zarizeni.Id ORDER BY Servisy.Id) = 1 "
+                                    "THEN Zarizeni.CenaCelkem END AS CenaZarizeni FROM ") +
                      from + QStringLiteral(" WHERE ") + kPriced,
                  {}};
   s += CostRestriction(section, listWhere);
+  // Each group's rows together: by group, then cost centre.
   QStringList order;
   if (skupOrg) order << QStringLiteral("Zarizeni.SkupOrg");
   if (org) order << QStringLiteral("Zarizeni.Org");
-  order << QStringLiteral("Zarizeni.Nazev COLLATE CZ") << QStringLiteral("Zarizeni.Id");
+  order << QStringLiteral("Zarizeni.Id") << QStringLiteral("Servisy.Id");
   s.sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
   return s;
 }

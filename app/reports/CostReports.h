@@ -27,7 +27,7 @@ SqlCondition CostRestriction(int section, const SqlCondition& listWhere);
 
 // The statements, complete with their values.
 SqlCondition ServisNakladySql(int section, const SqlCondition& listWhere);
-// Rows ordered by cost-centre group, cost centre and device name, so that each group's rows
+// Rows ordered by cost-centre group and cost centre, so that each group's rows
 // stand together; CenaZarizeni holds the device's price on its first priced record only,
 // so that a device's price is counted once in every total.
 SqlCondition ServisNakladyOrgSql(int section, const SqlCondition& listWhere);
