@@ -169,8 +169,8 @@ const QString kExportSql = QStringLiteral(
     "FROM Zarizeni ORDER BY Zarizeni.Id");
 
 QList<izorv::reports::SheetColumn> exportColumns() {
-  return {{QStringLiteral("Název"), 30, {}},    {QStringLiteral("Typ"), 15, {}},          {QStringLiteral("Inv.č."), 12, {}},
-          {QStringLiteral("Výr.č."), 12, {}},   {QStringLiteral("Údržba"), 10, {}},      {QStringLiteral("Cena"), 12, {}},
+  return {{QStringLiteral("Název"), 30, {}},   {QStringLiteral("Typ"), 15, {}},    {QStringLiteral("Inv.č."), 12, {}},
+          {QStringLiteral("Výr.č."), 12, {}},  {QStringLiteral("Údržba"), 10, {}}, {QStringLiteral("Cena"), 12, {}},
           {QStringLiteral("Středisko"), 8, {}}};
 }
 
@@ -242,7 +242,8 @@ void CostsPair(benchmark::State& state) {
 
 void ExportPair(benchmark::State& state) {
   world();
-  const QString a = world().dir.filePath(QStringLiteral("ours.xlsx")), b = world().dir.filePath(QStringLiteral("bare.xlsx"));
+  const QString a = world().dir.filePath(QStringLiteral("ours.xlsx")),
+                b = world().dir.filePath(QStringLiteral("bare.xlsx"));
   double ours = 0, bare = 0, heapGrowth = 0;
   for (auto _ : state) {
     const bool oursFirst = state.iterations() % 2 == 0;
@@ -274,10 +275,15 @@ void PrintedList(benchmark::State& state) {
   cells.reserve(rows);
   for (qint64 r = 1; r <= rows; ++r)
     cells << QStringList{QStringLiteral("Zařízení %1").arg(r), QStringLiteral("Typ %1").arg(r % 50),
-                         QStringLiteral("INV%1").arg(r), QStringLiteral("01.03.2026"), QStringLiteral("S%1").arg(r % 200)};
+                         QStringLiteral("INV%1").arg(r), QStringLiteral("01.03.2026"),
+                         QStringLiteral("S%1").arg(r % 200)};
   izorv::reports::PrintedListInput in;
-  in.columns = {{"!", "!", 300}, {"Název", "Název", 3000}, {"Typ", "Typ", 1500}, {"Inv", "Inv. číslo", 1500},
-                {"Údržba", "Údržba", 1200}, {"Stř", "Středisko", 1000}};
+  in.columns = {{"!", "!", 300},
+                {"Název", "Název", 3000},
+                {"Typ", "Typ", 1500},
+                {"Inv", "Inv. číslo", 1500},
+                {"Údržba", "Údržba", 1200},
+                {"Stř", "Středisko", 1000}};
   in.rows = rows;
   in.cell = [&cells](qint64 r, int c) { return c == 0 ? QString() : cells[int(r - 1)][c - 1]; };
   in.fontFamily = QStringLiteral("Arial");

@@ -234,8 +234,8 @@ bool printCosts(const IReportList& list, int section, const QString& sectionName
   return RunReport(Pristupy::SesNakl, [&](ReportRun& run) -> std::shared_ptr<report::Report> {
     const SqlCondition where = list.cWhere();
     auto r = std::make_shared<report::Report>(byCentre ? crpServisNakladyOrg() : crpServisNaklady());
-    r->setDataSource(1, run.open(QString(), byCentre ? ServisNakladyOrgSql(section, where)
-                                                     : ServisNakladySql(section, where)));
+    r->setDataSource(
+        1, run.open(QString(), byCentre ? ServisNakladyOrgSql(section, where) : ServisNakladySql(section, where)));
     r->setParameter(1, SelectionText(section, sectionName, where));
     return r;
   });

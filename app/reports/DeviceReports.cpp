@@ -165,8 +165,7 @@ std::shared_ptr<report::ReportDefinition> buildKartaDetSer() {
 std::shared_ptr<report::ReportDefinition> buildServis() {
   auto d = std::make_shared<report::ReportDefinition>();
   d->name = u("Přehled údržby zařízení");
-  d->tables = {QStringLiteral("Zarizeni"), QStringLiteral("Servis"), QStringLiteral("Kontakty"),
-               QStringLiteral("IU")};
+  d->tables = {QStringLiteral("Zarizeni"), QStringLiteral("Servis"), QStringLiteral("Kontakty"), QStringLiteral("IU")};
   formCode(*d, "ES02");
   pageFooter(*d);
   Band& b = d->detail;
@@ -231,8 +230,8 @@ void boxRow(Band& b, int top, std::initializer_list<std::pair<int, const char*>>
 }
 void split(Band& b, int top, int x, int height = kBoxHeight) { b.add(ReportItem::vline(x, top + 250, height)); }
 // A value inside the box of the row at top, between left and right.
-ReportItem inBox(int top, int left, int right, const char* field, Align a = Align::Left,
-                 report::FontSpec f = kValue, const QString& format = QString()) {
+ReportItem inBox(int top, int left, int right, const char* field, Align a = Align::Left, report::FontSpec f = kValue,
+                 const QString& format = QString()) {
   return val(top + 285, left + 60, right - left - 120, field, a, f, format);
 }
 ReportItem formulaInBox(int top, int left, int right, report::Formula formula, Align a = Align::Left) {
@@ -262,7 +261,8 @@ void buildZapisPage1(Band& b, int shift) {
   b.add(inBox(t, 8040, kRight, "Zarizeni.InvCis", Align::Center));
   // 4: three separate boxes
   t = T(2400);
-  for (const auto& [left, text] : {std::pair{kLeft, "ČÍSLO DOKLADU"}, std::pair{4200, "ÚČET"}, std::pair{8040, "ZNAK JKV"}})
+  for (const auto& [left, text] :
+       {std::pair{kLeft, "ČÍSLO DOKLADU"}, std::pair{4200, "ÚČET"}, std::pair{8040, "ZNAK JKV"}})
     b.add(cap(t, left, 3500, text, kBoxCaption));
   b.add(ReportItem::box(QRect(kLeft, t + 250, 3960 - kLeft, kBoxHeight)));
   b.add(ReportItem::box(QRect(4200, t + 250, 7800 - 4200, kBoxHeight)));
@@ -279,7 +279,8 @@ void buildZapisPage1(Band& b, int shift) {
   const int cells[] = {kLeft, 2060, 3760, 5460, 7160, 8860, kRight};
   // Six captions over six cells: in 9-point type, so that each stays over its cell.
   const char* sixCaptions[] = {"POŘIZOVACÍ CENA", "OPRÁVKY", "ODP. SAZBA", "ROK VÝROBY", "ROK POŘ.", "DAT. ZAŘAZENÍ"};
-  for (int i = 0; i < 6; ++i) b.add(cap(t, cells[i], cells[i + 1] - cells[i], sixCaptions[i], report::FontSpec::arial(9)));
+  for (int i = 0; i < 6; ++i)
+    b.add(cap(t, cells[i], cells[i + 1] - cells[i], sixCaptions[i], report::FontSpec::arial(9)));
   b.add(ReportItem::box(QRect(kLeft, t + 250, kRight - kLeft, kBoxHeight)));
   for (int i = 1; i < 6; ++i) split(b, t, cells[i]);
   b.add(inBox(t, cells[0], cells[1], "Zarizeni.PC", Align::Right, kValue, report::kMoneyFormat));
@@ -287,8 +288,8 @@ void buildZapisPage1(Band& b, int shift) {
   b.add(inBox(t, cells[2], cells[3], "Zarizeni.Odpis", Align::Center));
   b.add(inBox(t, cells[3], cells[4], "Zarizeni.RokVyroby", Align::Center));
   b.add(formulaInBox(
-      t, cells[4], cells[5], [](const report::RowContext& c) { return vb::Variant(RokPor(c.value("Zarizeni.DPorizeni"))); },
-      Align::Center));
+      t, cells[4], cells[5],
+      [](const report::RowContext& c) { return vb::Variant(RokPor(c.value("Zarizeni.DPorizeni"))); }, Align::Center));
   b.add(inBox(t, cells[5], cells[6], "Zarizeni.DZarazeni", Align::Center));
   // 7
   t = T(4500);
@@ -313,14 +314,15 @@ void buildZapisPage1(Band& b, int shift) {
   boxRow(b, t, {{kLeft, "PŘEMÍSTITELNOST"}, {5460, "ČÍSLO ZÁPISU"}, {7084, "TYP"}}, 2 * kLine + 60);
   split(b, t, 5432, 2 * kLine + 60);
   split(b, t, 7080, 2 * kLine + 60);
-  b.add(ReportItem::formulaField(at(t + 285, kLeft + 60, 4900, kLine),
-                                 [](const report::RowContext& c) {
-                                   return vb::Variant(fPremist(c.value("c_premist.Kod"), c.value("c_premist.Nazev")));
-                                 },
-                                 kValue, Align::Left)
+  b.add(ReportItem::formulaField(
+            at(t + 285, kLeft + 60, 4900, kLine),
+            [](const report::RowContext& c) {
+              return vb::Variant(fPremist(c.value("c_premist.Kod"), c.value("c_premist.Nazev")));
+            },
+            kValue, Align::Left)
             .oneLine());
-  b.add(ReportItem::label(at(t + 285 + kLine, kLeft + 60, 4950, kLine + 20), u("1 - Přenosný       2 - Pojízdný        3 - Stabilní "),
-                          kCaption, Align::Left)
+  b.add(ReportItem::label(at(t + 285 + kLine, kLeft + 60, 4950, kLine + 20),
+                          u("1 - Přenosný       2 - Pojízdný        3 - Stabilní "), kCaption, Align::Left)
             .oneLine());
   b.add(inBox(t, 5432, 7080, "Zarizeni.EvZapis", Align::Center));
   b.add(inBox(t, 7080, kRight, "Zarizeni.Typ", Align::Center));
@@ -336,8 +338,8 @@ void buildZapisPage1(Band& b, int shift) {
   b.add(formulaInBox(
       t, 3192, 5000, [](const report::RowContext& c) { return vb::Variant(fGarance(c.value("Zarizeni.Zaruka"))); },
       Align::Center));
-  b.add(ReportItem::field(at(t + 280, 5268, kRight - 5208 - 120, 2 * kLine), QStringLiteral("Zarizeni.Faktura"),
-                          kValue, Align::Justify));
+  b.add(ReportItem::field(at(t + 280, 5268, kRight - 5208 - 120, 2 * kLine), QStringLiteral("Zarizeni.Faktura"), kValue,
+                          Align::Justify));
   // 11
   t = T(7700);
   boxRow(b, t, {{kLeft, "NÁZEV SERVISNÍ ORGANIZACE"}});
@@ -394,8 +396,7 @@ std::shared_ptr<report::ReportDefinition> buildParticipants() {
   const int cols[] = {kLeft, 1900, 5400, 8100, kRight};
   Band& h = d->reportHeader;
   h.height = 1250;
-  h.add(ReportItem::label(at(0, kLeft, kRight - kLeft, 260), u("ÚČASTNÍCI PŘEJÍMACÍHO ŘÍZENÍ"), kCaption,
-                          Align::Left));
+  h.add(ReportItem::label(at(0, kLeft, kRight - kLeft, 260), u("ÚČASTNÍCI PŘEJÍMACÍHO ŘÍZENÍ"), kCaption, Align::Left));
   h.add(ReportItem::hline(kLeft, 280, kRight - kLeft));
   h.add(cap(320, kLeft + 60, 1400, "Datum", kAccCaption, Align::Center));
   h.add(cap(550, kLeft + 60, 1400, "přejímacího ", kAccCaption, Align::Center));
@@ -454,7 +455,8 @@ Band buildZapisPage2(bool appendix) {
   b.add(ReportItem::hline(kLeft, t + 580, kRight - kLeft));
   for (int i = 1; i < 4; ++i) b.add(ReportItem::vline(cols[i], t + 280, 900));
   const char* heads[] = {"Datum", "Jméno a příjmení", "Funkce", "Podpis"};
-  for (int i = 0; i < 4; ++i) b.add(cap(t + 320, cols[i] + 60, cols[i + 1] - cols[i] - 120, heads[i], kAccCaption, Align::Center));
+  for (int i = 0; i < 4; ++i)
+    b.add(cap(t + 320, cols[i] + 60, cols[i + 1] - cols[i] - 120, heads[i], kAccCaption, Align::Center));
   b.add(val(t + 700, cols[0] + 60, cols[1] - cols[0] - 120, "Zarizeni.DPrevzeti", Align::Center));
   b.add(val(t + 700, cols[1] + 60, cols[2] - cols[1] - 120, "Zarizeni.Prevzal", Align::Center));
   b.add(val(t + 700, cols[2] + 60, cols[3] - cols[2] - 120, "Zarizeni.PrevFunkce", Align::Center));
@@ -472,8 +474,12 @@ void zapisPageFooter(report::ReportDefinition& d) {
 std::shared_ptr<report::ReportDefinition> buildZapis(bool appendix) {
   auto d = std::make_shared<report::ReportDefinition>();
   d->name = u("Zápis o převzetí stroje a zařízení.");
-  d->tables = {QStringLiteral("Zarizeni"), QStringLiteral("Vyrobce"),  QStringLiteral("Dodavatel"),
-               QStringLiteral("Servis"),   QStringLiteral("IU"),       QStringLiteral("C_ZemePuv"),
+  d->tables = {QStringLiteral("Zarizeni"),
+               QStringLiteral("Vyrobce"),
+               QStringLiteral("Dodavatel"),
+               QStringLiteral("Servis"),
+               QStringLiteral("IU"),
+               QStringLiteral("C_ZemePuv"),
                appendix ? QStringLiteral("c_premist") : QStringLiteral("C_Org"),
                appendix ? QStringLiteral("C_Org") : QStringLiteral("c_premist")};
   d->pageHeader.height = 0;
@@ -567,7 +573,8 @@ bool PrintKarta(const IReportList& list) {
     long id = 0;
     if (!ListNumber(list, QStringLiteral("Id"), id)) return nullptr;
     auto r = std::make_shared<report::Report>(crpKarta());
-    r->setDataSource(1, run.open(QStringLiteral("SELECT * FROM Zarizeni WHERE id = ?"), SqlCondition{{}, {idValue(id)}}));
+    r->setDataSource(1,
+                     run.open(QStringLiteral("SELECT * FROM Zarizeni WHERE id = ?"), SqlCondition{{}, {idValue(id)}}));
     r->setDataSource(2, lookup(run, QStringLiteral("C_Organ"), QStringLiteral("Id"),
                                idValue(numberKey(list, QStringLiteral("Vyrobce")))));
     r->setDataSource(3, lookup(run, QStringLiteral("C_Organ"), QStringLiteral("Id"),

@@ -77,7 +77,8 @@ ListExport ListExportOf(const tamb::FlgEdit& grid) {
   const QString source = rs ? rs->Source() : QString();
   const qsizetype from = source.indexOf(QStringLiteral("FROM"));
   out.statement.sql = QStringLiteral("SELECT ") + fields.join(QLatin1Char(',')) + QLatin1Char(' ') +
-                      (from >= 0 ? source.mid(from) : QString()) + QStringLiteral(" ORDER BY Zarizeni.Nazev COLLATE CZ");
+                      (from >= 0 ? source.mid(from) : QString()) +
+                      QStringLiteral(" ORDER BY Zarizeni.Nazev COLLATE CZ");
   if (rs) out.statement.values = rs->Parameters();
   return out;
 }

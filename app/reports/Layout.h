@@ -20,15 +20,14 @@ inline const report::FontSpec kPlain9 = report::FontSpec::arial(9);
 inline const report::FontSpec kTitle = report::FontSpec::arial(14);
 inline constexpr int kLine = 230;
 
-inline report::ReportItem cap(int top, int left, int width, const char* text,
-                              report::FontSpec f = kCaption, report::Align a = report::Align::Left) {
+inline report::ReportItem cap(int top, int left, int width, const char* text, report::FontSpec f = kCaption,
+                              report::Align a = report::Align::Left) {
   return report::ReportItem::label(at(top, left, width, kLine + 20), u(text), f, a);
 }
 
 // One line of a field, cut at the box's edge.
-inline report::ReportItem val(int top, int left, int width, const char* field,
-                              report::Align a = report::Align::Default, report::FontSpec f = kValue,
-                              const QString& format = QString()) {
+inline report::ReportItem val(int top, int left, int width, const char* field, report::Align a = report::Align::Default,
+                              report::FontSpec f = kValue, const QString& format = QString()) {
   return report::ReportItem::field(at(top, left, width, kLine), QString::fromLatin1(field), f, a, format).oneLine();
 }
 

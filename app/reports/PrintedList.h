@@ -19,16 +19,16 @@ class QPrinter;
 namespace izorv::reports {
 
 struct PrintedListColumn {
-  QString title;    // the column's Title (named in the width question)
-  QString heading;  // the heading the grid shows (printed)
-  qint64 width = 0; // PixelWidth, twips
+  QString title;     // the column's Title (named in the width question)
+  QString heading;   // the heading the grid shows (printed)
+  qint64 width = 0;  // PixelWidth, twips
 };
 
 struct PrintedListInput {
-  QList<PrintedListColumn> columns;             // every column of the grid, in index order
-  qint64 rows = 0;                              // data rows 1..rows
-  std::function<QString(qint64, int)> cell;     // the text a cell shows (row from 1)
-  QString fontFamily = QStringLiteral("Arial"); // the grid's font
+  QList<PrintedListColumn> columns;              // every column of the grid, in index order
+  qint64 rows = 0;                               // data rows 1..rows
+  std::function<QString(qint64, int)> cell;      // the text a cell shows (row from 1)
+  QString fontFamily = QStringLiteral("Arial");  // the grid's font
   double fontPoints = 8;
   QString selection;  // the selection line; empty: none
   QDate today;

@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <locale.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +11,6 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <locale.h>
 
 namespace xlsx {
 

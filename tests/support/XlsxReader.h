@@ -2,10 +2,10 @@
 // A spreadsheet read back by an independent reader (python3-openpyxl): each cell's value
 // and type, the number formats, column widths, bold headings, the zoom and the title.
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFile>
 #include <QProcess>
 #include <QString>
 
@@ -42,7 +42,7 @@ print(json.dumps(out))
   QProcess p;
   // The system's interpreter, which the Debian package python3-openpyxl serves.
   const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                            : QStringLiteral("python3");
+                                                                           : QStringLiteral("python3");
   p.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path});
   if (!p.waitForFinished(60000) || p.exitCode() != 0) {
     ADD_FAILURE() << "openpyxl could not read " << path.toStdString() << ": " << p.readAllStandardError().toStdString();

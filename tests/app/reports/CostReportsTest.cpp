@@ -11,13 +11,13 @@
 #include "platform/sound/Sound.h"
 #include "platform/xlsx/Xlsx.h"
 #include "tests/app/reports/ReportsFixture.h"
-#include "tests/support/XlsxReader.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/XlsxReader.h"
 
 using namespace izorv::reports;
+using reportstest::ReportsData;
 using xlsxtest::cellOf;
 using xlsxtest::readXlsx;
-using reportstest::ReportsData;
 
 namespace {
 
@@ -91,7 +91,8 @@ TEST_F(CostReports, ByDeviceTotalsEachDevicesRecordsAndTheWholeSelection) {
   // The section and a bound selection with an apostrophe: only what they name.
   list.where = {QStringLiteral(" AND ZARIZENI.Nazev like ?"), {vb::Variant(QStringLiteral("D'%"))}};
   const QStringList none = lines(costReport(false, 2, QStringLiteral("Sekce 2")));
-  EXPECT_TRUE(none.contains(QStringLiteral("Výběr:|SEKCE = Sekce 2  a NAZEV jako 'D'%'"))) << none.join('\n').toStdString();
+  EXPECT_TRUE(none.contains(QStringLiteral("Výběr:|SEKCE = Sekce 2  a NAZEV jako 'D'%'")))
+      << none.join('\n').toStdString();
   EXPECT_TRUE(none.contains(QStringLiteral("Celkem za sestavu:|0,00"))) << none.join('\n').toStdString();
   list.where = {};
   const QStringList section2 = lines(costReport(false, 2, QStringLiteral("Sekce 2")));
@@ -115,7 +116,8 @@ TEST_F(CostReports, ByCostCentreCountsEachDevicePriceOnceInContiguousGroups) {
   EXPECT_TRUE(l.contains(QStringLiteral("S10|Chirurgie|170") + nb + "000,00|3" + nb + "800,50")) << all.toStdString();
   EXPECT_TRUE(l.contains(QStringLiteral("S20|Interna|10") + nb + "000,00|100,00"));
   EXPECT_TRUE(l.contains(QStringLiteral("Celkem za skupinu středisek:|180") + nb + "000,00|3" + nb + "900,50"));
-  EXPECT_TRUE(l.contains(QStringLiteral("Celkem za sestavu:|187") + nb + "000,00|3" + nb + "980,50")) << all.toStdString();
+  EXPECT_TRUE(l.contains(QStringLiteral("Celkem za sestavu:|187") + nb + "000,00|3" + nb + "980,50"))
+      << all.toStdString();
   EXPECT_TRUE(all.contains(QStringLiteral("ES06")));
   // Rendered: one page, its totals where the layout ends them (10944 twips + the margin).
   const QString path = pdf(doc, "naklady-org");
@@ -132,7 +134,8 @@ TEST_F(CostReports, SelectionNamingPlansRestrictsTheDevicesThroughASubSelect) {
   // The record selection on maintenance records restricts the records themselves.
   list.where = {QStringLiteral(" AND SERVISY.Typ = ?"), {vb::Variant(QStringLiteral("PR"))}};
   const QStringList byType = lines(costReport(false));
-  EXPECT_TRUE(byType.contains(QStringLiteral("Celkem za sestavu:|1") + nb + "800,50")) << byType.join('\n').toStdString();
+  EXPECT_TRUE(byType.contains(QStringLiteral("Celkem za sestavu:|1") + nb + "800,50"))
+      << byType.join('\n').toStdString();
   EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
@@ -146,8 +149,8 @@ TEST_F(CostReports, CostSpreadsheetsHaveTheirColumnsFormatsAndSums) {
   const QJsonObject s = readXlsx(byDevice);
   EXPECT_EQ(s.value("title").toString(), QStringLiteral("Náklady na údržbu zařízení"));
   EXPECT_EQ(s.value("zoom").toInt(), 70);
-  const char* headings[] = {"Č.org.", "Organizace", "Název zařízení", "Id.číslo", "Typ", "Skupina",
-                            "Kód",    "Výr.číslo",  "Umístění",       "Cena zařízení", "Servisní náklady"};
+  const char* headings[] = {"Č.org.",    "Organizace", "Název zařízení", "Id.číslo",        "Typ", "Skupina", "Kód",
+                            "Výr.číslo", "Umístění",   "Cena zařízení",  "Servisní náklady"};
   const double widths[] = {5, 30, 30, 20, 20, 10, 10, 40, 10, 18, 18};
   for (int k = 0; k < 11; ++k) {
     const QString letter = xlsx::ExcelColumnName(k + 1);
@@ -163,7 +166,7 @@ TEST_F(CostReports, CostSpreadsheetsHaveTheirColumnsFormatsAndSums) {
   QStringList names;
   for (int r = 2; r <= 7; ++r) names << cellOf(s, QStringLiteral("C%1").arg(r)).value("value").toString();
   EXPECT_EQ(names, (QStringList{"Břitva", "Dávkovač", "Anestezie", "Centrifuga", "Monitor vitálních funkcí",
-                               "Monitor vitálních funkcí"}));
+                                "Monitor vitálních funkcí"}));
   const QJsonObject price = cellOf(s, "J6");
   EXPECT_EQ(price.value("type").toString(), "number");
   EXPECT_EQ(price.value("value").toDouble(), 120000);
@@ -183,7 +186,8 @@ TEST_F(CostReports, CostSpreadsheetsHaveTheirColumnsFormatsAndSums) {
     rows << cells.join('|');
   }
   // The monitor's price once in S10's sum.
-  EXPECT_EQ(rows, (QStringList{"|S77||7000|70", "||||10", "G1|S10|Chirurgie|170000|3800.5", "G1|S20|Interna|10000|100"}))
+  EXPECT_EQ(rows,
+            (QStringList{"|S77||7000|70", "||||10", "G1|S10|Chirurgie|170000|3800.5", "G1|S20|Interna|10000|100"}))
       << rows.join('\n').toStdString();
   EXPECT_EQ(cellOf(c, "D4").value("format").toString(), kMoneyNumberFormat);
   EXPECT_TRUE(boxes.boxes().isEmpty());
@@ -196,7 +200,8 @@ TEST_F(CostReports, ExportThatCannotBeWrittenIsToldAndLeavesNoFile) {
   ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
   EXPECT_FALSE(ExportCostsByDevice(0, {}, QStringLiteral("iZorv - Interna")));
   ASSERT_EQ(boxes.boxes().size(), 1);
-  EXPECT_TRUE(boxes.last().prompt.startsWith(QStringLiteral("Sešit se nepodařilo vytvořit."))) << boxes.last().prompt.toStdString();
+  EXPECT_TRUE(boxes.last().prompt.startsWith(QStringLiteral("Sešit se nepodařilo vytvořit.")))
+      << boxes.last().prompt.toStdString();
   EXPECT_EQ(boxes.last().title, QStringLiteral("iZorv - Interna"));
   EXPECT_EQ(boxes.last().icon, ui::vbCritical);
   EXPECT_TRUE(desktop.opened.isEmpty());
@@ -204,12 +209,14 @@ TEST_F(CostReports, ExportThatCannotBeWrittenIsToldAndLeavesNoFile) {
   SetExportFolder(m_dir.path());
   QString error;
   const QString path = m_dir.filePath(QStringLiteral("vadny.xlsx"));
-  EXPECT_FALSE(WriteSheet(path, QStringLiteral("x"), CostColumnsByDevice(), {QStringLiteral("SELECT * FROM Neni"), {}}, &error));
+  EXPECT_FALSE(
+      WriteSheet(path, QStringLiteral("x"), CostColumnsByDevice(), {QStringLiteral("SELECT * FROM Neni"), {}}, &error));
   EXPECT_FALSE(error.isEmpty());
   EXPECT_TRUE(QDir(m_dir.path()).entryList({QStringLiteral("*.xlsx*")}, QDir::Files).isEmpty());
   // Nothing to open it: the user learns where it was saved.
   desktop.openResult = false;
   EXPECT_TRUE(ExportCostsByDevice(0, {}, QStringLiteral("iZorv")));
   ASSERT_EQ(boxes.boxes().size(), 2);
-  EXPECT_TRUE(boxes.last().prompt.contains(QDir::toNativeSeparators(onlyExport()))) << boxes.last().prompt.toStdString();
+  EXPECT_TRUE(boxes.last().prompt.contains(QDir::toNativeSeparators(onlyExport())))
+      << boxes.last().prompt.toStdString();
 }

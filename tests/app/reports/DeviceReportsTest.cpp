@@ -30,7 +30,9 @@ class DeviceReports : public ReportsData {
   }
   void addAccessories(int n) {
     for (int i = 1; i <= n; ++i)
-      ASSERT_EQ(exec(QStringLiteral("INSERT INTO Prislus(Id,Por,Nazev,VC,PC) VALUES (1,%1,'Kabel %1','K%1',%2)").arg(i).arg(i * 1000)),
+      ASSERT_EQ(exec(QStringLiteral("INSERT INTO Prislus(Id,Por,Nazev,VC,PC) VALUES (1,%1,'Kabel %1','K%1',%2)")
+                         .arg(i)
+                         .arg(i * 1000)),
                 SQLITE_OK);
   }
   QString lastPdf;
@@ -45,10 +47,26 @@ TEST_F(DeviceReports, RecordSheetPrintsTheDeviceItsLookupsAndItsDocumentsByName)
   int pages = 0;
   const QString text = printed(PrintKarta, "karta", &pages);
   EXPECT_EQ(pages, 1);
-  for (const char* s : {"ES01", "Evidenční list zařízení.", "Monitor vitálních funkcí", "INV-001", "MX-500", "SN123",
-                        "30.06.2019", "02.07.2019", "Medika s.r.o.", "Lékařská 5", "110 00 Praha 1", "Dodavatel a.s.",
-                        "602 00 Brno", "Jana Nováková", "Interní oddělení", "ARO", "Na stojanu",
-                        "Dokumentace k zařízení:", "Strana:", "01.02.2026"})
+  for (const char* s : {"ES01",
+                        "Evidenční list zařízení.",
+                        "Monitor vitálních funkcí",
+                        "INV-001",
+                        "MX-500",
+                        "SN123",
+                        "30.06.2019",
+                        "02.07.2019",
+                        "Medika s.r.o.",
+                        "Lékařská 5",
+                        "110 00 Praha 1",
+                        "Dodavatel a.s.",
+                        "602 00 Brno",
+                        "Jana Nováková",
+                        "Interní oddělení",
+                        "ARO",
+                        "Na stojanu",
+                        "Dokumentace k zařízení:",
+                        "Strana:",
+                        "01.02.2026"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
   // The documents by name in Czech order.
   const qsizetype a = text.indexOf("Certifikát"), b = text.indexOf("Návod"), c = text.indexOf("Záruční list");
@@ -75,10 +93,10 @@ TEST_F(DeviceReports, DeviceWithoutLookupsPrintsEmptyPlaces) {
 }
 
 TEST_F(DeviceReports, DataFileWithoutTheOlderColumnsAndListsStillPrints) {
-  for (const char* s : {"DROP TABLE C_Prac", "DROP TABLE C_Iu", "DROP TABLE C_Org", "ALTER TABLE Zarizeni DROP COLUMN Iu",
-                        "ALTER TABLE Zarizeni DROP COLUMN OdpOs", "ALTER TABLE Zarizeni DROP COLUMN Org",
-                        "ALTER TABLE Zarizeni DROP COLUMN SkupOrg", "ALTER TABLE Zarizeni DROP COLUMN Uzivatel",
-                        "ALTER TABLE Zarizeni DROP COLUMN IntUdrzby"})
+  for (const char* s : {"DROP TABLE C_Prac", "DROP TABLE C_Iu", "DROP TABLE C_Org",
+                        "ALTER TABLE Zarizeni DROP COLUMN Iu", "ALTER TABLE Zarizeni DROP COLUMN OdpOs",
+                        "ALTER TABLE Zarizeni DROP COLUMN Org", "ALTER TABLE Zarizeni DROP COLUMN SkupOrg",
+                        "ALTER TABLE Zarizeni DROP COLUMN Uzivatel", "ALTER TABLE Zarizeni DROP COLUMN IntUdrzby"})
     ASSERT_EQ(exec(QString::fromUtf8(s)), SQLITE_OK) << s;
   db::DbGateway::Connections().clear();
   db::DbGateway::Connections().Add(m_path);
@@ -100,8 +118,9 @@ TEST_F(DeviceReports, MaintenanceOverviewListsTheRecordsByDateWithTheirPrices) {
   int pages = 0;
   const QString text = printed(PrintServis, "servis", &pages);
   EXPECT_EQ(pages, 1);
-  for (const char* s : {"ES02", "Přehled údržby zařízení", "Servis Plus", "Opravná 3", "Petr Malý", "777 123 456",
-                        "Příští údržba:", "01.05.2026", "Provedená údržba:", "Cena [Kč]", "bez závad", "Interní oddělení"})
+  for (const char* s :
+       {"ES02", "Přehled údržby zařízení", "Servis Plus", "Opravná 3", "Petr Malý", "777 123 456",
+        "Příští údržba:", "01.05.2026", "Provedená údržba:", "Cena [Kč]", "bez závad", "Interní oddělení"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
   const qsizetype p0 = text.indexOf("P-0"), p1 = text.indexOf("P-1"), p2 = text.indexOf("P-2");
   EXPECT_TRUE(p0 > 0 && p0 < p1 && p1 < p2) << "by date";
@@ -116,8 +135,9 @@ TEST_F(DeviceReports, MaintenanceOverviewListsTheRecordsByDateWithTheirPrices) {
 
 TEST_F(DeviceReports, HandoverRecordWithSevenAccessoriesListsThemOnItsSecondPage) {
   addAccessories(7);
-  ASSERT_EQ(exec("INSERT INTO Prejali(Id,Por,Datum,Jmeno,Funkce) VALUES (1,1,'2019-07-02','Eva Dvořáková','vrchní sestra')"),
-            SQLITE_OK);
+  ASSERT_EQ(
+      exec("INSERT INTO Prejali(Id,Por,Datum,Jmeno,Funkce) VALUES (1,1,'2019-07-02','Eva Dvořáková','vrchní sestra')"),
+      SQLITE_OK);
   selectDevice(1);
   ui::MsgBoxScript boxes;
   int pages = 0;
@@ -129,8 +149,9 @@ TEST_F(DeviceReports, HandoverRecordWithSevenAccessoriesListsThemOnItsSecondPage
   for (const char* s : {"Zápis o převzetí stroje a zařízení.", "S10  Chirurgie", "21  Interní oddělení", "2019",
                         "24  měsíců", "007  Německo", "2       Pojízdný", "100\u00A0000,00"})
     EXPECT_TRUE(p1.contains(QString::fromUtf8(s))) << s << "\n" << p1.join('|').toStdString();
-  for (const char* s : {"CENA STROJE NEBO ZAŘÍZENÍ", "120\u00A0000,00", "Kabel 1", "Kabel 7", "7\u00A0000,00",
-                        "ÚČASTNÍCI PŘEJÍMACÍHO ŘÍZENÍ", "Eva Dvořáková", "vrchní sestra", "POTVRZENÍ O PŘEVZETÍ ÚTVAREM"})
+  for (const char* s :
+       {"CENA STROJE NEBO ZAŘÍZENÍ", "120\u00A0000,00", "Kabel 1", "Kabel 7", "7\u00A0000,00",
+        "ÚČASTNÍCI PŘEJÍMACÍHO ŘÍZENÍ", "Eva Dvořáková", "vrchní sestra", "POTVRZENÍ O PŘEVZETÍ ÚTVAREM"})
     EXPECT_TRUE(p2.contains(QString::fromUtf8(s))) << s << "\n" << p2.join('|').toStdString();
 }
 

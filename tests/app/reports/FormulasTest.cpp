@@ -71,9 +71,11 @@ TEST(ReportFormulas, SelectionTextOfTheCostReports) {
        "SEKCE = Chirurgie  a (NAZEV jako ('O'BRIEN%') nebo NAZEV jako ('_X'))"},
       {0, "", {" AND ZARIZENI.Id >= ?", {n(5)}}, " ID >= 5"},
   };
-  for (const Case& c : cases) EXPECT_EQ(SelectionText(c.section, c.name, c.where), c.expected) << c.where.sql.toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(SelectionText(c.section, c.name, c.where), c.expected) << c.where.sql.toStdString();
   // The printed list's line: "Výběr: " and the text from its third character on.
-  EXPECT_EQ(PrintedListSelection(0, "", {" AND ZARIZENI.Kateg = ?", {s("B")}}), "Výběr:  KATEG = 'B'") << "the blank after the dropped ' a' stays";
+  EXPECT_EQ(PrintedListSelection(0, "", {" AND ZARIZENI.Kateg = ?", {s("B")}}), "Výběr:  KATEG = 'B'")
+      << "the blank after the dropped ' a' stays";
   EXPECT_EQ(PrintedListSelection(3, "Interna", {" AND ZARIZENI.Kateg = ?", {s("B")}}),
             "Výběr: SEKCE = Interna  a KATEG = 'B'");
   EXPECT_EQ(PrintedListSelection(3, "Interna", {}), "") << "no selection line without a selection";
@@ -83,7 +85,7 @@ TEST(ReportFormulas, SelectionTextOfTheCostReports) {
 }
 
 TEST(ReportFormulas, ExcelColumnNames) {
-  const std::pair<int, const char*> cases[] = {{1, "A"},   {26, "Z"},   {27, "AA"},  {28, "AB"},   {52, "AZ"},
+  const std::pair<int, const char*> cases[] = {{1, "A"},   {26, "Z"},   {27, "AA"},   {28, "AB"}, {52, "AZ"},
                                                {53, "BA"}, {702, "ZZ"}, {703, "AAA"}, {0, ""}};
   for (const auto& [k, name] : cases) EXPECT_EQ(xlsx::ExcelColumnName(k), QString::fromLatin1(name)) << k;
 }
@@ -97,11 +99,11 @@ TEST(PrintedListRules, FitPrinterTextKeepsAFurtherShorteningFree) {
     const char* expected;
   };
   const Case cases[] = {
-      {"abcdef", 600, "abcdef"},   // exactly as wide: whole
-      {"abcdefg", 600, "ab.."},    // "ab.." + ".." = 600
-      {"abc   def", 700, "abc.."}, // trailing blanks of the cut go
-      {"abcdef", 300, ".."},       // no character fits: the dots alone
-      {"abcdef", 150, ""},         // not even the dots: nothing, and no endless loop
+      {"abcdef", 600, "abcdef"},    // exactly as wide: whole
+      {"abcdefg", 600, "ab.."},     // "ab.." + ".." = 600
+      {"abc   def", 700, "abc.."},  // trailing blanks of the cut go
+      {"abcdef", 300, ".."},        // no character fits: the dots alone
+      {"abcdef", 150, ""},          // not even the dots: nothing, and no endless loop
       {"", 0, ""},
   };
   for (const Case& c : cases)
@@ -116,8 +118,10 @@ TEST(PrintedListRules, WidthMisfitsFromTheFirstMisfitOn) {
                                    {"Pozn", "Pozn", 500}};
   EXPECT_EQ(ListWidth(cols), 150 + 3000 + 3000 + 500 + 4 * 100);
   EXPECT_EQ(WidthMisfits(cols, 20000), "");
-  EXPECT_EQ(WidthMisfits(cols, 4000 + 100 + 3000 + 100 + 2999), "'Inv','Pozn'") << "a later column that fits is named too";
+  EXPECT_EQ(WidthMisfits(cols, 4000 + 100 + 3000 + 100 + 2999), "'Inv','Pozn'")
+      << "a later column that fits is named too";
   EXPECT_EQ(WidthMisfits(cols, 3999), "'Název','Typ','Inv','Pozn'");
-  EXPECT_EQ(WidthQuestion("'Inv','Pozn'"),
-            "Šířka sestavy přesahuje formát papíru. Položka 'Inv','Pozn' je mimo tisknutelnou plochu. Pokračovat v tisku ?");
+  EXPECT_EQ(
+      WidthQuestion("'Inv','Pozn'"),
+      "Šířka sestavy přesahuje formát papíru. Položka 'Inv','Pozn' je mimo tisknutelnou plochu. Pokračovat v tisku ?");
 }

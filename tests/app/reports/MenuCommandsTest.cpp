@@ -19,9 +19,9 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/xlsx/Xlsx.h"
 #include "tests/app/devices/list/ListWindowsFixture.h"
-#include "tests/support/XlsxReader.h"
 #include "tests/platform/report/PdfSupport.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/XlsxReader.h"
 
 using namespace izorv::reports;
 using xlsxtest::cellOf;
@@ -88,8 +88,8 @@ TEST_F(ReportMenus, PrintedListFromTheMenuPrintsTheGridAsShown) {
     if (!heading.isEmpty()) EXPECT_TRUE(text.contains(heading.left(4))) << heading.toStdString();
   }
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Strana\\s+1"))));
-  for (const char* s : {"Zorv", "Přehled zařízení", "EKG", "Cardio 3", "Monitor", "Odsávačka", "Vytištěno záznamů: 3",
-                        "01.02.2026"})
+  for (const char* s :
+       {"Zorv", "Přehled zařízení", "EKG", "Cardio 3", "Monitor", "Odsávačka", "Vytištěno záznamů: 3", "01.02.2026"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
   // Rows in the grid's order, one under the other.
   EXPECT_LT(text.indexOf("EKG"), text.indexOf("Monitor"));
@@ -161,8 +161,8 @@ TEST_F(ReportMenus, ListExportHasTheGridsHeadingsWidthsAndTypedValues) {
     const QString letter = xlsx::ExcelColumnName(k);
     EXPECT_EQ(cellOf(s, letter + "1").value("value").toString(), grid().TextMatrix(0, vb::Variant(int32_t(j))));
     EXPECT_TRUE(cellOf(s, letter + "1").value("bold").toBool());
-    EXPECT_NEAR(s.value("widths").toObject().value(letter).toDouble(), grid().FlgColumns()[j]->PixelWidth() / 100 + 0.71,
-                0.05)
+    EXPECT_NEAR(s.value("widths").toObject().value(letter).toDouble(),
+                grid().FlgColumns()[j]->PixelWidth() / 100 + 0.71, 0.05)
         << letter.toStdString();
     if (name == "DUdrzby") dateCol = k;
     if (name == "CenaCelkem") priceCol = k;
@@ -208,7 +208,8 @@ TEST_F(ReportMenus, HiddenReportItemsStayHiddenAndTheirCommandsWork) {
   for (const char* item : {"mnuSesPrehled", "mnuSesPrehledEX", "mnuSesServisNakladyEX"})
     EXPECT_TRUE(w->MenuItem(QString::fromLatin1(item))->isVisible()) << item;
   // The record sheet of the list's current row (the first by name).
-  for (const char* item : {"mnuSesKarta", "mnuSesServis", "mnuSesZapis", "mnuSesServisNaklady", "mnuSesServisNakladyOrg"}) {
+  for (const char* item :
+       {"mnuSesKarta", "mnuSesServis", "mnuSesZapis", "mnuSesServisNaklady", "mnuSesServisNakladyOrg"}) {
     QStringList shown;
     QTimer::singleShot(0, [&] {
       auto* r = qobject_cast<izorv::frmReport*>(QApplication::activeModalWidget());

@@ -51,9 +51,9 @@ TEST(PrintedListLayout, OneRowPageCarriesEverything) {
   in.selection = QStringLiteral("Výběr:  KATEG = 'B'");
   const auto pages = pagesOf(in, 9000, 15000);
   ASSERT_EQ(pages.size(), 1);
-  EXPECT_EQ(linesOf(pages[0]), (QStringList{"Zorv", "Přehled zařízení", "Výběr:  KATEG = 'B'", "Název", "Typ", "R1", "T",
-                                            "Vytištěno záznamů: 1", "Strana  1", "Vytištěno programem iZorv",
-                                            "01.02.2026"}));
+  EXPECT_EQ(linesOf(pages[0]),
+            (QStringList{"Zorv", "Přehled zařízení", "Výběr:  KATEG = 'B'", "Název", "Typ", "R1", "T",
+                         "Vytištěno záznamů: 1", "Strana  1", "Vytištěno programem iZorv", "01.02.2026"}));
   // The title centred in 12 points; the headings and cells at their columns (the narrow one
   // left out, its gap with it); the footer at page height - 400 and - 215.
   EXPECT_EQ(findText(pages[0], "Přehled zařízení").rect.left(), (9000 - 16 * 120) / 2);
@@ -101,9 +101,12 @@ TEST(PrintedListLayout, CountersPastSixteenBitsAndAFontTallerThanThePitch) {
 
 TEST(PrintedListLayout, ColumnsBeyondTheEdgeAreCutAndTextsShortened) {
   PrintedListInput in = listOf(1);
-  in.cell = [](qint64, int col) { return col == 0 ? QStringLiteral("Velmi dlouhý název přístroje pro intenzivní péči") : QStringLiteral("Typ X"); };
+  in.cell = [](qint64, int col) {
+    return col == 0 ? QStringLiteral("Velmi dlouhý název přístroje pro intenzivní péči") : QStringLiteral("Typ X");
+  };
   // 40 columns: those past the page's edge are left out, the one across it is cut.
-  for (int j = 0; j < 37; ++j) in.columns << PrintedListColumn{QStringLiteral("K%1").arg(j), QStringLiteral("K%1").arg(j), 1000};
+  for (int j = 0; j < 37; ++j)
+    in.columns << PrintedListColumn{QStringLiteral("K%1").arg(j), QStringLiteral("K%1").arg(j), 1000};
   const auto pages = pagesOf(in, 9000, 15000);
   ASSERT_EQ(pages.size(), 1);
   const QStringList l = linesOf(pages[0]);

@@ -45,13 +45,15 @@ class ReportsData : public testdata::DataFileCopy {
         "(13,'Dodavatel a.s.','Skladová 1','602 00 Brno',NULL)",
         "INSERT INTO C_Prac(Id,Jmeno) VALUES (4,'Jana Nováková')",
         "INSERT INTO C_Iu(Id,Org,Nazev) VALUES (21,'S10','Interní oddělení')",
-        "INSERT INTO C_SOrgan(Id,Nazev,Adr1,KodSap) VALUES (5,'Servis Plus','Opravná 3','A1'),(6,'Biomedika','Nová 1','B2')",
+        "INSERT INTO C_SOrgan(Id,Nazev,Adr1,KodSap) VALUES (5,'Servis Plus','Opravná 3','A1'),(6,'Biomedika','Nová "
+        "1','B2')",
         "INSERT INTO C_SKontakty(Id,ID_SOrgan,Jmeno,Kontakt,Poznamka) VALUES (6,5,'Petr Malý','777 123 456','ranní')",
         "INSERT INTO C_Servisy(Kod,Nazev) VALUES ('PR','Prohlídka'),('OP','Oprava')",
         "INSERT INTO C_ZemePuv(Kod,Nazev) VALUES (7,'Německo')",
         "INSERT INTO C_Premist(Kod,Nazev) VALUES (2,'Pojízdný')",
         "INSERT INTO C_Org(Org,Nazev) VALUES ('S10','Chirurgie'),('S20','Interna')",
-        "INSERT INTO Zarizeni(Id,Sekce,Nazev,Typ,Kateg,Skupina,InvCis,VC,DPorizeni,DZarazeni,Vyrobce,Dodavatel,OdpOs,Iu,"
+        "INSERT INTO "
+        "Zarizeni(Id,Sekce,Nazev,Typ,Kateg,Skupina,InvCis,VC,DPorizeni,DZarazeni,Vyrobce,Dodavatel,OdpOs,Iu,"
         "ServisOrg,ServisKon,Zeme,Premist,Org,SkupOrg,Zaruka,CenaCelkem,PC,TypUdrzby,DUdrzby,Uzivatel,Poznamka) VALUES "
         "(1,1,'Monitor vitálních funkcí','MX-500','B','IIa','INV-001','SN123','2019-06-30','2019-07-02',12,13,4,'21',5,"
         "6,7,2,'S10','G1',24,120000,100000,'PR','2026-05-01','ARO','Na stojanu')",
@@ -83,7 +85,8 @@ class ReportsData : public testdata::DataFileCopy {
     auto rs = db::DbGateway::MainConnection()->OpenRecordset(QStringLiteral("SELECT * FROM Zarizeni WHERE Id = ?"),
                                                              {vb::Variant(int32_t(id))});
     ASSERT_FALSE(rs->isEOF());
-    for (int i = 0; i < rs->fieldCount(); ++i) list.current.insert(rs->fieldInfo(i).name.toLower(), rs->field(i).Value());
+    for (int i = 0; i < rs->fieldCount(); ++i)
+      list.current.insert(rs->fieldInfo(i).name.toLower(), rs->field(i).Value());
   }
 
   // Runs action; the report window it shows is read and closed. The pages as laid out.

@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 
 #include "platform/xlsx/Xlsx.h"
-#include "tests/support/XlsxReader.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/XlsxReader.h"
 
 using xlsxtest::cellOf;
 
