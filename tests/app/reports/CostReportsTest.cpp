@@ -220,3 +220,35 @@ TEST_F(CostReports, ExportThatCannotBeWrittenIsToldAndLeavesNoFile) {
   EXPECT_TRUE(boxes.last().prompt.contains(QDir::toNativeSeparators(onlyExport())))
       << boxes.last().prompt.toStdString();
 }
+
+TEST_F(CostReports, DataFileWithoutCostCentresPutsEveryDeviceInOneUnnamedGroup) {
+  for (const char* s :
+       {"DROP TABLE C_Org", "ALTER TABLE Zarizeni DROP COLUMN Org", "ALTER TABLE Zarizeni DROP COLUMN SkupOrg"})
+    ASSERT_EQ(exec(QString::fromUtf8(s)), SQLITE_OK) << s;
+  db::DbGateway::Connections().clear();
+  db::DbGateway::Connections().Add(m_path);
+  ui::MsgBoxScript boxes;
+  const QStringList l = lines(costReport(true));
+  const QString all = l.join('\n');
+  EXPECT_EQ(all.count(QStringLiteral("Bez rozlišení skupiny")), 1) << all.toStdString();
+  EXPECT_TRUE(l.contains(QStringLiteral("Celkem za sestavu:|187") + nb + "000,00|3" + nb + "980,50"))
+      << all.toStdString();
+  shell::ScriptedDesktop desktop;
+  ASSERT_TRUE(ExportCostsByCentre(0, {}, QStringLiteral("iZorv")));
+  const QJsonObject c = readXlsx(onlyExport());
+  EXPECT_EQ(xlsxtest::rowCount(c), 2);
+  EXPECT_EQ(cellOf(c, "D2").value("value").toDouble(), 187000);
+  EXPECT_EQ(cellOf(c, "E2").value("value").toDouble(), 3980.5);
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(CostReports, SelectionWithoutRowsExportsTheHeadingsOnly) {
+  ui::MsgBoxScript boxes;
+  shell::ScriptedDesktop desktop;
+  const SqlCondition none{QStringLiteral(" AND Zarizeni.Nazev = ?"), {vb::Variant(QStringLiteral("x' OR 1=1 --"))}};
+  ASSERT_TRUE(ExportCostsByDevice(1, none, QStringLiteral("iZorv")));
+  const QJsonObject s = readXlsx(onlyExport());
+  EXPECT_EQ(xlsxtest::rowCount(s), 1);
+  EXPECT_EQ(cellOf(s, "K1").value("value").toString(), QStringLiteral("Servisní náklady"));
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}

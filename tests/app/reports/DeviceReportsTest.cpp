@@ -80,11 +80,17 @@ TEST_F(DeviceReports, RecordSheetPrintsTheDeviceItsLookupsAndItsDocumentsByName)
 }
 
 TEST_F(DeviceReports, DeviceWithoutLookupsPrintsEmptyPlaces) {
-  // A dangling manufacturer and service organisation, no supplier, no section, no country.
+  // A dangling manufacturer and service organisation, no supplier, no section, no country;
+  // texts as long as their columns hold.
+  ASSERT_EQ(exec(QStringLiteral("UPDATE Zarizeni SET Poznamka = '%1', Typ = '%2', DUdaje = '%1' WHERE Id = 2")
+                     .arg(QString(240, QLatin1Char('p')), QString(60, QLatin1Char('T')))),
+            SQLITE_OK);
   selectDevice(2);
   ui::MsgBoxScript boxes;  // no message
   for (auto command : {PrintKarta, PrintServis, PrintZapis}) {
-    const QString text = printed(command, "prazdny");
+    int pages = 0;
+    const QString text = printed(command, "prazdny", &pages);
+    EXPECT_EQ(pages, command == PrintZapis ? 2 : 1) << "long texts are cut to their boxes";
     EXPECT_TRUE(text.contains(QStringLiteral("Lůžko"))) << text.toStdString();
     for (const char* s : {"Medika", "Dodavatel a.s.", "Interní", "Servis Plus", "Německo", "Chirurgie"})
       EXPECT_FALSE(text.contains(QString::fromUtf8(s))) << s;

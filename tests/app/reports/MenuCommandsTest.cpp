@@ -229,3 +229,18 @@ TEST_F(ReportMenus, HiddenReportItemsStayHiddenAndTheirCommandsWork) {
     }
   }
 }
+
+TEST_F(ReportMenus, RefusedRightsStopThePrintAndTheExportBeforeAnyDialog) {
+  ASSERT_EQ(exec("INSERT INTO Pristupy(Klic,Uzivatel,Pristup) VALUES('SesPreh','jan',0),('ExportExc','jan',0)"),
+            SQLITE_OK);
+  ui::DialogScript dialogs;  // no dialog may open
+  shell::ScriptedDesktop desktop;
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+  click("mnuSesPrehled");
+  click("mnuSesPrehledEX");
+  ASSERT_EQ(boxes.boxes().size(), 2);
+  for (const auto& b : boxes.boxes()) EXPECT_EQ(b.prompt, izorv::Pristupy::RefusalMessage());
+  EXPECT_TRUE(dialogs.dialogs().isEmpty());
+  EXPECT_TRUE(desktop.opened.isEmpty());
+  EXPECT_FALSE(QFile::exists(pdfPath));
+}
