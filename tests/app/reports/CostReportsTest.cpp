@@ -87,6 +87,7 @@ TEST_F(CostReports, ByDeviceTotalsEachDevicesRecordsAndTheWholeSelection) {
   EXPECT_TRUE(l.contains(QStringLiteral("Celkem za sestavu:|3") + nb + "980,50")) << all.toStdString();
   EXPECT_FALSE(all.contains(QStringLiteral("Lůžko")));
   EXPECT_TRUE(all.contains(QStringLiteral("ES05")));
+  EXPECT_TRUE(reporttest::pdfText(pdf(doc, "naklady")).contains(QStringLiteral("Náklady na údržbu zařízení.")));
   EXPECT_TRUE(l.contains(QStringLiteral("Strana:|1|/|1"))) << all.toStdString();
   // The section and a bound selection with an apostrophe: only what they name.
   list.where = {QStringLiteral(" AND ZARIZENI.Nazev like ?"), {vb::Variant(QStringLiteral("D'%"))}};
