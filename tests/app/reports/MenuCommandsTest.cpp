@@ -244,3 +244,20 @@ TEST_F(ReportMenus, RefusedRightsStopThePrintAndTheExportBeforeAnyDialog) {
   EXPECT_TRUE(desktop.opened.isEmpty());
   EXPECT_FALSE(QFile::exists(pdfPath));
 }
+
+TEST_F(ReportMenus, CostExportFromTheMenuCoversTheListsSection) {
+  ASSERT_EQ(
+      exec("INSERT INTO Servisy(Id,Id_z,Typ,Datum,Cena) VALUES (1,1,'PR','2025-01-10',300),(2,3,'PR','2025-01-10',50)"),
+      SQLITE_OK);
+  nSekce = 1;  // EKG is in section 1, Odsávačka in section 2
+  shell::ScriptedDesktop desktop;
+  ui::MsgBoxScript boxes;
+  click("mnuSesServisNakladyEX");
+  ASSERT_EQ(desktop.opened.size(), 1);
+  const QJsonObject s = readXlsx(desktop.opened.first());
+  EXPECT_EQ(s.value("title").toString(), QStringLiteral("Náklady na údržbu zařízení"));
+  EXPECT_EQ(xlsxtest::rowCount(s), 2);
+  EXPECT_EQ(cellOf(s, "C2").value("value").toString(), QStringLiteral("EKG"));
+  EXPECT_EQ(cellOf(s, "K2").value("value").toDouble(), 300);
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}
