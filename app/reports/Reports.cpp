@@ -57,10 +57,11 @@ class ListRows : public IReportList {
   }
 };
 
-// The printer of the printed list: it keeps the printer and orientation chosen last.
+// The printer of the printed list: it keeps the printer and orientation chosen last. Made
+// once and kept to the end of the process (never destroyed after the application object).
 QPrinter& listPrinter() {
-  static QPrinter printer(QPrinter::HighResolution);
-  return printer;
+  static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+  return *printer;
 }
 
 class Commands : public IReports {
