@@ -76,8 +76,13 @@ ListExport ListExportOf(const tamb::FlgEdit& grid) {
   const std::shared_ptr<db::Recordset> rs = grid.Recordset();
   const QString source = rs ? rs->Source() : QString();
   const qsizetype from = source.indexOf(QStringLiteral("FROM"));
+  // A list that joins maintenance records or plans shows each device once (its statement
+  // selects DISTINCT rows); so does the export, one row per device.
+  const bool distinct =
+      from >= 0 && source.left(from).simplified().startsWith(QStringLiteral("SELECT DISTINCT"), Qt::CaseInsensitive);
   out.statement.sql = QStringLiteral("SELECT ") + fields.join(QLatin1Char(',')) + QLatin1Char(' ') +
                       (from >= 0 ? source.mid(from) : QString()) +
+                      (distinct ? QStringLiteral(" GROUP BY Zarizeni.Id") : QString()) +
                       QStringLiteral(" ORDER BY Zarizeni.Nazev COLLATE CZ");
   if (rs) out.statement.values = rs->Parameters();
   return out;

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/core/Pristupy.h"
+#include "app/devices/list/SelectionQuery.h"
 #include "app/devices/list/frmPrehled.h"
 #include "app/reports/Exports.h"
 #include "app/reports/Reports.h"
@@ -260,4 +261,22 @@ TEST_F(ReportMenus, CostExportFromTheMenuCoversTheListsSection) {
   EXPECT_EQ(cellOf(s, "C2").value("value").toString(), QStringLiteral("EKG"));
   EXPECT_EQ(cellOf(s, "K2").value("value").toDouble(), 300);
   EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(ReportMenus, ListExportOfASelectionOnMaintenanceRecordsHasEachDeviceOnce) {
+  ASSERT_EQ(exec("INSERT INTO Servisy(Id,Id_z,Typ,Datum) VALUES (1,1,'PR','2025-01-10'),(2,1,'PR','2025-06-10')"),
+            SQLITE_OK);
+  const SqlCondition where{QStringLiteral(" AND SERVISY.Typ = ?"), {vb::Variant(QStringLiteral("PR"))}};
+  auto rs = db::DbGateway::MainConnection()->OpenRecordset(
+      izorv::devices::SelectionSelect(true, false) + QStringLiteral(" WHERE Zarizeni.Sekce = Zarizeni.Sekce ") +
+          where.sql,
+      where.values, db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
+  frm->setCWhere(where);
+  frm->Run(rs, false);
+  ASSERT_EQ(frm->Rows(), 1);
+  shell::ScriptedDesktop desktop;
+  ui::MsgBoxScript boxes;
+  click("mnuSesPrehledEX");
+  ASSERT_EQ(desktop.opened.size(), 1);
+  EXPECT_EQ(xlsxtest::rowCount(readXlsx(desktop.opened.first())), 2) << "the headings and EKG once";
 }
