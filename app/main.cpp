@@ -5,6 +5,8 @@
 #include "app/datafiles/DataFiles.h"
 #include "app/devices/card/frmEditE.h"
 #include "app/devices/list/DeviceRegister.h"
+#include "app/devices/list/frmPrehled.h"
+#include "app/reports/Reports.h"
 #include "app/servicing/maintenance/frmServisy.h"
 #include "app/servicing/revize/RevizeWindows.h"
 #include "app/shell/frmMdiRiruda.h"
@@ -25,7 +27,8 @@ int main(int argc, char** argv) {
   izorv::InstallGridSettingsGate();
   frmMdiRiruda mainWindow;
   // The device list is the start window: the login opens it.
-  izorv::devices::InstallDeviceRegister(mainWindow);
+  izorv::devices::frmPrehled* deviceList = izorv::devices::InstallDeviceRegister(mainWindow);
+  izorv::reports::InstallReports(mainWindow, [deviceList] { return deviceList->flgE(); });
   izorv::codelists::CodeLists codeLists(&mainWindow);
   izorv::card::InstallDeviceCard(mainWindow);
   izorv::servicing::InstallMaintenance(mainWindow);
