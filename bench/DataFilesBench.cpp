@@ -56,20 +56,27 @@ void fillDevices(sqlite3* db, int devices, int firstId, bool manyRecords) {
   exec(db, "INSERT OR IGNORE INTO C_Organ VALUES (1,'Výrobce a.s.','Dlouhá 1','Praha',NULL)");
   exec(db, "INSERT OR IGNORE INTO S_Sekce VALUES (1,'Chirurgie')");
   sqlite3_stmt* dev = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO Zarizeni(Id,Nazev,VC,Typ,InvCis,Vyrobce,Dodavatel,Sekce,DPorizeni,Poznamka,PC,Umisteni,"
-                     "TypUdrzby) VALUES (?1,'Infuzní pumpa '||?1,'VC'||?1,'IP-'||(?1 % 50),'INV'||?1,1,1,1,'2019-03-01',"
-                     "'Poznámka k zařízení číslo '||?1,12500.5,NULL,'S')",
-                     -1, &dev, nullptr);
+  sqlite3_prepare_v2(
+      db,
+      "INSERT INTO Zarizeni(Id,Nazev,VC,Typ,InvCis,Vyrobce,Dodavatel,Sekce,DPorizeni,Poznamka,PC,Umisteni,"
+      "TypUdrzby) VALUES (?1,'Infuzní pumpa '||?1,'VC'||?1,'IP-'||(?1 % 50),'INV'||?1,1,1,1,'2019-03-01',"
+      "'Poznámka k zařízení číslo '||?1,12500.5,NULL,'S')",
+      -1, &dev, nullptr);
   sqlite3_stmt* plan = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO Plany(Id_z,Typ,DOd,Interval,DPlan,Poznamka) VALUES (?1,?2,'2020-01-01',12,"
-                         "'2026-01-01','plán')", -1, &plan, nullptr);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO Plany(Id_z,Typ,DOd,Interval,DPlan,Poznamka) VALUES (?1,?2,'2020-01-01',12,"
+                     "'2026-01-01','plán')",
+                     -1, &plan, nullptr);
   sqlite3_stmt* doc = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO Dokumenty(Id,Id_z,Typ,Nazev,Soubor) VALUES (?2,?1,'P','Prohlášení o shodě',"
-                         "?2||'.pdf')", -1, &doc, nullptr);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO Dokumenty(Id,Id_z,Typ,Nazev,Soubor) VALUES (?2,?1,'P','Prohlášení o shodě',"
+                     "?2||'.pdf')",
+                     -1, &doc, nullptr);
   sqlite3_stmt* srv = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO Servisy(Id,Id_z,Typ,Datum,Provedl,Cena) VALUES (?2,?1,'S','2024-05-01',"
-                         "'Servis s.r.o.',1500)", -1, &srv, nullptr);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO Servisy(Id,Id_z,Typ,Datum,Provedl,Cena) VALUES (?2,?1,'S','2024-05-01',"
+                     "'Servis s.r.o.',1500)",
+                     -1, &srv, nullptr);
   sqlite3_stmt* who = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO Prejali VALUES (?1,?2,'2019-03-01','Jan Novák','technik')", -1, &who, nullptr);
   sqlite3_stmt* acc = nullptr;
@@ -112,10 +119,10 @@ void fillDevices(sqlite3* db, int devices, int firstId, bool manyRecords) {
 
 struct World {
   QTemporaryDir dir;
-  QString big;      // 100,000 devices
-  QString source;   // 10,000 cards to import
-  QString target;   // the supplied data file, copied anew for every import
-  QString folder;   // the backup folder
+  QString big;     // 100,000 devices
+  QString source;  // 10,000 cards to import
+  QString target;  // the supplied data file, copied anew for every import
+  QString folder;  // the backup folder
 
   World() {
     big = dir.filePath(QStringLiteral("big/iZorv.mdb"));
@@ -225,7 +232,8 @@ std::vector<Card> readSource(const QString& file) {
     sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW) {
       Row r;
-      for (int c = 1; c < sqlite3_column_count(st); ++c) r.values.push_back(sqlite3_value_dup(sqlite3_column_value(st, c)));
+      for (int c = 1; c < sqlite3_column_count(st); ++c)
+        r.values.push_back(sqlite3_value_dup(sqlite3_column_value(st, c)));
       const sqlite3_int64 id = sqlite3_column_int64(st, 0);
       if (stmt < 0) {
         at[id] = cards.size();
@@ -236,8 +244,9 @@ std::vector<Card> readSource(const QString& file) {
     }
     sqlite3_finalize(st);
   };
-  read("SELECT Id,Nazev,VC,Typ,InvCis,Vyrobce,Dodavatel,Sekce,DPorizeni,Poznamka,PC,TypUdrzby FROM Zarizeni ORDER BY Id",
-       -1);
+  read(
+      "SELECT Id,Nazev,VC,Typ,InvCis,Vyrobce,Dodavatel,Sekce,DPorizeni,Poznamka,PC,TypUdrzby FROM Zarizeni ORDER BY Id",
+      -1);
   read("SELECT Id_z,Typ,DOd,Interval,DPlan,IntervalPH,VytizeniPH,HlasitPH,Poznamka FROM Plany", 0);
   read("SELECT Id,Por,Datum,Jmeno,Funkce FROM Prejali", 1);
   read("SELECT Id,Por,Nazev,VC,PC,Opravky,Poznamka FROM Prislus", 2);
@@ -256,7 +265,8 @@ void ImportBare(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(t).constData(), &db);
     const char* sql[] = {
-        "INSERT INTO Plany(Id_z,Typ,DOd,Interval,DPlan,IntervalPH,VytizeniPH,HlasitPH,Poznamka) VALUES (?,?,?,?,?,?,?,?,?)",
+        "INSERT INTO Plany(Id_z,Typ,DOd,Interval,DPlan,IntervalPH,VytizeniPH,HlasitPH,Poznamka) VALUES "
+        "(?,?,?,?,?,?,?,?,?)",
         "INSERT INTO Prejali(Id,Por,Datum,Jmeno,Funkce) VALUES (?,?,?,?,?)",
         "INSERT INTO Prislus(Id,Por,Nazev,VC,PC,Opravky,Poznamka) VALUES (?,?,?,?,?,?,?)",
         "INSERT INTO Poznamky(Id,Poznamka) VALUES (?,?)",
@@ -267,8 +277,10 @@ void ImportBare(benchmark::State& state) {
     sqlite3_stmt* rec[6];
     for (int i = 0; i < 6; ++i) sqlite3_prepare_v2(db, sql[i], -1, &rec[i], nullptr);
     sqlite3_stmt* card = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Zarizeni(Id,Nazev,VC,Typ,InvCis,Vyrobce,Dodavatel,Sekce,DPorizeni,Poznamka,PC,"
-                           "TypUdrzby) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)", -1, &card, nullptr);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO Zarizeni(Id,Nazev,VC,Typ,InvCis,Vyrobce,Dodavatel,Sekce,DPorizeni,Poznamka,PC,"
+                       "TypUdrzby) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
+                       -1, &card, nullptr);
     const double c0 = cpuMs();
     QElapsedTimer timer;
     timer.start();

@@ -46,9 +46,9 @@ bool isFolder(const QString& path) {
 // The write-failure dialog: the write-protection text for a file system mounted read-only,
 // else the step's own text; true for Retry.
 bool askRetry(int err, const QString& mount, const QString& ownText) {
-  const QString text = err == EROFS
-                           ? QStringLiteral("Médium v jednotce  ") + mount + QStringLiteral(": je chráněno proti zápisu.")
-                           : ownText;
+  const QString text =
+      err == EROFS ? QStringLiteral("Médium v jednotce  ") + mount + QStringLiteral(": je chráněno proti zápisu.")
+                   : ownText;
   return tell(text, ui::vbRetryCancel + ui::vbExclamation) == ui::vbRetry;
 }
 

@@ -92,7 +92,8 @@ struct TempName {
 QString makeTempIn(const QString& folder, const QString& prefix) {
   QByteArray name = encoded(InFolder(folder, prefix + QStringLiteral("XXXXXX")));
   const int fd = ::mkstemp(name.data());
-  if (fd < 0) raiseFile(QStringLiteral("Ve složce %1 nelze vytvořit soubor: %2").arg(native(folder), systemText(errno)));
+  if (fd < 0)
+    raiseFile(QStringLiteral("Ve složce %1 nelze vytvořit soubor: %2").arg(native(folder), systemText(errno)));
   ::close(fd);
   return QFile::decodeName(name);
 }
@@ -210,8 +211,8 @@ void WriteBackup(db::DbConnection& conn, const QString& folder, const QDate& dat
   TempName copy{makeTempIn(folder, QStringLiteral(".iZorv.mdb."))};
   {
     Handle dst;
-    int rc = sqlite3_open_v2(encoded(copy.path).constData(), &dst.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(encoded(copy.path).constData(), &dst.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) raiseSqlite(rc, QStringLiteral("Soubor %1 nelze zapsat:").arg(native(copy.path)));
     sqlite3_busy_timeout(dst.db, kBusyTimeoutMs);
     // The copy is synced as a whole below; a journal of the empty file would serve nothing.
@@ -351,8 +352,8 @@ namespace {
 void keepSession(db::DbConnection& conn, const QString& login) {
   if (login.isEmpty()) return;
   CreateSessionTable(conn, login);
-  const auto rs = conn.OpenRecordset(QStringLiteral("SELECT Uzivatel FROM S_Prihlaseni WHERE Uzivatel = ?"),
-                                     {vb::Variant(login)});
+  const auto rs =
+      conn.OpenRecordset(QStringLiteral("SELECT Uzivatel FROM S_Prihlaseni WHERE Uzivatel = ?"), {vb::Variant(login)});
   const bool present = !rs->isEOF();
   rs->Close();
   if (!present)
@@ -393,8 +394,8 @@ void RestoreBackupInto(db::DbConnection& conn, const QString& file, const QStrin
 
 QStringList ResetSeriesKeys() {
   using namespace izorv::vocab;
-  return {IdDokument, IdSOrg, IdSKontakt, IdOrg, IdKontaktu, IdServis, IdZarizeni, IdPrihody, IdC_Zariz,
-          IdNahrDily, IdRevize};
+  return {IdDokument, IdSOrg,    IdSKontakt, IdOrg,      IdKontaktu, IdServis,
+          IdZarizeni, IdPrihody, IdC_Zariz,  IdNahrDily, IdRevize};
 }
 
 void ResetData(db::DbConnection& conn, const QString& login) {

@@ -179,15 +179,9 @@ class Run {
       QStringList others;
     };
     const CodeList lists[] = {
-        {"C_Iu", "Id", {"Org", "Nazev"}},
-        {"C_Kat", "Kateg", {"Nazev"}},
-        {"C_Org", "Org", {"Nazev"}},
-        {"C_Prac", "Id", {"Jmeno"}},
-        {"C_Premist", "Kod", {"Nazev"}},
-        {"C_Servisy", "Kod", {"Nazev"}},
-        {"C_Skupina", "Skupina", {}},
-        {"C_Trida", "Trida", {"Nazev"}},
-        {"C_ZemePuv", "Kod", {"Nazev"}},
+        {"C_Iu", "Id", {"Org", "Nazev"}}, {"C_Kat", "Kateg", {"Nazev"}},   {"C_Org", "Org", {"Nazev"}},
+        {"C_Prac", "Id", {"Jmeno"}},      {"C_Premist", "Kod", {"Nazev"}}, {"C_Servisy", "Kod", {"Nazev"}},
+        {"C_Skupina", "Skupina", {}},     {"C_Trida", "Trida", {"Nazev"}}, {"C_ZemePuv", "Kod", {"Nazev"}},
     };
     for (int i = 0; i < 9; ++i) {
       setValue(m_value + 1);
@@ -239,11 +233,13 @@ class Run {
   // one transaction.
   void organisations() {
     Stmt src(s, QStringLiteral("SELECT ID, Nazev, Adr1, Adr2, Adr3 FROM C_Organ"));
-    Stmt contacts(s, QStringLiteral("SELECT Jmeno, Kontakt, Poznamka FROM C_Kontakty WHERE ID_Organ = ? ORDER BY rowid"));
+    Stmt contacts(s,
+                  QStringLiteral("SELECT Jmeno, Kontakt, Poznamka FROM C_Kontakty WHERE ID_Organ = ? ORDER BY rowid"));
     Stmt find(t, QStringLiteral("SELECT ID FROM C_Organ WHERE Nazev IS ?1 ORDER BY rowid LIMIT 1"));
     Stmt insert(t, QStringLiteral("INSERT INTO C_Organ(ID,Nazev,Adr1,Adr2,Adr3) VALUES (?,?,?,?,?)"));
     Stmt findContact(t, QStringLiteral("SELECT 1 FROM C_Kontakty WHERE ID_Organ = ?1 AND Jmeno IS ?2 LIMIT 1"));
-    Stmt insertContact(t, QStringLiteral("INSERT INTO C_Kontakty(ID,ID_Organ,Jmeno,Kontakt,Poznamka) VALUES (?,?,?,?,?)"));
+    Stmt insertContact(t,
+                       QStringLiteral("INSERT INTO C_Kontakty(ID,ID_Organ,Jmeno,Kontakt,Poznamka) VALUES (?,?,?,?,?)"));
     while (src.next()) {
       if (sqlite3_column_type(src.get(), 0) == SQLITE_NULL) continue;
       const sqlite3_int64 S = sqlite3_column_int64(src.get(), 0);
@@ -318,8 +314,8 @@ class Run {
   void advance(Records& r) { r.hasRow = r.read->next(); }
   // Moves past the rows of cards before `card`; true when the current row is of `card`.
   bool at(Records& r, sqlite3_int64 card) {
-    while (r.hasRow && (sqlite3_column_type(r.read->get(), 0) == SQLITE_NULL ||
-                        sqlite3_column_int64(r.read->get(), 0) < card))
+    while (r.hasRow &&
+           (sqlite3_column_type(r.read->get(), 0) == SQLITE_NULL || sqlite3_column_int64(r.read->get(), 0) < card))
       advance(r);
     return r.hasRow && sqlite3_column_int64(r.read->get(), 0) == card;
   }
@@ -362,27 +358,38 @@ class Run {
     Stmt department(t, QStringLiteral("SELECT 1 FROM C_SOddeleni WHERE Kod = ?"));
 
     std::vector<Records> records;
-    records.push_back({"Plany", "Id_z", {"Typ", "DOd", "Interval", "DPlan", "IntervalPH", "VytizeniPH", "HlasitPH",
-                                         "Poznamka"}, {}, false, {}, {}, false});
+    records.push_back({"Plany",
+                       "Id_z",
+                       {"Typ", "DOd", "Interval", "DPlan", "IntervalPH", "VytizeniPH", "HlasitPH", "Poznamka"},
+                       {},
+                       false,
+                       {},
+                       {},
+                       false});
     records.push_back({"Prejali", "Id", {"Por", "Datum", "Jmeno", "Funkce"}, {}, false, {}, {}, false});
     records.push_back({"Prislus", "Id", {"Por", "Nazev", "VC", "PC", "Opravky", "Poznamka"}, {}, false, {}, {}, false});
     records.push_back({"Poznamky", "Id", {"Poznamka"}, {}, true, {}, {}, false});
-    records.push_back({"Dokumenty", "Id_z", {"Typ", "Nazev", "Umisteni", "Poznamka", "Soubor"}, "IdDokument", false,
-                       {}, {}, false});
-    records.push_back({"Servisy", "Id_z",
+    records.push_back(
+        {"Dokumenty", "Id_z", {"Typ", "Nazev", "Umisteni", "Poznamka", "Soubor"}, "IdDokument", false, {}, {}, false});
+    records.push_back({"Servisy",
+                       "Id_z",
                        {"Typ", "Datum", "Provedl", "Protokol", "Umisteni", "Poznamka", "Cena", "Doklad", "Soubor"},
-                       "IdServis", false, {}, {}, false});
+                       "IdServis",
+                       false,
+                       {},
+                       {},
+                       false});
     for (Records& r : records) {
-      r.read = std::make_unique<Stmt>(s, QStringLiteral("SELECT %1,%2 FROM %3 ORDER BY %1, rowid")
-                                             .arg(db::QuoteIdentifier(r.cardColumn), quotedList(r.columns),
-                                                  db::QuoteIdentifier(r.table)));
+      r.read = std::make_unique<Stmt>(
+          s, QStringLiteral("SELECT %1,%2 FROM %3 ORDER BY %1, rowid")
+                 .arg(db::QuoteIdentifier(r.cardColumn), quotedList(r.columns), db::QuoteIdentifier(r.table)));
       const bool ownId = !r.series.isEmpty();
       QStringList cols;
       if (ownId) cols << QStringLiteral("Id");
       cols << r.cardColumn << r.columns;
-      r.write = std::make_unique<Stmt>(t, QStringLiteral("INSERT INTO %1(%2) VALUES (%3)")
-                                              .arg(db::QuoteIdentifier(r.table), quotedList(cols),
-                                                   placeholders(int(cols.size()))));
+      r.write = std::make_unique<Stmt>(
+          t, QStringLiteral("INSERT INTO %1(%2) VALUES (%3)")
+                 .arg(db::QuoteIdentifier(r.table), quotedList(cols), placeholders(int(cols.size()))));
       advance(r);
     }
 
@@ -502,10 +509,17 @@ QString sqliteText(int rc) {
 }  // namespace
 
 QStringList ImportStepLabels() {
-  return {QStringLiteral("Inventární úseky"), QStringLiteral("Kategorie"),   QStringLiteral("Střediska"),
-          QStringLiteral("Pracovníci"),       QStringLiteral("Přemístitelnost"), QStringLiteral("Typy servisu"),
-          QStringLiteral("Skupiny"),          QStringLiteral("Třídy"),       QStringLiteral("Země původu"),
-          QStringLiteral("Organizace a kontakty"), QStringLiteral("Sekce"),
+  return {QStringLiteral("Inventární úseky"),
+          QStringLiteral("Kategorie"),
+          QStringLiteral("Střediska"),
+          QStringLiteral("Pracovníci"),
+          QStringLiteral("Přemístitelnost"),
+          QStringLiteral("Typy servisu"),
+          QStringLiteral("Skupiny"),
+          QStringLiteral("Třídy"),
+          QStringLiteral("Země původu"),
+          QStringLiteral("Organizace a kontakty"),
+          QStringLiteral("Sekce"),
           QStringLiteral("Evidenční karty zařízení")};
 }
 

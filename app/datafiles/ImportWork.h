@@ -34,10 +34,10 @@ struct ImportProgress {
 };
 
 struct ImportResult {
-  int cards = 0;             // device cards imported whole
-  int clearedCards = 0;      // of them, cards whose unknown service or department references were emptied
-  QString missingSeries;     // the number series whose absence stopped the run
-  QString error;             // the description of an error that stopped the run
+  int cards = 0;          // device cards imported whole
+  int clearedCards = 0;   // of them, cards whose unknown service or department references were emptied
+  QString missingSeries;  // the number series whose absence stopped the run
+  QString error;          // the description of an error that stopped the run
   bool stopped() const { return !missingSeries.isEmpty() || !error.isEmpty(); }
 };
 

@@ -43,9 +43,7 @@ QString describeFailure(const std::exception& e) {
 }
 
 // True when both paths name one file: also the same text without regard to case.
-bool sameFile(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0 || SameFile(a, b);
-}
+bool sameFile(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0 || SameFile(a, b); }
 
 // The first version row's Verze, trimmed; nothing when there is no table, no row, or the
 // version is Null or empty.
@@ -55,8 +53,7 @@ std::optional<QString> versionOf(db::DbConnection& conn) {
     std::optional<QString> v;
     if (!rs->isEOF()) {
       const vb::Variant value = rs->field(QStringLiteral("Verze")).Value();
-      if (!value.isNull() && !value.isEmpty() && !value.toString().trimmed().isEmpty())
-        v = value.toString().trimmed();
+      if (!value.isNull() && !value.isEmpty() && !value.toString().trimmed().isEmpty()) v = value.toString().trimmed();
     }
     rs->Close();
     return v;
@@ -121,9 +118,9 @@ bool frmImport::Form_Load() {
     CopyImportSource(file, copy);
     db::DbConnections& connections = db::DbGateway::Connections();
     std::shared_ptr<db::DbConnection> second =
-        connections.Count() >= 2 ? connections.Replace(2, copy)
-                                 : connections.Add(copy, QStringLiteral("Admin"), QString(), -1,
-                                                   QStringLiteral("Microsoft.Jet.OLEDB.3.51"));
+        connections.Count() >= 2
+            ? connections.Replace(2, copy)
+            : connections.Add(copy, QStringLiteral("Admin"), QString(), -1, QStringLiteral("Microsoft.Jet.OLEDB.3.51"));
     m_secondConnection = true;
     second->Execute(QStringLiteral("PRAGMA query_only=ON"));
   } catch (const std::exception& e) {
@@ -224,8 +221,9 @@ void frmImport::Form_Activate() {
   } else {
     QString text = ImportedCardsMessage(result.cards);
     if (result.clearedCards > 0)
-      text += kCrLf + QStringLiteral("Počet karet, u nichž byly vyprázdněny odkazy na servisní organizace, jejich "
-                                     "kontakty nebo oddělení, které tento datový soubor neobsahuje: %1.")
+      text += kCrLf + QStringLiteral(
+                          "Počet karet, u nichž byly vyprázdněny odkazy na servisní organizace, jejich "
+                          "kontakty nebo oddělení, které tento datový soubor neobsahuje: %1.")
                           .arg(result.clearedCards);
     text += kCrLf + QStringLiteral("Soubory dokumentů a obrázky náhledů se importem nepřenášejí.");
     ui::MsgBox(text, ui::vbInformation, kTitle);

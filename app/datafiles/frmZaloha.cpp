@@ -421,8 +421,8 @@ void frmZaloha::cmdRestore_Click() {
   }
   if (!reset && !storeFolder(folder)) return;
   setRunning(false);
-  ui::MsgBox(QStringLiteral("Data byla úspěšně ") + (reset ? QStringLiteral("vynulována") : QStringLiteral("obnovena")) +
-                 QStringLiteral("."),
+  ui::MsgBox(QStringLiteral("Data byla úspěšně ") +
+                 (reset ? QStringLiteral("vynulována") : QStringLiteral("obnovena")) + QStringLiteral("."),
              ui::vbInformation, caption());
   close();
 }

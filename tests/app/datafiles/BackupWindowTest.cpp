@@ -8,9 +8,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStorageInfo>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStorageInfo>
 #include <QTest>
 #include <QTimer>
 
@@ -58,7 +58,10 @@ TEST_F(FolderCheck, PathsAndMissingFolders) {
       {dir.path() + "/", false, {}, true, ""},
       {missing, false, {ui::vbOK}, false, "Zadaná složka neexistuje"},
       {missing, true, {ui::vbCancel}, false, "Zadaná složka neexistuje. Chcete ji vytvořit ?"},
-      {missingParent, true, {ui::vbOK, ui::vbCancel}, false,
+      {missingParent,
+       true,
+       {ui::vbOK, ui::vbCancel},
+       false,
        "Na jednotce  " + mount + ": nelze vytvořit zadanou složku."},
       {missing, true, {ui::vbOK}, true, "Zadaná složka neexistuje. Chcete ji vytvořit ?"},
   };
@@ -78,7 +81,7 @@ TEST_F(FolderCheck, PathsAndMissingFolders) {
   EXPECT_TRUE(QFileInfo(missing).isDir());  // created by the last case
   EXPECT_FALSE(QFileInfo(dir.filePath("a")).exists());
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());  // the write test cleans up
-  EXPECT_EQ(sounds.events().count(SoundRecorder::beepEvent()), 7);  // one before every box
+  EXPECT_EQ(sounds.events().count(SoundRecorder::beepEvent()), 7);                // one before every box
 }
 
 TEST_F(FolderCheck, AReadOnlyMountIsAWriteProtectedMedium) {
@@ -250,7 +253,8 @@ TEST_F(BackupWindow, TheDataFolderIsRefusedForBackupAndRestore) {
   } cases[] = {
       {win->cmdBackup, "Do složky s datovým souborem nelze zálohovat: záloha by nahradila samotná data."},
       {win->cmdRestore,
-       "Nastavená složka neobsahuje platnou zálohu dat.\r\nZáložní kopie je samotný datový soubor; obnovit z ní nelze."},
+       "Nastavená složka neobsahuje platnou zálohu dat.\r\nZáložní kopie je samotný datový soubor; obnovit z ní "
+       "nelze."},
   };
   for (const auto& c : cases) {
     ui::MsgBoxScript boxes{ui::vbOK};
@@ -286,7 +290,7 @@ TEST_F(BackupWindow, WhileBusyTheWindowRefusesToCloseAndAFailureKeepsThePrevious
   EXPECT_EQ(markerText(), "15.01.20261.5.3\r\n");
   EXPECT_FALSE(win->cmdBackup->isEnabled());  // the way on is to close the window
   EXPECT_EQ(win->bar->value(), 0);
-  EXPECT_TRUE(get("BackupPath").isEmpty());  // a failed backup stores no folder
+  EXPECT_TRUE(get("BackupPath").isEmpty());                         // a failed backup stores no folder
   EXPECT_GE(sounds.events().count(SoundRecorder::beepEvent()), 3);  // the question, the refused close, the error
   win->close();
   EXPECT_FALSE(win->isVisible());

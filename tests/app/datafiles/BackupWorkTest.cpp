@@ -98,7 +98,9 @@ class Work : public testdata::DataFileCopy {
     ASSERT_EQ(marker(), "01.02.20261.5.3\r\n");
     setVersion("1.5.4");
   }
-  void setVersion(const char* v) { ASSERT_EQ(exec(QStringLiteral("UPDATE S_Verze SET Verze = '%1'").arg(v)), SQLITE_OK); }
+  void setVersion(const char* v) {
+    ASSERT_EQ(exec(QStringLiteral("UPDATE S_Verze SET Verze = '%1'").arg(v)), SQLITE_OK);
+  }
 
   QTemporaryDir folder;
   std::shared_ptr<db::DbConnection> conn;
@@ -112,9 +114,9 @@ TEST(BackupMarker, LineAndVersionTest) {
     const char* text;  // from the 11th character of the marker
     bool accepted;
   } cases[] = {
-      {"1.5.3\r\n", true},  {"1.5.0\r\n", true},   {" 1. 5.9", true},   {"1.4.9\r\n", false},
-      {"2.5.0\r\n", false}, {"1.50.0\r\n", false}, {"1.5\r\n", false},  {"\r\n", false},
-      {"", false},          {".1.5.3", false},     {"1..5.3", false},   {"x.5.3", false},
+      {"1.5.3\r\n", true},  {"1.5.0\r\n", true},   {" 1. 5.9", true},  {"1.4.9\r\n", false},
+      {"2.5.0\r\n", false}, {"1.50.0\r\n", false}, {"1.5\r\n", false}, {"\r\n", false},
+      {"", false},          {".1.5.3", false},     {"1..5.3", false},  {"x.5.3", false},
   };
   for (const auto& c : cases) EXPECT_EQ(MarkerVersionMatches(QString::fromLatin1(c.text), 1, 5), c.accepted) << c.text;
 }
@@ -368,8 +370,9 @@ TEST_F(Work, ResetEmptiesEveryTableButTheVersionInOneTransaction) {
     else
       EXPECT_EQ(n, "0") << t.toStdString();
   }
-  EXPECT_EQ(rows("SELECT Kod FROM S_Id ORDER BY rowid").join(','),
-            "IdDokument,IdSOrg,IdSKontakt,IdOrg,IdKontaktu,IdServis,IdZarizeni,IdPrihody,IdC_Zariz,IdNahrDily,IdRevize");
+  EXPECT_EQ(
+      rows("SELECT Kod FROM S_Id ORDER BY rowid").join(','),
+      "IdDokument,IdSOrg,IdSKontakt,IdOrg,IdKontaktu,IdServis,IdZarizeni,IdPrihody,IdC_Zariz,IdNahrDily,IdRevize");
   EXPECT_EQ(izorv::TakeSeriesNumber(*conn, "IdZarizeni"), 2);
   EXPECT_EQ(izorv::TakeSeriesNumber(*conn, "IdRevize"), 2);
   EXPECT_EQ(izorv::TakeSeriesNumber(*conn, "IdNahrDily"), 2);

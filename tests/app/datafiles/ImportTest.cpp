@@ -80,7 +80,8 @@ class ImportFiles : public testdata::DataFileCopy {
         "INSERT INTO Prejali VALUES (10,1,'2020-05-01','Jan','technik');"
         "INSERT INTO Prislus(Id,Por,Nazev) VALUES (10,1,'Kabel'),(10,2,'Čidlo');"
         "INSERT INTO Poznamky VALUES (10,'Poznámka k monitoru');"
-        "INSERT INTO Dokumenty(Id,Id_z,Typ,Nazev,Soubor) VALUES (5,10,'P','Prohlášení','5.pdf'),(6,11,' ','Návod',NULL);"
+        "INSERT INTO Dokumenty(Id,Id_z,Typ,Nazev,Soubor) VALUES (5,10,'P','Prohlášení','5.pdf'),(6,11,' "
+        "','Návod',NULL);"
         "INSERT INTO Servisy(Id,Id_z,Typ,Datum,Cena,Id_obj,Cislo_obj) VALUES (7,10,'S','2021-01-01',100.5,3,'OBJ3'),"
         "(8,10,'O','2022-01-01',NULL,NULL,NULL);");
   }
@@ -92,9 +93,9 @@ class ImportFiles : public testdata::DataFileCopy {
   // Every row of the tables the import writes, for comparing two states.
   QStringList everything() {
     QStringList all;
-    for (const char* t : {"C_Iu", "C_Kat", "C_Org", "C_Prac", "C_Premist", "C_Servisy", "C_Skupina", "C_Trida",
-                          "C_ZemePuv", "C_Organ", "C_Kontakty", "S_Sekce", "Zarizeni", "Plany", "Prejali", "Prislus",
-                          "Poznamky", "Dokumenty", "Servisy"})
+    for (const char* t :
+         {"C_Iu", "C_Kat", "C_Org", "C_Prac", "C_Premist", "C_Servisy", "C_Skupina", "C_Trida", "C_ZemePuv", "C_Organ",
+          "C_Kontakty", "S_Sekce", "Zarizeni", "Plany", "Prejali", "Prislus", "Poznamky", "Dokumenty", "Servisy"})
       all << QString::fromLatin1(t) + ": " + rows(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(t)).join(" ; ");
     return all;
   }
@@ -227,9 +228,9 @@ TEST(ImportMessages, PluralForms) {
     int n;
     const char* text;
   } cases[] = {
-      {1, "Byla importována 1 karta zařízení."},   {2, "Byly importovány 2 karty zařízení."},
-      {4, "Byly importovány 4 karty zařízení."},   {5, "Bylo importováno 5 karet zařízení."},
-      {21, "Bylo importováno 21 karet zařízení."}, {22, "Bylo importováno 22 karet zařízení."},
+      {1, "Byla importována 1 karta zařízení."},       {2, "Byly importovány 2 karty zařízení."},
+      {4, "Byly importovány 4 karty zařízení."},       {5, "Bylo importováno 5 karet zařízení."},
+      {21, "Bylo importováno 21 karet zařízení."},     {22, "Bylo importováno 22 karet zařízení."},
       {1000, "Bylo importováno 1000 karet zařízení."},
   };
   for (const auto& c : cases) EXPECT_EQ(ImportedCardsMessage(c.n), QString::fromUtf8(c.text)) << c.n;
@@ -348,8 +349,9 @@ TEST_F(ImportWindow, FilesThatCannotBeImportedAreRefusedWithTheDataUnchanged) {
     sqlite3_exec(db, "CREATE TABLE t(a)", nullptr, nullptr, nullptr);
     sqlite3_close(db);
   }
-  const QString versions = "Nebyly nalezeny údaje o verzi zdrojového nebo cílového datového souboru. Import nebude "
-                           "proveden.";
+  const QString versions =
+      "Nebyly nalezeny údaje o verzi zdrojového nebo cílového datového souboru. Import nebude "
+      "proveden.";
   struct Case {
     const char* what;
     std::function<QString()> file;
