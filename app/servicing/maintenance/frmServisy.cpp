@@ -32,6 +32,7 @@
 #include "platform/vbrt/Clock.h"
 #include "platform/vbrt/RuntimeError.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -163,6 +164,13 @@ void frmServisy::buildControls() {
   connect(m_flg, &tamb::FlgEdit::ReadVirtualData, this,
           [this](vb::Variant* v, tamb::FlgEColumn* c, int r) { flg_ReadVirtualData(v, c, r); });
   connect(m_flg, &tamb::FlgEdit::RowChange, this, [this] { flg_RowChange(); });
+  // Another record: the picture viewer stops showing the previous record's picture.
+  connect(m_flg, &tamb::FlgEdit::EnterCell, this, [] { NotifyViewer(); });
+  // The grid getting the focus back ends the highlight of a right click.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    auto inGrid = [this](QWidget* w) { return w && (w == m_flg || m_flg->isAncestorOf(w)); };
+    if (inGrid(now) && !inGrid(old)) m_flg->setMarkBack(0xFFFFFFu);
+  });
   connect(m_flg, &tamb::FlgEdit::RowEdit, this, [this](bool* cancel) { flg_RowEdit(cancel); });
   connect(m_flg, &tamb::FlgEdit::EditChange, this, [this](int* typ, QString*) {
     if (*typ == tamb::usAdd) m_savedBeforeAdd = m_flg->Saved();
@@ -231,7 +239,14 @@ bool frmServisy::Run() {
     Unload();
     return false;
   }
-  m_readOnly = oPristupy && oPristupy->IsROnly(kRightZaznUdrzby);
+  // In remote access the records of a device are changed only while it is checked out to
+  // the user: the device asked about is the one this window shows.
+  try {
+    m_readOnly = oPristupy && oPristupy->IsROnly(kRightZaznUdrzby, idValue(m_idZarizeni));
+  } catch (const std::exception& e) {
+    qCWarning(lcMaint) << "the check-out of the device could not be read:" << vb::describe(e);
+    m_readOnly = true;
+  }
   if (!m_readOnly) {
     try {
       if (!AcquireRecordsLock(conn(), login(), m_idZarizeni)) {
@@ -261,6 +276,7 @@ void frmServisy::Unload() {
     m_locked = false;
   }
   m_loaded = false;
+  NotifyViewer();
   if (isVisible()) {
     m_closingByOk = true;
     done(QDialog::Accepted);
@@ -644,16 +660,16 @@ bool frmServisy::SaveServisy() {
 
 void frmServisy::refreshAfterSave(const SavedDevice& saved) {
   try {
-    // The list row written is this device's own; another device's row is left alone.
-    if (IDeviceList* list = Neighbours::deviceList();
-        list && list->Rows() > 0 && NumberValue(list->Field(QStringLiteral("Id"))) == m_idZarizeni) {
-      list->SetField(QStringLiteral("JeObjednavka"), vb::Variant(static_cast<int16_t>(saved.JeObjednavka)));
+    // The list row written is this device's own, found by its Id wherever the list's cursor
+    // stands; another device's row is left alone.
+    if (IDeviceList* list = Neighbours::deviceList()) {
+      QList<std::pair<QString, vb::Variant>> values{
+          {QStringLiteral("JeObjednavka"), vb::Variant(static_cast<int16_t>(saved.JeObjednavka))}};
       if (saved.planned) {
-        list->SetField(QStringLiteral("DUdrzby"),
-                       saved.next.date ? vb::Variant(*saved.next.date) : vb::Variant::Null());
-        list->SetField(QStringLiteral("TypUdrzby"), vb::Variant(saved.next.Typ));
+        values.append({QStringLiteral("DUdrzby"), saved.next.date ? vb::Variant(*saved.next.date) : vb::Variant::Null()});
+        values.append({QStringLiteral("TypUdrzby"), vb::Variant(saved.next.Typ)});
       }
-      list->Refresh(true);
+      list->SetDeviceFields(m_idZarizeni, values);
     }
     if (saved.planned) {
       auto* c = dynamic_cast<card::DeviceCard*>(Neighbours::deviceCard());

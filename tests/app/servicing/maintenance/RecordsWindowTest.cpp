@@ -15,8 +15,12 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include "app/core/Globals.h"
+#include "app/core/PictureViewer.h"
+#include "app/core/Pristupy.h"
+#include "app/devices/list/frmPrehled.h"
 #include "app/servicing/maintenance/frmInfoServis.h"
 #include "app/servicing/maintenance/frmServisy.h"
 #include "app/servicing/maintenance/frmServisyDetail.h"
@@ -115,6 +119,8 @@ class RecordsWindowTest : public testdata::DataFileCopy {
   }
   void TearDown() override {
     delete w;
+    oPristupy.reset();
+    lInternet = false;
     Neighbours::clear();
     list.rs.reset();
     db::DbGateway::Connections().clear();
@@ -267,32 +273,6 @@ TEST_F(RecordsWindowTest, TheListRowWrittenIsTheSavedDevicesOnly) {
   ASSERT_TRUE(form->SaveServisy());
   EXPECT_TRUE(list.written.isEmpty()) << list.written.join(QLatin1Char(',')).toStdString();
   EXPECT_EQ(rows(QStringLiteral("SELECT JeObjednavka FROM Zarizeni WHERE Id = 2")), QStringList{QStringLiteral("0")});
-}
-
-TEST_F(RecordsWindowTest, DeletingARecordRecomputesThePlansAtOnceAndWritesAtTheSave) {
-  auto form = open();
-  // Records by date: 51 of 3 March, then 50 of 5 May, which is deleted.
-  form->flg()->Recordset()->MoveFirst();
-  ASSERT_EQ(form->flg()->Recordset()->field(QStringLiteral("Id")).Value().toLong(), 51);
-  form->flg()->Recordset()->MoveNext();
-  ui::MsgBoxScript boxes{ui::vbOK};
-  bool enable = true;
-  int typ = tamb::usDelete;
-  emit form->flg()->ForceUpdate(&enable, &typ);
-  ASSERT_TRUE(enable);
-  form->flg()->Recordset()->Delete();
-  form->UpdatePlanLastDates();
-  auto plans = form->flgPlan()->Recordset()->Clone();
-  for (plans->MoveFirst(); plans->field(QStringLiteral("Typ")).Value().toString() != QStringLiteral("R");
-       plans->MoveNext()) {
-  }
-  EXPECT_EQ(izorv::servicing::DateValue(plans->field(QStringLiteral("DOd")).Value()), QDate(2024, 3, 3));
-  EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM Servisy")), QStringList{QStringLiteral("2")});
-  form->flg()->setSaved(false);
-  ASSERT_TRUE(form->SaveServisy());
-  EXPECT_EQ(rows(QStringLiteral("SELECT Id FROM Servisy")), QStringList{QStringLiteral("51")});
-  EXPECT_EQ(rows(QStringLiteral("SELECT substr(DOd, 1, 10), substr(DPlan, 1, 10) FROM Plany WHERE Typ = 'R'")),
-            QStringList{QStringLiteral("2024-03-03|2025-03-03")});
 }
 
 TEST_F(RecordsWindowTest, AProtocolFileReplacesThePreviewAfterAQuestionAndIsRemovedAgain) {
@@ -535,4 +515,202 @@ TEST_F(RecordsWindowTest, ASparePartIsTypedAlongItsRowAndTabAddsTheNext) {
   });
   EXPECT_FALSE(EditRecordDetail(*form));
   EXPECT_EQ(parts.join(QLatin1Char(',')).toStdString(), "A-17|Pojistka 2A|2,B-4||");
+}
+
+namespace {
+
+void settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// The centre of a data cell (rows from 1) in the grid's viewport.
+QPoint cellCentre(tamb::FlgEdit& g, int row, const char* column) {
+  const int col = g.FlgColumns()(QString::fromLatin1(column))->ColumnIndex();
+  return g.flg()->visualRect(g.flg()->model()->index(row - 1, col)).center();
+}
+
+void clickCell(tamb::FlgEdit& g, int row, const char* column, Qt::MouseButton button = Qt::LeftButton) {
+  QTest::mouseClick(g.flg()->viewport(), button, Qt::NoModifier, cellCentre(g, row, column));
+  settle();
+}
+
+void click(QWidget* w) {
+  ASSERT_NE(w, nullptr);
+  QTest::mouseClick(w, Qt::LeftButton);
+  settle();
+}
+
+QPushButton* rowButton(tamb::FlgEdit& g, const char* name) {
+  return g.findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+// The text of a cell as the grid shows it, in the row whose `key` column shows `keyText`.
+QString shown(tamb::FlgEdit& g, const char* key, const QString& keyText, const char* column) {
+  for (int r = 1; r <= g.Rows(); ++r)
+    if (g.TextMatrix(r, vb::Variant(QString::fromLatin1(key))).trimmed() == keyText)
+      return g.TextMatrix(r, vb::Variant(QString::fromLatin1(column))).trimmed();
+  return QStringLiteral("<no row>");
+}
+
+}  // namespace
+
+// The user picks a record, deletes it with the grid's button and answers the question: Cancel
+// keeps it; OK removes the row and moves the plan of its type back to the record left at once;
+// the save deletes the record with its spare parts.
+TEST_F(RecordsWindowTest, ARecordDeletedByTheUserGoesWithItsSparePartsAndThePlanFollowsAtOnce) {
+  ASSERT_EQ(exec(QStringLiteral("INSERT INTO NahrDily (Id, Id_z, Id_Servisu, Nazev) VALUES "
+                                "(300, 1, 50, 'Elektroda'), (301, 1, 51, 'Pojistka')")),
+            SQLITE_OK);
+  auto form = open();
+  form->activateWindow();
+  settle();
+  tamb::FlgEdit& g = *form->flg();
+  // Records by date: 51 of 3 March, then 50 of 5 May, which the user deletes.
+  ASSERT_EQ(g.TextMatrix(2, vb::Variant(QStringLiteral("Datum"))).trimmed(), QStringLiteral("05.05.2024"));
+  clickCell(g, 2, "Datum");
+  {
+    ui::MsgBoxScript boxes{ui::vbCancel};
+    click(rowButton(g, "cmdDel"));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].prompt, QStringLiteral("Opravdu zrušit záznam o údržbě ?"));
+    EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("Zrušit záznam"));
+  }
+  EXPECT_EQ(g.Rows(), 2);
+  EXPECT_EQ(shown(*form->flgPlan(), "Typ", QStringLiteral("Revize"), "DOd"), QStringLiteral("05.05.2024"));
+  {
+    ui::MsgBoxScript boxes{ui::vbOK};
+    click(rowButton(g, "cmdDel"));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+  }
+  ASSERT_EQ(g.Rows(), 1);
+  EXPECT_EQ(g.TextMatrix(1, vb::Variant(QStringLiteral("Datum"))).trimmed(), QStringLiteral("03.03.2024"));
+  EXPECT_EQ(shown(*form->flgPlan(), "Typ", QStringLiteral("Revize"), "DOd"), QStringLiteral("03.03.2024"));
+  EXPECT_EQ(shown(*form->flgPlan(), "Typ", QStringLiteral("Revize"), "DPlan"), QStringLiteral("03.03.2025"));
+  EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM Servisy")), QStringList{QStringLiteral("2")});
+
+  ui::MsgBoxScript none;
+  click(form->cmdZapis());
+  EXPECT_TRUE(none.boxes().isEmpty()) << none.boxes().value(0).prompt.toStdString();
+  EXPECT_EQ(rows(QStringLiteral("SELECT Id FROM Servisy")), QStringList{QStringLiteral("51")});
+  EXPECT_EQ(rows(QStringLiteral("SELECT Nazev FROM NahrDily")), QStringList{QStringLiteral("Pojistka")});
+  EXPECT_EQ(rows(QStringLiteral("SELECT substr(DOd, 1, 10), substr(DPlan, 1, 10) FROM Plany WHERE Typ = 'R'")),
+            QStringList{QStringLiteral("2024-03-03|2025-03-03")});
+}
+
+// Who may change the records: the right's level, and in remote access the device checked out
+// to the user. A window that only shows keeps its buttons disabled, takes no lock, and nothing
+// the user does in it reaches the data file.
+TEST_F(RecordsWindowTest, TheRecordsAreChangedOnlyWithTheRightAndInRemoteAccessOnlyOnADeviceCheckedOut) {
+  const struct {
+    const char* name;
+    bool remote;
+    const char* zamek;
+    int level;  // the user's stored level of the right; -1 none stored (the highest)
+    bool refused, readOnly;
+  } cases[] = {
+      {"no right", false, "", 0, true, true},
+      {"view right", false, "", 1, false, true},
+      {"change right", false, "", -1, false, false},
+      {"remote access, checked out to the user", true, "anna", -1, false, false},
+      {"remote access, checked out to another user", true, "petr", -1, false, true},
+      {"remote access, not checked out", true, "", -1, false, true},
+  };
+  InstallMaintenance(*w);
+  ILoadedGatedWindow* records = Neighbours::maintenance();
+  ASSERT_NE(records, nullptr);
+  const QString before = rows(QStringLiteral("SELECT Id || Typ || Datum FROM Servisy ORDER BY Id")).join(',') +
+                         rows(QStringLiteral("SELECT Typ || ifnull(Interval, '-') FROM Plany ORDER BY Typ")).join(',');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(exec(QStringLiteral("UPDATE Zarizeni SET Zamek = '%1' WHERE Id = 1").arg(QString::fromLatin1(c.zamek))),
+              SQLITE_OK);
+    ASSERT_EQ(exec(QStringLiteral("DELETE FROM Pristupy")), SQLITE_OK);
+    if (c.level >= 0)
+      ASSERT_EQ(exec(QStringLiteral("INSERT INTO Pristupy VALUES ('ZaznUdrzby', 'anna', %1)").arg(c.level)), SQLITE_OK);
+    lInternet = c.remote;
+    oPristupy = std::make_unique<izorv::Pristupy>();
+    oPristupy->setLogin(QStringLiteral("anna"));
+    list.moveTo(1);
+
+    struct {
+      bool seen = false, zapis = true, ok = true, add = true, del = true, edit = true, locked = false;
+      bool detailShown = false, detailBoxesLocked = false, partsLocked = false, pending = true;
+      QStringList boxes;
+    } got;
+    QTimer::singleShot(0, [&got, &c, this] {
+      auto* f = qobject_cast<frmServisy*>(QApplication::activeModalWidget());
+      if (!f) return;
+      got.seen = true;
+      f->activateWindow();
+      settle();
+      tamb::FlgEdit& g = *f->flg();
+      clickCell(g, 1, "Datum");
+      got.zapis = f->cmdZapis()->isEnabled();
+      got.ok = f->cmdOk()->isEnabled();
+      got.add = rowButton(g, "cmdAdd")->isEnabled();
+      got.del = rowButton(g, "cmdDel")->isEnabled();
+      got.edit = rowButton(g, "cmdEdit")->isEnabled();
+      got.locked = rows(QStringLiteral("SELECT count(*) FROM S_Lock WHERE Id = 1")) != QStringList{QStringLiteral("0")};
+      if (!c.readOnly) {
+        click(f->findChild<QPushButton*>(QStringLiteral("cmdStorno")));
+        return;
+      }
+      // The user tries anyway: the delete button, a number typed into a plan, the record's
+      // detail opened by a double click and confirmed.
+      click(rowButton(g, "cmdDel"));
+      QApplication::setActiveWindow(f);
+      clickCell(*f->flgPlan(), 1, "Interval");
+      typeKeys(QStringLiteral("5\r"));
+      // A double click opens no detail for change here; one shown would show only.
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, [&got] {
+        frmServisyDetail* d = frmServisyDetail::loaded();
+        if (!d || !d->isVisible()) return;
+        got.detailShown = true;
+        got.detailBoxesLocked = d->box(QStringLiteral("ftbDatum"))->DisplayMode() == tamb::dmVisible &&
+                                d->box(QStringLiteral("ftbProvedl"))->DisplayMode() == tamb::dmVisible;
+        got.partsLocked = !rowButton(*d->flgNahrDily(), "cmdAdd")->isEnabled();
+        d->cmdUlozit()->click();
+        if (d->isVisible()) d->cmdStorno()->click();
+      });
+      poll.start(5);
+      QTest::mouseDClick(g.flg()->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(g, 1, "Datum"));
+      settle();
+      poll.stop();
+      got.pending = f->HasPendingChanges();
+      ui::MsgBoxScript closing;
+      click(f->findChild<QPushButton*>(QStringLiteral("cmdStorno")));
+      for (const auto& b : closing.boxes()) got.boxes << b.prompt;
+    });
+    ui::MsgBoxScript refusal{ui::vbOK};
+    records->Load();
+    ASSERT_TRUE(records->Loaded());
+    EXPECT_EQ(records->Run(), !c.refused);
+    if (c.refused) {
+      ASSERT_EQ(refusal.boxes().size(), 1);
+      EXPECT_EQ(refusal.boxes()[0].prompt, QStringLiteral("K funkci nemáte přiděleno přístupové právo."));
+      EXPECT_FALSE(got.seen);
+      continue;
+    }
+    EXPECT_TRUE(refusal.boxes().isEmpty()) << refusal.boxes().value(0).prompt.toStdString();
+    ASSERT_TRUE(got.seen);
+    EXPECT_EQ(got.zapis, !c.readOnly);
+    EXPECT_EQ(got.ok, !c.readOnly);
+    EXPECT_EQ(got.add, !c.readOnly);
+    EXPECT_EQ(got.del, !c.readOnly);
+    EXPECT_EQ(got.edit, !c.readOnly);
+    EXPECT_EQ(got.locked, !c.readOnly);
+    if (c.readOnly) {
+      if (got.detailShown) {
+        EXPECT_TRUE(got.detailBoxesLocked);
+        EXPECT_TRUE(got.partsLocked);
+      }
+      EXPECT_FALSE(got.pending);
+      EXPECT_TRUE(got.boxes.isEmpty()) << got.boxes.join(',').toStdString();
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT Id || Typ || Datum FROM Servisy ORDER BY Id")).join(',') +
+                  rows(QStringLiteral("SELECT Typ || ifnull(Interval, '-') FROM Plany ORDER BY Typ")).join(','),
+              before);
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM S_Lock WHERE Id = 1")), QStringList{QStringLiteral("0")});
+  }
 }
