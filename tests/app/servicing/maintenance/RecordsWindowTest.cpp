@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QImage>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
@@ -713,4 +715,98 @@ TEST_F(RecordsWindowTest, TheRecordsAreChangedOnlyWithTheRightAndInRemoteAccessO
               before);
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM S_Lock WHERE Id = 1")), QStringList{QStringLiteral("0")});
   }
+}
+
+namespace {
+
+bool viewerOpen() { return PictureViewer::current() && PictureViewer::current()->isVisible(); }
+
+}  // namespace
+
+// The picture viewer shows one record's picture: moving to another record or closing the
+// window closes it.
+TEST_F(RecordsWindowTest, ARecordsPictureClosesWhenTheUserMovesOnOrClosesTheWindow) {
+  QDir(m_dir.path()).mkpath(QStringLiteral("ImgServisy"));
+  QImage picture(16, 16, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  ASSERT_TRUE(picture.save(m_dir.filePath(QStringLiteral("ImgServisy/51.jpg"))));
+  auto form = open();
+  form->activateWindow();
+  settle();
+  tamb::FlgEdit& g = *form->flg();
+  auto showRecordsPicture = [&] {
+    QApplication::setActiveWindow(form.get());
+    clickCell(g, 1, "Datum");  // record 51
+    ASSERT_EQ(form->mnuZobraz()->text(), QStringLiteral("Zobrazit náhled"));
+    form->mnuZobraz()->trigger();
+    settle();
+    ASSERT_TRUE(viewerOpen());
+    QApplication::setActiveWindow(form.get());
+    settle();
+  };
+  showRecordsPicture();
+  clickCell(g, 2, "Datum");
+  EXPECT_FALSE(viewerOpen());
+
+  showRecordsPicture();
+  ui::MsgBoxScript none;
+  click(form->findChild<QPushButton*>(QStringLiteral("cmdStorno")));
+  EXPECT_TRUE(none.boxes().isEmpty());
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(viewerOpen());
+}
+
+// A right click highlights the row the menu acts on; once the grid has the focus again, its
+// row is marked in the ordinary colour when the user leaves it.
+TEST_F(RecordsWindowTest, ARightClicksHighlightEndsWhenTheGridHasTheFocusAgain) {
+  auto form = open();
+  form->activateWindow();
+  settle();
+  tamb::FlgEdit& g = *form->flg();
+  clickCell(g, 1, "Datum");
+  clickCell(g, 2, "Datum", Qt::RightButton);
+  auto* menu = form->findChild<QMenu*>(QStringLiteral("mnuNahled"));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(g.MarkBack(), 0xFAE881u);
+  menu->close();
+  settle();
+  QApplication::setActiveWindow(form.get());
+  clickCell(*form->flgPlan(), 1, "DPlan");
+  clickCell(g, 2, "Datum");
+  clickCell(*form->flgPlan(), 1, "DPlan");
+  EXPECT_EQ(g.flg()->BackColorSel, QColor(Qt::white));
+}
+
+// The save shows the device's new values in the device's own row of the register, also when
+// the list's current row has moved to another device meanwhile; the list stays where it is.
+TEST_F(RecordsWindowTest, TheSaveShowsItsValuesInTheDevicesOwnListRowWhereverTheListStands) {
+  ASSERT_EQ(exec(QStringLiteral("UPDATE Zarizeni SET JeObjednavka = 0, DUdrzby = NULL, TypUdrzby = NULL")), SQLITE_OK);
+  w->mdiArea()->closeAllSubWindows();
+  Neighbours::setDeviceList(nullptr);
+  izorv::devices::frmPrehled* real = izorv::devices::InstallDeviceList(*w);
+  real->Run(nullptr, false);
+  QMdiSubWindow* sub = w->mdiArea()->subWindowList().value(0);
+  ASSERT_NE(sub, nullptr);
+  sub->show();
+  w->mdiArea()->setActiveSubWindow(sub);
+  settle();
+  tamb::FlgEdit& listGrid = *real->flgE();
+  ASSERT_EQ(real->Field(QStringLiteral("Nazev")).toString(), QStringLiteral("EKG"));
+  EXPECT_EQ(shown(listGrid, "Nazev", QStringLiteral("EKG"), "Alarm"), QString());
+
+  auto form = open();
+  ASSERT_EQ(form->IdZarizeni(), 1);
+  clickCell(listGrid, 2, "Nazev");  // the user has moved on in the list
+  ASSERT_EQ(real->Field(QStringLiteral("Nazev")).toString(), QStringLiteral("Monitor"));
+
+  QApplication::setActiveWindow(form.get());
+  ui::MsgBoxScript none;
+  click(form->cmdZapis());
+  EXPECT_TRUE(none.boxes().isEmpty()) << none.boxes().value(0).prompt.toStdString();
+  EXPECT_EQ(real->Field(QStringLiteral("Nazev")).toString(), QStringLiteral("Monitor"));
+  EXPECT_EQ(shown(listGrid, "Nazev", QStringLiteral("EKG"), "DUdrzby"), QStringLiteral("01.02.2025"));
+  EXPECT_EQ(shown(listGrid, "Nazev", QStringLiteral("EKG"), "Alarm"), QStringLiteral("TO"));
+  EXPECT_EQ(shown(listGrid, "Nazev", QStringLiteral("Monitor"), "DUdrzby"), QString());
+  EXPECT_EQ(shown(listGrid, "Nazev", QStringLiteral("Monitor"), "Alarm"), QString());
 }
