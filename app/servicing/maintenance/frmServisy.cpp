@@ -20,6 +20,7 @@
 #include "app/servicing/maintenance/frmInfoServis.h"
 #include "app/servicing/maintenance/frmServisyDetail.h"
 #include "app/shell/frmMdiRiruda.h"
+#include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEColumn.h"
 #include "controls/grid/FlgEdit.h"
 #include "controls/inputbox/FTextBox.h"
@@ -331,6 +332,7 @@ void frmServisy::FirstActivate() {
   QTimer::singleShot(0, this, [this, plans = bool(m_pending.plans)] {
     try {
       codelists::FillGridWidth(*m_flg, QStringLiteral("Poznamka"));
+      fitContentColumns();
       if (plans) codelists::FillGridWidth(*m_flgPlan, QStringLiteral("Poznamka"));
     } catch (const std::exception& e) {
       qCWarning(lcMaint) << "the grids' widths could not be fitted:" << vb::describe(e);
@@ -586,6 +588,36 @@ void frmServisy::flg_RowEdit(bool* cancel) {
   *cancel = !EditRecordDetail(*this);
   // The grid drops a new record left without OK: what was pending before it is all that is.
   if (*cancel && added) m_flg->setSaved(m_savedBeforeAdd);
+  // Once the grid shows the row taken over, its texts are shown whole.
+  if (!*cancel) QTimer::singleShot(0, this, [this] { fitContentColumns(); });
+}
+
+// Every column but the note is at least as wide as its caption and the texts it shows; the
+// note column gives up the room while it has more than its own caption needs. Widths the
+// user stored stay as they are where nothing is cut.
+void frmServisy::fitContentColumns() {
+  try {
+    tamb::FlgEColumn* note = m_flg->FlgColumns()(QStringLiteral("Poznamka"));
+    constexpr int32_t kCellMargin = 8 * 15;  // the cell's free edges and its line, in twips
+    int32_t taken = 0;
+    for (int i = 0; i < m_flg->Cols(); ++i) {
+      tamb::FlgEColumn* c = m_flg->FlgColumns()[i];
+      if (!c->Visible() || c == note) continue;
+      int32_t need = m_flg->MeasureTextWidth(c->Title());
+      for (int r = 1; r <= m_flg->Rows(); ++r)
+        need = std::max(need, m_flg->MeasureTextWidth(m_flg->flg()->textMatrix(r, c->ColumnIndex()).trimmed()));
+      need += kCellMargin;
+      if (need <= c->PixelWidth()) continue;
+      taken += need - c->PixelWidth();
+      c->setPixelWidth(need);
+    }
+    if (taken > 0 && note && note->Visible()) {
+      const int32_t least = m_flg->MeasureTextWidth(note->Title()) + kCellMargin;
+      note->setPixelWidth(std::max(least, note->PixelWidth() - taken));
+    }
+  } catch (const std::exception& e) {
+    qCWarning(lcMaint) << "the records' columns could not be fitted:" << vb::describe(e);
+  }
 }
 
 // ---- plans ------------------------------------------------------------------------------

@@ -443,37 +443,6 @@ std::pair<int32_t, int32_t> usedAndRoom(tamb::FlgEdit& g) {
 
 }  // namespace
 
-// Without stored widths the columns of the three grids fill their grids (and no more), and
-// the window's menu lies whole inside the window above the records.
-TEST_F(RecordsWindowTest, TheGridsAreFilledAndTheMenuIsWhole) {
-  auto form = open();
-  auto* menu = form->findChild<QMenuBar*>();
-  ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(menu->geometry(), QRect(0, 0, form->width(), menu->sizeHint().height()));
-  EXPECT_GE(form->flg()->geometry().top(), menu->geometry().bottom());
-
-  bool shown = false;
-  onceDetailIsUp([&shown](frmServisyDetail* d) {
-    shown = true;
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    shoot(*d, "detail-parts");
-    const auto [used, room] = usedAndRoom(*d->flgNahrDily());
-    EXPECT_LE(used, room);
-    EXPECT_GE(used, room - 6 * 15);
-    d->cmdStorno()->click();
-  });
-  form->flg()->Recordset()->MoveFirst();
-  EXPECT_FALSE(EditRecordDetail(*form));
-  ASSERT_TRUE(shown);
-
-  shoot(*form, "records-filled");
-  for (tamb::FlgEdit* g : {form->flg(), form->flgPlan()}) {
-    SCOPED_TRACE(g->objectName().toStdString());
-    const auto [used, room] = usedAndRoom(*g);
-    EXPECT_LE(used, room);
-    EXPECT_GE(used, room - (g->Cols() + 3) * 15);
-  }
-}
 
 namespace {
 
@@ -809,4 +778,155 @@ TEST_F(RecordsWindowTest, TheSaveShowsItsValuesInTheDevicesOwnListRowWhereverThe
   EXPECT_EQ(shown(listGrid, "Nazev", QStringLiteral("EKG"), "Alarm"), QStringLiteral("TO"));
   EXPECT_EQ(shown(listGrid, "Nazev", QStringLiteral("Monitor"), "DUdrzby"), QString());
   EXPECT_EQ(shown(listGrid, "Nazev", QStringLiteral("Monitor"), "Alarm"), QString());
+}
+
+namespace {
+
+// The columns whose text the grid cuts: each drawn cell keeps 3 pixels free at either side.
+QStringList cutColumns(tamb::FlgEdit& g, const QStringList& names) {
+  QStringList cut;
+  const QFontMetrics fm(g.flg()->font());
+  for (const QString& name : names) {
+    tamb::FlgEColumn* c = g.FlgColumns()(name);
+    const int width = g.flg()->columnWidth(c->ColumnIndex());
+    for (int r = 1; r <= g.Rows(); ++r) {
+      const QString text = g.TextMatrix(r, vb::Variant(name)).trimmed();
+      if (fm.horizontalAdvance(text) + 6 > width) cut << name + QLatin1Char('=') + text;
+    }
+  }
+  return cut;
+}
+
+// Clicks into an input box of the detail, selects what it holds and types over it, then Tab.
+void typeInto(frmServisyDetail& d, const char* box, const QString& text) {
+  tamb::FTextBox* b = d.box(QString::fromLatin1(box));
+  ASSERT_NE(b, nullptr) << box;
+  QTest::mouseClick(b->txtInput(), Qt::LeftButton);
+  settle();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ShiftModifier);
+  for (const QChar c : text) {
+    if (c.unicode() < 128) {
+      QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    } else {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(QApplication::focusWidget(), &press);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+  }
+  settle();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  settle();
+}
+
+}  // namespace
+
+// A record added to a device without records: the date, invoice and price columns, sized for
+// their captions while the grid was empty, widen to what the new row shows; the note column
+// gives up the room.
+TEST_F(RecordsWindowTest, ANewRecordsDateInvoiceAndPriceAreShownWhole) {
+  list.moveTo(2);
+  auto form = open();
+  form->activateWindow();
+  settle();
+  tamb::FlgEdit& g = *form->flg();
+  ASSERT_EQ(g.Rows(), 0);
+  bool shown = false;
+  onceDetailIsUp([&shown](frmServisyDetail* d) {
+    shown = true;
+    QApplication::setActiveWindow(d);
+    settle();
+    typeInto(*d, "ftbTypUdrzby", QStringLiteral("Revize"));
+    typeInto(*d, "ftbDatum", QStringLiteral("12122025"));
+    typeInto(*d, "ftbProvedl", QStringLiteral("Novák"));
+    typeInto(*d, "ftbFaktura", QStringLiteral("FV-2025/0012345"));
+    typeInto(*d, "ftbCastka", QStringLiteral("1234567,5"));
+    ui::MsgBoxScript none;
+    click(d->cmdUlozit());
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.boxes().value(0).prompt.toStdString();
+    if (d->isVisible()) d->cmdStorno()->click();
+  });
+  g.flg()->setFocus();
+  settle();
+  click(rowButton(g, "cmdAdd"));
+  ASSERT_TRUE(shown);
+  settle();
+  ASSERT_EQ(g.Rows(), 1);
+  EXPECT_EQ(g.TextMatrix(1, vb::Variant(QStringLiteral("Doklad"))).trimmed(), QStringLiteral("FV-2025/0012345"));
+  EXPECT_EQ(g.TextMatrix(1, vb::Variant(QStringLiteral("Cena"))).trimmed(), QStringLiteral("1 234 567,50"));
+  EXPECT_EQ(cutColumns(g, {"Datum", "Doklad", "Cena", "Provedl", "TypS"}), QStringList());
+  const auto [used, room] = usedAndRoom(g);
+  EXPECT_LE(used, room);
+  shoot(*form, "records-new");
+  ui::MsgBoxScript none;
+  click(form->cmdZapis());
+  EXPECT_EQ(rows(QStringLiteral("SELECT Doklad, Cena FROM Servisy WHERE Id_z = 2")),
+            QStringList{QStringLiteral("FV-2025/0012345|1234567.5")});
+}
+
+// The columns of the three grids fill their grids (and no more) with every text whole, also
+// under the widths stored when the user last closed the window on a device without records;
+// the window's menu lies whole above the records and opens its commands.
+TEST_F(RecordsWindowTest, TheGridsAreFilledWithEveryTextWholeAndTheMenuOpens) {
+  ASSERT_EQ(exec(QStringLiteral("UPDATE Servisy SET Doklad = 'FV-2024/0000777', Cena = 1234567.5, Poznamka = "
+                                "'Výměna baterie' WHERE Id = 50")),
+            SQLITE_OK);
+  list.moveTo(2);
+  {
+    auto empty = open();
+    ui::MsgBoxScript none;
+    click(empty->findChild<QPushButton*>(QStringLiteral("cmdStorno")));
+    ASSERT_FALSE(empty->isVisible());
+  }
+  // The column widths stay stored; the window's size is its own again (a headless screen
+  // is smaller than the window).
+  ASSERT_EQ(exec(QStringLiteral("DELETE FROM S_Sirky WHERE GridId = 'frmServisy'")), SQLITE_OK);
+  ASSERT_NE(rows(QStringLiteral("SELECT count(*) FROM S_Sirky WHERE GridId = 'Servisy1'")),
+            QStringList{QStringLiteral("0")});
+  list.moveTo(1);
+  auto form = open();
+  form->activateWindow();
+  settle();
+
+  auto* menu = form->findChild<QMenuBar*>();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->geometry(), QRect(0, 0, form->width(), menu->sizeHint().height()));
+  EXPECT_GE(form->flg()->geometry().top(), menu->geometry().bottom());
+  auto* protokol = form->findChild<QMenu*>(QStringLiteral("mnuNahled"));
+  const QRect title = menu->actionGeometry(protokol->menuAction());
+  EXPECT_TRUE(menu->rect().contains(title));
+  EXPECT_GE(title.width(), menu->fontMetrics().horizontalAdvance(QStringLiteral("Protokol")));
+  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, title.center());
+  settle();
+  EXPECT_TRUE(protokol->isVisible());
+  protokol->close();
+  settle();
+
+  shoot(*form, "records-filled");
+  tamb::FlgEdit& g = *form->flg();
+  EXPECT_EQ(cutColumns(g, {"Cislo_obj", "TypS", "Datum", "Protokol", "View", "Provedl", "Doklad", "Cena"}),
+            QStringList());
+  EXPECT_EQ(cutColumns(*form->flgPlan(), {"Typ", "DOd", "Interval", "DPlan", "HlasitPH"}), QStringList());
+  for (tamb::FlgEdit* grid : {form->flg(), form->flgPlan()}) {
+    SCOPED_TRACE(grid->objectName().toStdString());
+    const auto [used, room] = usedAndRoom(*grid);
+    EXPECT_LE(used, room);
+    EXPECT_GE(used, room - (grid->Cols() + 3) * 15);
+  }
+
+  bool shown = false;
+  onceDetailIsUp([&shown](frmServisyDetail* d) {
+    shown = true;
+    settle();
+    shoot(*d, "detail-parts");
+    const auto [used, room] = usedAndRoom(*d->flgNahrDily());
+    EXPECT_LE(used, room);
+    EXPECT_GE(used, room - 6 * 15);
+    d->cmdStorno()->click();
+  });
+  QApplication::setActiveWindow(form.get());
+  clickCell(g, 1, "Datum");
+  click(rowButton(g, "cmdEdit"));
+  EXPECT_TRUE(shown);
 }
