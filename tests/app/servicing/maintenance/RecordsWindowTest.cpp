@@ -1,7 +1,7 @@
 // The records window over a stand-in device list: records added in the detail and saved with
 // their order link and spare parts, the list row of the saved device only, the plans'
 // dates following the records, and the pop-up's rows. Pictures of the windows go to
-// MAINTENANCE_SHOTS when that folder is set.
+// IZORV_SHOTS (or MAINTENANCE_SHOTS) when that folder is set.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -80,7 +80,8 @@ struct AllRights : IRights {
 };
 
 void shoot(QWidget& w, const char* name) {
-  const QString folder = qEnvironmentVariable("MAINTENANCE_SHOTS");
+  QString folder = qEnvironmentVariable("IZORV_SHOTS");
+  if (folder.isEmpty()) folder = qEnvironmentVariable("MAINTENANCE_SHOTS");
   if (folder.isEmpty()) return;
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   w.grab().save(folder + QStringLiteral("/maintenance-") + QString::fromLatin1(name) + QStringLiteral(".png"));
