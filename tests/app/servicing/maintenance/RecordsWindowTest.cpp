@@ -158,56 +158,6 @@ class RecordsWindowTest : public testdata::DataFileCopy {
   AllRights rights;
 };
 
-TEST_F(RecordsWindowTest, ARecordAddedInTheDetailIsSavedWithItsOrderAndSpareParts) {
-  auto form = open();
-  ASSERT_EQ(form->IdZarizeni(), 1);
-  ASSERT_TRUE(form->fraPlan()->isVisible());
-  shoot(*form, "records");
-
-  // A new row: the detail takes a typed order number that the order list offers, the
-  // order's type, a date and a spare part.
-  form->flg()->Recordset()->AddNew();
-  form->flg()->Recordset()->field(QStringLiteral("Id")).setValue(vb::Variant(static_cast<int32_t>(101)));
-  form->flg()->Recordset()->field(QStringLiteral("Id_z")).setValue(vb::Variant(static_cast<int32_t>(1)));
-  form->flg()->Recordset()->Update();
-  whenDetailShows([this](frmServisyDetail& d) {
-    shoot(d, "detail");
-    d.box(QStringLiteral("ftbObjednavka"))->setVarValue(vb::Variant("2025/007"));
-    d.box(QStringLiteral("ftbTypUdrzby"))->setVarValue(vb::Variant("Kalibrace"));
-    d.box(QStringLiteral("ftbDatum"))->setVarValue(vb::Variant(QDate(2025, 2, 10)));
-    d.box(QStringLiteral("ftbObjednavka"))->setFormChanged(true);
-    auto& parts = *d.flgNahrDily()->Recordset();
-    parts.AddNew();
-    parts.field(QStringLiteral("Id")).setValue(vb::Variant(static_cast<int32_t>(900)));
-    parts.field(QStringLiteral("Id_z")).setValue(vb::Variant(static_cast<int32_t>(1)));
-    parts.field(QStringLiteral("Id_Servisu")).setValue(vb::Variant(static_cast<int32_t>(101)));
-    parts.field(QStringLiteral("Nazev")).setValue(vb::Variant("Elektroda"));
-    parts.Update();
-    d.flgNahrDily()->setSaved(false);
-  });
-  ASSERT_TRUE(EditRecordDetail(*form));
-  EXPECT_TRUE(form->HasPendingChanges());
-
-  // The plan of the new record's type follows it before anything is saved.
-  EXPECT_EQ(rows(QStringLiteral("SELECT DOd FROM Plany WHERE Typ = 'K'")), QStringList{QStringLiteral("<null>")});
-  ui::MsgBoxScript boxes;
-  ASSERT_TRUE(form->SaveServisy());
-  EXPECT_TRUE(boxes.boxes().isEmpty());
-  EXPECT_FALSE(form->HasPendingChanges());
-  EXPECT_EQ(rows(QStringLiteral("SELECT Id, Typ, substr(Datum, 1, 10), Id_obj, Cislo_obj FROM Servisy WHERE Id = 101")),
-            QStringList{QStringLiteral("101|K|2025-02-10|7|2025/007")});
-  EXPECT_EQ(rows(QStringLiteral("SELECT Nazev FROM NahrDily WHERE Id_Servisu = 101")),
-            QStringList{QStringLiteral("Elektroda")});
-  EXPECT_EQ(rows(QStringLiteral("SELECT Stav, Id_servisu FROM ObjZarizeni WHERE Id_obj = 7")),
-            QStringList{QStringLiteral("V|101")});
-  EXPECT_EQ(rows(QStringLiteral("SELECT substr(DOd, 1, 10), substr(DPlan, 1, 10) FROM Plany WHERE Typ = 'K'")),
-            QStringList{QStringLiteral("2025-02-10|2025-08-10")});
-  // The cancelled order's item still waits, but a cancelled order never counts as open.
-  EXPECT_EQ(rows(QStringLiteral("SELECT JeObjednavka, substr(DUdrzby, 1, 10), TypUdrzby FROM Zarizeni WHERE Id = 1")),
-            QStringList{QStringLiteral("0|2025-04-21|R")});
-  EXPECT_TRUE(list.written.contains(QStringLiteral("1:JeObjednavka=0")));
-}
-
 TEST_F(RecordsWindowTest, SparePartsChangedAloneAreAskedAboutAndSaved) {
   auto form = open();
   form->flg()->Recordset()->MoveFirst();
@@ -930,4 +880,62 @@ TEST_F(RecordsWindowTest, TheGridsAreFilledWithEveryTextWholeAndTheMenuOpens) {
   clickCell(g, 1, "Datum");
   click(rowButton(g, "cmdEdit"));
   EXPECT_TRUE(shown);
+}
+
+// A record added by the user: "Přidat", then in the detail an order number typed that the
+// order list offers, the order's type, a date and a spare part typed as a row, OK, and the
+// window's "Uložit". The record carries the order, the order's item is done, the plan of the
+// type follows at once and is written with the record and its part.
+TEST_F(RecordsWindowTest, ARecordAddedInTheDetailIsSavedWithItsOrderAndSpareParts) {
+  auto form = open();
+  form->activateWindow();
+  settle();
+  ASSERT_EQ(form->IdZarizeni(), 1);
+  ASSERT_TRUE(form->fraPlan()->isVisible());
+  shoot(*form, "records");
+  tamb::FlgEdit& g = *form->flg();
+
+  bool detailShown = false;
+  onceDetailIsUp([&detailShown](frmServisyDetail* d) {
+    detailShown = true;
+    QApplication::setActiveWindow(d);
+    settle();
+    shoot(*d, "detail");
+    typeInto(*d, "ftbObjednavka", QStringLiteral("2025/007"));
+    typeInto(*d, "ftbTypUdrzby", QStringLiteral("Kalibrace"));
+    typeInto(*d, "ftbDatum", QStringLiteral("10022025"));
+    pressRowButton(*d->flgNahrDily(), "cmdAdd");
+    typeKeys(QStringLiteral("E-1\rElektroda\r1\r"));
+    ui::MsgBoxScript none;
+    click(d->cmdUlozit());
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.boxes().value(0).prompt.toStdString();
+    if (d->isVisible()) d->cmdStorno()->click();
+  });
+  g.flg()->setFocus();
+  settle();
+  click(rowButton(g, "cmdAdd"));
+  ASSERT_TRUE(detailShown);
+  settle();
+  ASSERT_EQ(g.Rows(), 3);
+  EXPECT_TRUE(form->HasPendingChanges());
+  // The plan of the new record's type follows it before anything is saved.
+  EXPECT_EQ(shown(*form->flgPlan(), "Typ", QStringLiteral("Kalibrace"), "DOd"), QStringLiteral("10.02.2025"));
+  EXPECT_EQ(rows(QStringLiteral("SELECT DOd FROM Plany WHERE Typ = 'K'")), QStringList{QStringLiteral("<null>")});
+
+  ui::MsgBoxScript boxes;
+  click(form->cmdZapis());
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).prompt.toStdString();
+  EXPECT_FALSE(form->HasPendingChanges());
+  EXPECT_EQ(rows(QStringLiteral("SELECT Id, Typ, substr(Datum, 1, 10), Id_obj, Cislo_obj FROM Servisy WHERE Id = 101")),
+            QStringList{QStringLiteral("101|K|2025-02-10|7|2025/007")});
+  EXPECT_EQ(rows(QStringLiteral("SELECT Cislo, Nazev, Mnozstvi FROM NahrDily WHERE Id_Servisu = 101")),
+            QStringList{QStringLiteral("E-1|Elektroda|1")});
+  EXPECT_EQ(rows(QStringLiteral("SELECT Stav, Id_servisu FROM ObjZarizeni WHERE Id_obj = 7")),
+            QStringList{QStringLiteral("V|101")});
+  EXPECT_EQ(rows(QStringLiteral("SELECT substr(DOd, 1, 10), substr(DPlan, 1, 10) FROM Plany WHERE Typ = 'K'")),
+            QStringList{QStringLiteral("2025-02-10|2025-08-10")});
+  // The cancelled order's item still waits, but a cancelled order never counts as open.
+  EXPECT_EQ(rows(QStringLiteral("SELECT JeObjednavka, substr(DUdrzby, 1, 10), TypUdrzby FROM Zarizeni WHERE Id = 1")),
+            QStringList{QStringLiteral("0|2025-04-21|R")});
+  EXPECT_TRUE(list.written.contains(QStringLiteral("1:JeObjednavka=0")));
 }
