@@ -158,117 +158,6 @@ class RecordsWindowTest : public testdata::DataFileCopy {
   AllRights rights;
 };
 
-TEST_F(RecordsWindowTest, SparePartsChangedAloneAreAskedAboutAndSaved) {
-  auto form = open();
-  form->flg()->Recordset()->MoveFirst();
-  whenDetailShows([](frmServisyDetail& d) {
-    auto& parts = *d.flgNahrDily()->Recordset();
-    parts.AddNew();
-    parts.field(QStringLiteral("Id")).setValue(vb::Variant(static_cast<int32_t>(901)));
-    parts.field(QStringLiteral("Id_z")).setValue(vb::Variant(static_cast<int32_t>(1)));
-    parts.field(QStringLiteral("Id_Servisu")).setValue(vb::Variant(static_cast<int32_t>(51)));
-    parts.field(QStringLiteral("Nazev")).setValue(vb::Variant("Pojistka"));
-    parts.Update();
-    d.flgNahrDily()->setSaved(false);
-  });
-  EXPECT_FALSE(EditRecordDetail(*form));  // no box changed: the row stays as it was
-  EXPECT_TRUE(form->HasPendingChanges());
-
-  // Closing asks; Cancel keeps the window and the part.
-  {
-    ui::MsgBoxScript boxes{ui::vbCancel};
-    form->cmdStorno_Click();
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].prompt, QStringLiteral("Opravdu ukončit bez uložení provedených změn ?"));
-    EXPECT_TRUE(form->isVisible());
-  }
-  ui::MsgBoxScript none;
-  form->cmdOk_Click();
-  EXPECT_EQ(rows(QStringLiteral("SELECT Nazev FROM NahrDily WHERE Id_Servisu = 51")),
-            QStringList{QStringLiteral("Pojistka")});
-}
-
-TEST_F(RecordsWindowTest, TheDetailRefusesAMissingTypeOrDateAndAnUnknownTypeName) {
-  auto form = open();
-  form->flg()->Recordset()->MoveFirst();
-  const struct {
-    const char* type;
-    bool date;
-    bool typeDeletedMeanwhile;
-    const char* message;
-  } cases[] = {
-      {"", true, false, "Typ údržby musí být uveden."},
-      {"Revize", false, false, "Datum údržby musí být uvedeno."},
-      {"Oprava", true, true, "Položka číselníku 'Oprava' byla odstraněna nebo změněna. "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
-    ui::MsgBoxScript boxes{ui::vbOK};
-    whenDetailShows([&c, this](frmServisyDetail& d) {
-      if (c.typeDeletedMeanwhile) {
-        ASSERT_EQ(exec(QStringLiteral("DELETE FROM C_Servisy WHERE Kod = 'O'")), SQLITE_OK);
-      }
-      d.box(QStringLiteral("ftbTypUdrzby"))->setVarValue(vb::Variant(QString::fromUtf8(c.type)));
-      d.box(QStringLiteral("ftbDatum"))->setVarValue(c.date ? vb::Variant(QDate(2025, 1, 1)) : vb::Variant::Null());
-      d.box(QStringLiteral("ftbObjednavka"))->setFormChanged(true);
-    });
-    EXPECT_FALSE(EditRecordDetail(*form));
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].prompt, QString::fromUtf8(c.message));
-  }
-  EXPECT_FALSE(form->HasPendingChanges());
-}
-
-TEST_F(RecordsWindowTest, TheListRowWrittenIsTheSavedDevicesOnly) {
-  auto form = open();
-  list.moveTo(2);  // the list has moved on while the window was open
-  ui::MsgBoxScript boxes;
-  ASSERT_TRUE(form->SaveServisy());
-  EXPECT_TRUE(list.written.isEmpty()) << list.written.join(QLatin1Char(',')).toStdString();
-  EXPECT_EQ(rows(QStringLiteral("SELECT JeObjednavka FROM Zarizeni WHERE Id = 2")), QStringList{QStringLiteral("0")});
-}
-
-TEST_F(RecordsWindowTest, AProtocolFileReplacesThePreviewAfterAQuestionAndIsRemovedAgain) {
-  QDir(m_dir.path()).mkpath(QStringLiteral("ImgServisy"));
-  QFile picture(m_dir.filePath(QStringLiteral("ImgServisy/51.jpg")));
-  ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
-  picture.close();
-  auto form = open();
-  form->flg()->Recordset()->MoveFirst();  // record 51
-  form->flg_RowChange();
-  EXPECT_EQ(form->mnuZobraz()->text(), QStringLiteral("Zobrazit náhled"));
-
-  form->chooseFile = [] { return QStringLiteral("protokol 51.pdf"); };
-  {
-    ui::MsgBoxScript boxes{ui::vbOK};
-    form->mnuPriradS_Click();
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].prompt,
-              QStringLiteral("Přiřazením souboru protokolu bude nahrazen existující náhled protokolu. Pokračovat ?"));
-  }
-  EXPECT_FALSE(picture.exists());
-  EXPECT_EQ(form->mnuZobraz()->text(), QStringLiteral("Otevřít protokol"));
-  EXPECT_TRUE(form->HasPendingChanges());
-
-  // A choice closed without a file keeps the assignment.
-  form->chooseFile = [] { return QString(); };
-  form->mnuPriradS_Click();
-  EXPECT_EQ(form->flg()->Recordset()->field(QStringLiteral("Soubor")).Value().toString(),
-            QStringLiteral("protokol 51.pdf"));
-
-  {
-    ui::MsgBoxScript boxes{ui::vbOK};
-    form->mnuDelNahled_Click();
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].prompt, QStringLiteral("Opravdu odstranit přiřazení protokolu protokol 51.pdf ?\r\n"
-                                                      "(Soubor protokolu zůstane zachován.)"));
-  }
-  EXPECT_TRUE(form->flg()->Recordset()->field(QStringLiteral("Soubor")).Value().toString().isEmpty());
-  ui::MsgBoxScript none;
-  ASSERT_TRUE(form->SaveServisy());
-  EXPECT_EQ(rows(QStringLiteral("SELECT ifnull(Soubor, '-') FROM Servisy WHERE Id = 51")), QStringList{QString()});
-}
-
 TEST_F(RecordsWindowTest, TheMainWindowOpensItForTheListsDeviceOnly) {
   InstallMaintenance(*w);
   ILoadedGatedWindow* records = Neighbours::maintenance();
@@ -748,7 +637,8 @@ QStringList cutColumns(tamb::FlgEdit& g, const QStringList& names) {
   return cut;
 }
 
-// Clicks into an input box of the detail, selects what it holds and types over it, then Tab.
+// Clicks into an input box of the detail, selects what it holds and types over it (or
+// deletes it), then Tab.
 void typeInto(frmServisyDetail& d, const char* box, const QString& text) {
   tamb::FTextBox* b = d.box(QString::fromLatin1(box));
   ASSERT_NE(b, nullptr) << box;
@@ -756,6 +646,7 @@ void typeInto(frmServisyDetail& d, const char* box, const QString& text) {
   settle();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ShiftModifier);
+  if (text.isEmpty()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
   for (const QChar c : text) {
     if (c.unicode() < 128) {
       QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
@@ -938,4 +829,136 @@ TEST_F(RecordsWindowTest, ARecordAddedInTheDetailIsSavedWithItsOrderAndSparePart
   EXPECT_EQ(rows(QStringLiteral("SELECT JeObjednavka, substr(DUdrzby, 1, 10), TypUdrzby FROM Zarizeni WHERE Id = 1")),
             QStringList{QStringLiteral("0|2025-04-21|R")});
   EXPECT_TRUE(list.written.contains(QStringLiteral("1:JeObjednavka=0")));
+}
+
+// A spare part typed into a record's detail with nothing else changed: closing asks, Cancel
+// keeps the window and the part, and "Ok" saves it.
+TEST_F(RecordsWindowTest, SparePartsChangedAloneAreAskedAboutAndSaved) {
+  auto form = open();
+  form->activateWindow();
+  settle();
+  tamb::FlgEdit& g = *form->flg();
+  clickCell(g, 1, "Datum");  // record 51
+  onceDetailIsUp([](frmServisyDetail* d) {
+    QApplication::setActiveWindow(d);
+    settle();
+    pressRowButton(*d->flgNahrDily(), "cmdAdd");
+    typeKeys(QStringLiteral("P-2\rPojistka\r1\r"));
+    click(d->cmdUlozit());
+    if (d->isVisible()) d->cmdStorno()->click();
+  });
+  click(rowButton(g, "cmdEdit"));
+  EXPECT_TRUE(form->HasPendingChanges());
+  {
+    ui::MsgBoxScript boxes{ui::vbCancel};
+    click(form->findChild<QPushButton*>(QStringLiteral("cmdStorno")));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].prompt, QStringLiteral("Opravdu ukončit bez uložení provedených změn ?"));
+    EXPECT_TRUE(form->isVisible());
+  }
+  ui::MsgBoxScript none;
+  click(form->cmdOk());
+  EXPECT_TRUE(none.boxes().isEmpty()) << none.boxes().value(0).prompt.toStdString();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(rows(QStringLiteral("SELECT Cislo, Nazev FROM NahrDily WHERE Id_Servisu = 51")),
+            QStringList{QStringLiteral("P-2|Pojistka")});
+}
+
+// The detail refuses OK without a type or a date, and with a type whose code-list row another
+// user removed meanwhile; nothing reaches the records grid.
+TEST_F(RecordsWindowTest, TheDetailRefusesAMissingTypeOrDateAndAnUnknownTypeName) {
+  auto form = open();
+  form->activateWindow();
+  settle();
+  tamb::FlgEdit& g = *form->flg();
+  const struct {
+    const char* type;
+    const char* date;
+    bool typeDeletedMeanwhile;
+    const char* message;
+  } cases[] = {
+      {"", "01012025", false, "Typ údržby musí být uveden."},
+      {"Revize", "", false, "Datum údržby musí být uvedeno."},
+      {"Oprava", "01012025", true, "Položka číselníku 'Oprava' byla odstraněna nebo změněna. "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    QApplication::setActiveWindow(form.get());
+    clickCell(g, 1, "Datum");
+    QStringList prompts;
+    onceDetailIsUp([&c, &prompts, this](frmServisyDetail* d) {
+      QApplication::setActiveWindow(d);
+      settle();
+      if (c.typeDeletedMeanwhile) ASSERT_EQ(exec(QStringLiteral("DELETE FROM C_Servisy WHERE Kod = 'O'")), SQLITE_OK);
+      ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK};
+      typeInto(*d, "ftbTypUdrzby", QString::fromUtf8(c.type));
+      typeInto(*d, "ftbDatum", QString::fromLatin1(c.date));
+      click(d->cmdUlozit());
+      for (const auto& b : boxes.boxes()) prompts << b.prompt;
+      if (d->isVisible()) click(d->cmdStorno());
+    });
+    click(rowButton(g, "cmdEdit"));
+    EXPECT_TRUE(prompts.contains(QString::fromUtf8(c.message))) << prompts.join(QLatin1Char('|')).toStdString();
+  }
+  EXPECT_FALSE(form->HasPendingChanges());
+  EXPECT_EQ(g.TextMatrix(1, vb::Variant(QStringLiteral("TypS"))).trimmed(), QStringLiteral("Revize"));
+}
+
+// The list has moved on to another device while the window was open: the save writes nothing
+// into that device's row.
+TEST_F(RecordsWindowTest, TheListRowWrittenIsTheSavedDevicesOnly) {
+  auto form = open();
+  list.moveTo(2);
+  ui::MsgBoxScript boxes;
+  click(form->cmdZapis());
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+  EXPECT_TRUE(list.written.isEmpty()) << list.written.join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(rows(QStringLiteral("SELECT JeObjednavka FROM Zarizeni WHERE Id = 2")), QStringList{QStringLiteral("0")});
+}
+
+// The "Protokol" menu on a record with a preview picture: assigning a protocol file replaces
+// the picture after a question, a choice closed without a file keeps the assignment, and
+// removing the assignment is saved.
+TEST_F(RecordsWindowTest, AProtocolFileReplacesThePreviewAfterAQuestionAndIsRemovedAgain) {
+  QDir(m_dir.path()).mkpath(QStringLiteral("ImgServisy"));
+  QFile picture(m_dir.filePath(QStringLiteral("ImgServisy/51.jpg")));
+  ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+  picture.close();
+  auto form = open();
+  form->activateWindow();
+  settle();
+  tamb::FlgEdit& g = *form->flg();
+  auto item = [&form](const char* name) { return form->findChild<QAction*>(QString::fromLatin1(name)); };
+  clickCell(g, 1, "Datum");  // record 51
+  EXPECT_EQ(item("mnuZobraz")->text(), QStringLiteral("Zobrazit náhled"));
+
+  form->chooseFile = [] { return QStringLiteral("protokol 51.pdf"); };
+  {
+    ui::MsgBoxScript boxes{ui::vbOK};
+    item("mnuPriradS")->trigger();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].prompt,
+              QStringLiteral("Přiřazením souboru protokolu bude nahrazen existující náhled protokolu. Pokračovat ?"));
+  }
+  EXPECT_FALSE(picture.exists());
+  EXPECT_EQ(item("mnuZobraz")->text(), QStringLiteral("Otevřít protokol"));
+  EXPECT_EQ(g.TextMatrix(1, vb::Variant(QStringLiteral("View"))).trimmed(), QStringLiteral("<Protokol>"));
+  EXPECT_TRUE(form->HasPendingChanges());
+
+  form->chooseFile = [] { return QString(); };
+  item("mnuPriradS")->trigger();
+  EXPECT_EQ(g.TextMatrix(1, vb::Variant(QStringLiteral("View"))).trimmed(), QStringLiteral("<Protokol>"));
+
+  {
+    ui::MsgBoxScript boxes{ui::vbOK};
+    item("mnuDelNahled")->trigger();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].prompt, QStringLiteral("Opravdu odstranit přiřazení protokolu protokol 51.pdf ?\r\n"
+                                                      "(Soubor protokolu zůstane zachován.)"));
+  }
+  EXPECT_EQ(g.TextMatrix(1, vb::Variant(QStringLiteral("View"))).trimmed(), QString());
+  ui::MsgBoxScript none;
+  click(form->cmdZapis());
+  EXPECT_TRUE(none.boxes().isEmpty());
+  EXPECT_EQ(rows(QStringLiteral("SELECT ifnull(Soubor, '-') FROM Servisy WHERE Id = 51")), QStringList{QString()});
 }
