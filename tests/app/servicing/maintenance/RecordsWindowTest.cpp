@@ -445,6 +445,7 @@ TEST_F(RecordsWindowTest, TheRecordsAreChangedOnlyWithTheRightAndInRemoteAccessO
 
     struct {
       bool seen = false, zapis = true, ok = true, add = true, del = true, edit = true, locked = false;
+      bool fileCommands = true;
       bool detailShown = false, detailBoxesLocked = false, partsLocked = false, pending = true;
       QStringList boxes;
     } got;
@@ -461,6 +462,9 @@ TEST_F(RecordsWindowTest, TheRecordsAreChangedOnlyWithTheRightAndInRemoteAccessO
       got.add = rowButton(g, "cmdAdd")->isEnabled();
       got.del = rowButton(g, "cmdDel")->isEnabled();
       got.edit = rowButton(g, "cmdEdit")->isEnabled();
+      got.fileCommands = false;
+      for (const char* name : {"mnuPrirad", "mnuPriradS", "mnuDelNahled"})
+        got.fileCommands = got.fileCommands || f->findChild<QAction*>(QString::fromLatin1(name))->isVisible();
       got.locked = rows(QStringLiteral("SELECT count(*) FROM S_Lock WHERE Id = 1")) != QStringList{QStringLiteral("0")};
       if (!c.readOnly) {
         click(f->findChild<QPushButton*>(QStringLiteral("cmdStorno")));
@@ -510,6 +514,7 @@ TEST_F(RecordsWindowTest, TheRecordsAreChangedOnlyWithTheRightAndInRemoteAccessO
     EXPECT_EQ(got.add, !c.readOnly);
     EXPECT_EQ(got.del, !c.readOnly);
     EXPECT_EQ(got.edit, !c.readOnly);
+    EXPECT_EQ(got.fileCommands, !c.readOnly);
     EXPECT_EQ(got.locked, !c.readOnly);
     if (c.readOnly) {
       if (got.detailShown) {
