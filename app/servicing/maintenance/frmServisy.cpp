@@ -698,7 +698,8 @@ void frmServisy::refreshAfterSave(const SavedDevice& saved) {
       QList<std::pair<QString, vb::Variant>> values{
           {QStringLiteral("JeObjednavka"), vb::Variant(static_cast<int16_t>(saved.JeObjednavka))}};
       if (saved.planned) {
-        values.append({QStringLiteral("DUdrzby"), saved.next.date ? vb::Variant(*saved.next.date) : vb::Variant::Null()});
+        values.append(
+            {QStringLiteral("DUdrzby"), saved.next.date ? vb::Variant(*saved.next.date) : vb::Variant::Null()});
         values.append({QStringLiteral("TypUdrzby"), vb::Variant(saved.next.Typ)});
       }
       list->SetDeviceFields(m_idZarizeni, values);

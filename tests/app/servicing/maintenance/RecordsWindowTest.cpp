@@ -9,10 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -282,7 +282,6 @@ std::pair<int32_t, int32_t> usedAndRoom(tamb::FlgEdit& g) {
 }
 
 }  // namespace
-
 
 namespace {
 

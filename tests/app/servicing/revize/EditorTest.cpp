@@ -9,11 +9,11 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QtTest/QTest>
-#include <QPlainTextEdit>
-#include <QPushButton>
 
 using namespace insptest;
 using namespace izorv::inspections;
@@ -332,14 +332,16 @@ QStringList hiddenOnPage(QWidget& page) {
   for (QWidget* w : page.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
     if (w->isVisible()) controls << w;
   for (QWidget* w : controls) {
-    const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    const QString name =
+        w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
     const QString label = qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text() : name;
     if (!page.rect().contains(w->geometry())) out << label + QStringLiteral(" outside");
     if (w->height() < w->minimumSizeHint().height()) out << label + QStringLiteral(" squeezed");
     if (auto* l = qobject_cast<QLabel*>(w); l && l->width() < l->fontMetrics().horizontalAdvance(l->text()))
       out << label + QStringLiteral(" cut");
     for (QWidget* other : controls)
-      if (other != w && other->geometry().intersects(w->geometry()) && w < other) out << label + QStringLiteral(" overlaps");
+      if (other != w && other->geometry().intersects(w->geometry()) && w < other)
+        out << label + QStringLiteral(" overlaps");
   }
   return out;
 }
