@@ -10,9 +10,10 @@ case "$mode" in run|test) ;; *) echo "usage: $0 run|test" >&2; exit 2 ;; esac
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build"
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlite3-dev libxlsxwriter-dev
+# qt6-translations-l10n: Qt's own Czech texts of the standard buttons and file dialogs.
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-translations-l10n libsqlite3-dev libxlsxwriter-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 poppler-utils xvfb xauth)
-[ "$mode" = test ] && packages+=(locales clang-format)
+[ "$mode" = test ] && packages+=(locales clang-format python3-openpyxl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

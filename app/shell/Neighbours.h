@@ -12,6 +12,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "app/core/SqlCondition.h"
 #include "platform/vbrt/Variant.h"
@@ -88,6 +89,17 @@ class IDeviceList {
   virtual void PatchDeviceRow(const QHash<QString, vb::Variant>& row) { (void)row; }
   // flgE.Refresh: redraws the grid from its recordset; only the current row when true.
   virtual void Refresh(bool lSingleRow) = 0;
+  // Sets fields of the row of device `id` wherever the list's current row stands (the
+  // current row does not move), updates that row in the recordset and redraws it; false
+  // when the list does not show the device. This default handles the current row only.
+  virtual bool SetDeviceFields(long id, const QList<std::pair<QString, vb::Variant>>& values) {
+    if (Rows() <= 0) return false;
+    const vb::Variant current = Field(QStringLiteral("Id"));
+    if (current.isEmpty() || current.isNull() || current.toLong() != id) return false;
+    for (const auto& [name, value] : values) SetField(name, value);
+    Refresh(true);
+    return true;
+  }
   // flgE.FlgColumns.Count := 0: the next Run builds the columns anew.
   virtual void ClearColumns() = 0;
 

@@ -140,12 +140,23 @@ void FTextBoxLineEdit::inputMethodEvent(QInputMethodEvent* e) {
 
 void FTextBoxLineEdit::focusInEvent(QFocusEvent* e) {
   QLineEdit::focusInEvent(e);
+  // A click that brings the focus gets the same text as Tab does: all of it selected, or the
+  // caret at the start (a date's first place). Left to the text field, the press would put
+  // the caret where it landed, inside a formatted number that the typed digits then extend,
+  // or past the end of a date's mask where nothing can be typed. The press follows the focus
+  // in the same delivery; should it land elsewhere (the box's frame), the mark lapses.
+  m_focusPressPending = e->reason() == Qt::MouseFocusReason;
+  if (m_focusPressPending) QTimer::singleShot(0, this, [this] { m_focusPressPending = false; });
   m_box->textFieldFocusIn();
 }
 
 void FTextBoxLineEdit::mousePressEvent(QMouseEvent* e) {
-  QLineEdit::mousePressEvent(e);
-  m_box->takeSelectionFromEdit();
+  m_inFocusPress = m_focusPressPending;
+  m_focusPressPending = false;
+  if (!m_inFocusPress) {
+    QLineEdit::mousePressEvent(e);
+    m_box->takeSelectionFromEdit();
+  }
   m_box->FTextBoxCore::MouseDown();
   m_box->syncField();
   emit m_box->MouseDown(int(e->button()), FTextBox::shiftBits(e->modifiers()), float(e->position().x()),
@@ -153,8 +164,11 @@ void FTextBoxLineEdit::mousePressEvent(QMouseEvent* e) {
 }
 
 void FTextBoxLineEdit::mouseMoveEvent(QMouseEvent* e) {
-  QLineEdit::mouseMoveEvent(e);
-  m_box->takeSelectionFromEdit();
+  // The mouse moving a little while the focusing press is held selects nothing of its own.
+  if (!m_inFocusPress) {
+    QLineEdit::mouseMoveEvent(e);
+    m_box->takeSelectionFromEdit();
+  }
   m_box->FTextBoxCore::MouseDown();
   m_box->syncField();
   emit m_box->MouseMove(int(e->buttons()), FTextBox::shiftBits(e->modifiers()), float(e->position().x()),
@@ -164,8 +178,10 @@ void FTextBoxLineEdit::mouseMoveEvent(QMouseEvent* e) {
 void FTextBoxLineEdit::mouseReleaseEvent(QMouseEvent* e) {
   // The middle button would insert the selection clipboard past the typing rules; the
   // box's own paste (Ctrl+V, Shift+Insert) is the only one.
-  if (e->button() != Qt::MiddleButton) QLineEdit::mouseReleaseEvent(e);
-  m_box->takeSelectionFromEdit();
+  const bool focusPress = m_inFocusPress;
+  m_inFocusPress = false;
+  if (e->button() != Qt::MiddleButton && !focusPress) QLineEdit::mouseReleaseEvent(e);
+  if (!focusPress) m_box->takeSelectionFromEdit();
   emit m_box->MouseUp(int(e->button()), FTextBox::shiftBits(e->modifiers()), float(e->position().x()),
                       float(e->position().y()));
 }
@@ -324,7 +340,9 @@ void FTextBox::syncField() {
   const EditField& f = field();
   const bool changed = m_txtInput->text() != f.text;
   if (changed) m_txtInput->setText(f.text);
-  if (f.selLength > 0) {
+  // A selection shows only while the box has the focus: a date's overtype place, or a text
+  // selected on arrival, leaves no highlight behind in a box the user has left.
+  if (f.selLength > 0 && m_hasFocus) {
     m_txtInput->setSelection(f.selStart, f.selLength);
   } else {
     m_txtInput->deselect();

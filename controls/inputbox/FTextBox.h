@@ -53,6 +53,10 @@ class FTextBoxLineEdit : public QLineEdit {
 
  private:
   FTextBox* m_box;
+  // The press of the mouse that brought the focus is on its way (it follows the focus at once),
+  // and then until its release: it leaves the selection the focus made.
+  bool m_focusPressPending = false;
+  bool m_inFocusPress = false;
 };
 
 // The list window `frmList`: one multi-column list `lstList`, shown modally under the box.

@@ -427,8 +427,14 @@ bool IsNumeric(const Variant& v) {
     case vbDate:
       return false;
     case vbString: {
+      // A text too large for any number ("&H7FFFFFFFF") is no number: the test answers, it
+      // never raises the overflow that converting the text would.
       double d = 0;
-      return ParseLocaleNumber(v.stringRef(), d);
+      try {
+        return ParseLocaleNumber(v.stringRef(), d);
+      } catch (const RuntimeError&) {
+        return false;
+      }
     }
     default:
       return true;

@@ -1,4 +1,5 @@
-// Test entry: a headless QApplication (offscreen unless told otherwise) around GoogleTest.
+// Test entry: the program's application object, headless (offscreen unless told otherwise),
+// around GoogleTest.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,11 +9,14 @@
 
 #include "platform/settings/SettingsStore.h"
 #include "platform/sound/Sound.h"
+#include "platform/ui/Application.h"
 #include "tests/support/TestEnv.h"
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
+  // The program's application object: an error leaving a handler is reported through the
+  // scripted message box, as the program shows it, and ends a test that did not expect it.
+  ui::Application app(argc, argv);
   // Temporary files of the program (the safety copy's private folder among them) go to a folder
   // of this test process, so that test programs running side by side never share them.
   QTemporaryDir processTemp;

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "app/devices/list/ListLog.h"
 #include "app/devices/list/ListedDevices.h"
 #include "platform/vbrt/Runtime.h"
 
@@ -42,6 +43,18 @@ vb::Variant amountValue(const QString& typed) {
   const vb::Variant v(t);
   if (t.isEmpty() || !vb::IsNumeric(v)) throw Refusal{SelectionQuery::BadValue, kBadValue};
   return vb::Variant(vb::CDbl(v));
+}
+
+// A typed pattern for LIKE with "\" as its escape character: "%" stays the wildcard, "_" and
+// the escape character itself match only themselves.
+QString likeLiteralUnderscores(const QString& item) {
+  QString out;
+  out.reserve(item.size() + 4);
+  for (const QChar c : item) {
+    if (c == QLatin1Char('\\') || c == QLatin1Char('_')) out += QLatin1Char('\\');
+    out += c;
+  }
+  return out;
 }
 
 // The column reference of a comparison; text columns compare in Czech order without regard
@@ -87,8 +100,9 @@ SqlCondition genericCondition(const SelectionBoxValue& box) {
       alternatives << r.sql;
       alternativeValues += r.values;
     } else if (item.contains(QLatin1Char('%')) && box.kind == BoxKind::Text) {
-      alternatives << column + QStringLiteral(" like (?)");
-      alternativeValues << vb::Variant(item);
+      // "%" is the pattern's only wildcard: an underscore typed in a name is that character.
+      alternatives << column + QStringLiteral(" like (?) ESCAPE '\\'");
+      alternativeValues << vb::Variant(likeLiteralUnderscores(item));
     } else {
       placeholders << QStringLiteral("?");
       listValues << itemValue(box.kind, item);
@@ -309,6 +323,14 @@ SelectionQuery CompileSelection(const QList<SelectionBoxValue>& boxes) {
       q.status = r.status;
       q.box = b.name;
       q.message = r.message;
+      q.where = {};
+      return q;
+    } catch (const vb::RuntimeError& e) {
+      // A typed value the runtime cannot convert is a wrong value like any other.
+      qCDebug(lcList) << "a typed value was not converted:" << vb::describe(e);
+      q.status = SelectionQuery::BadValue;
+      q.box = b.name;
+      q.message = kBadValue;
       q.where = {};
       return q;
     }

@@ -179,6 +179,19 @@ void frmPrehled::PatchDeviceRow(const QHash<QString, vb::Variant>& row) {
 
 void frmPrehled::Refresh(bool lSingleRow) { m_flgE->Refresh(lSingleRow); }
 
+bool frmPrehled::SetDeviceFields(long id, const QList<std::pair<QString, vb::Variant>>& values) {
+  const std::shared_ptr<db::Recordset> rs = m_flgE->Recordset();
+  if (!rs || rs->State() != db::adStateOpen || Rows() <= 0) return false;
+  // A second cursor finds the device's row, so that the list's own cursor stays put.
+  const std::shared_ptr<db::Recordset> row = rs->Clone();
+  row->Find(QStringLiteral("Id"), vb::Variant(static_cast<int32_t>(id)));
+  if (row->isEOF()) return false;
+  for (const auto& [name, value] : values) row->field(name).setValue(value);
+  row->Update();
+  m_flgE->RefreshRow(m_flgE->BookmarkToRow(vb::Variant(row->Bookmark())));
+  return true;
+}
+
 void frmPrehled::ClearColumns() { m_flgE->FlgColumns().setCount(0); }
 
 bool frmPrehled::hasColumn(const QString& name) const { return m_flgE->FlgColumns().indexOf(name) >= 0; }

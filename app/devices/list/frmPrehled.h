@@ -48,6 +48,7 @@ class frmPrehled : public QWidget, public IDeviceList, public IListedDevices {
   void SetField(const QString& name, const vb::Variant& value) override;
   void PatchDeviceRow(const QHash<QString, vb::Variant>& row) override;
   void Refresh(bool lSingleRow) override;
+  bool SetDeviceFields(long id, const QList<std::pair<QString, vb::Variant>>& values) override;
   void ClearColumns() override;
   QString cSelect() const override { return m_cSelect; }
   void setCSelect(const QString& value) override { m_cSelect = value; }

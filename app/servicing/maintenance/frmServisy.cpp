@@ -20,6 +20,7 @@
 #include "app/servicing/maintenance/frmInfoServis.h"
 #include "app/servicing/maintenance/frmServisyDetail.h"
 #include "app/shell/frmMdiRiruda.h"
+#include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEColumn.h"
 #include "controls/grid/FlgEdit.h"
 #include "controls/inputbox/FTextBox.h"
@@ -32,6 +33,7 @@
 #include "platform/vbrt/Clock.h"
 #include "platform/vbrt/RuntimeError.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -163,6 +165,13 @@ void frmServisy::buildControls() {
   connect(m_flg, &tamb::FlgEdit::ReadVirtualData, this,
           [this](vb::Variant* v, tamb::FlgEColumn* c, int r) { flg_ReadVirtualData(v, c, r); });
   connect(m_flg, &tamb::FlgEdit::RowChange, this, [this] { flg_RowChange(); });
+  // Another record: the picture viewer stops showing the previous record's picture.
+  connect(m_flg, &tamb::FlgEdit::EnterCell, this, [] { NotifyViewer(); });
+  // The grid getting the focus back ends the highlight of a right click.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    auto inGrid = [this](QWidget* w) { return w && (w == m_flg || m_flg->isAncestorOf(w)); };
+    if (inGrid(now) && !inGrid(old)) m_flg->setMarkBack(0xFFFFFFu);
+  });
   connect(m_flg, &tamb::FlgEdit::RowEdit, this, [this](bool* cancel) { flg_RowEdit(cancel); });
   connect(m_flg, &tamb::FlgEdit::EditChange, this, [this](int* typ, QString*) {
     if (*typ == tamb::usAdd) m_savedBeforeAdd = m_flg->Saved();
@@ -231,7 +240,14 @@ bool frmServisy::Run() {
     Unload();
     return false;
   }
-  m_readOnly = oPristupy && oPristupy->IsROnly(kRightZaznUdrzby);
+  // In remote access the records of a device are changed only while it is checked out to
+  // the user: the device asked about is the one this window shows.
+  try {
+    m_readOnly = oPristupy && oPristupy->IsROnly(kRightZaznUdrzby, idValue(m_idZarizeni));
+  } catch (const std::exception& e) {
+    qCWarning(lcMaint) << "the check-out of the device could not be read:" << vb::describe(e);
+    m_readOnly = true;
+  }
   if (!m_readOnly) {
     try {
       if (!AcquireRecordsLock(conn(), login(), m_idZarizeni)) {
@@ -261,6 +277,7 @@ void frmServisy::Unload() {
     m_locked = false;
   }
   m_loaded = false;
+  NotifyViewer();
   if (isVisible()) {
     m_closingByOk = true;
     done(QDialog::Accepted);
@@ -315,6 +332,7 @@ void frmServisy::FirstActivate() {
   QTimer::singleShot(0, this, [this, plans = bool(m_pending.plans)] {
     try {
       codelists::FillGridWidth(*m_flg, QStringLiteral("Poznamka"));
+      fitContentColumns();
       if (plans) codelists::FillGridWidth(*m_flgPlan, QStringLiteral("Poznamka"));
     } catch (const std::exception& e) {
       qCWarning(lcMaint) << "the grids' widths could not be fitted:" << vb::describe(e);
@@ -570,6 +588,36 @@ void frmServisy::flg_RowEdit(bool* cancel) {
   *cancel = !EditRecordDetail(*this);
   // The grid drops a new record left without OK: what was pending before it is all that is.
   if (*cancel && added) m_flg->setSaved(m_savedBeforeAdd);
+  // Once the grid shows the row taken over, its texts are shown whole.
+  if (!*cancel) QTimer::singleShot(0, this, [this] { fitContentColumns(); });
+}
+
+// Every column but the note is at least as wide as its caption and the texts it shows; the
+// note column gives up the room while it has more than its own caption needs. Widths the
+// user stored stay as they are where nothing is cut.
+void frmServisy::fitContentColumns() {
+  try {
+    tamb::FlgEColumn* note = m_flg->FlgColumns()(QStringLiteral("Poznamka"));
+    constexpr int32_t kCellMargin = 8 * 15;  // the cell's free edges and its line, in twips
+    int32_t taken = 0;
+    for (int i = 0; i < m_flg->Cols(); ++i) {
+      tamb::FlgEColumn* c = m_flg->FlgColumns()[i];
+      if (!c->Visible() || c == note) continue;
+      int32_t need = m_flg->MeasureTextWidth(c->Title());
+      for (int r = 1; r <= m_flg->Rows(); ++r)
+        need = std::max(need, m_flg->MeasureTextWidth(m_flg->flg()->textMatrix(r, c->ColumnIndex()).trimmed()));
+      need += kCellMargin;
+      if (need <= c->PixelWidth()) continue;
+      taken += need - c->PixelWidth();
+      c->setPixelWidth(need);
+    }
+    if (taken > 0 && note && note->Visible()) {
+      const int32_t least = m_flg->MeasureTextWidth(note->Title()) + kCellMargin;
+      note->setPixelWidth(std::max(least, note->PixelWidth() - taken));
+    }
+  } catch (const std::exception& e) {
+    qCWarning(lcMaint) << "the records' columns could not be fitted:" << vb::describe(e);
+  }
 }
 
 // ---- plans ------------------------------------------------------------------------------
@@ -644,16 +692,17 @@ bool frmServisy::SaveServisy() {
 
 void frmServisy::refreshAfterSave(const SavedDevice& saved) {
   try {
-    // The list row written is this device's own; another device's row is left alone.
-    if (IDeviceList* list = Neighbours::deviceList();
-        list && list->Rows() > 0 && NumberValue(list->Field(QStringLiteral("Id"))) == m_idZarizeni) {
-      list->SetField(QStringLiteral("JeObjednavka"), vb::Variant(static_cast<int16_t>(saved.JeObjednavka)));
+    // The list row written is this device's own, found by its Id wherever the list's cursor
+    // stands; another device's row is left alone.
+    if (IDeviceList* list = Neighbours::deviceList()) {
+      QList<std::pair<QString, vb::Variant>> values{
+          {QStringLiteral("JeObjednavka"), vb::Variant(static_cast<int16_t>(saved.JeObjednavka))}};
       if (saved.planned) {
-        list->SetField(QStringLiteral("DUdrzby"),
-                       saved.next.date ? vb::Variant(*saved.next.date) : vb::Variant::Null());
-        list->SetField(QStringLiteral("TypUdrzby"), vb::Variant(saved.next.Typ));
+        values.append(
+            {QStringLiteral("DUdrzby"), saved.next.date ? vb::Variant(*saved.next.date) : vb::Variant::Null()});
+        values.append({QStringLiteral("TypUdrzby"), vb::Variant(saved.next.Typ)});
       }
-      list->Refresh(true);
+      list->SetDeviceFields(m_idZarizeni, values);
     }
     if (saved.planned) {
       auto* c = dynamic_cast<card::DeviceCard*>(Neighbours::deviceCard());

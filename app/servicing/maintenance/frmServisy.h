@@ -95,6 +95,7 @@ class frmServisy : public QDialog {
   void flgPlan_Edited(int* typ, QString* col);
   void flg_RowEdit(bool* cancel);
   void refreshAfterSave(const SavedDevice& saved);
+  void fitContentColumns();
   void saveLayout();
   QString pictureFolder() const;
   long rowId() const;

@@ -109,12 +109,23 @@ TEST(Runtime, ValLimitsAndRadixPrefixes) {
 
 TEST(Runtime, IsNumericUnderTheCzechProfile) {
   const std::pair<Variant, bool> cases[] = {
-      {Variant("&HFF"), true},   {Variant("&H"), false},
-      {Variant("&HZZ"), false},  {Variant("1 000,5"), true},
-      {Variant(","), false},     {Variant("-"), false},
-      {Variant("1,5,5"), false}, {Variant("1,5e3"), true},
-      {Variant(true), true},     {Variant(QDate(2026, 2, 1)), false},
+      {Variant("&HFF"), true},
+      {Variant("&H"), false},
+      {Variant("&HZZ"), false},
+      {Variant("1 000,5"), true},
+      {Variant(","), false},
+      {Variant("-"), false},
+      {Variant("1,5,5"), false},
+      {Variant("1,5e3"), true},
+      {Variant(true), true},
+      {Variant(QDate(2026, 2, 1)), false},
       {Variant("  "), false},
+      // too large for the runtime's numbers: no number, and no error raised
+      {Variant("&H7FFFFFFFF"), false},
+      {Variant("&H1FFFFFFFFFFFF"), false},
+      {Variant("&O7777777777777777"), false},
+      {Variant("&HFFFFFFFF"), true},
+      {Variant("1e400"), false},
   };
   for (const auto& [v, numeric] : cases) EXPECT_EQ(IsNumeric(v), numeric) << v.debugText().toStdString();
 }

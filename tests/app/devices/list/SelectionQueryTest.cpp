@@ -44,7 +44,7 @@ TEST(SelectionQuery, WorkedExampleGivesTheFragmentsInControlOrder) {
                                                    {"ftbTypU", QStringLiteral("Revize")}},
                                                   {{"ftbPorizeniOd", QDate(2025, 3, 7)}}));
   ASSERT_EQ(q.status, SelectionQuery::Ok);
-  EXPECT_EQ(q.where.sql, QStringLiteral(" AND (ZARIZENI.nazev like (?) or ZARIZENI.nazev COLLATE CZ in (?))"
+  EXPECT_EQ(q.where.sql, QStringLiteral(" AND (ZARIZENI.nazev like (?) ESCAPE '\\' or ZARIZENI.nazev COLLATE CZ in (?))"
                                         " AND ZARIZENI.vyrobce in (?)"
                                         " AND ZARIZENI.pc >= ? and ZARIZENI.pc <= ?"
                                         " AND SERVISY.Typ = ?"
@@ -69,14 +69,20 @@ TEST(SelectionQuery, ConventionsOfTheGenericBoxes) {
       {"ftbNazev", "a||b", " AND ZARIZENI.nazev COLLATE CZ in (?)", {"a"}},
       {"ftbNazev", "|a", "", {}},
       {"ftbNazev", "a;b", " AND ZARIZENI.nazev COLLATE CZ in (?)", {"a;b"}},
-      {"ftbNazev", "%a%|%b%", " AND (ZARIZENI.nazev like (?) or ZARIZENI.nazev like (?))", {"%a%", "%b%"}},
+      {"ftbNazev",
+       "%a%|%b%",
+       " AND (ZARIZENI.nazev like (?) ESCAPE '\\' or ZARIZENI.nazev like (?) ESCAPE '\\')",
+       {"%a%", "%b%"}},
+      // "%" is the only wildcard: an underscore (and the escape character) stand for themselves.
+      {"ftbNazev", "%_%", " AND ZARIZENI.nazev like (?) ESCAPE '\\'", {"%\\_%"}},
+      {"ftbNazev", "%a\\b%", " AND ZARIZENI.nazev like (?) ESCAPE '\\'", {"%a\\\\b%"}},
       {"ftbTyp", "a*b", " AND (Zarizeni.typ COLLATE CZ>=? AND Zarizeni.typ COLLATE CZ<=?)", {"a", "b"}},
       {"ftbVyrobce", "1*5", " AND (Zarizeni.vyrobce>=? AND Zarizeni.vyrobce<=?)", {"1", "5"}},
       {"ftbRokVyroby", "*2001", " AND Zarizeni.rokvyroby COLLATE CZ<=?", {"2001"}},
       {"ftbRokVyroby", "1990*", " AND Zarizeni.rokvyroby COLLATE CZ>=?", {"1990"}},
       {"ftbNazev",
        "%a%|b*c",
-       " AND (ZARIZENI.nazev like (?) or (Zarizeni.nazev COLLATE CZ>=? AND Zarizeni.nazev COLLATE CZ<=?))",
+       " AND (ZARIZENI.nazev like (?) ESCAPE '\\' or (Zarizeni.nazev COLLATE CZ>=? AND Zarizeni.nazev COLLATE CZ<=?))",
        {"%a%", "b", "c"}},
       // Patterns belong to text boxes only: "%" in digits stored as text is a plain value.
       {"ftbRokVyroby", "19%", " AND ZARIZENI.rokvyroby COLLATE CZ in (?)", {"19%"}},
@@ -172,6 +178,15 @@ class SelectionOnData : public testdata::DataFileCopy {
   }
   std::shared_ptr<db::DbConnection> conn;
 };
+
+TEST_F(SelectionOnData, AnUnderscoreInAPatternIsThatCharacter) {
+  ASSERT_EQ(exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (5,'Pumpa_1',1),(6,'PumpaX1',1),"
+                                "(7,'Pumpa\\1',1)")),
+            SQLITE_OK);
+  EXPECT_EQ(ids({{"ftbNazev", QStringLiteral("%a_1%")}}), QStringList{"5"});
+  EXPECT_EQ(ids({{"ftbNazev", QStringLiteral("%a\\1%")}}), QStringList{"7"});
+  EXPECT_EQ(ids({{"ftbNazev", QStringLiteral("pumpa%")}}), (QStringList{"5", "6", "7"}));
+}
 
 TEST_F(SelectionOnData, TypedTextMatchesOnlyLiterally) {
   EXPECT_EQ(ids({{"ftbNazev", QStringLiteral("O'Brien")}}), QStringList{"1"});

@@ -1,6 +1,9 @@
 // The record selection window and the bulk change window over a data file.
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "app/devices/list/frmHZmeny.h"
@@ -38,7 +41,7 @@ TEST_F(SelectionWindow, ASelectionNarrowsTheListAndMinimisesTheWindow) {
   settle();
   EXPECT_TRUE(boxes.boxes().isEmpty());
   EXPECT_EQ(list.ids(), (QStringList{"2", "3"}));
-  EXPECT_EQ(list.where.sql, QStringLiteral(" AND ZARIZENI.nazev like (?)"));
+  EXPECT_EQ(list.where.sql, QStringLiteral(" AND ZARIZENI.nazev like (?) ESCAPE '\\'"));
   ASSERT_TRUE(window());
   EXPECT_TRUE(window()->subWindow()->isMinimized());
   // A minimised window ignores being stepped aside; the close box asks and ends the selection.
@@ -101,6 +104,38 @@ TEST_F(SelectionWindow, RefusalsAndEmptyResultsLeaveTheListAsItWas) {
     ASSERT_TRUE(window());
     EXPECT_FALSE(window()->subWindow()->isMinimized());
   }
+}
+
+// Typed as the user types: a click into the box, the keys, a click on "Vybrat".
+TEST_F(SelectionWindow, TypedAmountsAndPatternsAsTheUserTypesThem) {
+  ASSERT_EQ(exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (4,'Pumpa_1',1),(5,'PumpaX1',1)")),
+            SQLITE_OK);
+  auto typeInto = [this](const char* name, const QString& text) {
+    QLineEdit* edit = window()->box(QString::fromLatin1(name))->txtInput();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClicks(edit, text);
+  };
+  auto vybrat = [this] {
+    QTest::mouseClick(window()->findChild<QPushButton*>(QStringLiteral("cmdVybrat")), Qt::LeftButton);
+    settle();
+  };
+  const int runs = list.runs;
+  {
+    // An amount too large for a number is a wrong value, not the end of the program.
+    ui::MsgBoxScript boxes{ui::vbOK};
+    typeInto("ftbPCOd", QStringLiteral("&H7FFFFFFFF"));
+    vybrat();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.last().prompt, QStringLiteral("Chybně zadaná hodnota pro výběr."));
+    EXPECT_EQ(list.runs, runs);
+  }
+  QTest::mouseClick(window()->findChild<QPushButton*>(QStringLiteral("cmdCls")), Qt::LeftButton);
+  // "%" is the wildcard; an underscore is the character itself.
+  ui::MsgBoxScript boxes;
+  typeInto("ftbNazev", QStringLiteral("%a_1%"));
+  vybrat();
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+  EXPECT_EQ(list.ids(), QStringList{"4"});
 }
 
 TEST_F(SelectionWindow, NothingEnteredShowsTheSectionAndClosesTheWindow) {

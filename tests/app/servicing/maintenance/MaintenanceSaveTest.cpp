@@ -237,8 +237,8 @@ TEST_F(MaintenanceSaveTest, AFailedSaveWritesNothingAndTheRetryWritesEverything)
 }
 
 TEST_F(MaintenanceSaveTest, OrderStatementsUseIndexesOnly) {
-  // Every table the order statements reach is searched through an index, never scanned.
-  ASSERT_EQ(exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ObjZarizeni_Id_z ON ObjZarizeni(Id_z)")), SQLITE_OK);
+  // Every table the order statements reach is searched through an index of the supplied data
+  // file, never scanned.
   for (int i = 0; i < kOrderStatementCount; ++i) {
     const QString sql = QString::fromLatin1(OrderStatementTexts()[i]);
     SCOPED_TRACE(sql.toStdString());

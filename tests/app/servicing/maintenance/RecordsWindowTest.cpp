@@ -1,7 +1,7 @@
 // The records window over a stand-in device list: records added in the detail and saved with
 // their order link and spare parts, the list row of the saved device only, the plans'
 // dates following the records, and the pop-up's rows. Pictures of the windows go to
-// MAINTENANCE_SHOTS when that folder is set.
+// IZORV_SHOTS (or MAINTENANCE_SHOTS) when that folder is set.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -9,14 +9,20 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include "app/core/Globals.h"
+#include "app/core/PictureViewer.h"
+#include "app/core/Pristupy.h"
+#include "app/devices/list/frmPrehled.h"
 #include "app/servicing/maintenance/frmInfoServis.h"
 #include "app/servicing/maintenance/frmServisy.h"
 #include "app/servicing/maintenance/frmServisyDetail.h"
@@ -74,7 +80,8 @@ struct AllRights : IRights {
 };
 
 void shoot(QWidget& w, const char* name) {
-  const QString folder = qEnvironmentVariable("MAINTENANCE_SHOTS");
+  QString folder = qEnvironmentVariable("IZORV_SHOTS");
+  if (folder.isEmpty()) folder = qEnvironmentVariable("MAINTENANCE_SHOTS");
   if (folder.isEmpty()) return;
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   w.grab().save(folder + QStringLiteral("/maintenance-") + QString::fromLatin1(name) + QStringLiteral(".png"));
@@ -115,6 +122,8 @@ class RecordsWindowTest : public testdata::DataFileCopy {
   }
   void TearDown() override {
     delete w;
+    oPristupy.reset();
+    lInternet = false;
     Neighbours::clear();
     list.rs.reset();
     db::DbGateway::Connections().clear();
@@ -148,193 +157,6 @@ class RecordsWindowTest : public testdata::DataFileCopy {
   StandInList list;
   AllRights rights;
 };
-
-TEST_F(RecordsWindowTest, ARecordAddedInTheDetailIsSavedWithItsOrderAndSpareParts) {
-  auto form = open();
-  ASSERT_EQ(form->IdZarizeni(), 1);
-  ASSERT_TRUE(form->fraPlan()->isVisible());
-  shoot(*form, "records");
-
-  // A new row: the detail takes a typed order number that the order list offers, the
-  // order's type, a date and a spare part.
-  form->flg()->Recordset()->AddNew();
-  form->flg()->Recordset()->field(QStringLiteral("Id")).setValue(vb::Variant(static_cast<int32_t>(101)));
-  form->flg()->Recordset()->field(QStringLiteral("Id_z")).setValue(vb::Variant(static_cast<int32_t>(1)));
-  form->flg()->Recordset()->Update();
-  whenDetailShows([this](frmServisyDetail& d) {
-    shoot(d, "detail");
-    d.box(QStringLiteral("ftbObjednavka"))->setVarValue(vb::Variant("2025/007"));
-    d.box(QStringLiteral("ftbTypUdrzby"))->setVarValue(vb::Variant("Kalibrace"));
-    d.box(QStringLiteral("ftbDatum"))->setVarValue(vb::Variant(QDate(2025, 2, 10)));
-    d.box(QStringLiteral("ftbObjednavka"))->setFormChanged(true);
-    auto& parts = *d.flgNahrDily()->Recordset();
-    parts.AddNew();
-    parts.field(QStringLiteral("Id")).setValue(vb::Variant(static_cast<int32_t>(900)));
-    parts.field(QStringLiteral("Id_z")).setValue(vb::Variant(static_cast<int32_t>(1)));
-    parts.field(QStringLiteral("Id_Servisu")).setValue(vb::Variant(static_cast<int32_t>(101)));
-    parts.field(QStringLiteral("Nazev")).setValue(vb::Variant("Elektroda"));
-    parts.Update();
-    d.flgNahrDily()->setSaved(false);
-  });
-  ASSERT_TRUE(EditRecordDetail(*form));
-  EXPECT_TRUE(form->HasPendingChanges());
-
-  // The plan of the new record's type follows it before anything is saved.
-  EXPECT_EQ(rows(QStringLiteral("SELECT DOd FROM Plany WHERE Typ = 'K'")), QStringList{QStringLiteral("<null>")});
-  ui::MsgBoxScript boxes;
-  ASSERT_TRUE(form->SaveServisy());
-  EXPECT_TRUE(boxes.boxes().isEmpty());
-  EXPECT_FALSE(form->HasPendingChanges());
-  EXPECT_EQ(rows(QStringLiteral("SELECT Id, Typ, substr(Datum, 1, 10), Id_obj, Cislo_obj FROM Servisy WHERE Id = 101")),
-            QStringList{QStringLiteral("101|K|2025-02-10|7|2025/007")});
-  EXPECT_EQ(rows(QStringLiteral("SELECT Nazev FROM NahrDily WHERE Id_Servisu = 101")),
-            QStringList{QStringLiteral("Elektroda")});
-  EXPECT_EQ(rows(QStringLiteral("SELECT Stav, Id_servisu FROM ObjZarizeni WHERE Id_obj = 7")),
-            QStringList{QStringLiteral("V|101")});
-  EXPECT_EQ(rows(QStringLiteral("SELECT substr(DOd, 1, 10), substr(DPlan, 1, 10) FROM Plany WHERE Typ = 'K'")),
-            QStringList{QStringLiteral("2025-02-10|2025-08-10")});
-  // The cancelled order's item still waits, but a cancelled order never counts as open.
-  EXPECT_EQ(rows(QStringLiteral("SELECT JeObjednavka, substr(DUdrzby, 1, 10), TypUdrzby FROM Zarizeni WHERE Id = 1")),
-            QStringList{QStringLiteral("0|2025-04-21|R")});
-  EXPECT_TRUE(list.written.contains(QStringLiteral("1:JeObjednavka=0")));
-}
-
-TEST_F(RecordsWindowTest, SparePartsChangedAloneAreAskedAboutAndSaved) {
-  auto form = open();
-  form->flg()->Recordset()->MoveFirst();
-  whenDetailShows([](frmServisyDetail& d) {
-    auto& parts = *d.flgNahrDily()->Recordset();
-    parts.AddNew();
-    parts.field(QStringLiteral("Id")).setValue(vb::Variant(static_cast<int32_t>(901)));
-    parts.field(QStringLiteral("Id_z")).setValue(vb::Variant(static_cast<int32_t>(1)));
-    parts.field(QStringLiteral("Id_Servisu")).setValue(vb::Variant(static_cast<int32_t>(51)));
-    parts.field(QStringLiteral("Nazev")).setValue(vb::Variant("Pojistka"));
-    parts.Update();
-    d.flgNahrDily()->setSaved(false);
-  });
-  EXPECT_FALSE(EditRecordDetail(*form));  // no box changed: the row stays as it was
-  EXPECT_TRUE(form->HasPendingChanges());
-
-  // Closing asks; Cancel keeps the window and the part.
-  {
-    ui::MsgBoxScript boxes{ui::vbCancel};
-    form->cmdStorno_Click();
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].prompt, QStringLiteral("Opravdu ukončit bez uložení provedených změn ?"));
-    EXPECT_TRUE(form->isVisible());
-  }
-  ui::MsgBoxScript none;
-  form->cmdOk_Click();
-  EXPECT_EQ(rows(QStringLiteral("SELECT Nazev FROM NahrDily WHERE Id_Servisu = 51")),
-            QStringList{QStringLiteral("Pojistka")});
-}
-
-TEST_F(RecordsWindowTest, TheDetailRefusesAMissingTypeOrDateAndAnUnknownTypeName) {
-  auto form = open();
-  form->flg()->Recordset()->MoveFirst();
-  const struct {
-    const char* type;
-    bool date;
-    bool typeDeletedMeanwhile;
-    const char* message;
-  } cases[] = {
-      {"", true, false, "Typ údržby musí být uveden."},
-      {"Revize", false, false, "Datum údržby musí být uvedeno."},
-      {"Oprava", true, true, "Položka číselníku 'Oprava' byla odstraněna nebo změněna. "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
-    ui::MsgBoxScript boxes{ui::vbOK};
-    whenDetailShows([&c, this](frmServisyDetail& d) {
-      if (c.typeDeletedMeanwhile) {
-        ASSERT_EQ(exec(QStringLiteral("DELETE FROM C_Servisy WHERE Kod = 'O'")), SQLITE_OK);
-      }
-      d.box(QStringLiteral("ftbTypUdrzby"))->setVarValue(vb::Variant(QString::fromUtf8(c.type)));
-      d.box(QStringLiteral("ftbDatum"))->setVarValue(c.date ? vb::Variant(QDate(2025, 1, 1)) : vb::Variant::Null());
-      d.box(QStringLiteral("ftbObjednavka"))->setFormChanged(true);
-    });
-    EXPECT_FALSE(EditRecordDetail(*form));
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].prompt, QString::fromUtf8(c.message));
-  }
-  EXPECT_FALSE(form->HasPendingChanges());
-}
-
-TEST_F(RecordsWindowTest, TheListRowWrittenIsTheSavedDevicesOnly) {
-  auto form = open();
-  list.moveTo(2);  // the list has moved on while the window was open
-  ui::MsgBoxScript boxes;
-  ASSERT_TRUE(form->SaveServisy());
-  EXPECT_TRUE(list.written.isEmpty()) << list.written.join(QLatin1Char(',')).toStdString();
-  EXPECT_EQ(rows(QStringLiteral("SELECT JeObjednavka FROM Zarizeni WHERE Id = 2")), QStringList{QStringLiteral("0")});
-}
-
-TEST_F(RecordsWindowTest, DeletingARecordRecomputesThePlansAtOnceAndWritesAtTheSave) {
-  auto form = open();
-  // Records by date: 51 of 3 March, then 50 of 5 May, which is deleted.
-  form->flg()->Recordset()->MoveFirst();
-  ASSERT_EQ(form->flg()->Recordset()->field(QStringLiteral("Id")).Value().toLong(), 51);
-  form->flg()->Recordset()->MoveNext();
-  ui::MsgBoxScript boxes{ui::vbOK};
-  bool enable = true;
-  int typ = tamb::usDelete;
-  emit form->flg()->ForceUpdate(&enable, &typ);
-  ASSERT_TRUE(enable);
-  form->flg()->Recordset()->Delete();
-  form->UpdatePlanLastDates();
-  auto plans = form->flgPlan()->Recordset()->Clone();
-  for (plans->MoveFirst(); plans->field(QStringLiteral("Typ")).Value().toString() != QStringLiteral("R");
-       plans->MoveNext()) {
-  }
-  EXPECT_EQ(izorv::servicing::DateValue(plans->field(QStringLiteral("DOd")).Value()), QDate(2024, 3, 3));
-  EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM Servisy")), QStringList{QStringLiteral("2")});
-  form->flg()->setSaved(false);
-  ASSERT_TRUE(form->SaveServisy());
-  EXPECT_EQ(rows(QStringLiteral("SELECT Id FROM Servisy")), QStringList{QStringLiteral("51")});
-  EXPECT_EQ(rows(QStringLiteral("SELECT substr(DOd, 1, 10), substr(DPlan, 1, 10) FROM Plany WHERE Typ = 'R'")),
-            QStringList{QStringLiteral("2024-03-03|2025-03-03")});
-}
-
-TEST_F(RecordsWindowTest, AProtocolFileReplacesThePreviewAfterAQuestionAndIsRemovedAgain) {
-  QDir(m_dir.path()).mkpath(QStringLiteral("ImgServisy"));
-  QFile picture(m_dir.filePath(QStringLiteral("ImgServisy/51.jpg")));
-  ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
-  picture.close();
-  auto form = open();
-  form->flg()->Recordset()->MoveFirst();  // record 51
-  form->flg_RowChange();
-  EXPECT_EQ(form->mnuZobraz()->text(), QStringLiteral("Zobrazit náhled"));
-
-  form->chooseFile = [] { return QStringLiteral("protokol 51.pdf"); };
-  {
-    ui::MsgBoxScript boxes{ui::vbOK};
-    form->mnuPriradS_Click();
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].prompt,
-              QStringLiteral("Přiřazením souboru protokolu bude nahrazen existující náhled protokolu. Pokračovat ?"));
-  }
-  EXPECT_FALSE(picture.exists());
-  EXPECT_EQ(form->mnuZobraz()->text(), QStringLiteral("Otevřít protokol"));
-  EXPECT_TRUE(form->HasPendingChanges());
-
-  // A choice closed without a file keeps the assignment.
-  form->chooseFile = [] { return QString(); };
-  form->mnuPriradS_Click();
-  EXPECT_EQ(form->flg()->Recordset()->field(QStringLiteral("Soubor")).Value().toString(),
-            QStringLiteral("protokol 51.pdf"));
-
-  {
-    ui::MsgBoxScript boxes{ui::vbOK};
-    form->mnuDelNahled_Click();
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].prompt, QStringLiteral("Opravdu odstranit přiřazení protokolu protokol 51.pdf ?\r\n"
-                                                      "(Soubor protokolu zůstane zachován.)"));
-  }
-  EXPECT_TRUE(form->flg()->Recordset()->field(QStringLiteral("Soubor")).Value().toString().isEmpty());
-  ui::MsgBoxScript none;
-  ASSERT_TRUE(form->SaveServisy());
-  EXPECT_EQ(rows(QStringLiteral("SELECT ifnull(Soubor, '-') FROM Servisy WHERE Id = 51")), QStringList{QString()});
-}
 
 TEST_F(RecordsWindowTest, TheMainWindowOpensItForTheListsDeviceOnly) {
   InstallMaintenance(*w);
@@ -461,38 +283,6 @@ std::pair<int32_t, int32_t> usedAndRoom(tamb::FlgEdit& g) {
 
 }  // namespace
 
-// Without stored widths the columns of the three grids fill their grids (and no more), and
-// the window's menu lies whole inside the window above the records.
-TEST_F(RecordsWindowTest, TheGridsAreFilledAndTheMenuIsWhole) {
-  auto form = open();
-  auto* menu = form->findChild<QMenuBar*>();
-  ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(menu->geometry(), QRect(0, 0, form->width(), menu->sizeHint().height()));
-  EXPECT_GE(form->flg()->geometry().top(), menu->geometry().bottom());
-
-  bool shown = false;
-  onceDetailIsUp([&shown](frmServisyDetail* d) {
-    shown = true;
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    shoot(*d, "detail-parts");
-    const auto [used, room] = usedAndRoom(*d->flgNahrDily());
-    EXPECT_LE(used, room);
-    EXPECT_GE(used, room - 6 * 15);
-    d->cmdStorno()->click();
-  });
-  form->flg()->Recordset()->MoveFirst();
-  EXPECT_FALSE(EditRecordDetail(*form));
-  ASSERT_TRUE(shown);
-
-  shoot(*form, "records-filled");
-  for (tamb::FlgEdit* g : {form->flg(), form->flgPlan()}) {
-    SCOPED_TRACE(g->objectName().toStdString());
-    const auto [used, room] = usedAndRoom(*g);
-    EXPECT_LE(used, room);
-    EXPECT_GE(used, room - (g->Cols() + 3) * 15);
-  }
-}
-
 namespace {
 
 // Keys as the user types them, each to the widget that has the focus at that moment.
@@ -535,4 +325,644 @@ TEST_F(RecordsWindowTest, ASparePartIsTypedAlongItsRowAndTabAddsTheNext) {
   });
   EXPECT_FALSE(EditRecordDetail(*form));
   EXPECT_EQ(parts.join(QLatin1Char(',')).toStdString(), "A-17|Pojistka 2A|2,B-4||");
+}
+
+namespace {
+
+void settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// The centre of a data cell (rows from 1) in the grid's viewport.
+QPoint cellCentre(tamb::FlgEdit& g, int row, const char* column) {
+  const int col = g.FlgColumns()(QString::fromLatin1(column))->ColumnIndex();
+  return g.flg()->visualRect(g.flg()->model()->index(row - 1, col)).center();
+}
+
+void clickCell(tamb::FlgEdit& g, int row, const char* column, Qt::MouseButton button = Qt::LeftButton) {
+  QTest::mouseClick(g.flg()->viewport(), button, Qt::NoModifier, cellCentre(g, row, column));
+  settle();
+}
+
+void click(QWidget* w) {
+  ASSERT_NE(w, nullptr);
+  QTest::mouseClick(w, Qt::LeftButton);
+  settle();
+}
+
+QPushButton* rowButton(tamb::FlgEdit& g, const char* name) {
+  return g.findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+// The text of a cell as the grid shows it, in the row whose `key` column shows `keyText`.
+QString shown(tamb::FlgEdit& g, const char* key, const QString& keyText, const char* column) {
+  for (int r = 1; r <= g.Rows(); ++r)
+    if (g.TextMatrix(r, vb::Variant(QString::fromLatin1(key))).trimmed() == keyText)
+      return g.TextMatrix(r, vb::Variant(QString::fromLatin1(column))).trimmed();
+  return QStringLiteral("<no row>");
+}
+
+}  // namespace
+
+// The user picks a record, deletes it with the grid's button and answers the question: Cancel
+// keeps it; OK removes the row and moves the plan of its type back to the record left at once;
+// the save deletes the record with its spare parts.
+TEST_F(RecordsWindowTest, ARecordDeletedByTheUserGoesWithItsSparePartsAndThePlanFollowsAtOnce) {
+  ASSERT_EQ(exec(QStringLiteral("INSERT INTO NahrDily (Id, Id_z, Id_Servisu, Nazev) VALUES "
+                                "(300, 1, 50, 'Elektroda'), (301, 1, 51, 'Pojistka')")),
+            SQLITE_OK);
+  auto form = open();
+  form->activateWindow();
+  settle();
+  tamb::FlgEdit& g = *form->flg();
+  // Records by date: 51 of 3 March, then 50 of 5 May, which the user deletes.
+  ASSERT_EQ(g.TextMatrix(2, vb::Variant(QStringLiteral("Datum"))).trimmed(), QStringLiteral("05.05.2024"));
+  clickCell(g, 2, "Datum");
+  {
+    ui::MsgBoxScript boxes{ui::vbCancel};
+    click(rowButton(g, "cmdDel"));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].prompt, QStringLiteral("Opravdu zrušit záznam o údržbě ?"));
+    EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("Zrušit záznam"));
+  }
+  EXPECT_EQ(g.Rows(), 2);
+  EXPECT_EQ(shown(*form->flgPlan(), "Typ", QStringLiteral("Revize"), "DOd"), QStringLiteral("05.05.2024"));
+  {
+    ui::MsgBoxScript boxes{ui::vbOK};
+    click(rowButton(g, "cmdDel"));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+  }
+  ASSERT_EQ(g.Rows(), 1);
+  EXPECT_EQ(g.TextMatrix(1, vb::Variant(QStringLiteral("Datum"))).trimmed(), QStringLiteral("03.03.2024"));
+  EXPECT_EQ(shown(*form->flgPlan(), "Typ", QStringLiteral("Revize"), "DOd"), QStringLiteral("03.03.2024"));
+  EXPECT_EQ(shown(*form->flgPlan(), "Typ", QStringLiteral("Revize"), "DPlan"), QStringLiteral("03.03.2025"));
+  EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM Servisy")), QStringList{QStringLiteral("2")});
+
+  ui::MsgBoxScript none;
+  click(form->cmdZapis());
+  EXPECT_TRUE(none.boxes().isEmpty()) << none.boxes().value(0).prompt.toStdString();
+  EXPECT_EQ(rows(QStringLiteral("SELECT Id FROM Servisy")), QStringList{QStringLiteral("51")});
+  EXPECT_EQ(rows(QStringLiteral("SELECT Nazev FROM NahrDily")), QStringList{QStringLiteral("Pojistka")});
+  EXPECT_EQ(rows(QStringLiteral("SELECT substr(DOd, 1, 10), substr(DPlan, 1, 10) FROM Plany WHERE Typ = 'R'")),
+            QStringList{QStringLiteral("2024-03-03|2025-03-03")});
+}
+
+// Who may change the records: the right's level, and in remote access the device checked out
+// to the user. A window that only shows keeps its buttons disabled, takes no lock, and nothing
+// the user does in it reaches the data file.
+TEST_F(RecordsWindowTest, TheRecordsAreChangedOnlyWithTheRightAndInRemoteAccessOnlyOnADeviceCheckedOut) {
+  const struct {
+    const char* name;
+    bool remote;
+    const char* zamek;
+    int level;  // the user's stored level of the right; -1 none stored (the highest)
+    bool refused, readOnly;
+  } cases[] = {
+      {"no right", false, "", 0, true, true},
+      {"view right", false, "", 1, false, true},
+      {"change right", false, "", -1, false, false},
+      {"remote access, checked out to the user", true, "anna", -1, false, false},
+      {"remote access, checked out to another user", true, "petr", -1, false, true},
+      {"remote access, not checked out", true, "", -1, false, true},
+  };
+  InstallMaintenance(*w);
+  ILoadedGatedWindow* records = Neighbours::maintenance();
+  ASSERT_NE(records, nullptr);
+  const QString before = rows(QStringLiteral("SELECT Id || Typ || Datum FROM Servisy ORDER BY Id")).join(',') +
+                         rows(QStringLiteral("SELECT Typ || ifnull(Interval, '-') FROM Plany ORDER BY Typ")).join(',');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(exec(QStringLiteral("UPDATE Zarizeni SET Zamek = '%1' WHERE Id = 1").arg(QString::fromLatin1(c.zamek))),
+              SQLITE_OK);
+    ASSERT_EQ(exec(QStringLiteral("DELETE FROM Pristupy")), SQLITE_OK);
+    if (c.level >= 0)
+      ASSERT_EQ(exec(QStringLiteral("INSERT INTO Pristupy VALUES ('ZaznUdrzby', 'anna', %1)").arg(c.level)), SQLITE_OK);
+    lInternet = c.remote;
+    oPristupy = std::make_unique<izorv::Pristupy>();
+    oPristupy->setLogin(QStringLiteral("anna"));
+    list.moveTo(1);
+
+    struct {
+      bool seen = false, zapis = true, ok = true, add = true, del = true, edit = true, locked = false;
+      bool fileCommands = true;
+      bool detailShown = false, detailBoxesLocked = false, partsLocked = false, pending = true;
+      QStringList boxes;
+    } got;
+    QTimer::singleShot(0, [&got, &c, this] {
+      auto* f = qobject_cast<frmServisy*>(QApplication::activeModalWidget());
+      if (!f) return;
+      got.seen = true;
+      f->activateWindow();
+      settle();
+      tamb::FlgEdit& g = *f->flg();
+      clickCell(g, 1, "Datum");
+      got.zapis = f->cmdZapis()->isEnabled();
+      got.ok = f->cmdOk()->isEnabled();
+      got.add = rowButton(g, "cmdAdd")->isEnabled();
+      got.del = rowButton(g, "cmdDel")->isEnabled();
+      got.edit = rowButton(g, "cmdEdit")->isEnabled();
+      got.fileCommands = false;
+      for (const char* name : {"mnuPrirad", "mnuPriradS", "mnuDelNahled"})
+        got.fileCommands = got.fileCommands || f->findChild<QAction*>(QString::fromLatin1(name))->isVisible();
+      got.locked = rows(QStringLiteral("SELECT count(*) FROM S_Lock WHERE Id = 1")) != QStringList{QStringLiteral("0")};
+      if (!c.readOnly) {
+        click(f->findChild<QPushButton*>(QStringLiteral("cmdStorno")));
+        return;
+      }
+      // The user tries anyway: the delete button, a number typed into a plan, the record's
+      // detail opened by a double click and confirmed.
+      click(rowButton(g, "cmdDel"));
+      QApplication::setActiveWindow(f);
+      clickCell(*f->flgPlan(), 1, "Interval");
+      typeKeys(QStringLiteral("5\r"));
+      // A double click opens no detail for change here; one shown would show only.
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, [&got] {
+        frmServisyDetail* d = frmServisyDetail::loaded();
+        if (!d || !d->isVisible()) return;
+        got.detailShown = true;
+        got.detailBoxesLocked = d->box(QStringLiteral("ftbDatum"))->DisplayMode() == tamb::dmVisible &&
+                                d->box(QStringLiteral("ftbProvedl"))->DisplayMode() == tamb::dmVisible;
+        got.partsLocked = !rowButton(*d->flgNahrDily(), "cmdAdd")->isEnabled();
+        d->cmdUlozit()->click();
+        if (d->isVisible()) d->cmdStorno()->click();
+      });
+      poll.start(5);
+      QTest::mouseDClick(g.flg()->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(g, 1, "Datum"));
+      settle();
+      poll.stop();
+      got.pending = f->HasPendingChanges();
+      ui::MsgBoxScript closing;
+      click(f->findChild<QPushButton*>(QStringLiteral("cmdStorno")));
+      for (const auto& b : closing.boxes()) got.boxes << b.prompt;
+    });
+    ui::MsgBoxScript refusal{ui::vbOK};
+    records->Load();
+    ASSERT_TRUE(records->Loaded());
+    EXPECT_EQ(records->Run(), !c.refused);
+    if (c.refused) {
+      ASSERT_EQ(refusal.boxes().size(), 1);
+      EXPECT_EQ(refusal.boxes()[0].prompt, QStringLiteral("K funkci nemáte přiděleno přístupové právo."));
+      EXPECT_FALSE(got.seen);
+      continue;
+    }
+    EXPECT_TRUE(refusal.boxes().isEmpty()) << refusal.boxes().value(0).prompt.toStdString();
+    ASSERT_TRUE(got.seen);
+    EXPECT_EQ(got.zapis, !c.readOnly);
+    EXPECT_EQ(got.ok, !c.readOnly);
+    EXPECT_EQ(got.add, !c.readOnly);
+    EXPECT_EQ(got.del, !c.readOnly);
+    EXPECT_EQ(got.edit, !c.readOnly);
+    EXPECT_EQ(got.fileCommands, !c.readOnly);
+    EXPECT_EQ(got.locked, !c.readOnly);
+    if (c.readOnly) {
+      if (got.detailShown) {
+        EXPECT_TRUE(got.detailBoxesLocked);
+        EXPECT_TRUE(got.partsLocked);
+      }
+      EXPECT_FALSE(got.pending);
+      EXPECT_TRUE(got.boxes.isEmpty()) << got.boxes.join(',').toStdString();
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT Id || Typ || Datum FROM Servisy ORDER BY Id")).join(',') +
+                  rows(QStringLiteral("SELECT Typ || ifnull(Interval, '-') FROM Plany ORDER BY Typ")).join(','),
+              before);
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM S_Lock WHERE Id = 1")), QStringList{QStringLiteral("0")});
+  }
+}
+
+namespace {
+
+bool viewerOpen() { return PictureViewer::current() && PictureViewer::current()->isVisible(); }
+
+}  // namespace
+
+// The picture viewer shows one record's picture: moving to another record or closing the
+// window closes it.
+TEST_F(RecordsWindowTest, ARecordsPictureClosesWhenTheUserMovesOnOrClosesTheWindow) {
+  QDir(m_dir.path()).mkpath(QStringLiteral("ImgServisy"));
+  QImage picture(16, 16, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  ASSERT_TRUE(picture.save(m_dir.filePath(QStringLiteral("ImgServisy/51.jpg"))));
+  auto form = open();
+  form->activateWindow();
+  settle();
+  tamb::FlgEdit& g = *form->flg();
+  auto showRecordsPicture = [&] {
+    QApplication::setActiveWindow(form.get());
+    clickCell(g, 1, "Datum");  // record 51
+    ASSERT_EQ(form->mnuZobraz()->text(), QStringLiteral("Zobrazit náhled"));
+    form->mnuZobraz()->trigger();
+    settle();
+    ASSERT_TRUE(viewerOpen());
+    QApplication::setActiveWindow(form.get());
+    settle();
+  };
+  showRecordsPicture();
+  clickCell(g, 2, "Datum");
+  EXPECT_FALSE(viewerOpen());
+
+  showRecordsPicture();
+  ui::MsgBoxScript none;
+  click(form->findChild<QPushButton*>(QStringLiteral("cmdStorno")));
+  EXPECT_TRUE(none.boxes().isEmpty());
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(viewerOpen());
+}
+
+// A right click highlights the row the menu acts on; once the grid has the focus again, its
+// row is marked in the ordinary colour when the user leaves it.
+TEST_F(RecordsWindowTest, ARightClicksHighlightEndsWhenTheGridHasTheFocusAgain) {
+  auto form = open();
+  form->activateWindow();
+  settle();
+  tamb::FlgEdit& g = *form->flg();
+  clickCell(g, 1, "Datum");
+  clickCell(g, 2, "Datum", Qt::RightButton);
+  auto* menu = form->findChild<QMenu*>(QStringLiteral("mnuNahled"));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(g.MarkBack(), 0xFAE881u);
+  menu->close();
+  settle();
+  QApplication::setActiveWindow(form.get());
+  clickCell(*form->flgPlan(), 1, "DPlan");
+  clickCell(g, 2, "Datum");
+  clickCell(*form->flgPlan(), 1, "DPlan");
+  EXPECT_EQ(g.flg()->BackColorSel, QColor(Qt::white));
+}
+
+// The save shows the device's new values in the device's own row of the register, also when
+// the list's current row has moved to another device meanwhile; the list stays where it is.
+TEST_F(RecordsWindowTest, TheSaveShowsItsValuesInTheDevicesOwnListRowWhereverTheListStands) {
+  ASSERT_EQ(exec(QStringLiteral("UPDATE Zarizeni SET JeObjednavka = 0, DUdrzby = NULL, TypUdrzby = NULL")), SQLITE_OK);
+  w->mdiArea()->closeAllSubWindows();
+  Neighbours::setDeviceList(nullptr);
+  izorv::devices::frmPrehled* real = izorv::devices::InstallDeviceList(*w);
+  real->Run(nullptr, false);
+  QMdiSubWindow* sub = w->mdiArea()->subWindowList().value(0);
+  ASSERT_NE(sub, nullptr);
+  sub->show();
+  w->mdiArea()->setActiveSubWindow(sub);
+  settle();
+  tamb::FlgEdit& listGrid = *real->flgE();
+  ASSERT_EQ(real->Field(QStringLiteral("Nazev")).toString(), QStringLiteral("EKG"));
+  EXPECT_EQ(shown(listGrid, "Nazev", QStringLiteral("EKG"), "Alarm"), QString());
+
+  auto form = open();
+  ASSERT_EQ(form->IdZarizeni(), 1);
+  clickCell(listGrid, 2, "Nazev");  // the user has moved on in the list
+  ASSERT_EQ(real->Field(QStringLiteral("Nazev")).toString(), QStringLiteral("Monitor"));
+
+  QApplication::setActiveWindow(form.get());
+  ui::MsgBoxScript none;
+  click(form->cmdZapis());
+  EXPECT_TRUE(none.boxes().isEmpty()) << none.boxes().value(0).prompt.toStdString();
+  EXPECT_EQ(real->Field(QStringLiteral("Nazev")).toString(), QStringLiteral("Monitor"));
+  EXPECT_EQ(shown(listGrid, "Nazev", QStringLiteral("EKG"), "DUdrzby"), QStringLiteral("01.02.2025"));
+  EXPECT_EQ(shown(listGrid, "Nazev", QStringLiteral("EKG"), "Alarm"), QStringLiteral("TO"));
+  EXPECT_EQ(shown(listGrid, "Nazev", QStringLiteral("Monitor"), "DUdrzby"), QString());
+  EXPECT_EQ(shown(listGrid, "Nazev", QStringLiteral("Monitor"), "Alarm"), QString());
+}
+
+namespace {
+
+// The columns whose text the grid cuts: each drawn cell keeps 3 pixels free at either side.
+QStringList cutColumns(tamb::FlgEdit& g, const QStringList& names) {
+  QStringList cut;
+  const QFontMetrics fm(g.flg()->font());
+  for (const QString& name : names) {
+    tamb::FlgEColumn* c = g.FlgColumns()(name);
+    const int width = g.flg()->columnWidth(c->ColumnIndex());
+    for (int r = 1; r <= g.Rows(); ++r) {
+      const QString text = g.TextMatrix(r, vb::Variant(name)).trimmed();
+      if (fm.horizontalAdvance(text) + 6 > width) cut << name + QLatin1Char('=') + text;
+    }
+  }
+  return cut;
+}
+
+// Clicks into an input box of the detail, selects what it holds and types over it (or
+// deletes it), then Tab.
+void typeInto(frmServisyDetail& d, const char* box, const QString& text) {
+  tamb::FTextBox* b = d.box(QString::fromLatin1(box));
+  ASSERT_NE(b, nullptr) << box;
+  QTest::mouseClick(b->txtInput(), Qt::LeftButton);
+  settle();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ShiftModifier);
+  if (text.isEmpty()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+  for (const QChar c : text) {
+    if (c.unicode() < 128) {
+      QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    } else {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(QApplication::focusWidget(), &press);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+  }
+  settle();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  settle();
+}
+
+}  // namespace
+
+// A record added to a device without records: the date, invoice and price columns, sized for
+// their captions while the grid was empty, widen to what the new row shows; the note column
+// gives up the room.
+TEST_F(RecordsWindowTest, ANewRecordsDateInvoiceAndPriceAreShownWhole) {
+  list.moveTo(2);
+  auto form = open();
+  form->activateWindow();
+  settle();
+  tamb::FlgEdit& g = *form->flg();
+  ASSERT_EQ(g.Rows(), 0);
+  bool shown = false;
+  onceDetailIsUp([&shown](frmServisyDetail* d) {
+    shown = true;
+    QApplication::setActiveWindow(d);
+    settle();
+    typeInto(*d, "ftbTypUdrzby", QStringLiteral("Revize"));
+    typeInto(*d, "ftbDatum", QStringLiteral("12122025"));
+    typeInto(*d, "ftbProvedl", QStringLiteral("Novák"));
+    typeInto(*d, "ftbFaktura", QStringLiteral("FV-2025/0012345"));
+    typeInto(*d, "ftbCastka", QStringLiteral("1234567,5"));
+    ui::MsgBoxScript none;
+    click(d->cmdUlozit());
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.boxes().value(0).prompt.toStdString();
+    if (d->isVisible()) d->cmdStorno()->click();
+  });
+  g.flg()->setFocus();
+  settle();
+  click(rowButton(g, "cmdAdd"));
+  ASSERT_TRUE(shown);
+  settle();
+  ASSERT_EQ(g.Rows(), 1);
+  EXPECT_EQ(g.TextMatrix(1, vb::Variant(QStringLiteral("Doklad"))).trimmed(), QStringLiteral("FV-2025/0012345"));
+  EXPECT_EQ(g.TextMatrix(1, vb::Variant(QStringLiteral("Cena"))).trimmed(), QStringLiteral("1 234 567,50"));
+  EXPECT_EQ(cutColumns(g, {"Datum", "Doklad", "Cena", "Provedl", "TypS"}), QStringList());
+  const auto [used, room] = usedAndRoom(g);
+  EXPECT_LE(used, room);
+  shoot(*form, "records-new");
+  ui::MsgBoxScript none;
+  click(form->cmdZapis());
+  EXPECT_EQ(rows(QStringLiteral("SELECT Doklad, Cena FROM Servisy WHERE Id_z = 2")),
+            QStringList{QStringLiteral("FV-2025/0012345|1234567.5")});
+}
+
+// The columns of the three grids fill their grids (and no more) with every text whole, also
+// under the widths stored when the user last closed the window on a device without records;
+// the window's menu lies whole above the records and opens its commands.
+TEST_F(RecordsWindowTest, TheGridsAreFilledWithEveryTextWholeAndTheMenuOpens) {
+  ASSERT_EQ(exec(QStringLiteral("UPDATE Servisy SET Doklad = 'FV-2024/0000777', Cena = 1234567.5, Poznamka = "
+                                "'Výměna baterie' WHERE Id = 50")),
+            SQLITE_OK);
+  list.moveTo(2);
+  {
+    auto empty = open();
+    ui::MsgBoxScript none;
+    click(empty->findChild<QPushButton*>(QStringLiteral("cmdStorno")));
+    ASSERT_FALSE(empty->isVisible());
+  }
+  // The column widths stay stored; the window's size is its own again (a headless screen
+  // is smaller than the window).
+  ASSERT_EQ(exec(QStringLiteral("DELETE FROM S_Sirky WHERE GridId = 'frmServisy'")), SQLITE_OK);
+  ASSERT_NE(rows(QStringLiteral("SELECT count(*) FROM S_Sirky WHERE GridId = 'Servisy1'")),
+            QStringList{QStringLiteral("0")});
+  list.moveTo(1);
+  auto form = open();
+  form->activateWindow();
+  settle();
+
+  auto* menu = form->findChild<QMenuBar*>();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->geometry(), QRect(0, 0, form->width(), menu->sizeHint().height()));
+  EXPECT_GE(form->flg()->geometry().top(), menu->geometry().bottom());
+  auto* protokol = form->findChild<QMenu*>(QStringLiteral("mnuNahled"));
+  const QRect title = menu->actionGeometry(protokol->menuAction());
+  EXPECT_TRUE(menu->rect().contains(title));
+  EXPECT_GE(title.width(), menu->fontMetrics().horizontalAdvance(QStringLiteral("Protokol")));
+  QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, title.center());
+  settle();
+  EXPECT_TRUE(protokol->isVisible());
+  protokol->close();
+  settle();
+
+  shoot(*form, "records-filled");
+  tamb::FlgEdit& g = *form->flg();
+  EXPECT_EQ(cutColumns(g, {"Cislo_obj", "TypS", "Datum", "Protokol", "View", "Provedl", "Doklad", "Cena"}),
+            QStringList());
+  EXPECT_EQ(cutColumns(*form->flgPlan(), {"Typ", "DOd", "Interval", "DPlan", "HlasitPH"}), QStringList());
+  for (tamb::FlgEdit* grid : {form->flg(), form->flgPlan()}) {
+    SCOPED_TRACE(grid->objectName().toStdString());
+    const auto [used, room] = usedAndRoom(*grid);
+    EXPECT_LE(used, room);
+    EXPECT_GE(used, room - (grid->Cols() + 3) * 15);
+  }
+
+  bool shown = false;
+  onceDetailIsUp([&shown](frmServisyDetail* d) {
+    shown = true;
+    settle();
+    shoot(*d, "detail-parts");
+    const auto [used, room] = usedAndRoom(*d->flgNahrDily());
+    EXPECT_LE(used, room);
+    EXPECT_GE(used, room - 6 * 15);
+    d->cmdStorno()->click();
+  });
+  QApplication::setActiveWindow(form.get());
+  clickCell(g, 1, "Datum");
+  click(rowButton(g, "cmdEdit"));
+  EXPECT_TRUE(shown);
+}
+
+// A record added by the user: "Přidat", then in the detail an order number typed that the
+// order list offers, the order's type, a date and a spare part typed as a row, OK, and the
+// window's "Uložit". The record carries the order, the order's item is done, the plan of the
+// type follows at once and is written with the record and its part.
+TEST_F(RecordsWindowTest, ARecordAddedInTheDetailIsSavedWithItsOrderAndSpareParts) {
+  auto form = open();
+  form->activateWindow();
+  settle();
+  ASSERT_EQ(form->IdZarizeni(), 1);
+  ASSERT_TRUE(form->fraPlan()->isVisible());
+  shoot(*form, "records");
+  tamb::FlgEdit& g = *form->flg();
+
+  bool detailShown = false;
+  onceDetailIsUp([&detailShown](frmServisyDetail* d) {
+    detailShown = true;
+    QApplication::setActiveWindow(d);
+    settle();
+    shoot(*d, "detail");
+    typeInto(*d, "ftbObjednavka", QStringLiteral("2025/007"));
+    typeInto(*d, "ftbTypUdrzby", QStringLiteral("Kalibrace"));
+    typeInto(*d, "ftbDatum", QStringLiteral("10022025"));
+    pressRowButton(*d->flgNahrDily(), "cmdAdd");
+    typeKeys(QStringLiteral("E-1\rElektroda\r1\r"));
+    ui::MsgBoxScript none;
+    click(d->cmdUlozit());
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.boxes().value(0).prompt.toStdString();
+    if (d->isVisible()) d->cmdStorno()->click();
+  });
+  g.flg()->setFocus();
+  settle();
+  click(rowButton(g, "cmdAdd"));
+  ASSERT_TRUE(detailShown);
+  settle();
+  ASSERT_EQ(g.Rows(), 3);
+  EXPECT_TRUE(form->HasPendingChanges());
+  // The plan of the new record's type follows it before anything is saved.
+  EXPECT_EQ(shown(*form->flgPlan(), "Typ", QStringLiteral("Kalibrace"), "DOd"), QStringLiteral("10.02.2025"));
+  EXPECT_EQ(rows(QStringLiteral("SELECT DOd FROM Plany WHERE Typ = 'K'")), QStringList{QStringLiteral("<null>")});
+
+  ui::MsgBoxScript boxes;
+  click(form->cmdZapis());
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).prompt.toStdString();
+  EXPECT_FALSE(form->HasPendingChanges());
+  EXPECT_EQ(rows(QStringLiteral("SELECT Id, Typ, substr(Datum, 1, 10), Id_obj, Cislo_obj FROM Servisy WHERE Id = 101")),
+            QStringList{QStringLiteral("101|K|2025-02-10|7|2025/007")});
+  EXPECT_EQ(rows(QStringLiteral("SELECT Cislo, Nazev, Mnozstvi FROM NahrDily WHERE Id_Servisu = 101")),
+            QStringList{QStringLiteral("E-1|Elektroda|1")});
+  EXPECT_EQ(rows(QStringLiteral("SELECT Stav, Id_servisu FROM ObjZarizeni WHERE Id_obj = 7")),
+            QStringList{QStringLiteral("V|101")});
+  EXPECT_EQ(rows(QStringLiteral("SELECT substr(DOd, 1, 10), substr(DPlan, 1, 10) FROM Plany WHERE Typ = 'K'")),
+            QStringList{QStringLiteral("2025-02-10|2025-08-10")});
+  // The cancelled order's item still waits, but a cancelled order never counts as open.
+  EXPECT_EQ(rows(QStringLiteral("SELECT JeObjednavka, substr(DUdrzby, 1, 10), TypUdrzby FROM Zarizeni WHERE Id = 1")),
+            QStringList{QStringLiteral("0|2025-04-21|R")});
+  EXPECT_TRUE(list.written.contains(QStringLiteral("1:JeObjednavka=0")));
+}
+
+// A spare part typed into a record's detail with nothing else changed: closing asks, Cancel
+// keeps the window and the part, and "Ok" saves it.
+TEST_F(RecordsWindowTest, SparePartsChangedAloneAreAskedAboutAndSaved) {
+  auto form = open();
+  form->activateWindow();
+  settle();
+  tamb::FlgEdit& g = *form->flg();
+  clickCell(g, 1, "Datum");  // record 51
+  onceDetailIsUp([](frmServisyDetail* d) {
+    QApplication::setActiveWindow(d);
+    settle();
+    pressRowButton(*d->flgNahrDily(), "cmdAdd");
+    typeKeys(QStringLiteral("P-2\rPojistka\r1\r"));
+    click(d->cmdUlozit());
+    if (d->isVisible()) d->cmdStorno()->click();
+  });
+  click(rowButton(g, "cmdEdit"));
+  EXPECT_TRUE(form->HasPendingChanges());
+  {
+    ui::MsgBoxScript boxes{ui::vbCancel};
+    click(form->findChild<QPushButton*>(QStringLiteral("cmdStorno")));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].prompt, QStringLiteral("Opravdu ukončit bez uložení provedených změn ?"));
+    EXPECT_TRUE(form->isVisible());
+  }
+  ui::MsgBoxScript none;
+  click(form->cmdOk());
+  EXPECT_TRUE(none.boxes().isEmpty()) << none.boxes().value(0).prompt.toStdString();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(rows(QStringLiteral("SELECT Cislo, Nazev FROM NahrDily WHERE Id_Servisu = 51")),
+            QStringList{QStringLiteral("P-2|Pojistka")});
+}
+
+// The detail refuses OK without a type or a date, and with a type whose code-list row another
+// user removed meanwhile; nothing reaches the records grid.
+TEST_F(RecordsWindowTest, TheDetailRefusesAMissingTypeOrDateAndAnUnknownTypeName) {
+  auto form = open();
+  form->activateWindow();
+  settle();
+  tamb::FlgEdit& g = *form->flg();
+  const struct {
+    const char* type;
+    const char* date;
+    bool typeDeletedMeanwhile;
+    const char* message;
+  } cases[] = {
+      {"", "01012025", false, "Typ údržby musí být uveden."},
+      {"Revize", "", false, "Datum údržby musí být uvedeno."},
+      {"Oprava", "01012025", true, "Položka číselníku 'Oprava' byla odstraněna nebo změněna. "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    QApplication::setActiveWindow(form.get());
+    clickCell(g, 1, "Datum");
+    QStringList prompts;
+    onceDetailIsUp([&c, &prompts, this](frmServisyDetail* d) {
+      QApplication::setActiveWindow(d);
+      settle();
+      if (c.typeDeletedMeanwhile) ASSERT_EQ(exec(QStringLiteral("DELETE FROM C_Servisy WHERE Kod = 'O'")), SQLITE_OK);
+      ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK};
+      typeInto(*d, "ftbTypUdrzby", QString::fromUtf8(c.type));
+      typeInto(*d, "ftbDatum", QString::fromLatin1(c.date));
+      click(d->cmdUlozit());
+      for (const auto& b : boxes.boxes()) prompts << b.prompt;
+      if (d->isVisible()) click(d->cmdStorno());
+    });
+    click(rowButton(g, "cmdEdit"));
+    EXPECT_TRUE(prompts.contains(QString::fromUtf8(c.message))) << prompts.join(QLatin1Char('|')).toStdString();
+  }
+  EXPECT_FALSE(form->HasPendingChanges());
+  EXPECT_EQ(g.TextMatrix(1, vb::Variant(QStringLiteral("TypS"))).trimmed(), QStringLiteral("Revize"));
+}
+
+// The list has moved on to another device while the window was open: the save writes nothing
+// into that device's row.
+TEST_F(RecordsWindowTest, TheListRowWrittenIsTheSavedDevicesOnly) {
+  auto form = open();
+  list.moveTo(2);
+  ui::MsgBoxScript boxes;
+  click(form->cmdZapis());
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+  EXPECT_TRUE(list.written.isEmpty()) << list.written.join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(rows(QStringLiteral("SELECT JeObjednavka FROM Zarizeni WHERE Id = 2")), QStringList{QStringLiteral("0")});
+}
+
+// The "Protokol" menu on a record with a preview picture: assigning a protocol file replaces
+// the picture after a question, a choice closed without a file keeps the assignment, and
+// removing the assignment is saved.
+TEST_F(RecordsWindowTest, AProtocolFileReplacesThePreviewAfterAQuestionAndIsRemovedAgain) {
+  QDir(m_dir.path()).mkpath(QStringLiteral("ImgServisy"));
+  QFile picture(m_dir.filePath(QStringLiteral("ImgServisy/51.jpg")));
+  ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+  picture.close();
+  auto form = open();
+  form->activateWindow();
+  settle();
+  tamb::FlgEdit& g = *form->flg();
+  auto item = [&form](const char* name) { return form->findChild<QAction*>(QString::fromLatin1(name)); };
+  clickCell(g, 1, "Datum");  // record 51
+  EXPECT_EQ(item("mnuZobraz")->text(), QStringLiteral("Zobrazit náhled"));
+
+  form->chooseFile = [] { return QStringLiteral("protokol 51.pdf"); };
+  {
+    ui::MsgBoxScript boxes{ui::vbOK};
+    item("mnuPriradS")->trigger();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].prompt,
+              QStringLiteral("Přiřazením souboru protokolu bude nahrazen existující náhled protokolu. Pokračovat ?"));
+  }
+  EXPECT_FALSE(picture.exists());
+  EXPECT_EQ(item("mnuZobraz")->text(), QStringLiteral("Otevřít protokol"));
+  EXPECT_EQ(g.TextMatrix(1, vb::Variant(QStringLiteral("View"))).trimmed(), QStringLiteral("<Protokol>"));
+  EXPECT_TRUE(form->HasPendingChanges());
+
+  form->chooseFile = [] { return QString(); };
+  item("mnuPriradS")->trigger();
+  EXPECT_EQ(g.TextMatrix(1, vb::Variant(QStringLiteral("View"))).trimmed(), QStringLiteral("<Protokol>"));
+
+  {
+    ui::MsgBoxScript boxes{ui::vbOK};
+    item("mnuDelNahled")->trigger();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].prompt, QStringLiteral("Opravdu odstranit přiřazení protokolu protokol 51.pdf ?\r\n"
+                                                      "(Soubor protokolu zůstane zachován.)"));
+  }
+  EXPECT_EQ(g.TextMatrix(1, vb::Variant(QStringLiteral("View"))).trimmed(), QString());
+  ui::MsgBoxScript none;
+  click(form->cmdZapis());
+  EXPECT_TRUE(none.boxes().isEmpty());
+  EXPECT_EQ(rows(QStringLiteral("SELECT ifnull(Soubor, '-') FROM Servisy WHERE Id = 51")), QStringList{QString()});
 }

@@ -8,8 +8,12 @@
 #include "controls/inputbox/FTextBox.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QtTest/QTest>
 
 using namespace insptest;
 using namespace izorv::inspections;
@@ -317,3 +321,62 @@ TEST_F(EditorTest, ASaveFailureTellsItsCauseAndKeepsTheChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// What of a tab page the user cannot see whole: a control outside the page, squeezed below
+// its own height, a caption cut, or two controls one over the other.
+QStringList hiddenOnPage(QWidget& page) {
+  QStringList out;
+  QList<QWidget*> controls;
+  for (QWidget* w : page.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (w->isVisible()) controls << w;
+  for (QWidget* w : controls) {
+    const QString name =
+        w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    const QString label = qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text() : name;
+    if (!page.rect().contains(w->geometry())) out << label + QStringLiteral(" outside");
+    if (w->height() < w->minimumSizeHint().height()) out << label + QStringLiteral(" squeezed");
+    if (auto* l = qobject_cast<QLabel*>(w); l && l->width() < l->fontMetrics().horizontalAdvance(l->text()))
+      out << label + QStringLiteral(" cut");
+    for (QWidget* other : controls)
+      if (other != w && other->geometry().intersects(w->geometry()) && w < other)
+        out << label + QStringLiteral(" overlaps");
+  }
+  return out;
+}
+
+}  // namespace
+
+// The user clicks the tab "Závady": its defect text, the removal term and the last row (who
+// removed it and when) are all there, whole and inside the tab's frame, at the window's size
+// and at its smallest, also with a larger font.
+TEST_F(EditorTest, TheDefectsTabShowsEveryControlWhole) {
+  report(5);
+  for (const int points : {0, 12}) {
+    SCOPED_TRACE(points);
+    const QFont before = QApplication::font();
+    if (points) {
+      QFont bigger = before;
+      bigger.setPointSize(points);
+      QApplication::setFont(bigger);
+    }
+    {
+      auto w = opened(5);
+      QTabBar* bar = w->tabs()->tabBar();
+      QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(2).center());
+      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      ASSERT_EQ(w->tabs()->currentIndex(), 2);
+      QWidget* page = w->tabs()->currentWidget();
+      EXPECT_EQ(hiddenOnPage(*page), QStringList());
+      for (const char* b : {"ftbOdstranil", "ftbDOdstraneni"})
+        EXPECT_TRUE(page->rect().contains(w->box(QString::fromLatin1(b))->geometry())) << b;
+      w->resize(w->minimumSizeHint());
+      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      EXPECT_EQ(hiddenOnPage(*page), QStringList()) << "at the smallest size";
+      ui::MsgBoxScript none;
+      w->close();
+    }
+    QApplication::setFont(before);
+  }
+}

@@ -1,0 +1,451 @@
+// The backup window in a logged-in session on a copy of the data file, driven as the user
+// drives it: the folder typed into its box, its buttons clicked, its questions answered.
+// Also the folder check on real folders and a read-only mount.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/mount.h>
+
+#include "app/core/Locks.h"
+#include "app/core/SafetyCopy.h"
+#include "app/datafiles/BackupFolder.h"
+#include "app/datafiles/BackupWork.h"
+#include "app/datafiles/DataFiles.h"
+#include "app/datafiles/frmZaloha.h"
+#include "app/shell/Login.h"
+#include "controls/inputbox/FTextBox.h"
+#include "platform/sound/Sound.h"
+#include "tests/app/shell/ShellFakes.h"
+#include "tests/app/shell/ShellSessionFixture.h"
+
+namespace {
+
+using namespace izorv::datafiles;
+
+// ---- the folder check ---------------------------------------------------------------------
+
+class FolderCheck : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  SoundRecorder sounds;
+  QString mountOf(const QString& path) { return QStorageInfo(path).rootPath(); }
+};
+
+TEST_F(FolderCheck, PathsAndMissingFolders) {
+  const QString missing = dir.filePath("nova");
+  const QString missingParent = dir.filePath("a/b");
+  const QString mount = mountOf(dir.path());
+  const struct {
+    QString path;
+    bool forWriting;
+    QList<int> answers;
+    bool result;
+    QString lastPrompt;  // empty: no box
+  } cases[] = {
+      {"", true, {ui::vbOK}, false, "Cesta pro zálohu dat je neplatná."},
+      {"zaloha/data", false, {ui::vbOK}, false, "Cesta pro zálohu dat je neplatná."},
+      {dir.path(), true, {}, true, ""},
+      {dir.path() + "/", false, {}, true, ""},
+      {missing, false, {ui::vbOK}, false, "Zadaná složka neexistuje"},
+      {missing, true, {ui::vbCancel}, false, "Zadaná složka neexistuje. Chcete ji vytvořit ?"},
+      {missingParent,
+       true,
+       {ui::vbOK, ui::vbCancel},
+       false,
+       "Na jednotce  " + mount + ": nelze vytvořit zadanou složku."},
+      {missing, true, {ui::vbOK}, true, "Zadaná složka neexistuje. Chcete ji vytvořit ?"},
+  };
+  for (const auto& c : cases) {
+    ui::MsgBoxScript boxes;
+    for (int a : c.answers) boxes.answer(a);
+    EXPECT_EQ(CheckBackupPath(c.path, c.forWriting), c.result) << c.path.toStdString();
+    if (c.lastPrompt.isEmpty()) {
+      EXPECT_TRUE(boxes.boxes().isEmpty()) << c.path.toStdString();
+    } else {
+      ASSERT_FALSE(boxes.boxes().isEmpty()) << c.path.toStdString();
+      EXPECT_EQ(boxes.last().prompt, c.lastPrompt);
+      EXPECT_EQ(boxes.last().title, "Záloha dat evidence");
+    }
+    EXPECT_EQ(boxes.pendingAnswers(), 0) << c.path.toStdString();
+  }
+  EXPECT_TRUE(QFileInfo(missing).isDir());  // created by the last case
+  EXPECT_FALSE(QFileInfo(dir.filePath("a")).exists());
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());  // the write test cleans up
+  EXPECT_EQ(sounds.events().count(SoundRecorder::beepEvent()), 7);                // one before every box
+}
+
+TEST_F(FolderCheck, AReadOnlyMountIsAWriteProtectedMedium) {
+  const QString mnt = dir.filePath("medium");
+  QDir().mkpath(mnt);
+  if (::mount("tmpfs", QFile::encodeName(mnt).constData(), "tmpfs", MS_RDONLY, "size=256k") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  struct Unmount {
+    QString at;
+    ~Unmount() { ::umount(QFile::encodeName(at).constData()); }
+  } unmount{mnt};
+
+  {
+    ui::MsgBoxScript boxes{ui::vbCancel};
+    EXPECT_FALSE(CheckBackupPath(mnt, true));
+    EXPECT_EQ(boxes.last().prompt, "Médium v jednotce  " + mnt + ": je chráněno proti zápisu.");
+    EXPECT_EQ(boxes.last().buttons, ui::vbRetryCancel);
+    EXPECT_EQ(boxes.last().icon, ui::vbExclamation);
+  }
+  EXPECT_TRUE(CheckBackupPath(mnt, false));  // reading a backup from it is fine
+  {
+    // The protection removed, Retry completes the check.
+    ui::MsgBoxScript boxes{ui::vbRetry};
+    boxes.onBox = [&](const ui::MsgBoxRecord&) {
+      ::mount("tmpfs", QFile::encodeName(mnt).constData(), "tmpfs", MS_REMOUNT, "size=256k");
+    };
+    EXPECT_TRUE(CheckBackupPath(mnt, true));
+    EXPECT_EQ(boxes.boxes().size(), 1);
+  }
+}
+
+// ---- the window ---------------------------------------------------------------------------
+
+class BackupWindow : public shelltest::ShellSession {
+ protected:
+  void SetUp() override {
+    ShellSession::SetUp();
+    if (HasFatalFailure()) return;
+    startUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(folder.isValid());
+    Neighbours::setDeviceList(&list);
+    {
+      ui::MsgBoxScript boxes;
+      ASSERT_EQ(izorv::shell::LoginUser(*w), izorv::shell::LoginResult::LoggedIn);  // the first user: administrator
+    }
+    InstallDataFiles();
+    sql("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (1,'Monitor',1)");
+  }
+  void TearDown() override {
+    setStageHook(nullptr);
+    win.reset();
+    ShellSession::TearDown();
+  }
+  void sql(const QString& s) { ASSERT_EQ(exec(s), SQLITE_OK) << s.toStdString(); }
+
+  // Opens the window as the command does, without its modal loop.
+  void open() {
+    ASSERT_TRUE(izorv::AcquireLock(QStringLiteral("Zaloha")));
+    win = std::make_unique<frmZaloha>(w);
+    win->show();
+    QApplication::setActiveWindow(win.get());
+  }
+  // Types a folder into the empty folder box as the user does and leaves the box.
+  void typeFolder(const QString& path) {
+    QLineEdit* edit = win->ftbPath->txtInput();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClicks(edit, path);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QApplication::processEvents();
+  }
+  void click(QPushButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton);
+    QApplication::processEvents();
+  }
+  QString markerText() { return ReadMarker(folder.path(), 50); }
+
+  QTemporaryDir folder;
+  SoundRecorder sounds;
+  shelltest::Log log;
+  shelltest::FakeDeviceList list{log};
+  std::unique_ptr<frmZaloha> win;
+};
+
+TEST_F(BackupWindow, TheMenuCommandBacksUpIntoTheTypedFolderAndStoresIt) {
+  QStringList held;
+  QStringList prompts;
+  log.clear();
+  QTimer::singleShot(0, [&] {
+    held = q("SELECT Funkce, Uzivatel FROM S_Lock WHERE Funkce = 'Zaloha'");
+    auto* z = qobject_cast<frmZaloha*>(QApplication::activeModalWidget());
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z->windowTitle(), "Záloha dat evidence");
+    EXPECT_TRUE(z->ftbPath->Value().isEmpty());
+    QLineEdit* edit = z->ftbPath->txtInput();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClicks(edit, folder.path());
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ui::MsgBoxScript boxes{ui::vbOK};
+    QTest::mouseClick(z->cmdBackup, Qt::LeftButton);
+    for (const auto& b : boxes.boxes()) prompts << b.prompt;
+  });
+  w->MenuItem("mnuZaloha")->trigger();  // returns once the window has closed
+  EXPECT_EQ(held, QStringList{"Zaloha|" + login});
+  EXPECT_EQ(prompts, QStringList{"Data byla úspěšně zálohována"});
+  EXPECT_EQ(markerText(), "01.02.20261.5.3\r\n");
+  EXPECT_EQ(CheckBackupCopy(InFolder(folder.path(), "iZorv.mdb"), 1, 5).result, BackupCheck::Valid);
+  EXPECT_EQ(get("BackupPath"), folder.path());
+  EXPECT_TRUE(q("SELECT * FROM S_Lock WHERE Funkce = 'Zaloha'").isEmpty());
+  // The device list was built again from its stored layout, then the menus were set.
+  EXPECT_EQ(log, (QStringList{"list.ClearColumns", "list.Run", "list.NastavMenu"}));
+}
+
+TEST_F(BackupWindow, AnExistingBackupIsOverwrittenOnlyAfterTheQuestion) {
+  WriteBackup(*db::DbGateway::MainConnection(), folder.path(), QDate(2026, 1, 15));
+  set("BackupPath", folder.path());
+  open();
+  EXPECT_EQ(win->ftbPath->Value(), folder.path());
+  EXPECT_EQ(win->ftbDate->Value(), "15.01.2026");
+  {
+    ui::MsgBoxScript boxes{ui::vbCancel};
+    click(win->cmdBackup);
+    EXPECT_EQ(boxes.last().prompt, "Zálohováním budou přepsána data již existující zálohy. Pokračovat ?");
+    EXPECT_EQ(boxes.last().icon, ui::vbQuestion);
+  }
+  EXPECT_EQ(markerText(), "15.01.20261.5.3\r\n");
+  EXPECT_TRUE(win->isVisible());
+  set("BackupPath", "/jinam");  // changed meanwhile by another window of this user
+  {
+    ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+    click(win->cmdBackup);
+    EXPECT_EQ(boxes.last().prompt, "Data byla úspěšně zálohována");
+  }
+  EXPECT_EQ(markerText(), "01.02.20261.5.3\r\n");
+  EXPECT_FALSE(win->isVisible());
+  // The folder came from the settings and was not edited: it is not stored.
+  EXPECT_EQ(get("BackupPath"), "/jinam");
+
+  // The folder of an operation is the one of its start, whatever the box shows later.
+  izorv::ReleaseLock(QStringLiteral("Zaloha"));
+  set("BackupPath", "");
+  open();
+  typeFolder(folder.path());
+  QTemporaryDir elsewhere;
+  setStageHook([&](const char* stage) {
+    if (qstrcmp(stage, "backup-copied") == 0) win->ftbPath->setValue(elsewhere.path());
+  });
+  {
+    ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+    click(win->cmdBackup);
+    EXPECT_EQ(boxes.last().prompt, "Data byla úspěšně zálohována");
+  }
+  EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+  EXPECT_EQ(get("BackupPath"), folder.path());
+}
+
+TEST_F(BackupWindow, TheDataFolderIsRefusedForBackupAndRestore) {
+  const QString dataFolder = QFileInfo(m_path).path();
+  {
+    QFile marker(InFolder(dataFolder, "BcpMdb.dat"));  // as if a backup were there
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write("15.01.20261.5.3\r\n");
+  }
+  open();
+  typeFolder(dataFolder);
+  const struct {
+    QPushButton* button;
+    QString prompt;
+  } cases[] = {
+      {win->cmdBackup, "Do složky s datovým souborem nelze zálohovat: záloha by nahradila samotná data."},
+      {win->cmdRestore,
+       "Nastavená složka neobsahuje platnou zálohu dat.\r\nZáložní kopie je samotný datový soubor; obnovit z ní "
+       "nelze."},
+  };
+  for (const auto& c : cases) {
+    ui::MsgBoxScript boxes{ui::vbOK};
+    click(c.button);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.last().prompt, c.prompt);
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_TRUE(c.button->isEnabled());
+  }
+  EXPECT_EQ(q("SELECT Nazev FROM Zarizeni"), QStringList{"Monitor"});
+}
+
+TEST_F(BackupWindow, WhileBusyTheWindowRefusesToCloseAndAFailureKeepsThePreviousBackup) {
+  WriteBackup(*db::DbGateway::MainConnection(), folder.path(), QDate(2026, 1, 15));
+  open();
+  typeFolder(folder.path());
+  EXPECT_EQ(win->ftbDate->Value(), "15.01.2026");  // shown when the box was left
+  bool visibleAfterClose = false;
+  bool busy = false;
+  setStageHook([&](const char* stage) {
+    if (qstrcmp(stage, "backup-verified") != 0) return;
+    busy = win->busy();
+    win->close();
+    visibleAfterClose = win->isVisible();
+    throw std::runtime_error("disk odpojen");
+  });
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+  click(win->cmdBackup);
+  EXPECT_TRUE(busy);
+  EXPECT_TRUE(visibleAfterClose);
+  EXPECT_EQ(boxes.last().prompt, "Během zálohování došlo k chybě.\r\ndisk odpojen");
+  EXPECT_EQ(boxes.last().icon, ui::vbCritical);
+  EXPECT_EQ(markerText(), "15.01.20261.5.3\r\n");
+  EXPECT_FALSE(win->cmdBackup->isEnabled());  // the way on is to close the window
+  EXPECT_EQ(win->bar->value(), 0);
+  EXPECT_TRUE(get("BackupPath").isEmpty());                         // a failed backup stores no folder
+  EXPECT_GE(sounds.events().count(SoundRecorder::beepEvent()), 3);  // the question, the refused close, the error
+  win->close();
+  EXPECT_FALSE(win->isVisible());
+}
+
+TEST_F(BackupWindow, RestoreBringsBackTheBackupAfterItsChecks) {
+  WriteBackup(*db::DbGateway::MainConnection(), folder.path(), QDate(2026, 1, 15));
+  sql("UPDATE Zarizeni SET Nazev = 'Změněno' WHERE Id = 1");
+  sql("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (2,'Nový',1)");
+  open();
+  typeFolder(folder.path());
+  {
+    ui::MsgBoxScript boxes{ui::vbCancel};
+    click(win->cmdRestore);
+    EXPECT_EQ(boxes.last().prompt, "Opravdu si přejete obnovit data ze zálohy ?");
+  }
+  EXPECT_EQ(q("SELECT Nazev FROM Zarizeni ORDER BY Id"), (QStringList{"Změněno", "Nový"}));
+  {
+    ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+    click(win->cmdRestore);
+    EXPECT_EQ(boxes.last().prompt, "Data byla úspěšně obnovena.");
+  }
+  EXPECT_EQ(q("SELECT Nazev FROM Zarizeni ORDER BY Id"), QStringList{"Monitor"});
+  EXPECT_FALSE(win->isVisible());
+  EXPECT_EQ(get("BackupPath"), folder.path());
+  // The session stays known and alive to the others; the safety copy is gone.
+  EXPECT_EQ(q("SELECT Uzivatel FROM S_Prihlaseni"), QStringList{login});
+  auto other = db::DbConnection::open(m_path);
+  EXPECT_TRUE(izorv::TestSessionAlive(*other, login));
+  EXPECT_FALSE(QFileInfo::exists(izorv::SafetyCopyPath()));
+}
+
+TEST_F(BackupWindow, RestoreRefusesBadBackupsAndLivingSessionsWithTheDataUnchanged) {
+  WriteBackup(*db::DbGateway::MainConnection(), folder.path(), QDate(2026, 1, 15));
+  sql("UPDATE Zarizeni SET Nazev = 'Změněno' WHERE Id = 1");
+  const QString copy = InFolder(folder.path(), "iZorv.mdb");
+  const QString marker = InFolder(folder.path(), "BcpMdb.dat");
+  const QString saved = InFolder(folder.path(), "saved.mdb");
+  QFile::copy(copy, saved);
+  auto writeMarker = [&](const QByteArray& text) {
+    QFile f(marker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+  };
+  open();
+  typeFolder(folder.path());
+  const QString noBackup = "Nastavená složka neobsahuje platnou zálohu dat.";
+  const QString version = "Zálohovaná data nelze obnovit. Záloha byla vytvořena minulou verzí programu.";
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    QString prompt;  // the start of the last box
+  };
+  auto other = db::DbConnection::open(m_path);
+  const Case cases[] = {
+      {"older version", [&] { writeMarker("15.01.20261.4.9\r\n"); }, version},
+      {"date only", [&] { writeMarker("15.01.2026\r\n"); }, version},
+      {"marker without a date", [&] { writeMarker("x\r\n"); }, noBackup},
+      {"marker shorter than a date", [&] { writeMarker("15.01.\r\n"); }, version},
+      {"truncated copy",
+       [&] {
+         writeMarker("15.01.20261.5.3\r\n");
+         QFile::resize(copy, QFileInfo(saved).size() / 2);
+       },
+       noBackup + "\r\n"},
+      {"copy missing", [&] { QFile::remove(copy); }, noBackup + "\r\n"},
+      {"another living session",
+       [&] {
+         QFile::copy(saved, copy);
+         izorv::CreateSessionTable(*other, "eva");
+         other->holdTable(izorv::SessionTableName("eva"));
+         sql("INSERT INTO S_Prihlaseni VALUES ('eva','2026-02-01 08:00:00')");
+       },
+       "S datovým souborem pracuje jeden nebo více jiných uživatelů. Obnovení dat ze zálohy nelze provést."},
+  };
+  for (const Case& c : cases) {
+    c.arrange();
+    ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+    click(win->cmdRestore);
+    ASSERT_FALSE(boxes.boxes().isEmpty()) << c.what;
+    EXPECT_TRUE(boxes.last().prompt.startsWith(c.prompt)) << c.what << ": " << boxes.last().prompt.toStdString();
+    EXPECT_EQ(q("SELECT Nazev FROM Zarizeni"), QStringList{"Změněno"}) << c.what;
+    EXPECT_TRUE(win->isVisible()) << c.what;
+    EXPECT_TRUE(win->cmdRestore->isEnabled()) << c.what;
+  }
+  // eva's program ended without logging out: her row goes and the restore runs.
+  other.reset();
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+  click(win->cmdRestore);
+  EXPECT_EQ(boxes.last().prompt, "Data byla úspěšně obnovena.");
+  EXPECT_EQ(q("SELECT Nazev FROM Zarizeni"), QStringList{"Monitor"});
+}
+
+TEST_F(BackupWindow, AnEmptyFolderResetsTheDataAfterTheQuestion) {
+  sql("INSERT INTO S_Sekce VALUES (1,'Chirurgie')");
+  open();
+  {
+    ui::MsgBoxScript boxes{ui::vbCancel};
+    click(win->cmdRestore);
+    EXPECT_EQ(boxes.last().prompt,
+              "Není uvedena složka dat se zálohou. Přejete si vynulovat aktuální data bez obnovy ze zálohy ?");
+  }
+  EXPECT_EQ(q("SELECT count(*) FROM Zarizeni"), QStringList{"1"});
+  // A failure half-way empties nothing.
+  int tables = 0;
+  setStageHook([&](const char* stage) {
+    if (qstrcmp(stage, "reset-table") == 0 && ++tables == 20) throw std::runtime_error("chyba");
+  });
+  {
+    ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+    click(win->cmdRestore);
+    EXPECT_EQ(boxes.last().prompt, "Během obnovování dat došlo k chybě.\r\nchyba");
+  }
+  EXPECT_EQ(q("SELECT count(*) FROM Zarizeni"), QStringList{"1"});
+  EXPECT_EQ(q("SELECT count(*) FROM S_Sekce"), QStringList{"1"});
+  EXPECT_TRUE(win->cmdRestore->isEnabled());
+  setStageHook(nullptr);
+  {
+    ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+    click(win->cmdRestore);
+    EXPECT_EQ(boxes.last().prompt, "Data byla úspěšně vynulována.");
+  }
+  EXPECT_EQ(q("SELECT count(*) FROM Zarizeni"), QStringList{"0"});
+  EXPECT_EQ(q("SELECT count(*) FROM S_Id"), QStringList{"11"});
+  EXPECT_EQ(q("SELECT Verze FROM S_Verze"), QStringList{"1.5.3"});
+  EXPECT_FALSE(win->isVisible());
+}
+
+TEST_F(BackupWindow, RemoteAccessWithCheckedOutRecordsAndNonAdministratorsAreRefused) {
+  lInternet = true;
+  sql("INSERT INTO Revize(Id,Id_Z,Zamek) VALUES (0,1,'')");  // a report waiting for its number
+  {
+    ui::MsgBoxScript boxes{ui::vbOK};
+    EXPECT_FALSE(frmZaloha::Run());
+    EXPECT_EQ(boxes.last().prompt, "Byly nalezeny zamčené záznamy. Zálohu nelze provést.");
+    EXPECT_EQ(boxes.last().title, "iZorv");
+    EXPECT_EQ(sounds.events().last(), SoundRecorder::toneEvent(400, 150));
+  }
+  lInternet = false;
+  sql("INSERT INTO Pristupy VALUES ('Admin','eva',1)");
+  oPristupy->setLogin("eva_ne");
+  ui::MsgBoxScript boxes;
+  EXPECT_FALSE(frmZaloha::Run());  // without a word
+  EXPECT_TRUE(q("SELECT * FROM S_Lock").isEmpty());
+}
+
+TEST_F(BackupWindow, Screenshots) {
+  const QByteArray shots = qgetenv("IZORV_SHOTS");
+  if (shots.isEmpty()) GTEST_SKIP() << "IZORV_SHOTS names no folder";
+  WriteBackup(*db::DbGateway::MainConnection(), folder.path(), QDate(2026, 1, 15));
+  set("BackupPath", folder.path());
+  open();
+  win->bar->setValue(1);
+  QTest::qWait(200);
+  win->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath("frmZaloha.png"));
+}
+
+}  // namespace

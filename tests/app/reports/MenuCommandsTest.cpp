@@ -1,0 +1,282 @@
+// The commands of the menu "Sestavy" from the main window over the real device list: the
+// printed list through the printer dialog (into a PDF), its width question, a cancel and a
+// failing printer; the list export read back with openpyxl; the hidden report items.
+
+#include <QAction>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "app/core/Pristupy.h"
+#include "app/devices/list/SelectionQuery.h"
+#include "app/devices/list/frmPrehled.h"
+#include "app/reports/Exports.h"
+#include "app/reports/Reports.h"
+#include "app/reports/frmReport.h"
+#include "controls/grid/FlgEColumn.h"
+#include "controls/grid/FlgEdit.h"
+#include "platform/report/ReportViewer.h"
+#include "platform/shell/Desktop.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/xlsx/Xlsx.h"
+#include "tests/app/devices/list/ListWindowsFixture.h"
+#include "tests/platform/report/PdfSupport.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/XlsxReader.h"
+
+using namespace izorv::reports;
+using xlsxtest::cellOf;
+using xlsxtest::readXlsx;
+
+namespace {
+
+class ReportMenus : public listtest::ListWindows {
+ protected:
+  void SetUp() override {
+    ListWindows::SetUp();
+    cRegSuffix = QStringLiteral("\\/opt/izorv");
+    ASSERT_EQ(exec("UPDATE Zarizeni SET DUdrzby = '2026-03-01', CenaCelkem = 12500.5, Typ = 'Cardio 3' WHERE Id = 1"),
+              SQLITE_OK);
+    Neighbours::setDeviceList(nullptr);
+    frm = izorv::devices::InstallDeviceList(*w);
+    frm->Run(nullptr, false);
+    // Widths as a user may have set them: the list fits a portrait page.
+    for (int j = 0; j < grid().Cols(); ++j) grid().FlgColumns()[j]->setPixelWidth(1000);
+    InstallReports(*w, [this] { return frm->flgE(); });
+    oPristupy = std::make_unique<izorv::Pristupy>();
+    oPristupy->setLogin(QStringLiteral("jan"));
+    pdfPath = m_dir.filePath(QStringLiteral("prehled.pdf"));
+    SetListPrintFile(pdfPath);
+    SetExportFolder(m_dir.path());
+  }
+  void TearDown() override {
+    SetListPrintFile(QString());
+    SetExportFolder(QString());
+    oPristupy.reset();
+    cRegSuffix.clear();
+    ListWindows::TearDown();
+  }
+  void click(const char* item) {
+    QAction* a = w->MenuItem(QString::fromLatin1(item));
+    ASSERT_TRUE(a) << item;
+    a->trigger();
+    settle();
+  }
+  tamb::FlgEdit& grid() { return *frm->flgE(); }
+
+  izorv::devices::frmPrehled* frm = nullptr;
+  QString pdfPath;
+};
+
+}  // namespace
+
+TEST_F(ReportMenus, PrintedListFromTheMenuPrintsTheGridAsShown) {
+  ui::DialogScript dialogs;
+  dialogs.choosePrinter();
+  ui::MsgBoxScript boxes;  // no box: the list fits the page
+  click("mnuSesPrehled");
+  ASSERT_EQ(dialogs.dialogs().size(), 1);
+  EXPECT_EQ(dialogs.last().kind, ui::DialogKind::Printer);
+  EXPECT_EQ(dialogs.last().orientation, QPageLayout::Portrait);
+  ASSERT_TRUE(QFile::exists(pdfPath));
+  if (!qEnvironmentVariableIsEmpty("IZORV_REPORT_PDFS"))
+    QFile::copy(pdfPath, QDir(qEnvironmentVariable("IZORV_REPORT_PDFS")).filePath(QStringLiteral("prehled.pdf")));
+  EXPECT_EQ(reporttest::pdfPages(pdfPath), 1);
+  const QString text = reporttest::pdfText(pdfPath);
+  for (int j = 0; j < grid().Cols(); ++j) {
+    if (grid().FlgColumns()[j]->PixelWidth() <= 150) continue;
+    const QString heading = grid().TextMatrix(0, vb::Variant(int32_t(j))).trimmed();
+    if (!heading.isEmpty()) EXPECT_TRUE(text.contains(heading.left(4))) << heading.toStdString();
+  }
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Strana\\s+1"))));
+  for (const char* s :
+       {"Zorv", "Přehled zařízení", "EKG", "Cardio 3", "Monitor", "Odsávačka", "Vytištěno záznamů: 3", "01.02.2026"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
+  // Rows in the grid's order, one under the other.
+  EXPECT_LT(text.indexOf("EKG"), text.indexOf("Monitor"));
+  EXPECT_LT(text.indexOf("Monitor"), text.indexOf(QStringLiteral("Odsávačka")));
+}
+
+TEST_F(ReportMenus, ListWiderThanThePageAsksAndCancelPrintsNothing) {
+  grid().FlgColumns()[2]->setPixelWidth(30000);
+  const QString title = grid().FlgColumns()[2]->Title().trimmed();
+  ui::DialogScript dialogs;
+  dialogs.choosePrinter(QString(), QPageLayout::Portrait);
+  ui::MsgBoxScript boxes{ui::vbCancel};
+  SoundRecorder beeps;
+  click("mnuSesPrehled");
+  EXPECT_EQ(dialogs.last().orientation, QPageLayout::Landscape) << "the dialog opens on landscape";
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  const ui::MsgBoxRecord q = boxes.last();
+  EXPECT_TRUE(q.prompt.startsWith(QStringLiteral("Šířka sestavy přesahuje formát papíru. Položka '") + title + "'"))
+      << q.prompt.toStdString();
+  EXPECT_TRUE(q.prompt.endsWith(QStringLiteral(" je mimo tisknutelnou plochu. Pokračovat v tisku ?")));
+  EXPECT_EQ(q.title, QStringLiteral("Tisk přehledu zařízení"));
+  EXPECT_EQ(q.buttons, ui::vbOKCancel);
+  EXPECT_EQ(q.icon, ui::vbQuestion);
+  EXPECT_EQ(beeps.events().size(), 1);
+  EXPECT_FALSE(QFile::exists(pdfPath));
+
+  // OK: printed, the column across the edge cut.
+  dialogs.choosePrinter(QString(), QPageLayout::Portrait);
+  ui::MsgBoxScript yes{ui::vbOK};
+  click("mnuSesPrehled");
+  ASSERT_TRUE(QFile::exists(pdfPath));
+  EXPECT_TRUE(reporttest::pdfText(pdfPath).contains(QStringLiteral("Vytištěno záznamů: 3")));
+}
+
+TEST_F(ReportMenus, CancelledDialogSaysNothingAndAFailingPrinterIsTold) {
+  ui::DialogScript dialogs;
+  dialogs.cancel();
+  ui::MsgBoxScript boxes{ui::vbOK};
+  click("mnuSesPrehled");
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+  EXPECT_FALSE(QFile::exists(pdfPath));
+
+  SetListPrintFile(m_dir.filePath(QStringLiteral("neni/prehled.pdf")));
+  dialogs.choosePrinter();
+  click("mnuSesPrehled");
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_TRUE(boxes.last().prompt.startsWith(QStringLiteral("Přehled zařízení se nepodařilo vytisknout.")))
+      << boxes.last().prompt.toStdString();
+  EXPECT_EQ(boxes.last().icon, ui::vbCritical);
+}
+
+TEST_F(ReportMenus, ListExportHasTheGridsHeadingsWidthsAndTypedValues) {
+  grid().AddColumn(vb::Variant(QStringLiteral("CenaCelkem")), false)->setPixelWidth(1550);
+  grid().Refresh();
+  shell::ScriptedDesktop desktop;
+  ui::MsgBoxScript boxes;
+  click("mnuSesPrehledEX");
+  ASSERT_EQ(desktop.opened.size(), 1);
+  const QJsonObject s = readXlsx(desktop.opened.first());
+  EXPECT_EQ(s.value("title").toString(), QStringLiteral("Přehled zařízení Zorv"));
+  EXPECT_EQ(s.value("zoom").toInt(), 70);
+  // The headings as the grid shows them, Alarm left out and the rest moved left.
+  int k = 0;
+  int dateCol = 0, priceCol = 0, nameCol = 0;
+  for (int j = 0; j < grid().Cols(); ++j) {
+    const QString name = grid().FlgColumns()[j]->Name();
+    if (name.compare("Alarm", Qt::CaseInsensitive) == 0) continue;
+    ++k;
+    const QString letter = xlsx::ExcelColumnName(k);
+    EXPECT_EQ(cellOf(s, letter + "1").value("value").toString(), grid().TextMatrix(0, vb::Variant(int32_t(j))));
+    EXPECT_TRUE(cellOf(s, letter + "1").value("bold").toBool());
+    EXPECT_NEAR(s.value("widths").toObject().value(letter).toDouble(),
+                grid().FlgColumns()[j]->PixelWidth() / 100 + 0.71, 0.05)
+        << letter.toStdString();
+    if (name == "DUdrzby") dateCol = k;
+    if (name == "CenaCelkem") priceCol = k;
+    if (name == "Nazev") nameCol = k;
+  }
+  ASSERT_TRUE(dateCol && priceCol && nameCol);
+  EXPECT_EQ(xlsxtest::rowCount(s), 4);
+  const auto at = [&](int col, int row) { return cellOf(s, xlsx::ExcelColumnName(col) + QString::number(row)); };
+  EXPECT_EQ(at(nameCol, 2).value("value").toString(), "EKG");
+  EXPECT_EQ(at(nameCol, 4).value("value").toString(), QStringLiteral("Odsávačka"));
+  EXPECT_EQ(at(dateCol, 2).value("type").toString(), "date");
+  EXPECT_EQ(at(dateCol, 2).value("value").toString(), "2026-03-01");
+  EXPECT_EQ(at(dateCol, 2).value("format").toString(), "dd.mm.yyyy");
+  EXPECT_EQ(at(priceCol, 2).value("type").toString(), "number");
+  EXPECT_EQ(at(priceCol, 2).value("value").toDouble(), 12500.5);
+  EXPECT_EQ(at(dateCol, 3).value("type").toString(), "none") << "Null stays blank";
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(ReportMenus, ListExportKeepsTheSelectionsBoundValues) {
+  const SqlCondition where{QStringLiteral(" AND Zarizeni.Nazev like ?"), {vb::Variant(QStringLiteral("O%"))}};
+  auto rs = db::DbGateway::MainConnection()->OpenRecordset(
+      izorv::devices::DeviceListSelect() + QStringLiteral("WHERE  Sekce = Sekce ") + where.sql, where.values,
+      db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
+  frm->setCWhere(where);
+  frm->Run(rs, false);
+  shell::ScriptedDesktop desktop;
+  ui::MsgBoxScript boxes;
+  click("mnuSesPrehledEX");
+  ASSERT_EQ(desktop.opened.size(), 1);
+  const QJsonObject s = readXlsx(desktop.opened.first());
+  EXPECT_EQ(xlsxtest::rowCount(s), 2);
+  bool found = false;
+  for (const auto& c : s.value("rows").toArray().at(1).toArray())
+    found = found || c.toObject().value("value").toString() == QStringLiteral("Odsávačka");
+  EXPECT_TRUE(found);
+}
+
+TEST_F(ReportMenus, HiddenReportItemsStayHiddenAndTheirCommandsWork) {
+  for (const char* item : {"mnuSesKarta", "mnuSesServis", "mnuSesServisNaklady", "mnuSesServisNakladyOrg",
+                           "mnuSesServisNakladyOrgEX", "mnuSesZapis"})
+    EXPECT_FALSE(w->MenuItem(QString::fromLatin1(item))->isVisible()) << item;
+  for (const char* item : {"mnuSesPrehled", "mnuSesPrehledEX", "mnuSesServisNakladyEX"})
+    EXPECT_TRUE(w->MenuItem(QString::fromLatin1(item))->isVisible()) << item;
+  // The record sheet of the list's current row (the first by name).
+  for (const char* item :
+       {"mnuSesKarta", "mnuSesServis", "mnuSesZapis", "mnuSesServisNaklady", "mnuSesServisNakladyOrg"}) {
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+      auto* r = qobject_cast<izorv::frmReport*>(QApplication::activeModalWidget());
+      if (!r) return;
+      for (const auto& p : r->CRViewer1()->document().pages)
+        for (const auto& i : p.items) shown << i.text;
+      r->accept();
+    });
+    ui::MsgBoxScript boxes;
+    // The item is never offered to the user; its command is there all the same.
+    w->MenuItem(QString::fromLatin1(item))->setEnabled(true);
+    click(item);
+    EXPECT_FALSE(shown.isEmpty()) << item << ": a report window";
+    if (QByteArray(item) == "mnuSesKarta") {
+      EXPECT_TRUE(shown.contains("EKG"));
+      EXPECT_TRUE(shown.contains("Medika"));
+    }
+  }
+}
+
+TEST_F(ReportMenus, RefusedRightsStopThePrintAndTheExportBeforeAnyDialog) {
+  ASSERT_EQ(exec("INSERT INTO Pristupy(Klic,Uzivatel,Pristup) VALUES('SesPreh','jan',0),('ExportExc','jan',0)"),
+            SQLITE_OK);
+  ui::DialogScript dialogs;  // no dialog may open
+  shell::ScriptedDesktop desktop;
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+  click("mnuSesPrehled");
+  click("mnuSesPrehledEX");
+  ASSERT_EQ(boxes.boxes().size(), 2);
+  for (const auto& b : boxes.boxes()) EXPECT_EQ(b.prompt, izorv::Pristupy::RefusalMessage());
+  EXPECT_TRUE(dialogs.dialogs().isEmpty());
+  EXPECT_TRUE(desktop.opened.isEmpty());
+  EXPECT_FALSE(QFile::exists(pdfPath));
+}
+
+TEST_F(ReportMenus, CostExportFromTheMenuCoversTheListsSection) {
+  ASSERT_EQ(
+      exec("INSERT INTO Servisy(Id,Id_z,Typ,Datum,Cena) VALUES (1,1,'PR','2025-01-10',300),(2,3,'PR','2025-01-10',50)"),
+      SQLITE_OK);
+  nSekce = 1;  // EKG is in section 1, Odsávačka in section 2
+  shell::ScriptedDesktop desktop;
+  ui::MsgBoxScript boxes;
+  click("mnuSesServisNakladyEX");
+  ASSERT_EQ(desktop.opened.size(), 1);
+  const QJsonObject s = readXlsx(desktop.opened.first());
+  EXPECT_EQ(s.value("title").toString(), QStringLiteral("Náklady na údržbu zařízení"));
+  EXPECT_EQ(xlsxtest::rowCount(s), 2);
+  EXPECT_EQ(cellOf(s, "C2").value("value").toString(), QStringLiteral("EKG"));
+  EXPECT_EQ(cellOf(s, "K2").value("value").toDouble(), 300);
+  EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(ReportMenus, ListExportOfASelectionOnMaintenanceRecordsHasEachDeviceOnce) {
+  ASSERT_EQ(exec("INSERT INTO Servisy(Id,Id_z,Typ,Datum) VALUES (1,1,'PR','2025-01-10'),(2,1,'PR','2025-06-10')"),
+            SQLITE_OK);
+  const SqlCondition where{QStringLiteral(" AND SERVISY.Typ = ?"), {vb::Variant(QStringLiteral("PR"))}};
+  auto rs = db::DbGateway::MainConnection()->OpenRecordset(
+      izorv::devices::SelectionSelect(true, false) + QStringLiteral(" WHERE Zarizeni.Sekce = Zarizeni.Sekce ") +
+          where.sql,
+      where.values, db::CursorType::Static, db::LockType::BatchOptimistic, db::CursorLocation::Client);
+  frm->setCWhere(where);
+  frm->Run(rs, false);
+  ASSERT_EQ(frm->Rows(), 1);
+  shell::ScriptedDesktop desktop;
+  ui::MsgBoxScript boxes;
+  click("mnuSesPrehledEX");
+  ASSERT_EQ(desktop.opened.size(), 1);
+  EXPECT_EQ(xlsxtest::rowCount(readXlsx(desktop.opened.first())), 2) << "the headings and EKG once";
+}
