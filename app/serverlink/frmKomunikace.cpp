@@ -401,16 +401,15 @@ std::optional<QJsonObject> frmKomunikace::ask(const QString& op, QJsonObject arg
 void frmKomunikace::patchListRow(long id) {
   IDeviceList* list = Neighbours::deviceList();
   if (!list) return;
-  vb::Variant listId = list->Field(QStringLiteral("Id"));
-  if (listId.isEmpty() || listId.isNull() || listId.toLong() != id) return;
-  QHash<QString, vb::Variant> row;
   auto rs = local().OpenRecordset(QStringLiteral("SELECT * FROM Zarizeni WHERE Id = ?"), {vb::Variant(int32_t(id))},
                                   db::CursorType::Static, db::LockType::ReadOnly);
-  if (!rs->isEOF())
-    for (int i = 0; i < rs->fieldCount(); ++i)
-      row.insert(rs->fieldInfo(i).name.toCaseFolded(), rs->fieldValue(i, db::Recordset::ValueSource::Current));
-  list->PatchDeviceRow(row);
-  list->Refresh(true);
+  if (rs->isEOF()) return;
+  QList<std::pair<QString, vb::Variant>> values;
+  for (const auto& [field, column] : list->DeviceColumns()) {
+    const int i = rs->fieldIndex(column);
+    if (i >= 0) values.append({field, rs->fieldValue(i, db::Recordset::ValueSource::Current)});
+  }
+  list->SetDeviceFields(id, values);
 }
 
 // ----- what the check-outs and check-ins share ------------------------------------------

@@ -73,7 +73,7 @@ class frmKomunikace : public QDialog, public IServerLink {
                                         const QString& keyName);
   // The task's result when the server did not take the check-in; no value when it did.
   std::optional<bool> checkInRefused(const QJsonObject& reply, const QString& table, const QString& keyName);
-  // The list row of the current device takes the local row's values.
+  // The device's list row takes the local row's values of the device's own columns.
   void patchListRow(long id);
 
   frmMdiRiruda* m_main;

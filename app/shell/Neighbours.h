@@ -83,10 +83,9 @@ class IDeviceList {
   virtual vb::Variant Field(const QString& name) const = 0;
   // Sets a field of the current row and updates the row in the recordset.
   virtual void SetField(const QString& name, const vb::Variant& value) = 0;
-  // The current row takes a device's values: every field whose base table is Zarizeni gets
-  // the value of its base column from row (keys case-folded); other fields stay. The row is
-  // updated in the recordset only.
-  virtual void PatchDeviceRow(const QHash<QString, vb::Variant>& row) { (void)row; }
+  // The list's fields that show a device's own columns: pairs of the field's name and its
+  // column of Zarizeni (fields of other tables and computed ones are left out).
+  virtual QList<std::pair<QString, QString>> DeviceColumns() const { return {}; }
   // flgE.Refresh: redraws the grid from its recordset; only the current row when true.
   virtual void Refresh(bool lSingleRow) = 0;
   // Sets fields of the row of device `id` wherever the list's current row stands (the

@@ -33,7 +33,7 @@ inline QString suppliedDataFile() { return QStringLiteral(IZORV_SUPPLIED_DATAFIL
 // The device list of the workstation: its current row as case-folded field names.
 struct ListRow : IDeviceList {
   std::map<QString, vb::Variant> fields;
-  int patches = 0;
+
   QWidget* Window() const override { return nullptr; }
   long Rows() const override { return 1; }
   vb::Variant Field(const QString& name) const override {
@@ -41,10 +41,10 @@ struct ListRow : IDeviceList {
     return it == fields.end() ? vb::Variant() : it->second;
   }
   void SetField(const QString& name, const vb::Variant& value) override { fields[name.toCaseFolded()] = value; }
-  void PatchDeviceRow(const QHash<QString, vb::Variant>& row) override {
-    ++patches;
-    for (auto it = row.cbegin(); it != row.cend(); ++it)
-      if (fields.count(it.key())) fields[it.key()] = it.value();
+  QList<std::pair<QString, QString>> DeviceColumns() const override {
+    return {{QStringLiteral("Id"), QStringLiteral("Id")},
+            {QStringLiteral("Nazev"), QStringLiteral("Nazev")},
+            {QStringLiteral("zamek"), QStringLiteral("Zamek")}};
   }
   void Refresh(bool) override {}
   void ClearColumns() override {}

@@ -161,9 +161,10 @@ void frmPrehled::SetField(const QString& name, const vb::Variant& value) {
   rs->Update();
 }
 
-void frmPrehled::PatchDeviceRow(const QHash<QString, vb::Variant>& row) {
-  if (!hasCurrentRecord()) return;
+QList<std::pair<QString, QString>> frmPrehled::DeviceColumns() const {
+  QList<std::pair<QString, QString>> out;
   const std::shared_ptr<db::Recordset> rs = m_flgE->Recordset();
+  if (!rs || rs->State() != db::adStateOpen) return out;
   db::Fields fields = rs->fields();
   for (int i = 0; i < fields.Count(); ++i) {
     const db::Field f = fields.Item(i);
@@ -171,10 +172,9 @@ void frmPrehled::PatchDeviceRow(const QHash<QString, vb::Variant>& row) {
     const vb::Variant column = f.Properties(QStringLiteral("BASECOLUMNNAME"));
     if (table.isEmpty() || column.isEmpty() || table.toString().trimmed().toLower() != QLatin1String("zarizeni"))
       continue;
-    const auto it = row.constFind(column.toString().toCaseFolded());
-    if (it != row.cend()) f.setValue(*it);
+    out.append({f.Name(), column.toString()});
   }
-  rs->Update();
+  return out;
 }
 
 void frmPrehled::Refresh(bool lSingleRow) { m_flgE->Refresh(lSingleRow); }

@@ -46,7 +46,7 @@ class frmPrehled : public QWidget, public IDeviceList, public IListedDevices {
   long Rows() const override;
   vb::Variant Field(const QString& name) const override;
   void SetField(const QString& name, const vb::Variant& value) override;
-  void PatchDeviceRow(const QHash<QString, vb::Variant>& row) override;
+  QList<std::pair<QString, QString>> DeviceColumns() const override;
   void Refresh(bool lSingleRow) override;
   bool SetDeviceFields(long id, const QList<std::pair<QString, vb::Variant>>& values) override;
   void ClearColumns() override;

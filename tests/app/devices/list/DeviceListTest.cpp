@@ -270,3 +270,18 @@ TEST_F(ListWindows, InstallingTheRegisterBringsTheMenuCommandsAlive) {
     EXPECT_TRUE(w->ItemAvailable(QString::fromLatin1(item))) << item;
   EXPECT_TRUE(Neighbours::recordSelection() && Neighbours::bulkChange() && Neighbours::listColumns());
 }
+
+TEST_F(DeviceList, TheDeviceColumnsAreTheFieldsOfTheDevicesOwnTable) {
+  frm->Run(nullptr, false);
+  const QList<std::pair<QString, QString>> columns = frm->DeviceColumns();
+  auto has = [&](const QString& field) {
+    for (const auto& c : columns)
+      if (c.first.compare(field, Qt::CaseInsensitive) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(QStringLiteral("Nazev")));
+  EXPECT_TRUE(has(QStringLiteral("Zamek")));
+  EXPECT_TRUE(has(QStringLiteral("Id")));
+  // The service organisation's name comes from its code list, not from the device.
+  EXPECT_FALSE(has(QStringLiteral("SerNazev")));
+}
