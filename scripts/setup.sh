@@ -11,9 +11,10 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build="$here/build"
 
 # qt6-translations-l10n: Qt's own Czech texts of the standard buttons and file dialogs.
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-translations-l10n libsqlite3-dev libxlsxwriter-dev
+# qt6-websockets-dev: the server link (program and server); openssl makes the tests' certificates.
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-websockets-dev qt6-translations-l10n libsqlite3-dev libxlsxwriter-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 poppler-utils xvfb xauth)
-[ "$mode" = test ] && packages+=(locales clang-format python3-openpyxl)
+[ "$mode" = test ] && packages+=(locales clang-format python3-openpyxl openssl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
