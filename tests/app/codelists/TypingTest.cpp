@@ -1,0 +1,113 @@
+// A code-list window as a user works in it: clicks on the grid's buttons and cells, typed
+// keys, Esc, "&Ok", and the message boxes that answer them.
+#include "tests/app/codelists/CodeListFixture.h"
+
+#include "app/codelists/frmCodeList.h"
+#include "controls/grid/FlexGrid.h"
+#include "controls/grid/FlgEdit.h"
+#include "controls/inputbox/FTextBox.h"
+#include "platform/ui/MsgBox.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QtTest/QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace cltest;
+
+namespace {
+
+frmCodeList* shown(const char* name) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->objectName() == QLatin1String(name)) return qobject_cast<frmCodeList*>(w);
+  return nullptr;
+}
+
+// Runs the steps once the window is up; a window left open afterwards is closed by Storno
+// (its question answered by the test's script).
+void whileOpen(const char* name, std::function<void(frmCodeList&)> steps) {
+  QTimer::singleShot(0, [name, steps] {
+    frmCodeList* w = shown(name);
+    ASSERT_NE(w, nullptr) << name << " is not shown";
+    QApplication::setActiveWindow(w);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    steps(*w);
+    if (w->isVisible()) w->cmdStorno()->click();
+  });
+}
+
+// Lets what a click or key started run to its end (deferred steps included), as the time
+// between a user's actions does.
+void settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// One key, pressed and released where the focus is.
+void press(int key, const QString& text = QString()) {
+  QWidget* w = QApplication::focusWidget();
+  ASSERT_NE(w, nullptr) << "nothing holds the focus for key " << key;
+  QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &down);
+  QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &up);
+  settle();
+}
+
+void type(const QString& text) {
+  for (QChar c : text) press(0, QString(c));
+}
+
+// Text typed into the current cell and stored with Enter (the grid moves on by itself).
+void enterCell(const QString& text) {
+  type(text);
+  press(Qt::Key_Return);
+}
+
+void click(QWidget* w) {
+  QTest::mouseClick(w, Qt::LeftButton);
+  settle();
+}
+
+void clickCell(tamb::FlgEdit& g, int row, int col) {
+  QTableView* view = g.flg();
+  const QRect r = view->visualRect(view->model()->index(row - 1, col));
+  ASSERT_TRUE(r.isValid());
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+  settle();
+}
+
+class TypingTest : public CodeListTest {
+ protected:
+  void SetUp() override {
+    CodeListTest::SetUp();
+    liveAsAnna();
+  }
+};
+
+// Two technicians typed in and saved together: the data file numbers each row itself.
+TEST_F(TypingTest, TwoNewTechniciansAreSavedTogetherEachWithItsOwnNumber) {
+  sql("INSERT INTO C_Technici(Technik,RevTechnik,Pristroj) VALUES('Adam','A. Adam','Metr')");
+  ui::MsgBoxScript noBoxes;
+  frmCodeList w(ListId::Technici);
+  whileOpen("frmCisTechnici", [](frmCodeList& w) {
+    tamb::FlgEdit& g = *w.grid();
+    for (const char* name : {"Novák", "Svoboda"}) {
+      click(g.cmdAdd());
+      ASSERT_EQ(g.Col(), 0);
+      enterCell(u(name));
+      enterCell(u("Ing. ") + u(name));
+      enterCell(u("Revex 2000"));
+    }
+    click(w.cmdOk());
+  });
+  EXPECT_TRUE(w.Run());
+  EXPECT_TRUE(noBoxes.boxes().isEmpty()) << noBoxes.last().prompt.toStdString();
+  EXPECT_EQ(rows("SELECT Technik, RevTechnik, Pristroj FROM C_Technici ORDER BY Technik"),
+            (QStringList{u("Adam|A. Adam|Metr"), u("Novák|Ing. Novák|Revex 2000"),
+                         u("Svoboda|Ing. Svoboda|Revex 2000")}));
+  EXPECT_EQ(rows("SELECT count(DISTINCT Id), min(Id) > 0 FROM C_Technici"), QStringList{"3|1"});
+}
+
+}  // namespace
