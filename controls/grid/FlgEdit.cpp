@@ -556,12 +556,14 @@ void FlgEdit::UpdateButtons(std::optional<bool> lFocus) {
 }
 
 void FlgEdit::HideEditor() {
-  // The focus goes back to the table, not to the next control of the chain.
-  if (m_ftb->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == m_ftb) m_flg->setFocus();
+  // The box is put to rest before the focus leaves it: a closed editor is not checked (an
+  // empty required cell left by Esc is no error), and it closes without a message.
   m_ftb->setMessages(false);
   m_ftb->setCrrr(false);
   m_ftb->setSetList(false);
   m_ftb->setDisplayMode(dmInvisible);
+  // The focus goes back to the table, not to the next control of the chain.
+  if (m_ftb->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == m_ftb) m_flg->setFocus();
   m_ftb->hide();
 }
 

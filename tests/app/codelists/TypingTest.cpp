@@ -110,4 +110,29 @@ TEST_F(TypingTest, TwoNewTechniciansAreSavedTogetherEachWithItsOwnNumber) {
   EXPECT_EQ(rows("SELECT count(DISTINCT Id), min(Id) > 0 FROM C_Technici"), QStringList{"3|1"});
 }
 
+// Esc drops what was typed into a new row's required cell without a word; the next Esc
+// leaves the window with the one question about the changes not saved.
+TEST_F(TypingTest, EscInANewRowDropsTheTypingSilentlyThenAsksOnceBeforeClosing) {
+  ui::MsgBoxScript boxes{ui::vbOK};
+  frmCodeList w(ListId::Zarizeni);
+  whileOpen("frmCisZarizeni", [&boxes](frmCodeList& w) {
+    tamb::FlgEdit& g = *w.grid();
+    click(g.cmdAdd());
+    type(u("Defi"));
+    ASSERT_TRUE(g.Editing());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(g.Editing());
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
+    EXPECT_EQ(g.TextMatrix(1, vb::Variant("Nazev")), QString());
+    EXPECT_TRUE(w.isVisible());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+  });
+  EXPECT_TRUE(w.Run());
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.last().prompt, u("Opravdu ukončit bez uložení provedených změn ?"));
+  EXPECT_EQ(boxes.last().title, u("Číselník typů zařízení"));
+  EXPECT_TRUE(rows("SELECT * FROM C_Zarizeni").isEmpty());
+}
+
 }  // namespace
