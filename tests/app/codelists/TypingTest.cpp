@@ -135,4 +135,43 @@ TEST_F(TypingTest, EscInANewRowDropsTheTypingSilentlyThenAsksOnceBeforeClosing) 
   EXPECT_TRUE(rows("SELECT * FROM C_Zarizeni").isEmpty());
 }
 
+// A data file that cannot be written (opened read-only, say) is told as a failure to write,
+// never as one to read; nothing is half-saved and the save can be repeated once it can write.
+TEST_F(TypingTest, AReadOnlyDataFileIsToldAsAWriteFailureAndNothingIsHalfSaved) {
+  auto main = db::DbGateway::MainConnection();
+  const QString saveFailed = u("Při ukládání změn došlo k chybě.\r\nDo datového souboru nelze zapisovat (je jen pro čtení).");
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK, ui::vbOK};
+  frmCodeList types(ListId::Zarizeni);
+  whileOpen("frmCisZarizeni", [&](frmCodeList& w) {
+    main->Execute(QStringLiteral("PRAGMA query_only = 1"));
+    click(w.grid()->cmdAdd());  // takes a number of the series: a write
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.last().prompt.startsWith(saveFailed)) << boxes.last().prompt.toStdString();
+    EXPECT_EQ(boxes.last().icon, ui::vbCritical);
+    EXPECT_EQ(w.grid()->Rows(), 0);  // the new row is gone again
+    main->Execute(QStringLiteral("PRAGMA query_only = 0"));
+  });
+  EXPECT_TRUE(types.Run());  // closed by Storno, which asks about the deleted row
+  ASSERT_EQ(boxes.boxes().size(), 2);
+
+  frmCodeList technicians(ListId::Technici);
+  whileOpen("frmCisTechnici", [&](frmCodeList& w) {
+    for (const char* name : {"Novák", "Svoboda"}) {
+      click(w.grid()->cmdAdd());
+      enterCell(u(name));
+    }
+    main->Execute(QStringLiteral("PRAGMA query_only = 1"));
+    click(w.cmdOk());
+    ASSERT_EQ(boxes.boxes().size(), 3);
+    EXPECT_TRUE(boxes.last().prompt.startsWith(saveFailed)) << boxes.last().prompt.toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(rows("SELECT * FROM C_Technici").isEmpty());
+    main->Execute(QStringLiteral("PRAGMA query_only = 0"));
+    click(w.cmdOk());
+    EXPECT_FALSE(w.isVisible());
+  });
+  EXPECT_TRUE(technicians.Run());
+  EXPECT_EQ(rows("SELECT Technik FROM C_Technici ORDER BY Technik"), (QStringList{u("Novák"), u("Svoboda")}));
+}
+
 }  // namespace
