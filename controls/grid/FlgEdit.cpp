@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -599,8 +600,11 @@ void FlgEdit::onFocusChanged(QWidget* old, QWidget* now) {
     focusEnter();
   } else if ((wasIn || m_hasFocus) && !isIn && now) {
     if (!validateLeave()) {
-      // The host or the row refused: the focus comes back.
-      QTimer::singleShot(0, this, [this] {
+      // The host or the row refused: the focus comes back, and a button pressed to leave the
+      // grid does not act (its press has been delivered by now; its release clicks nothing).
+      QPointer<QAbstractButton> pressed = qobject_cast<QAbstractButton*>(now);
+      QTimer::singleShot(0, this, [this, pressed] {
+        if (pressed && pressed->isDown()) pressed->setDown(false);
         if (Editing())
           m_ftb->txtInput()->setFocus();
         else

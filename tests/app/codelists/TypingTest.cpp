@@ -66,8 +66,11 @@ void enterCell(const QString& text) {
   press(Qt::Key_Return);
 }
 
+// A click as a user makes it: the press, whatever it starts, then the release.
 void click(QWidget* w) {
-  QTest::mouseClick(w, Qt::LeftButton);
+  QTest::mousePress(w, Qt::LeftButton);
+  settle();
+  QTest::mouseRelease(w, Qt::LeftButton);
   settle();
 }
 
@@ -184,6 +187,25 @@ TEST_F(TypingTest, AReadOnlyDataFileIsToldAsAWriteFailureAndNothingIsHalfSaved) 
   });
   EXPECT_TRUE(technicians.Run());
   EXPECT_EQ(rows("SELECT Technik FROM C_Technici ORDER BY Technik"), (QStringList{u("Novák"), u("Svoboda")}));
+}
+
+// "&Ok" clicked while the new row misses its required name: the row's message once, and
+// nothing saved; the window stays open for the name.
+TEST_F(TypingTest, OkWithARequiredCellEmptyTellsItOnceAndSavesNothing) {
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+  boxesTakeTheFocus(boxes);
+  frmCodeList w(ListId::Zarizeni);
+  whileOpen("frmCisZarizeni", [&boxes](frmCodeList& w) {
+    click(w.grid()->cmdAdd());
+    click(w.cmdOk());
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.last().prompt, u("Položka  'Název zařízení' musí být vyplněna"));
+    boxes.clear();
+    boxes.answer(ui::vbOK);  // Storno's question
+  });
+  EXPECT_TRUE(w.Run());
+  EXPECT_TRUE(rows("SELECT * FROM C_Zarizeni").isEmpty());
 }
 
 }  // namespace
