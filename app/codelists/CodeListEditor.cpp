@@ -225,7 +225,9 @@ void CodeListEditor::RowAdd() {
   try {
     n = TakeSeriesNumber(connection(), key);
   } catch (const std::exception& e) {
-    dataError("could not take a number of its series", e);
+    // Taking a number writes to the data file: a failure is one of writing, not of reading.
+    qCWarning(lcCodeLists) << m_spec.window << "could not take a number of its series" << vb::describe(e);
+    tell(SaveFailedMessage(e), ui::vbCritical);
     m_grid.DeleteRow();
     return;
   }

@@ -564,6 +564,8 @@ vb::Variant FlgEColumn::FormatCellText(const vb::Variant& v) const {
           d = v;
           break;
         case dtNum:
+          // No number is no date (not the zero date of 30.12.1899).
+          if (v.isNull() || v.isEmpty() || (v.isString() && isBlank(v.stringRef()))) return QString();
           try {
             d = vb::Variant::Date(v.toDouble());
           } catch (const vb::RuntimeError&) {
@@ -601,6 +603,14 @@ vb::Variant FlgEColumn::FormatCellText(const vb::Variant& v) const {
   }
 }
 
+// A typed date must be whole: a day, a month and a year. A text without one of them (day 0,
+// month 0, a part missing) is refused rather than stored as no date or as the zero date.
+vb::Variant FlgEColumn::typedDate(const QString& text) const {
+  const vb::Variant d = lib().UnformatDate(text, m_format);
+  if (!d.isDate()) fail(QStringLiteral("'%1' není platné datum.").arg(vb::Trim(text)));
+  return d;
+}
+
 vb::Variant FlgEColumn::TextToData(const QString& text) const {
   const auto convFail = []() -> vb::Variant {
     fail(QStringLiteral("Typ editovaných dat (.FTYP) nelze převést na typ ukládaných dat (.DTYP).   "));
@@ -619,8 +629,7 @@ vb::Variant FlgEColumn::TextToData(const QString& text) const {
             return lib().BoolToSql(yes);
           case etDate: {
             if (isBlank(text)) return QString();
-            const vb::Variant d = lib().UnformatDate(text, m_format);
-            return lib().DateToSql(d.isDate() ? d : vb::Variant::Date(0));
+            return lib().DateToSql(typedDate(text));
           }
           case etNum: {
             if (isBlank(text)) return QString();
@@ -653,8 +662,7 @@ vb::Variant FlgEColumn::TextToData(const QString& text) const {
             return m_nullable ? vb::Variant::Null() : vb::Variant::Date(0);
           case etDate: {
             if (isBlank(text)) return vb::Variant::Date(0);
-            const vb::Variant d = lib().UnformatDate(text, m_format);
-            if (!d.isDate()) return vb::Variant();
+            const vb::Variant d = typedDate(text);
             if (vb::Year(d) < 1753)
               fail(QStringLiteral("Do datumové položky nelze uložit datum nižší než 01.01.1753."));
             return d;
@@ -675,8 +683,8 @@ vb::Variant FlgEColumn::TextToData(const QString& text) const {
           case etBool:
             return yes ? 1.0 : 0.0;
           case etDate: {
-            const vb::Variant d = lib().UnformatDate(text, m_format);
-            return d.isDate() ? d.toDate() : 0.0;
+            if (isBlank(text)) return 0.0;
+            return typedDate(text).toDate();
           }
           default:
             return convFail();
@@ -831,6 +839,9 @@ FlgEColumn* FlgEColumns::Item(const vb::Variant& key) const {
 FlgEColumn* FlgEColumns::CreateColumn(const QString& nameIn) {
   auto col = std::make_unique<FlgEColumn>();
   const QString name = nameIn.isEmpty() ? QString::number(Count()) : nameIn;
+  // A name already held is refused before the inner grid is given a column for it.
+  if (indexOf(name) >= 0)
+    vb::raise(457, QStringLiteral("FlgEColumns"), QStringLiteral("Klíč je již v kolekci použit."));
   m_grid->SetReady(false);
   const int n = static_cast<int>(Count());
   m_flg->setCols(n + 2);
@@ -838,8 +849,6 @@ FlgEColumn* FlgEColumns::CreateColumn(const QString& nameIn) {
   col->SetColumnIndex(n + 1);
   if (!m_grid->EditId().isEmpty()) applyStoredColumnSettings(*m_grid, *col, n);
   m_grid->SetReady(true);
-  if (indexOf(name) >= 0)
-    vb::raise(457, QStringLiteral("FlgEColumns"), QStringLiteral("Klíč je již v kolekci použit."));
   col->SetName(name);
   m_cols.push_back(std::move(col));
   return m_cols.back().get();

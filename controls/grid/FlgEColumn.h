@@ -134,6 +134,8 @@ class FlgEColumn {
   void applySize();
   bool dtypAccepts(int dtyp, int ftyp) const;
   QString formatNumber(double n) const;
+  // The date of a typed text; a text that gives no whole date is refused.
+  vb::Variant typedDate(const QString& text) const;
 
   FlgEdit* m_owner = nullptr;
   QString m_name;

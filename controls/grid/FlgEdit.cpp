@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -556,11 +557,18 @@ void FlgEdit::UpdateButtons(std::optional<bool> lFocus) {
 }
 
 void FlgEdit::HideEditor() {
-  // The focus goes back to the table, not to the next control of the chain.
-  if (m_ftb->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == m_ftb) m_flg->setFocus();
   m_ftb->setMessages(false);
   m_ftb->setCrrr(false);
   m_ftb->setSetList(false);
+  // The focus goes back to the table, not to the next control of the chain. Closing is no
+  // leaving of the editor: its value is not checked (an empty required cell left by Esc is no
+  // error), so the table takes the focus without the box's validation.
+  if (m_ftb->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == m_ftb) {
+    const QVariant causes = m_flg->property("CausesValidation");
+    m_flg->setProperty("CausesValidation", false);
+    m_flg->setFocus();
+    m_flg->setProperty("CausesValidation", causes);
+  }
   m_ftb->setDisplayMode(dmInvisible);
   m_ftb->hide();
 }
@@ -585,12 +593,18 @@ void FlgEdit::onFocusChanged(QWidget* old, QWidget* now) {
   const bool isIn = ownsWidget(now);
   // A list window of the editor is a window of its own: the focus stays ours meanwhile.
   if (wasIn && !isIn && now && m_ftb->listWindow() && now->window() == m_ftb->listWindow()) return;
+  // Nor is the grid left for another window (the window's own question, a message box, a
+  // dialog): only another control of its window leaves it, whatever held the focus between.
+  if (!isIn && now && now->window() != window()) return;
   if (!wasIn && isIn) {
     focusEnter();
-  } else if (wasIn && !isIn && now) {
+  } else if ((wasIn || m_hasFocus) && !isIn && now) {
     if (!validateLeave()) {
-      // The host or the row refused: the focus comes back.
-      QTimer::singleShot(0, this, [this] {
+      // The host or the row refused: the focus comes back, and a button pressed to leave the
+      // grid does not act (its press has been delivered by now; its release clicks nothing).
+      QPointer<QAbstractButton> pressed = qobject_cast<QAbstractButton*>(now);
+      QTimer::singleShot(0, this, [this, pressed] {
+        if (pressed && pressed->isDown()) pressed->setDown(false);
         if (Editing())
           m_ftb->txtInput()->setFocus();
         else

@@ -261,19 +261,25 @@ bool FlgEdit::WriteCell(int row, int col) {
   FlgReadyGuard ready(this);
   const int top = m_flg->topRow();
   const QString text = m_flg->textMatrix(row, c->ColumnIndex());
-  if (c->Virtual()) {
-    m_pending = true;
-    vb::Variant v = c->TextToData(text);
-    emit WriteVirtualData(&v, c, row);
-  } else if (m_inputType == itResultset && c->DataField()) {
-    vb::Variant v;
+  // A text that gives no value (an incomplete date, say) is refused with its reason.
+  auto toData = [&](vb::Variant& v) {
     try {
       v = c->TextToData(text);
+      return true;
     } catch (const vb::RuntimeError& e) {
       m_error = 1;
       EditMsgBox(e.description(), 48);
       return false;
     }
+  };
+  if (c->Virtual()) {
+    vb::Variant v;
+    if (!toData(v)) return false;
+    m_pending = true;
+    emit WriteVirtualData(&v, c, row);
+  } else if (m_inputType == itResultset && c->DataField()) {
+    vb::Variant v;
+    if (!toData(v)) return false;
     try {
       moveToRowRecord(row);
       c->DataField()->setValue(v);

@@ -196,6 +196,9 @@ void FlgEdit::FillNewRowDefaults() {
   const int row = m_flg->row();
   if (m_inputType == itResultset) {
     for (int i = 0; i < m_rs->fieldCount(); ++i) {
+      // The table's row number is given by the database when the row is written: a 0 here
+      // would give every new row the same number.
+      if (m_rs->fieldInfo(i).autoNumber) continue;
       const int t = m_rs->fieldInfo(i).type;
       vb::Variant v;
       switch (adoKind(t)) {
@@ -224,7 +227,9 @@ void FlgEdit::FillNewRowDefaults() {
   for (int i = 0; i < Cols(); ++i) {
     FlgEColumn* c = m_cols->Item(i);
     const int ci = c->ColumnIndex();
-    if (c->Editable()) {
+    const bool numbered = m_inputType == itResultset && c->DataField() && !c->Virtual() &&
+                          c->DataField()->info().autoNumber;
+    if (c->Editable() && !numbered) {
       QString text;
       auto yesNo = [&] {
         const vb::Variant p = c->Predef();

@@ -52,6 +52,10 @@ QString describe(long number, int rc, const QString& message) {
       text = QStringLiteral("Hodnota nesplňuje podmínku položky.");
   } else if (rc == SQLITE_NOTADB) {
     text = QStringLiteral("Soubor není databází programu.");
+  } else if ((rc & 0xff) == SQLITE_READONLY) {
+    text = QStringLiteral("Do datového souboru nelze zapisovat (je jen pro čtení).");
+  } else if ((rc & 0xff) == SQLITE_FULL) {
+    text = QStringLiteral("Do datového souboru nelze zapisovat (disk je plný).");
   } else {
     text = QStringLiteral("Chyba databáze.");
   }

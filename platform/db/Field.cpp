@@ -18,6 +18,7 @@ vb::Variant Field::UnderlyingValue() const { return m_rs->fieldValue(m_index, Re
 vb::Variant Field::Properties(const QString& name) const {
   const FieldInfo& f = info();
   if (name.compare(QLatin1String("KEYCOLUMN"), Qt::CaseInsensitive) == 0) return vb::Variant(f.keyColumn);
+  if (name.compare(QLatin1String("ISAUTOINCREMENT"), Qt::CaseInsensitive) == 0) return vb::Variant(f.autoNumber);
   if (name.compare(QLatin1String("BASETABLENAME"), Qt::CaseInsensitive) == 0)
     return f.baseTable.isEmpty() ? vb::Variant() : vb::Variant(f.baseTable);
   if (name.compare(QLatin1String("BASECOLUMNNAME"), Qt::CaseInsensitive) == 0)

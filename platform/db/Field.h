@@ -39,6 +39,7 @@ struct FieldInfo {
   QString baseTable;  // empty for an expression
   QString baseColumn;
   bool keyColumn = false;  // part of its base table's primary key
+  bool autoNumber = false;  // the table's row number: a new row left without it is numbered
   bool sendable = false;   // a column of the table that UpdateBatch writes
 };
 
@@ -63,8 +64,8 @@ class Field {
   // The database value as last fetched (after Resync or a refused send).
   vb::Variant UnderlyingValue() const;
 
-  // "KEYCOLUMN" (Boolean), "BASETABLENAME", "BASECOLUMNNAME" (String; Empty for an
-  // expression), case-insensitive. Any other name raises 3265 (item not found).
+  // "KEYCOLUMN", "ISAUTOINCREMENT" (Boolean), "BASETABLENAME", "BASECOLUMNNAME" (String;
+  // Empty for an expression), case-insensitive. Any other name raises 3265 (item not found).
   vb::Variant Properties(const QString& name) const;
 
  private:

@@ -214,6 +214,7 @@ void Recordset::openInto(std::shared_ptr<RowSet>& out) {
   struct ColumnMeta {
     bool notNull = false;
     int pk = 0;
+    bool integer = false;  // declared exactly INTEGER
   };
   QHash<QString, QHash<QString, ColumnMeta>> tables;  // by case-folded names
   QStringList tableOrder;
@@ -228,6 +229,8 @@ void Recordset::openInto(std::shared_ptr<RowSet>& out) {
       ColumnMeta m;
       m.notNull = sqlite3_column_int(info.st, 3) != 0;
       m.pk = sqlite3_column_int(info.st, 5);
+      m.integer = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.st, 2)))
+                      .compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
       cols.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.st, 1))).toCaseFolded(), m);
     }
     tables.insert(key, cols);
@@ -262,6 +265,12 @@ void Recordset::openInto(std::shared_ptr<RowSet>& out) {
     if (f.baseTable.isEmpty()) continue;
     const ColumnMeta m = tables[f.baseTable.toCaseFolded()].value(f.baseColumn.toCaseFolded());
     f.keyColumn = m.pk > 0;
+    // The one key column declared INTEGER is the table's row number: the database numbers it.
+    if (m.pk == 1 && m.integer) {
+      int keyColumns = 0;
+      for (const ColumnMeta& other : tables[f.baseTable.toCaseFolded()]) keyColumns += other.pk > 0;
+      f.autoNumber = keyColumns == 1;
+    }
     const bool ofTable = !set->table.isEmpty() && f.baseTable.compare(set->table, Qt::CaseInsensitive) == 0;
     // A column that appears twice is written through its first appearance.
     f.sendable = ofTable && !sentColumns.contains(f.baseColumn.toCaseFolded());

@@ -37,16 +37,20 @@ namespace {
 QString shownStatus() { return g_shown ? g_shown() : g_status; }
 }  // namespace
 
-LongWork::LongWork(const QString& status) : m_previousStatus(shownStatus()) {
+LongWork::LongWork(const QString& status) : m_previousStatus(shownStatus()), m_ownStatus(m_previousStatus) {
   ++g_depth;
-  if (!status.isNull()) showStatus(status);
+  if (!status.isNull()) {
+    showStatus(status);
+    m_ownStatus = status;
+  }
   pump();
 }
 
 LongWork::~LongWork() {
   --g_depth;
-  // A status written by someone else during the work (a list that reloaded) stays.
-  if (shownStatus() == g_status) showStatus(m_previousStatus);
+  // A status written by someone else during the work (a list that reloaded, the main window
+  // activated or left) stays; only the work's own text gives way to what was there before.
+  if (shownStatus() == m_ownStatus && m_ownStatus != m_previousStatus) showStatus(m_previousStatus);
   if (g_depth == 0 && !g_pending.isEmpty()) {
     // Carried out from the event loop, after the code that ran the work has finished.
     QMetaObject::invokeMethod(
@@ -56,6 +60,7 @@ LongWork::~LongWork() {
 
 void LongWork::setStatus(const QString& status) {
   showStatus(status);
+  m_ownStatus = status;
   pump();
 }
 

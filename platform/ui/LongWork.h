@@ -40,6 +40,7 @@ class LongWork {
  private:
   Hourglass m_hourglass;
   QString m_previousStatus;
+  QString m_ownStatus;  // what this work shows (the previous text when it shows none of its own)
 };
 
 }  // namespace ui

@@ -95,11 +95,24 @@ TEST(GridDefaults, RowModeAndEnableModify) {
   EXPECT_TRUE(g.EnableModify());
 }
 
-TEST_F(GridTest, DefaultDsnResolvesToTheMainConnectionOnce) {
+// A name the gateway holds resolves to that connection, any other to the main one; the first
+// resolution stays, whatever name is set later.
+TEST_F(GridTest, DefaultDsnResolvesToItsConnectionOrTheMainOneOnce) {
+  const QString second = m_dir.filePath(QStringLiteral("druhy.mdb"));
+  ASSERT_TRUE(QFile::copy(m_path, second));
+  const QString secondDsn = db::DbGateway::Connections().Add(second)->Dsn();
+  ASSERT_NE(secondDsn, conn->Dsn());
+
   grid->setDefaultDsn(QStringLiteral("VoktSQL"));
   EXPECT_EQ(grid->DefaultDsn(), conn->Dsn());
-  grid->setDefaultDsn(QStringLiteral("DulmData"));
+  grid->setDefaultDsn(secondDsn);
   EXPECT_EQ(grid->DefaultDsn(), conn->Dsn());
+
+  FlgEdit other;
+  other.setDefaultDsn(secondDsn);
+  EXPECT_EQ(other.DefaultDsn(), secondDsn);
+  other.setDefaultDsn(QStringLiteral("DulmData"));
+  EXPECT_EQ(other.DefaultDsn(), secondDsn);
 }
 
 TEST_F(GridTest, AllFieldsInFieldOrderUntilTheHostAddsAColumn) {

@@ -34,6 +34,8 @@ TEST_F(ColumnModelTest, ValueToCellText) {
       {dtNum, etNum, "", vb::Variant::Null(), ""},
       {dtNum, etBool, "", vb::Variant(2.0), "Ano"},
       {dtNum, etDate, "dd.mm.yyyy", vb::Variant(45366.0), "15.03.2024"},
+      {dtNum, etDate, "dd.mm.yyyy", vb::Variant::Null(), ""},  // no number, no date (not 30.12.1899)
+      {dtNum, etDate, "dd.mm.yyyy", vb::Variant(), ""},
       {dtAlfanum, etAlfanum, "", vb::Variant(QStringLiteral("  text  ")), "text"},
       {dtAlfanum, etAlfanum, ">", vb::Variant(QStringLiteral("malé")), "MALÉ"},
       {dtAlfanum, etDate, "dd.mm.yyyy", vb::Variant(QStringLiteral("03/15/2024")), "15.03.2024"},
@@ -99,6 +101,13 @@ TEST_F(ColumnModelTest, RefusedConversionsAndTypes) {
   } cases[] = {
       {[&] { column(dtDate, etDate, "dd.mm.yyyy")->TextToData(QStringLiteral("15.03.1700")); }, 10000,
        "Do datumové položky nelze uložit datum nižší než 01.01.1753."},
+      // A date without its day or month is no date, wherever it would be stored.
+      {[&] { column(dtDate, etDate, "dd.mm.yyyy")->TextToData(QStringLiteral("00.03.2024")); }, 10000,
+       "'00.03.2024' není platné datum."},
+      {[&] { column(dtNum, etDate, "dd.mm.yyyy")->TextToData(QStringLiteral("15.00.2024")); }, 10000,
+       "'15.00.2024' není platné datum."},
+      {[&] { column(dtAlfanum, etDate, "dd.mm.yyyy")->TextToData(QStringLiteral(" 00.03.2024")); }, 10000,
+       "'00.03.2024' není platné datum."},
       {[&] { column(dtNum, etNum)->setFtyp(etAlfanum); }, 10000, "Do dat Dtyp=78 nelze vkládat údaje typu Ftyp=65"},
       {[&] { column(dtNum, etNum)->setFtyp(5); }, 10000, "FTyp = '5' není platná hodnota."},
       {[&] { column(dtNum, etNum)->setDtyp(dtDate); }, 10000,
@@ -156,6 +165,10 @@ TEST_F(ColumnModelTest, CollectionKeys) {
   EXPECT_EQ(grid.FlgColumns()(QStringLiteral("3"))->ColumnIndex(), 4);
   EXPECT_EQ(grid.FlgColumns()(QStringLiteral("3"))->Name(), QStringLiteral("3"));
   EXPECT_EQ(testenv::errorNumberOf([&] { grid.FlgColumns().CreateColumn(QStringLiteral("2")); }), 457);
+  EXPECT_EQ(grid.flg()->cols(), 6);  // refused: the inner grid got no column for it either
+  EXPECT_EQ(testenv::errorNumberOf([&] { grid.AddVirtualColumn(QStringLiteral("4"), dtNum, 3, cmEditable); }), 457);
+  EXPECT_EQ(grid.flg()->cols(), 6);
+  EXPECT_EQ(grid.Cols(), 5);
   grid.FlgColumns().Remove(vb::Variant(0));
   EXPECT_EQ(grid.Cols(), 1);
   grid.FlgColumns().setCount(0);

@@ -103,6 +103,34 @@ TEST_F(EditingTest, ValuesThatDoNotFitKeepTheRow) {
   EXPECT_EQ(rs->field(QStringLiteral("Nazev")).Value().toString(), QStringLiteral("12345678901234567890"));
 }
 
+// A number field shown as a date: no number shows no date (not 30.12.1899), an emptied cell
+// stays empty, and a whole date is stored as its number.
+TEST_F(EditingTest, ANumberShownAsADateIsEmptyWithoutANumber) {
+  ASSERT_EQ(exec("UPDATE T_Pol SET Pocet = NULL WHERE Kod = 'A1'"), SQLITE_OK);
+  rs->Requery();
+  FlgEColumn* pocet = grid->FlgColumns()(QStringLiteral("Pocet"));
+  pocet->setFtyp(etDate);
+  pocet->setFormatStr(QStringLiteral("dd.mm.yyyy"));
+  grid->Refresh();
+  ui::MsgBoxScript noBoxes;
+  EXPECT_EQ(cell(1, 3), QString());
+  clickCell(1, 3);
+  typeKeys(QStringLiteral("01052004"));
+  pressKey(Qt::Key_Return);
+  EXPECT_EQ(cell(1, 3), QStringLiteral("01.05.2004"));
+  EXPECT_EQ(rs->field(QStringLiteral("Pocet")).Value().toDouble(), vb::Variant(QDate(2004, 5, 1)).toDate());
+  clickCell(1, 3);
+  pressKey(Qt::Key_Return);
+  ASSERT_TRUE(grid->Editing());
+  grid->ftb()->txtInput()->selectAll();
+  pressKey(Qt::Key_Delete);
+  pressKey(Qt::Key_Return);
+  EXPECT_FALSE(grid->Editing());
+  EXPECT_EQ(cell(1, 3), QString());
+  EXPECT_TRUE(rs->field(QStringLiteral("Pocet")).Value().isNull());
+  EXPECT_TRUE(noBoxes.boxes().isEmpty());
+}
+
 TEST_F(EditingTest, ANumberColumnWithoutAFormatTakesNoPatternFromTheLastOne) {
   grid->FlgColumns()(QStringLiteral("Pocet"))->setFormatStr(QStringLiteral("0.00"));
   grid->MoveRowCol(1, 3);

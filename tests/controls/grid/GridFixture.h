@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QStringList>
+#include <QTableView>
+#include <QTest>
 #include <QWidget>
 #include <memory>
 
@@ -88,6 +90,28 @@ class GridTest : public testdata::DataFileCopy {
   }
   void typeInEditor(const QString& text) {
     for (QChar c : text) key(grid->ftb()->txtInput(), 0, QString(c));
+  }
+  // A left click into a cell (data rows from 1, grid columns from 1), as the window system
+  // delivers it: the focus follows the press.
+  void clickCell(int row, int col) {
+    QTableView* view = grid->flg();
+    const QRect r = view->visualRect(view->model()->index(row - 1, col));
+    ASSERT_TRUE(r.isValid()) << "cell " << row << "," << col << " is not shown";
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  // Types into whatever holds the focus, one key after another (Enter, Esc and Delete by name).
+  void typeKeys(const QString& text) {
+    for (QChar c : text) {
+      QWidget* w = QApplication::focusWidget();
+      ASSERT_NE(w, nullptr) << "no focus for '" << QString(c).toStdString() << "'";
+      key(w, 0, QString(c));
+    }
+  }
+  void pressKey(int k) {
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr) << "no focus for key " << k;
+    key(w, k);
   }
   QString cell(int row, int col) const { return grid->flg()->textMatrix(row, col); }
   QString currentKod() const { return rs->field(QStringLiteral("Kod")).Value().toString(); }

@@ -67,11 +67,13 @@ TEST_F(MessageBoxTest, AnEmptyRequiredCellIsToldOnceWhenTheRowIsLeft) {
   shown.clear();
   EXPECT_FALSE(grid->UpdateRow());
   EXPECT_EQ(shown.size(), 1);
-  // After the box the grid checks again when the focus really leaves it.
+  // After the box the grid checks again when the focus really leaves it for another control
+  // of its window (a box or another window is no leaving).
   shown.clear();
   boxes.answer(ui::vbOK);
-  elsewhere->show();
-  elsewhere->setFocus(Qt::TabFocusReason);
+  auto* next = new QLineEdit(window.get());
+  next->show();
+  next->setFocus(Qt::TabFocusReason);
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   EXPECT_EQ(shown.size(), 1);
 }

@@ -100,6 +100,27 @@ TEST_F(DbConnectionTest, ErrorNumbersOfMissingTableWidthAndNotNull) {
   EXPECT_EQ(f.number, errDbFailed);
 }
 
+// A data file that cannot be written, being read-only or on a full disk, says so in words.
+TEST_F(DbConnectionTest, AWriteToAReadOnlyOrFullFileIsReportedAsSuch) {
+  a->Execute(QStringLiteral("PRAGMA query_only = 1"));
+  Failure f = failureOf([&] { a->Execute(QStringLiteral("UPDATE Uzivatele SET PocLog = 4")); });
+  EXPECT_EQ(f.number, errDbFailed);
+  EXPECT_TRUE(f.description.startsWith(QStringLiteral("Do datového souboru nelze zapisovat (je jen pro čtení).")))
+      << f.description.toStdString();
+  a->Execute(QStringLiteral("PRAGMA query_only = 0"));
+
+  // The file may grow by no page: the next rows that need one find the disk full.
+  a->Execute(QStringLiteral("PRAGMA max_page_count = %1").arg(dbtest::scalar(*a, QStringLiteral("PRAGMA page_count"))));
+  f = failureOf([&] {
+    for (int i = 1; i < 1000; ++i)
+      a->Execute(QStringLiteral("INSERT INTO Ceny (Id, Pozn) VALUES (?, ?)"),
+                 {vb::Variant(int32_t(i)), vb::Variant(QString(2000, QLatin1Char('x')))});
+  });
+  EXPECT_EQ(f.number, errDbFailed);
+  EXPECT_TRUE(f.description.startsWith(QStringLiteral("Do datového souboru nelze zapisovat (disk je plný).")))
+      << f.description.toStdString();
+}
+
 TEST_F(DbConnectionTest, WriterWaitsForTheBusyTimeoutThenReportsDataInUse) {
   a->BeginTrans();
   a->Execute(QStringLiteral("UPDATE Uzivatele SET PocLog = 7"));

@@ -45,6 +45,34 @@ TEST(LongWork, TheStatusShownBeforeComesBackUnlessItWasRewrittenMeanwhile) {
   ui::LongWork::setStatusSink({});
 }
 
+// Work that shows no text of its own puts nothing back: what the main window wrote meanwhile
+// (its record count on activation, an empty panel when it was left) stays, whatever an
+// earlier work left behind.
+TEST(LongWork, WorkWithoutATextOfItsOwnLeavesTheStatusToItsOwner) {
+  QString panel = QStringLiteral("Počet záznamů: 3");
+  ui::LongWork::setStatusSink([&](const QString& s) { panel = s; }, [&] { return panel; });
+  { ui::LongWork earlier(QStringLiteral("Načítání seznamu…")); }
+  ASSERT_EQ(panel, QStringLiteral("Počet záznamů: 3"));
+  panel.clear();  // a dialog came up: the main window was left
+  {
+    ui::LongWork work;
+    panel = QStringLiteral("Počet záznamů: 3");  // the dialog closed: the main window is active again
+  }
+  EXPECT_EQ(panel, QStringLiteral("Počet záznamů: 3"));
+  {
+    ui::LongWork work;
+    panel.clear();  // the main window is left during the work
+  }
+  EXPECT_EQ(panel, QString());
+  {
+    ui::LongWork outer(QStringLiteral("Převod dat…"));
+    { ui::LongWork inner; }
+    EXPECT_EQ(panel, QStringLiteral("Převod dat…"));
+  }
+  EXPECT_EQ(panel, QString());
+  ui::LongWork::setStatusSink({});
+}
+
 TEST(LongWork, CommandWithoutWorkRunsAtOnce) {
   bool ran = false;
   ui::LongWork::whenIdle([&] { ran = true; });
