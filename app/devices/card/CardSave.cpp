@@ -1,5 +1,6 @@
 #include "app/devices/card/CardSave.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include "app/core/Locks.h"
@@ -118,7 +119,15 @@ CardSaveResult SaveDeviceCard(db::DbConnection& conn, const QString& login, cons
         result.outcome = CardSaveResult::Gone;
         return result;
       }
+      // Only the columns this save writes can overwrite a newer value; the open-order flag
+      // is computed anew below, and columns the card does not write (the assigned file, the
+      // check-out) may change beside it.
+      QSet<QString> written;
+      for (const auto& [column, value] : in.first) written.insert(column.toLower());
+      if (in.writeSecond)
+        for (const auto& [column, value] : in.second) written.insert(column.toLower());
       for (auto it = in.loaded.cbegin(); it != in.loaded.cend(); ++it) {
+        if (!written.contains(it.key().toLower())) continue;
         if (now.value(it.key()) != it.value()) {
           qCInfo(lcCard) << "device" << id << "changed meanwhile in column" << it.key();
           result.outcome = CardSaveResult::Stale;

@@ -5,8 +5,8 @@
 // Inside that transaction a new or copied card takes its number from the series
 // IdZarizeni (skipping numbers whose row or card lock exists already), takes the card
 // lock, computes the inventory number and inserts the row; an existing card first checks
-// that the device row is still the one it loaded, so that a stale card never overwrites
-// a newer save made by another window or workstation. Any failure rolls everything back:
+// that the columns it writes still hold what it loaded, so that a stale card never
+// overwrites a newer save made by another window or workstation. Any failure rolls everything back:
 // the series, the lock, the rows, and the grids' recordsets keep their pending rows.
 #include <QHash>
 #include <QList>

@@ -758,6 +758,47 @@ void frmEditE::UpdateNextMaintenance() {
   m_boxes[QStringLiteral("ftbTypUdrzby")]->setValue(m_typeNames.value(due.Typ, due.Typ));
 }
 
+void frmEditE::DeviceColumnsWritten(const QStringList& columns) {
+  if (!m_loaded || columns.isEmpty()) return;
+  const DeviceRow stored = ReadDeviceRow(conn(), m_host.m_idZarizeni);
+  if (stored.isEmpty()) return;
+  // The row's own spelling of a column; empty when it has none.
+  auto nameOf = [&stored](const QString& column) {
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+      if (it.key().compare(column, Qt::CaseInsensitive) == 0) return it.key();
+    return QString();
+  };
+  bool nextMaintenance = false;
+  for (const QString& column : columns) {
+    const QString name = nameOf(column);
+    if (name.isEmpty()) continue;
+    m_row.insert(name, stored.value(name));
+    if (name.compare(QStringLiteral("DUdrzby"), Qt::CaseInsensitive) == 0 ||
+        name.compare(QStringLiteral("TypUdrzby"), Qt::CaseInsensitive) == 0)
+      nextMaintenance = true;
+  }
+  if (nextMaintenance) {
+    // Display-only boxes: what they showed was no edit of the user's, and what they show
+    // now is stored.
+    const bool filling = m_filling;
+    m_filling = true;
+    tamb::FTextBox* date = m_boxes[QStringLiteral("ftbDUdrzby")];
+    const vb::Variant due = stored.value(nameOf(QStringLiteral("DUdrzby")));
+    date->setVarValue(blank(due) ? vb::Variant::Null() : due);
+    date->setChanged(false);
+    m_typUdrzbyKod = textOf(stored.value(nameOf(QStringLiteral("TypUdrzby"))));
+    tamb::FTextBox* typ = m_boxes[QStringLiteral("ftbTypUdrzby")];
+    typ->setValue(m_typUdrzbyKod.isEmpty() ? QString() : servicing::ServiceTypeName(conn(), m_typUdrzbyKod));
+    typ->setChanged(false);
+    m_filling = filling;
+  }
+  // The plans' dates were written with the records.
+  if (m_flgPlan->Saved()) {
+    m_flgPlan->Requery();
+    m_flgPlan->setSaved(true);
+  }
+}
+
 // ==== loading =============================================================================
 
 void frmEditE::Form_Load() {
