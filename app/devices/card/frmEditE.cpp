@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -1023,6 +1024,19 @@ void frmEditE::loadBox(const QString& name, const vb::Variant& value) {
 
 void frmEditE::fillFromRow() {
   auto v = [this](const char* column) { return m_row.value(QString::fromLatin1(column)); };
+  // A stored code that its list no longer holds (a department or a safety class removed
+  // from its code list) is shown as stored: the loading shows no message; the box refuses
+  // the code when the user leaves it, and so does the save.
+  QList<tamb::FTextBox*> listChecked;
+  for (const char* name : {"ftbUmisteni", "ftbTrida"}) {
+    tamb::FTextBox* b = m_boxes[QString::fromLatin1(name)];
+    if (!b->ListCheckValue()) continue;
+    b->setListCheckValue(false);
+    listChecked << b;
+  }
+  const auto restore = qScopeGuard([&listChecked] {
+    for (tamb::FTextBox* b : listChecked) b->setListCheckValue(true);
+  });
   // ftbNazev first: a device type picked there would overwrite the type's fields.
   for (const char* name :
        {"ftbNazev", "ftbTyp", "ftbVC", "ftbKateg", "ftbUmisteni", "ftbPremist", "ftbZaruka", "ftbVyrobce",

@@ -8,7 +8,9 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include <sqlite3.h>
 
@@ -413,6 +415,57 @@ TEST_F(CardWindow, NewContactIsPickedForTheServiceOrganisation) {
   box("ftbServis")->setValue(QString());
   emit box("ftbKontakt")->ListNewItem(&item);
   EXPECT_EQ(pick.runs, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A card whose every box holds realistic data (Czech text, prices in millions, dates, a
+// department and a safety class since removed from their code lists) opens without a
+// message: the removed codes are shown as stored, and the save refuses them.
+TEST_F(CardWindow, FilledCardOpensWithoutAMessage) {
+  ASSERT_EQ(exec(QString::fromUtf8("INSERT INTO C_Trida(Trida,Nazev) VALUES ('IIb','Třída IIb')")), SQLITE_OK);
+  ASSERT_EQ(exec(QString::fromUtf8(
+                "UPDATE Zarizeni SET Nazev='Počítačový tomograf', Typ='Spirála 64 – ŘEZ', VC='SN 12345/ŘŽ', "
+                "Kateg='1234', Skupina='IIb', Trida='IIa', Premist=2, Zaruka=24, Vyrobce=12, Dodavatel=13, "
+                "ServisOrg=5, ServisKon=7, InvCis='9', DPorizeni='2019-03-15', DZprovozneni='2019-04-01', "
+                "DExspir='2031-12-31', DVyrazeni='2030-06-30', DUdrzby='2026-05-01', TypUdrzby='R', "
+                "JmNapeti=400, JmVykon=3500, Umisteni='CH', Pozadavky='SRTKIPNM', "
+                "Poznamka='Servis jen po dohodě s primářem; klíč u staniční sestry.', "
+                "RokVyroby='2018', Zeme=203, JKV='514 123', PC=24850000.5, Opravky=12425000.25, "
+                "CenaMontaz=1250000, CenaZv=980000.75, CenaCelkem=27080001.5, DZarazeni='2019-04-15', "
+                "Odpis='2', Ucet='022100', EvZapis='EZ-2019/15', Faktura='2019015, 2019016', HS='SM/2019/07', "
+                "UcDoklad='FA2019/07', DPrevzeti='2019-04-01', Prevzal='Jiří Šťastný', "
+                "PrevFunkce='vrchní sestra', Vyjadreni='Bez výhrad.', DUdaje='Záruka prodloužena o rok.' "
+                "WHERE Id=1")),
+            SQLITE_OK);
+  list.Run(nullptr, false);
+  frmEditE* f = nullptr;
+  {
+    ui::MsgBoxScript none;
+    f = open(0, 1);
+    ASSERT_TRUE(f);
+    QTest::mouseClick(f->SSTab()->tabBar(), Qt::LeftButton, {},
+                      f->SSTab()->tabBar()->tabRect(2).center());
+    settle();
+    ASSERT_EQ(f->SSTab()->currentIndex(), 2);
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
+  }
+  EXPECT_EQ(box("ftbUmisteni")->txtInput()->text(), QStringLiteral("CH"));
+  EXPECT_EQ(box("ftbTrida")->txtInput()->text(), QStringLiteral("IIa"));
+  EXPECT_EQ(box("ftbPC")->txtInput()->text(), QStringLiteral("24 850 000,50"));
+  EXPECT_EQ(box("ftbCenaCelkem")->txtInput()->text(), QStringLiteral("27 080 001,50"));
+  EXPECT_EQ(box("ftbDPrevzeti")->txtInput()->text(), QStringLiteral("01.04.2019"));
+  EXPECT_EQ(box("ftbPrevzal")->txtInput()->text(), QString::fromUtf8("Jiří Šťastný"));
+  EXPECT_FALSE(f->HasChanges());
+  // The save takes only listed codes.
+  ui::MsgBoxScript refusal{ui::vbOK};
+  QTest::mouseClick(f->button(QStringLiteral("cmdUlozit")), Qt::LeftButton);
+  settle();
+  ASSERT_EQ(refusal.boxes().size(), 1);
+  EXPECT_EQ(refusal.last().prompt, QString::fromUtf8("Údaj není obsažen v seznamu povolených hodnot."));
+  EXPECT_EQ(value("SELECT Trida, Umisteni FROM Zarizeni WHERE Id = 1"), QStringLiteral("IIa|CH"));
 }
 
 }  // namespace
