@@ -1365,9 +1365,7 @@ bool frmEditE::Zapis() {
   // The lists are checked on every way to a save, not only from the buttons.
   if (!CheckListFields()) return false;
   const int novy = m_host.m_novyZaznam;
-  // An existing device without changes writes nothing.
-  if (novy == 0 && !HasChanges()) return true;
-
+  // A card without changes is saved as well: the child rows are numbered anew on every save.
   ui::Hourglass hourglass;
   if (!m_boxes[QStringLiteral("ftbNazev")]->DoValidateAll()) return false;
   const bool writeSecond = novy == 2 || m_host.m_zapisLoaded;

@@ -40,6 +40,21 @@ class CardWindow : public cardtest::CardWindows {
     return other;
   }
   tamb::FTextBox* box(const char* name) { return card->form()->box(QString::fromLatin1(name)); }
+  // The user clicks a tab of the card, a box (and types), a button.
+  void clickTab(int tab) {
+    QTabBar* bar = card->form()->SSTab()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+    settle();
+  }
+  void typeInto(const char* name, const QString& text) {
+    QLineEdit* edit = box(name)->txtInput();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClicks(edit, text);
+  }
+  void click(const char* button) {
+    QTest::mouseClick(card->form()->button(QString::fromLatin1(button)), Qt::LeftButton);
+    settle();
+  }
 };
 
 // Another child window coming to the front minimises the card; the preview commands then
@@ -213,19 +228,33 @@ TEST_F(CardWindow, NewCardSavesThroughTheWindow) {
   EXPECT_EQ(cardLock(11), QStringLiteral("<none>"));
 }
 
-TEST_F(CardWindow, UnchangedSaveWritesNothingAndKeepsDecimals) {
+// Uložit saves also a card without changes: the accessories and participants are numbered
+// 1, 2, 3 on every save, and the stored values (a warranty of half a month) stay as they are.
+TEST_F(CardWindow, UlozitOnAnUnchangedCardRenumbersAndKeepsTheValues) {
+  w->show();
   frmEditE* f = open(0);
   ASSERT_TRUE(f);
-  sqlite3* h = conn().handle();
-  const int before = sqlite3_total_changes(h);
-  ASSERT_TRUE(f->Zapis());
-  EXPECT_EQ(sqlite3_total_changes(h), before);
-  // A real change writes, and the stored 0.5 survives it.
-  box("ftbVC")->setValue(QStringLiteral("SN-1"));
-  ASSERT_TRUE(f->HasChanges());
-  ASSERT_TRUE(f->Zapis());
-  EXPECT_EQ(value("SELECT VC, Zaruka, TypUdrzby, Sekce, Dodavatel FROM Zarizeni WHERE Id = 1"),
-            QStringLiteral("SN-1|0.5|R|1|13"));
+  clickTab(3);
+  ASSERT_TRUE(card->ZapisLoaded());
+  ASSERT_FALSE(f->HasChanges());
+  const QString before = value("SELECT Nazev, Zaruka, TypUdrzby, Sekce, Dodavatel, DUdrzby, PC FROM Zarizeni WHERE Id = 1");
+  {
+    ui::MsgBoxScript none;
+    click("cmdUlozit");
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
+  }
+  EXPECT_EQ(rows(QStringLiteral("SELECT Por, Nazev FROM Prislus WHERE Id = 1 ORDER BY Por")),
+            (QStringList{"1|Kabel", "2|Elektrody", "3|Brašna"}));
+  EXPECT_EQ(f->flgP()->TextMatrix(3, vb::Variant(QStringLiteral("Por"))).trimmed(), QStringLiteral("3"));
+  EXPECT_EQ(value("SELECT Nazev, Zaruka, TypUdrzby, Sekce, Dodavatel, DUdrzby, PC FROM Zarizeni WHERE Id = 1"),
+            before);
+  EXPECT_TRUE(card->Loaded());
+  EXPECT_FALSE(f->HasChanges());
+  // A typed change is saved the same way.
+  clickTab(0);
+  typeInto("ftbVC", QStringLiteral("SN-1"));
+  click("cmdUlozit");
+  EXPECT_EQ(value("SELECT VC, Zaruka FROM Zarizeni WHERE Id = 1"), QStringLiteral("SN-1|0.5"));
   EXPECT_FALSE(f->HasChanges());
 }
 
@@ -446,9 +475,7 @@ TEST_F(CardWindow, FilledCardOpensWithoutAMessage) {
     ui::MsgBoxScript none;
     f = open(0, 1);
     ASSERT_TRUE(f);
-    QTest::mouseClick(f->SSTab()->tabBar(), Qt::LeftButton, {},
-                      f->SSTab()->tabBar()->tabRect(2).center());
-    settle();
+    clickTab(2);
     ASSERT_EQ(f->SSTab()->currentIndex(), 2);
     EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
   }
@@ -461,8 +488,7 @@ TEST_F(CardWindow, FilledCardOpensWithoutAMessage) {
   EXPECT_FALSE(f->HasChanges());
   // The save takes only listed codes.
   ui::MsgBoxScript refusal{ui::vbOK};
-  QTest::mouseClick(f->button(QStringLiteral("cmdUlozit")), Qt::LeftButton);
-  settle();
+  click("cmdUlozit");
   ASSERT_EQ(refusal.boxes().size(), 1);
   EXPECT_EQ(refusal.last().prompt, QString::fromUtf8("Údaj není obsažen v seznamu povolených hodnot."));
   EXPECT_EQ(value("SELECT Trida, Umisteni FROM Zarizeni WHERE Id = 1"), QStringLiteral("IIa|CH"));
