@@ -150,11 +150,18 @@ CardSaveResult SaveDeviceCard(db::DbConnection& conn, const QString& login, cons
           result.outcome = CardSaveResult::NoSeries;
           return result;
         }
-        // A number whose row exists (a series behind the data) or whose card another user
-        // holds is skipped: a stored device is never overwritten.
+        // A number whose row exists (a series behind the data) is skipped: a stored device
+        // is never overwritten.
         if (rowExists(conn, QStringLiteral("SELECT Id FROM Zarizeni WHERE Id = ?"), *n)) continue;
-        if (!TryAcquireLock(conn, login, QStringLiteral("Karta"), vb::Variant(static_cast<int32_t>(*n))).granted())
-          continue;
+        const LockAttempt lock = TryAcquireLock(conn, login, QStringLiteral("Karta"), vb::Variant(static_cast<int32_t>(*n)));
+        if (!lock.granted()) {
+          // Another user's living session holds the card of this number: the save is refused
+          // as a collision and the number stays used, so that the next try takes another.
+          tx.commit();
+          result.outcome = CardSaveResult::Collision;
+          result.lockHolder = lock.holder;
+          return result;
+        }
         id = *n;
       }
       if (id == 0) {

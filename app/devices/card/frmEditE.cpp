@@ -1415,6 +1415,11 @@ bool frmEditE::Zapis() {
       ui::MsgBox(SeriesMissingSaveMessage(QStringLiteral("IdZarizeni")), ui::vbCritical, caption());
       return false;
     case CardSaveResult::Collision:
+      if (!r.lockHolder.isEmpty()) {
+        WarningTone();
+        ui::MsgBox(QStringLiteral("Záznam je uzamčen - je využíván uživatelem '") + r.lockHolder + QLatin1Char('\''),
+                   ui::vbOKOnly | ui::vbExclamation, kAccessTitle);
+      }
       WarningTone();
       ui::MsgBox(QStringLiteral("Při ukládání karty došlo ke kolizi s jiným uživatelem. Pokuste se uložit znovu."),
                  ui::vbExclamation, kAccessTitle);

@@ -114,12 +114,18 @@ TEST_F(CardSave, RefusalsWriteNothing) {
   EXPECT_EQ(value("SELECT count(*) FROM Zarizeni"), QStringLiteral("3"));
 }
 
-TEST_F(CardSave, NumberHeldByAnotherLivingSessionIsSkipped) {
-  // Another user's living session holds the card lock of number 11.
+// The number taken is another living user's card: the save is refused as a collision, the
+// number stays used, and the next save takes the next number.
+TEST_F(CardSave, NumberHeldByAnotherLivingSessionIsACollision) {
   auto other = db::DbConnection::open(m_path);
   other->Execute(QStringLiteral("CREATE TABLE \"S_Log_eva\" (x INTEGER)"));
   other->holdTable(QStringLiteral("S_Log_eva"));
   ASSERT_EQ(exec(QStringLiteral("INSERT INTO S_Lock(Funkce,Id,Uzivatel) VALUES ('Karta',11,'eva')")), SQLITE_OK);
+  const CardSaveResult refused = SaveDeviceCard(conn(), QStringLiteral("jan"), newCard(QStringLiteral("Nový")));
+  EXPECT_EQ(refused.outcome, CardSaveResult::Collision);
+  EXPECT_EQ(refused.lockHolder, QStringLiteral("eva"));
+  EXPECT_EQ(value("SELECT count(*) FROM Zarizeni"), QStringLiteral("3"));
+  EXPECT_EQ(value("SELECT Hodnota FROM S_Id WHERE Kod = 'IdZarizeni'"), QStringLiteral("11"));
   const CardSaveResult r = SaveDeviceCard(conn(), QStringLiteral("jan"), newCard(QStringLiteral("Nový")));
   ASSERT_EQ(r.outcome, CardSaveResult::Saved) << r.error.toStdString();
   EXPECT_EQ(r.id, 12);

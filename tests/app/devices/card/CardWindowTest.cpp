@@ -49,7 +49,7 @@ class CardWindow : public cardtest::CardWindows {
   void typeInto(const char* name, const QString& text) {
     QLineEdit* edit = box(name)->txtInput();
     QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::keyClicks(edit, text);
+    cardtest::typeText(edit, text);
   }
   void click(const char* button) {
     QTest::mouseClick(card->form()->button(QString::fromLatin1(button)), Qt::LeftButton);
@@ -256,6 +256,37 @@ TEST_F(CardWindow, UlozitOnAnUnchangedCardRenumbersAndKeepsTheValues) {
   click("cmdUlozit");
   EXPECT_EQ(value("SELECT VC, Zaruka FROM Zarizeni WHERE Id = 1"), QStringLiteral("SN-1|0.5"));
   EXPECT_FALSE(f->HasChanges());
+}
+
+// The number a new card takes is another user's open card: the lock's message and the
+// collision are told, the card stays new and open, and Uložit again saves it under the
+// next number.
+TEST_F(CardWindow, NewCardWhoseNumberAnotherUserHoldsIsACollision) {
+  auto eva = livingEva();
+  ASSERT_EQ(exec(QStringLiteral("INSERT INTO S_Lock(Funkce,Id,Uzivatel) VALUES ('Karta',11,'eva')")), SQLITE_OK);
+  frmEditE* f = open(1);
+  ASSERT_TRUE(f);
+  typeInto("ftbNazev", QStringLiteral("Infuzní pumpa"));
+  {
+    ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+    click("cmdUlozit");
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[0].prompt, QStringLiteral("Záznam je uzamčen - je využíván uživatelem 'eva'"));
+    EXPECT_EQ(boxes.boxes()[1].prompt,
+              QStringLiteral("Při ukládání karty došlo ke kolizi s jiným uživatelem. Pokuste se uložit znovu."));
+    EXPECT_EQ(boxes.boxes()[1].title, QStringLiteral("Řízení přístupu"));
+  }
+  EXPECT_EQ(card->NovyZaznam(), 1);
+  EXPECT_EQ(card->IdZarizeni(), 0);
+  EXPECT_EQ(value("SELECT count(*) FROM Zarizeni WHERE Nazev = 'Infuzní pumpa'"), QStringLiteral("0"));
+  {
+    ui::MsgBoxScript none;
+    click("cmdUlozit");
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
+  }
+  EXPECT_EQ(card->IdZarizeni(), 12);
+  EXPECT_EQ(value("SELECT Nazev FROM Zarizeni WHERE Id = 12"), QStringLiteral("Infuzní pumpa"));
+  EXPECT_EQ(cardLock(11), QStringLiteral("eva"));
 }
 
 TEST_F(CardWindow, CopyTakesPlansAndLeavesTheSource) {

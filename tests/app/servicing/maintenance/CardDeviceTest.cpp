@@ -49,7 +49,7 @@ class CardDevice : public cardtest::CardWindows {
   void typeInto(const char* name, const QString& text) {
     QLineEdit* edit = card->form()->box(QString::fromLatin1(name))->txtInput();
     QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::keyClicks(edit, text);
+    cardtest::typeText(edit, text);
   }
   void click(const char* button) {
     QTest::mouseClick(card->form()->button(QString::fromLatin1(button)), Qt::LeftButton);
