@@ -585,9 +585,13 @@ void FlgEdit::onFocusChanged(QWidget* old, QWidget* now) {
   const bool isIn = ownsWidget(now);
   // A list window of the editor is a window of its own: the focus stays ours meanwhile.
   if (wasIn && !isIn && now && m_ftb->listWindow() && now->window() == m_ftb->listWindow()) return;
+  // The focus left the grid through no widget (another child window of the main window
+  // being activated) and now arrives elsewhere: the grid was left all the same; a stale
+  // focus mark would take the focus back (and its window to the front) at the next redraw.
+  const bool leftThroughNone = !old && m_hasFocus && !isIn && now && !Editing();
   if (!wasIn && isIn) {
     focusEnter();
-  } else if (wasIn && !isIn && now) {
+  } else if ((wasIn && !isIn && now) || leftThroughNone) {
     if (!validateLeave()) {
       // The host or the row refused: the focus comes back.
       QTimer::singleShot(0, this, [this] {

@@ -1476,7 +1476,12 @@ void frmEditE::afterSave(const CardSaveResult& r, bool wroteSecond) {
       list->SetField(QStringLiteral("JeObjednavka"), r.row.value(QStringLiteral("JeObjednavka")));
       list->Refresh(true);
     } else if (auto* listed = dynamic_cast<devices::IListedDevices*>(list)) {
-      listed->Requery();
+      // A new device joins the list as one row, with the cursor on it; a device whose row
+      // is no longer the current one is shown by reading the list again.
+      if (wasNew)
+        listed->AddDevice(r.id);
+      else
+        listed->Requery();
     }
   } catch (const std::exception& e) {
     qCWarning(lcCard) << "the device list could not show the saved card:" << vb::describe(e);

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include "app/devices/card/DevicePreview.h"
+#include "app/devices/list/frmPrehled.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEColumn.h"
@@ -287,6 +288,36 @@ TEST_F(CardWindow, NewCardWhoseNumberAnotherUserHoldsIsACollision) {
   EXPECT_EQ(card->IdZarizeni(), 12);
   EXPECT_EQ(value("SELECT Nazev FROM Zarizeni WHERE Id = 12"), QStringLiteral("Infuzní pumpa"));
   EXPECT_EQ(cardLock(11), QStringLiteral("eva"));
+}
+
+// Uložit on a new card keeps the card open where it is; the device list gets one row for
+// the new device, with the cursor on it, and is not read again (another user's device saved
+// meanwhile does not appear).
+TEST_F(CardWindow, SavedNewCardStaysOpenAndJoinsTheList) {
+  izorv::devices::frmPrehled* real = izorv::devices::InstallDeviceList(*w);
+  real->Run(nullptr, false);
+  settle();
+  ASSERT_EQ(real->Rows(), 3);
+  frmEditE* f = open(1);
+  ASSERT_TRUE(f);
+  ASSERT_FALSE(f->subWindow()->isMinimized());
+  typeInto("ftbNazev", QStringLiteral("Infuzní pumpa"));
+  ASSERT_EQ(exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (40,'Cizí přístroj',1)")), SQLITE_OK);
+  {
+    ui::MsgBoxScript none;
+    click("cmdUlozit");
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
+  }
+  ASSERT_EQ(card->IdZarizeni(), 11);
+  EXPECT_TRUE(card->Loaded());
+  EXPECT_FALSE(f->subWindow()->isMinimized());
+  EXPECT_EQ(w->mdiArea()->activeSubWindow(), f->subWindow());
+  EXPECT_EQ(real->Rows(), 4);
+  EXPECT_EQ(real->Field(QStringLiteral("Id")).toLong(), 11);
+  tamb::FlgEdit* grid = real->flgE();
+  EXPECT_EQ(grid->TextMatrix(grid->Row(), vb::Variant(QStringLiteral("Nazev"))).trimmed(),
+            QStringLiteral("Infuzní pumpa"));
+  EXPECT_EQ(grid->TextMatrix(grid->Row(), vb::Variant(QStringLiteral("InvCis"))).trimmed(), QStringLiteral("11"));
 }
 
 TEST_F(CardWindow, CopyTakesPlansAndLeavesTheSource) {
