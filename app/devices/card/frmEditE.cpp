@@ -689,10 +689,14 @@ void frmEditE::pickNewItem(tamb::FTextBox* target, PickWindow which, QString* it
   std::shared_ptr<db::Recordset> org;
   if (which == PickWindow::frmCisSKont) {
     const long orgId = long(vb::Val(m_boxes[QStringLiteral("ftbServis")]->Value()));
-    if (orgId == 0) return;
     org = conn().OpenRecordset(QStringLiteral("SELECT Id, Nazev FROM C_SOrgan WHERE Id = ?"), {idValue(orgId)},
                                db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CursorLocation::Server, 1);
-    if (org->isEOF()) return;
+    if (org->isEOF()) {
+      Sound::systemBeep();
+      ui::MsgBox(QStringLiteral("Není navedena platná servisní organizace."), ui::vbOKOnly | ui::vbExclamation,
+                 QStringLiteral("Nový kontakt"));
+      return;
+    }
     pick->SetRsOrg(org);
   } else {
     pick->SetNovyZaznam(true);

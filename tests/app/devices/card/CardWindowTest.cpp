@@ -11,6 +11,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <functional>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
 
 #include <sqlite3.h>
 
@@ -503,9 +507,49 @@ TEST_F(CardWindow, NewContactIsPickedForTheServiceOrganisation) {
   EXPECT_EQ(box("ftbKontakt")->txtInput()->text(), QStringLiteral("Svoboda"));
   EXPECT_TRUE(f->HasChanges());
 
-  box("ftbServis")->setValue(QString());
-  emit box("ftbKontakt")->ListNewItem(&item);
-  EXPECT_EQ(pick.runs, 1);
+}
+
+// The service organisation was deleted meanwhile (by another user): the user chooses the
+// new-item row of the contact list and is told that there is no valid organisation; no pick
+// window opens.
+TEST_F(CardWindow, NewContactWithoutAValidOrganisationIsRefusedWithAMessage) {
+  w->show();
+  PickedOrganisation pick;
+  Neighbours::setPickWindow(PickWindow::frmCisSKont, &pick);
+  frmEditE* f = open(0);
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(box("ftbKontakt")->ListAddNewItem());
+  ASSERT_EQ(exec(QStringLiteral("DELETE FROM C_SOrgan WHERE Id = 5")), SQLITE_OK);
+  sound.clear();
+  ui::MsgBoxScript boxes{ui::vbOK};
+  bool listShown = false;
+  int shown = 0;
+  int waits = 0;
+  std::function<void()> answer = [&] {
+    tamb::FTextBoxListWindow* list = box("ftbKontakt")->listWindow();
+    if (!list || !list->isVisible()) {
+      if (++waits < 20) QTimer::singleShot(0, answer);
+      return;
+    }
+    listShown = true;
+    if (++shown == 1) {
+      // Up to the first row, the new-item row, and Enter: the list opens again afterwards.
+      for (int i = 0; i < 3; ++i) QTest::keyClick(list->lstList(), Qt::Key_Up);
+      QTest::keyClick(list->lstList(), Qt::Key_Return);
+      QTimer::singleShot(0, answer);
+    } else {
+      QTest::keyClick(list->lstList(), Qt::Key_Escape);
+    }
+  };
+  QTimer::singleShot(0, answer);
+  QTest::mouseClick(box("ftbKontakt")->cmdList(), Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(listShown);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.last().prompt, QStringLiteral("Není navedena platná servisní organizace."));
+  EXPECT_EQ(boxes.last().title, QStringLiteral("Nový kontakt"));
+  EXPECT_EQ(pick.runs, 0);
+  EXPECT_EQ(sound.events(), QList<SoundRecorder::Event>{SoundRecorder::beepEvent()});
 }
 
 }  // namespace
