@@ -482,6 +482,7 @@ void frmServisy::mnuPrirad_Click() {
     previewWindow(rowId());
   } else {
     card::frmPriradObr window(this);
+    window.setGridRow(m_flg->Recordset());
     window.LoadForm(rowId(), QStringLiteral("Náhled protokolu"), QString::fromLatin1(card::kRecordFolder));
   }
   m_flg->Refresh(true);
