@@ -209,17 +209,24 @@ TEST_F(CardWindow, LoadingShowsTheStoredDevice) {
   for (QChar c : QStringLiteral("RTKMPSIN")) EXPECT_FALSE(f->check(c)->isChecked()) << QString(c).toStdString();
 }
 
+// A new card filled in as a user does (typed name and warranty, ticked requirements) is
+// saved by Uložit and stays open as the device's card; OK then closes it without a question.
 TEST_F(CardWindow, NewCardSavesThroughTheWindow) {
   frmEditE* f = open(1);
   ASSERT_TRUE(f);
   EXPECT_EQ(f->windowTitle(), QStringLiteral("Nový záznam"));
-  box("ftbNazev")->setValue(QStringLiteral("Infuzní pumpa"));
-  box("ftbZaruka")->setValue(QStringLiteral("12,5"));
-  for (char c : {'S', 'K', 'N'}) f->check(QLatin1Char(c))->setChecked(true);
-  box("ftbNazev")->setChanged(true);
-  ASSERT_TRUE(f->Zapis());
+  typeInto("ftbNazev", QStringLiteral("Infuzní pumpa"));
+  typeInto("ftbZaruka", QStringLiteral("12,5"));
+  for (char c : {'N', 'S', 'K'}) QTest::mouseClick(f->check(QLatin1Char(c)), Qt::LeftButton);
+  {
+    ui::MsgBoxScript none;
+    click("cmdUlozit");
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
+  }
   EXPECT_EQ(card->IdZarizeni(), 11);
   EXPECT_EQ(card->NovyZaznam(), 0);
+  EXPECT_TRUE(card->Loaded());
+  EXPECT_FALSE(f->HasChanges());
   EXPECT_EQ(box("ftbInvCis")->Value(), QStringLiteral("11"));
   EXPECT_EQ(value("SELECT Nazev, Zaruka, Pozadavky, InvCis, Sekce, Premist, DPorizeni FROM Zarizeni WHERE Id = 11"),
             QStringLiteral("Infuzní pumpa|12.5|SKN|11|0|0|<null>"));
@@ -227,9 +234,16 @@ TEST_F(CardWindow, NewCardSavesThroughTheWindow) {
   EXPECT_EQ(value("SELECT PC, RokVyroby FROM Zarizeni WHERE Id = 11"), QStringLiteral("<null>|<null>"));
   EXPECT_TRUE(list.ids().contains(QStringLiteral("11")));
   EXPECT_EQ(cardLock(11), QStringLiteral("jan"));
-  f->cmdOk_Click();  // nothing changed since: closes without a question
-  settle();
+  // Unticking a requirement is a change; OK saves it and closes.
+  QTest::mouseClick(f->check(QLatin1Char('K')), Qt::LeftButton);
+  EXPECT_TRUE(f->HasChanges());
+  {
+    ui::MsgBoxScript none;
+    click("cmdOk");
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
+  }
   EXPECT_FALSE(card->Loaded());
+  EXPECT_EQ(value("SELECT Pozadavky FROM Zarizeni WHERE Id = 11"), QStringLiteral("SN"));
   EXPECT_EQ(cardLock(11), QStringLiteral("<none>"));
 }
 
