@@ -336,6 +336,9 @@ TEST_F(CardWindow, SavedNewCardStaysOpenAndJoinsTheList) {
   EXPECT_EQ(grid->TextMatrix(grid->Row(), vb::Variant(QStringLiteral("Nazev"))).trimmed(),
             QStringLiteral("Infuzní pumpa"));
   EXPECT_EQ(grid->TextMatrix(grid->Row(), vb::Variant(QStringLiteral("InvCis"))).trimmed(), QStringLiteral("11"));
+  // The main window as the user sees it then (IZORV_SHOTS names a folder).
+  if (const QString shots = qEnvironmentVariable("IZORV_SHOTS"); !shots.isEmpty())
+    w->grab().save(shots + QStringLiteral("/card-new-saved.png"));
 }
 
 TEST_F(CardWindow, CopyTakesPlansAndLeavesTheSource) {
