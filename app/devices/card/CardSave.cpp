@@ -153,7 +153,8 @@ CardSaveResult SaveDeviceCard(db::DbConnection& conn, const QString& login, cons
         // A number whose row exists (a series behind the data) is skipped: a stored device
         // is never overwritten.
         if (rowExists(conn, QStringLiteral("SELECT Id FROM Zarizeni WHERE Id = ?"), *n)) continue;
-        const LockAttempt lock = TryAcquireLock(conn, login, QStringLiteral("Karta"), vb::Variant(static_cast<int32_t>(*n)));
+        const LockAttempt lock =
+            TryAcquireLock(conn, login, QStringLiteral("Karta"), vb::Variant(static_cast<int32_t>(*n)));
         if (!lock.granted()) {
           // Another user's living session holds the card of this number: the save is refused
           // as a collision and the number stays used, so that the next try takes another.

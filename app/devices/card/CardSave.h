@@ -64,8 +64,8 @@ struct CardSaveResult {
     Failed,       // a database error (error holds its text)
   };
   Outcome outcome = Failed;
-  long id = 0;     // the device's identifier after the save
-  QString invCis;  // the inventory number given to a new device
+  long id = 0;         // the device's identifier after the save
+  QString invCis;      // the inventory number given to a new device
   QString lockHolder;  // Collision: the user who holds the card of the number taken
   QString error;
   DeviceRow row;  // the device row as stored by the save

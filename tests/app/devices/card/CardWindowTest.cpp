@@ -10,11 +10,11 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTest>
-#include <functional>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 #include <sqlite3.h>
 
@@ -256,7 +256,8 @@ TEST_F(CardWindow, UlozitOnAnUnchangedCardRenumbersAndKeepsTheValues) {
   clickTab(3);
   ASSERT_TRUE(card->ZapisLoaded());
   ASSERT_FALSE(f->HasChanges());
-  const QString before = value("SELECT Nazev, Zaruka, TypUdrzby, Sekce, Dodavatel, DUdrzby, PC FROM Zarizeni WHERE Id = 1");
+  const QString before =
+      value("SELECT Nazev, Zaruka, TypUdrzby, Sekce, Dodavatel, DUdrzby, PC FROM Zarizeni WHERE Id = 1");
   {
     ui::MsgBoxScript none;
     click("cmdUlozit");
@@ -265,8 +266,7 @@ TEST_F(CardWindow, UlozitOnAnUnchangedCardRenumbersAndKeepsTheValues) {
   EXPECT_EQ(rows(QStringLiteral("SELECT Por, Nazev FROM Prislus WHERE Id = 1 ORDER BY Por")),
             (QStringList{"1|Kabel", "2|Elektrody", "3|Brašna"}));
   EXPECT_EQ(f->flgP()->TextMatrix(3, vb::Variant(QStringLiteral("Por"))).trimmed(), QStringLiteral("3"));
-  EXPECT_EQ(value("SELECT Nazev, Zaruka, TypUdrzby, Sekce, Dodavatel, DUdrzby, PC FROM Zarizeni WHERE Id = 1"),
-            before);
+  EXPECT_EQ(value("SELECT Nazev, Zaruka, TypUdrzby, Sekce, Dodavatel, DUdrzby, PC FROM Zarizeni WHERE Id = 1"), before);
   EXPECT_TRUE(card->Loaded());
   EXPECT_FALSE(f->HasChanges());
   // A typed change is saved the same way.
@@ -523,7 +523,6 @@ TEST_F(CardWindow, NewContactIsPickedForTheServiceOrganisation) {
   EXPECT_EQ(box("ftbKontakt")->Value(), QStringLiteral("8"));
   EXPECT_EQ(box("ftbKontakt")->txtInput()->text(), QStringLiteral("Svoboda"));
   EXPECT_TRUE(f->HasChanges());
-
 }
 
 // The service organisation was deleted meanwhile (by another user): the user chooses the

@@ -204,8 +204,7 @@ TEST_F(Documents, APreviewOverAnAssignedFileAsksAndTheRowFollows) {
     settle();
     EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
   }
-  EXPECT_EQ(value("SELECT Nazev, Soubor FROM Dokumenty WHERE Id = 5"),
-            QStringLiteral("Prohlášení o shodě EKG 2019| "));
+  EXPECT_EQ(value("SELECT Nazev, Soubor FROM Dokumenty WHERE Id = 5"), QStringLiteral("Prohlášení o shodě EKG 2019| "));
 }
 
 }  // namespace
