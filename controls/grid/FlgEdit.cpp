@@ -593,9 +593,13 @@ void FlgEdit::onFocusChanged(QWidget* old, QWidget* now) {
   const bool isIn = ownsWidget(now);
   // A list window of the editor is a window of its own: the focus stays ours meanwhile.
   if (wasIn && !isIn && now && m_ftb->listWindow() && now->window() == m_ftb->listWindow()) return;
+  // The focus left the grid through no widget (another child window of the main window
+  // being activated) and now arrives elsewhere: the grid was left all the same; a stale
+  // focus mark would take the focus back (and its window to the front) at the next redraw.
+  const bool leftThroughNone = !old && m_hasFocus && !isIn && now && !Editing();
   // Nor is the grid left for another window (the window's own question, a message box, a
   // dialog): only another control of its window leaves it, whatever held the focus between.
-  if (!isIn && now && now->window() != window()) return;
+  if (!isIn && now && now->window() != window() && !leftThroughNone) return;
   if (!wasIn && isIn) {
     focusEnter();
   } else if ((wasIn || m_hasFocus) && !isIn && now) {

@@ -1,5 +1,6 @@
 #include "app/devices/card/CardSave.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include "app/core/Locks.h"
@@ -118,7 +119,15 @@ CardSaveResult SaveDeviceCard(db::DbConnection& conn, const QString& login, cons
         result.outcome = CardSaveResult::Gone;
         return result;
       }
+      // Only the columns this save writes can overwrite a newer value; the open-order flag
+      // is computed anew below, and columns the card does not write (the assigned file, the
+      // check-out) may change beside it.
+      QSet<QString> written;
+      for (const auto& [column, value] : in.first) written.insert(column.toLower());
+      if (in.writeSecond)
+        for (const auto& [column, value] : in.second) written.insert(column.toLower());
       for (auto it = in.loaded.cbegin(); it != in.loaded.cend(); ++it) {
+        if (!written.contains(it.key().toLower())) continue;
         if (now.value(it.key()) != it.value()) {
           qCInfo(lcCard) << "device" << id << "changed meanwhile in column" << it.key();
           result.outcome = CardSaveResult::Stale;
@@ -141,11 +150,19 @@ CardSaveResult SaveDeviceCard(db::DbConnection& conn, const QString& login, cons
           result.outcome = CardSaveResult::NoSeries;
           return result;
         }
-        // A number whose row exists (a series behind the data) or whose card another user
-        // holds is skipped: a stored device is never overwritten.
+        // A number whose row exists (a series behind the data) is skipped: a stored device
+        // is never overwritten.
         if (rowExists(conn, QStringLiteral("SELECT Id FROM Zarizeni WHERE Id = ?"), *n)) continue;
-        if (!TryAcquireLock(conn, login, QStringLiteral("Karta"), vb::Variant(static_cast<int32_t>(*n))).granted())
-          continue;
+        const LockAttempt lock =
+            TryAcquireLock(conn, login, QStringLiteral("Karta"), vb::Variant(static_cast<int32_t>(*n)));
+        if (!lock.granted()) {
+          // Another user's living session holds the card of this number: the save is refused
+          // as a collision and the number stays used, so that the next try takes another.
+          tx.commit();
+          result.outcome = CardSaveResult::Collision;
+          result.lockHolder = lock.holder;
+          return result;
+        }
         id = *n;
       }
       if (id == 0) {

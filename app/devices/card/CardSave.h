@@ -3,11 +3,12 @@
 // participants and accessories written in one transaction.
 //
 // Inside that transaction a new or copied card takes its number from the series
-// IdZarizeni (skipping numbers whose row or card lock exists already), takes the card
-// lock, computes the inventory number and inserts the row; an existing card first checks
-// that the device row is still the one it loaded, so that a stale card never overwrites
-// a newer save made by another window or workstation. Any failure rolls everything back:
-// the series, the lock, the rows, and the grids' recordsets keep their pending rows.
+// IdZarizeni (skipping numbers whose row exists already), takes the card lock (another
+// user's card of that number refuses the save, the number staying used), computes the
+// inventory number and inserts the row; an existing card first checks that the columns it
+// writes still hold what it loaded, so that a stale card never overwrites a newer save
+// made by another window or workstation. Any other failure rolls everything back: the
+// series, the lock, the rows, and the grids' recordsets keep their pending rows.
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -56,15 +57,16 @@ struct CardSaveResult {
   enum Outcome {
     Saved,
     NoSeries,     // the series IdZarizeni is missing
-    Collision,    // no free number could be had
+    Collision,    // the number taken is another user's card (lockHolder), or no free number could be had
     Stale,        // the device row changed since the card loaded it
     Gone,         // the device row was deleted meanwhile
     SectionGone,  // the chosen section was deleted meanwhile
     Failed,       // a database error (error holds its text)
   };
   Outcome outcome = Failed;
-  long id = 0;     // the device's identifier after the save
-  QString invCis;  // the inventory number given to a new device
+  long id = 0;         // the device's identifier after the save
+  QString invCis;      // the inventory number given to a new device
+  QString lockHolder;  // Collision: the user who holds the card of the number taken
   QString error;
   DeviceRow row;  // the device row as stored by the save
 };

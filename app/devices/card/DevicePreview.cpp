@@ -44,6 +44,31 @@ bool isEnable(int right) {
 }
 vb::Variant idValue(long id) { return vb::Variant(static_cast<int32_t>(id)); }
 
+bool blankFile(const vb::Variant& s) { return s.isNull() || s.isEmpty() || s.toString().trimmed().isEmpty(); }
+
+// The row of a grid's recordset takes its assigned file as stored in the data file; a
+// pending edit of its other columns is kept (and stays pending), so that the window's save
+// neither finds the row changed by another user nor writes the old file back.
+void takeStoredFile(db::Recordset& rs) {
+  if (rs.isBOF() || rs.isEOF()) return;
+  if (rs.Status() & db::adRecNew) {
+    // Not in the data file yet: it is written with the window's save.
+    rs.field(QStringLiteral("Soubor")).setValue(vb::Variant(QString()));
+    rs.Update();
+    return;
+  }
+  QList<QPair<int, vb::Variant>> edited;
+  for (int i = 0; i < rs.fieldCount(); ++i) {
+    if (rs.fieldInfo(i).name.compare(QLatin1String("Soubor"), Qt::CaseInsensitive) == 0) continue;
+    const vb::Variant now = rs.fieldValue(i, db::Recordset::ValueSource::Current);
+    if (now != rs.fieldValue(i, db::Recordset::ValueSource::Original)) edited << qMakePair(i, now);
+  }
+  rs.Resync(db::adAffectCurrent, db::adResyncAllValues);
+  if (edited.isEmpty()) return;
+  for (const auto& [i, value] : edited) rs.field(i).setValue(value);
+  rs.Update();
+}
+
 QString tableOf(const QString& folder) {
   const QString f = folder.trimmed().toUpper();
   if (f == QLatin1String("IMGDOKUMENTY")) return QStringLiteral("Dokumenty");
@@ -176,19 +201,28 @@ void frmPriradObr::cmdVymazat_Click() {
 bool frmPriradObr::cmdUlozit_Click() {
   // Neither a new picture nor a cleared one: nothing to store.
   if (m_novySoubor.isEmpty() && !(m_cleared && m_hadPicture)) return true;
+  // A new preview replaces an assigned file, after a question.
+  bool gridFile = false;
   if (!m_novySoubor.isEmpty() && m_table == QLatin1String("Zarizeni")) {
     const auto rs =
         conn().OpenRecordset(QStringLiteral("SELECT Soubor FROM Zarizeni WHERE Id = ?"), {idValue(m_id)},
                              db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CursorLocation::Server, 1);
-    if (!rs->isEOF()) {
-      const vb::Variant s = rs->field(0).Value();
-      if (!(s.isNull() || s.isEmpty() || s.toString().trimmed().isEmpty())) {
-        WarningTone();
-        if (ui::MsgBox(QStringLiteral("Náhledem bude nahrazeno existující přiřazení souboru. Pokračovat ?"),
-                       ui::vbOKCancel | ui::vbQuestion, QStringLiteral("Uložit náhled")) != ui::vbOK)
-          return false;
-      }
+    if (!rs->isEOF() && !blankFile(rs->field(0).Value())) {
+      WarningTone();
+      if (ui::MsgBox(QStringLiteral("Náhledem bude nahrazeno existující přiřazení souboru. Pokračovat ?"),
+                     ui::vbOKCancel | ui::vbQuestion, QStringLiteral("Uložit náhled")) != ui::vbOK)
+        return false;
     }
+  } else if (!m_novySoubor.isEmpty() && m_gridRow && !m_gridRow->isBOF() && !m_gridRow->isEOF() &&
+             !blankFile(m_gridRow->field(QStringLiteral("Soubor")).Value())) {
+    const QString question =
+        m_table == QLatin1String("Dokumenty")
+            ? QStringLiteral("Náhledem dokumentu bude nahrazeno existující přiřazení dokumentu. Pokračovat ?")
+            : QStringLiteral("Náhledem protokolu bude nahrazeno existující přiřazení souboru protokolu. Pokračovat ?");
+    WarningTone();
+    if (ui::MsgBox(question, ui::vbOKCancel | ui::vbQuestion, QStringLiteral("Uložit náhled")) != ui::vbOK)
+      return false;
+    gridFile = true;
   }
   ui::Hourglass hourglass;
   QString error;
@@ -198,6 +232,7 @@ bool frmPriradObr::cmdUlozit_Click() {
     if (ok) {
       try {
         conn().Execute(QStringLiteral("UPDATE %1 SET Soubor = ' ' WHERE Id = ?").arg(m_table), {idValue(m_id)});
+        if (gridFile) takeStoredFile(*m_gridRow);
       } catch (const std::exception& e) {
         ok = false;
         error = vb::describe(e);

@@ -4,11 +4,16 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "app/shell/Neighbours.h"
 
 class QLabel;
 class QListWidget;
+
+namespace db {
+class Recordset;
+}  // namespace db
 
 namespace izorv::card {
 
@@ -26,6 +31,10 @@ class frmPriradObr : public QDialog {
   bool Prepare(long id, const QString& caption, const QString& folder);
   // Prepare, then the window modally.
   void LoadForm(long id, const QString& caption, const QString& folder);
+  // The record's row in its window's grid (a document or a maintenance record), standing on
+  // the record: its assigned file is read there, and once a stored preview replaces the
+  // file the row shows what the data file holds, its other pending edits kept.
+  void setGridRow(std::shared_ptr<db::Recordset> row) { m_gridRow = std::move(row); }
 
   void cmdHledat_Click();
   void cmdVymazat_Click();
@@ -49,6 +58,7 @@ class frmPriradObr : public QDialog {
   bool m_hadPicture = false;
   bool m_cleared = false;
   bool m_locked = false;
+  std::shared_ptr<db::Recordset> m_gridRow;
 };
 
 // frmPriradDok: one file of the data folder's Dokumenty, chosen from a list.

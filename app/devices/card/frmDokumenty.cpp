@@ -335,6 +335,7 @@ void frmDokumenty::mnuPrirad_Click() {
     previewWindow(rowId());
   } else {
     frmPriradObr window(this);
+    window.setGridRow(m_flg->Recordset());
     window.LoadForm(rowId(), QStringLiteral("Náhled dokumentu"), QString::fromLatin1(kDocumentFolder));
   }
   m_flg->Refresh(true);

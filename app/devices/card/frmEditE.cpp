@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -688,10 +689,14 @@ void frmEditE::pickNewItem(tamb::FTextBox* target, PickWindow which, QString* it
   std::shared_ptr<db::Recordset> org;
   if (which == PickWindow::frmCisSKont) {
     const long orgId = long(vb::Val(m_boxes[QStringLiteral("ftbServis")]->Value()));
-    if (orgId == 0) return;
     org = conn().OpenRecordset(QStringLiteral("SELECT Id, Nazev FROM C_SOrgan WHERE Id = ?"), {idValue(orgId)},
                                db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CursorLocation::Server, 1);
-    if (org->isEOF()) return;
+    if (org->isEOF()) {
+      Sound::systemBeep();
+      ui::MsgBox(QStringLiteral("Není navedena platná servisní organizace."), ui::vbOKOnly | ui::vbExclamation,
+                 QStringLiteral("Nový kontakt"));
+      return;
+    }
     pick->SetRsOrg(org);
   } else {
     pick->SetNovyZaznam(true);
@@ -756,6 +761,47 @@ void frmEditE::UpdateNextMaintenance() {
   m_boxes[QStringLiteral("ftbDUdrzby")]->setVarValue(due.date ? vb::Variant(*due.date) : vb::Variant::Null());
   m_typUdrzbyKod = due.Typ;
   m_boxes[QStringLiteral("ftbTypUdrzby")]->setValue(m_typeNames.value(due.Typ, due.Typ));
+}
+
+void frmEditE::DeviceColumnsWritten(const QStringList& columns) {
+  if (!m_loaded || columns.isEmpty()) return;
+  const DeviceRow stored = ReadDeviceRow(conn(), m_host.m_idZarizeni);
+  if (stored.isEmpty()) return;
+  // The row's own spelling of a column; empty when it has none.
+  auto nameOf = [&stored](const QString& column) {
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+      if (it.key().compare(column, Qt::CaseInsensitive) == 0) return it.key();
+    return QString();
+  };
+  bool nextMaintenance = false;
+  for (const QString& column : columns) {
+    const QString name = nameOf(column);
+    if (name.isEmpty()) continue;
+    m_row.insert(name, stored.value(name));
+    if (name.compare(QStringLiteral("DUdrzby"), Qt::CaseInsensitive) == 0 ||
+        name.compare(QStringLiteral("TypUdrzby"), Qt::CaseInsensitive) == 0)
+      nextMaintenance = true;
+  }
+  if (nextMaintenance) {
+    // Display-only boxes: what they showed was no edit of the user's, and what they show
+    // now is stored.
+    const bool filling = m_filling;
+    m_filling = true;
+    tamb::FTextBox* date = m_boxes[QStringLiteral("ftbDUdrzby")];
+    const vb::Variant due = stored.value(nameOf(QStringLiteral("DUdrzby")));
+    date->setVarValue(blank(due) ? vb::Variant::Null() : due);
+    date->setChanged(false);
+    m_typUdrzbyKod = textOf(stored.value(nameOf(QStringLiteral("TypUdrzby"))));
+    tamb::FTextBox* typ = m_boxes[QStringLiteral("ftbTypUdrzby")];
+    typ->setValue(m_typUdrzbyKod.isEmpty() ? QString() : servicing::ServiceTypeName(conn(), m_typUdrzbyKod));
+    typ->setChanged(false);
+    m_filling = filling;
+  }
+  // The plans' dates were written with the records.
+  if (m_flgPlan->Saved()) {
+    m_flgPlan->Requery();
+    m_flgPlan->setSaved(true);
+  }
 }
 
 // ==== loading =============================================================================
@@ -982,6 +1028,19 @@ void frmEditE::loadBox(const QString& name, const vb::Variant& value) {
 
 void frmEditE::fillFromRow() {
   auto v = [this](const char* column) { return m_row.value(QString::fromLatin1(column)); };
+  // A stored code that its list no longer holds (a department or a safety class removed
+  // from its code list) is shown as stored: the loading shows no message; the box refuses
+  // the code when the user leaves it, and so does the save.
+  QList<tamb::FTextBox*> listChecked;
+  for (const char* name : {"ftbUmisteni", "ftbTrida"}) {
+    tamb::FTextBox* b = m_boxes[QString::fromLatin1(name)];
+    if (!b->ListCheckValue()) continue;
+    b->setListCheckValue(false);
+    listChecked << b;
+  }
+  const auto restore = qScopeGuard([&listChecked] {
+    for (tamb::FTextBox* b : listChecked) b->setListCheckValue(true);
+  });
   // ftbNazev first: a device type picked there would overwrite the type's fields.
   for (const char* name :
        {"ftbNazev", "ftbTyp", "ftbVC", "ftbKateg", "ftbUmisteni", "ftbPremist", "ftbZaruka", "ftbVyrobce",
@@ -1310,9 +1369,7 @@ bool frmEditE::Zapis() {
   // The lists are checked on every way to a save, not only from the buttons.
   if (!CheckListFields()) return false;
   const int novy = m_host.m_novyZaznam;
-  // An existing device without changes writes nothing.
-  if (novy == 0 && !HasChanges()) return true;
-
+  // A card without changes is saved as well: the child rows are numbered anew on every save.
   ui::Hourglass hourglass;
   if (!m_boxes[QStringLiteral("ftbNazev")]->DoValidateAll()) return false;
   const bool writeSecond = novy == 2 || m_host.m_zapisLoaded;
@@ -1362,6 +1419,11 @@ bool frmEditE::Zapis() {
       ui::MsgBox(SeriesMissingSaveMessage(QStringLiteral("IdZarizeni")), ui::vbCritical, caption());
       return false;
     case CardSaveResult::Collision:
+      if (!r.lockHolder.isEmpty()) {
+        WarningTone();
+        ui::MsgBox(QStringLiteral("Záznam je uzamčen - je využíván uživatelem '") + r.lockHolder + QLatin1Char('\''),
+                   ui::vbOKOnly | ui::vbExclamation, kAccessTitle);
+      }
       WarningTone();
       ui::MsgBox(QStringLiteral("Při ukládání karty došlo ke kolizi s jiným uživatelem. Pokuste se uložit znovu."),
                  ui::vbExclamation, kAccessTitle);
@@ -1418,7 +1480,12 @@ void frmEditE::afterSave(const CardSaveResult& r, bool wroteSecond) {
       list->SetField(QStringLiteral("JeObjednavka"), r.row.value(QStringLiteral("JeObjednavka")));
       list->Refresh(true);
     } else if (auto* listed = dynamic_cast<devices::IListedDevices*>(list)) {
-      listed->Requery();
+      // A new device joins the list as one row, with the cursor on it; a device whose row
+      // is no longer the current one is shown by reading the list again.
+      if (wasNew)
+        listed->AddDevice(r.id);
+      else
+        listed->Requery();
     }
   } catch (const std::exception& e) {
     qCWarning(lcCard) << "the device list could not show the saved card:" << vb::describe(e);

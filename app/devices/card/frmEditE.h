@@ -9,6 +9,7 @@
 // SaveDeviceCard: one transaction, and never over a newer save of the same device.
 #include <QHash>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -111,6 +112,12 @@ class frmEditE : public QWidget {
 
   // Next maintenance from the plan grid into ftbDUdrzby and ftbTypUdrzby.
   void UpdateNextMaintenance();
+  // A window opened over this card (the device's maintenance records) has written these
+  // columns of the device row: the stored values become the card's own, so that its next
+  // save does not take them for another user's change, and the next maintenance boxes show
+  // them. The plans are read again when the card holds no plan edit; the user's other
+  // unsaved edits stay as they are.
+  void DeviceColumnsWritten(const QStringList& columns);
 
   // Controls, by name (tests and the code-list windows).
   tamb::FTextBox* box(const QString& name) const { return m_boxes.value(name); }

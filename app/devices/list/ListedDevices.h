@@ -19,6 +19,9 @@ class IListedDevices {
   virtual QList<long> ListedIds() const = 0;
   // Reads the list's rows again with its query.
   virtual void Requery() = 0;
+  // Adds the device just saved as one row read from the data file (the list's columns) and
+  // puts the cursor on it; the other rows are not read again.
+  virtual void AddDevice(long id) = 0;
   virtual long Rows() const = 0;
 };
 

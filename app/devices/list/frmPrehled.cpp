@@ -467,6 +467,27 @@ QList<long> frmPrehled::ListedIds() const {
 
 void frmPrehled::Requery() { m_flgE->Requery(); }
 
+void frmPrehled::AddDevice(long id) {
+  const std::shared_ptr<db::Recordset> rs = m_flgE->Recordset();
+  if (!rs) return;
+  const auto saved = db::DbGateway::MainConnection()->OpenRecordset(
+      DeviceListSelect() + QStringLiteral("WHERE Zarizeni.Id = ?"), {vb::Variant(static_cast<int32_t>(id))},
+      db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CursorLocation::Server, 1);
+  if (saved->isEOF()) return;
+  // The row lives in the list's rows only; it is never sent from there.
+  rs->AddNew();
+  for (int i = 0; i < saved->fieldCount(); ++i) {
+    const int to = rs->fieldIndex(saved->fieldInfo(i).name);
+    if (to >= 0) rs->field(to).setValue(saved->field(i).Value());
+  }
+  rs->Update();
+  const double bookmark = rs->Bookmark();
+  m_flgE->RefreshAdd(bookmark);
+  m_flgE->MoveRowCol(m_flgE->BookmarkToRow(vb::Variant(bookmark)));
+  m_flgE->Refresh(true);
+  m_main.SetStatusPanel(1, QStringLiteral("Počet záznamů: ") + QString::number(Rows()));
+}
+
 void frmPrehled::DeleteAll() {
   IRights* rights = Neighbours::rights();
   if (!rights || !rights->IsEnable(kRightBulk)) return;

@@ -70,6 +70,7 @@ class frmPrehled : public QWidget, public IDeviceList, public IListedDevices {
   // ----- IListedDevices -----
   QList<long> ListedIds() const override;
   void Requery() override;
+  void AddDevice(long id) override;
 
   QString cOrder() const { return m_cOrder; }
   bool lDescend() const { return m_lDescend; }

@@ -500,6 +500,7 @@ void frmServisy::mnuPrirad_Click() {
     previewWindow(rowId());
   } else {
     card::frmPriradObr window(this);
+    window.setGridRow(m_flg->Recordset());
     window.LoadForm(rowId(), QStringLiteral("Náhled protokolu"), QString::fromLatin1(card::kRecordFolder));
   }
   m_flg->Refresh(true);
@@ -704,19 +705,15 @@ void frmServisy::refreshAfterSave(const SavedDevice& saved) {
       }
       list->SetDeviceFields(m_idZarizeni, values);
     }
-    if (saved.planned) {
-      auto* c = dynamic_cast<card::DeviceCard*>(Neighbours::deviceCard());
-      if (c && c->Loaded() && c->form() && c->IdZarizeni() == m_idZarizeni) {
-        card::frmEditE* form = c->form();
-        if (tamb::FTextBox* b = form->box(QStringLiteral("ftbDUdrzby")))
-          b->setVarValue(saved.next.date ? vb::Variant(*saved.next.date) : vb::Variant::Null());
-        if (tamb::FTextBox* b = form->box(QStringLiteral("ftbTypUdrzby")))
-          b->setVarValue(vb::Variant(TypeName(saved.next.Typ)));
-        // The card's plans are read again only when it holds no plan edit of its own.
-        if (form->flgPlan() && form->flgPlan()->Saved()) form->flgPlan()->Requery();
-      }
-      m_flgPlan->Refresh();
+    // An open card of the device takes what was written into its row as its own (its next
+    // maintenance shown, its plans read again unless it holds plan edits of its own).
+    auto* c = dynamic_cast<card::DeviceCard*>(Neighbours::deviceCard());
+    if (c && c->Loaded() && c->form() && c->IdZarizeni() == m_idZarizeni) {
+      QStringList written{QStringLiteral("JeObjednavka")};
+      if (saved.planned) written << QStringLiteral("DUdrzby") << QStringLiteral("TypUdrzby");
+      c->form()->DeviceColumnsWritten(written);
     }
+    if (saved.planned) m_flgPlan->Refresh();
   } catch (const std::exception& e) {
     qCWarning(lcMaint) << "the saved device could not be shown anew:" << vb::describe(e);
   }

@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include "app/devices/card/Attachments.h"
 #include "app/devices/card/DevicePreview.h"
@@ -121,35 +125,51 @@ TEST_F(Attachments, DeviceCommandsAssignOpenAndClear) {
   }
 }
 
+// The preview window driven by its buttons: Uložit alone keeps the stored picture, a picture
+// found with Vyhledat replaces it, Vymazat and Uložit remove it. Uložit closes the window,
+// which holds the record's lock while it is open and releases it when it closes.
 TEST_F(Attachments, PreviewWindowChangesOnlyWhatTheUserDid) {
-  {
+  const struct {
+    const char* what;
+    bool find;
+    bool clear;
+    QStringList after;
+  } steps[] = {
+      {"Uložit alone", false, false, {"7.jpg", "70.jpg"}},
+      {"a found picture", true, false, {"7.JPG", "70.jpg"}},
+      {"Vymazat", false, true, {"70.jpg"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
     frmPriradObr window;
-    ASSERT_TRUE(window.Prepare(7, QStringLiteral("Náhled zařízení:  EKG"), QStringLiteral("Img")));
-    EXPECT_EQ(value("SELECT Uzivatel, Id FROM S_Lock WHERE Funkce = 'PriNahled'"), QStringLiteral("jan|7"));
-    // Uložit without a new picture or Vymazat keeps the stored one.
-    EXPECT_TRUE(window.cmdUlozit_Click());
-    window.reject();
-  }
-  EXPECT_EQ(files(), (QStringList{"7.jpg", "70.jpg"}));
-  EXPECT_EQ(value("SELECT count(*) FROM S_Lock WHERE Funkce = 'PriNahled'"), QStringLiteral("0"));
-  {
-    frmPriradObr window;
-    ASSERT_TRUE(window.Prepare(7, QStringLiteral("Náhled"), QStringLiteral("Img")));
     ui::DialogScript dialogs;
-    dialogs.choose(source);
-    window.cmdHledat_Click();
-    EXPECT_EQ(window.NovySoubor(), source);
-    EXPECT_TRUE(window.cmdUlozit_Click());
+    if (step.find) dialogs.choose(source);
+    bool shown = false, picture = false, closedByUlozit = false;
+    QString lockWhileOpen;
+    QTimer::singleShot(0, [&] {
+      shown = window.isVisible();
+      lockWhileOpen = value("SELECT Uzivatel, Id FROM S_Lock WHERE Funkce = 'PriNahled'");
+      auto button = [&window](const char* name) {
+        QTest::mouseClick(window.findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+      };
+      if (step.find) {
+        button("cmdHledat");
+        const QLabel* img = window.findChild<QLabel*>(QStringLiteral("img"));
+        picture = img && !img->pixmap().isNull();
+      }
+      if (step.clear) button("cmdVymazat");
+      button("cmdUlozit");
+      closedByUlozit = !window.isVisible();
+      if (!closedByUlozit) button("cmdStorno");
+    });
+    window.LoadForm(7, QStringLiteral("Náhled zařízení:  EKG"), QStringLiteral("Img"));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(closedByUlozit);
+    EXPECT_EQ(picture, step.find);
+    EXPECT_EQ(lockWhileOpen, QStringLiteral("jan|7"));
+    EXPECT_EQ(value("SELECT count(*) FROM S_Lock WHERE Funkce = 'PriNahled'"), QStringLiteral("0"));
+    EXPECT_EQ(files(), step.after);
   }
-  EXPECT_EQ(files(), (QStringList{"7.JPG", "70.jpg"}));
-  EXPECT_EQ(value("SELECT count(*) FROM S_Lock WHERE Funkce = 'PriNahled'"), QStringLiteral("0"));
-  {
-    frmPriradObr window;
-    ASSERT_TRUE(window.Prepare(7, QStringLiteral("Náhled"), QStringLiteral("Img")));
-    window.cmdVymazat_Click();
-    EXPECT_TRUE(window.cmdUlozit_Click());
-  }
-  EXPECT_EQ(files(), (QStringList{"70.jpg"}));
 }
 
 // A stored preview that cannot be read: the window does not open, says why and keeps no lock;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 
 #include "app/core/Globals.h"
 #include "app/core/Pristupy.h"
@@ -15,6 +16,24 @@
 #include "tests/app/devices/list/ListWindowsFixture.h"
 
 namespace cardtest {
+
+// Types text into a widget key by key, as the keyboard does (Czech letters included).
+inline void typeText(QWidget* w, const QString& text) {
+  for (const QChar c : text) {
+    int key = Qt::Key_unknown;
+    if (c.isDigit())
+      key = Qt::Key_0 + c.digitValue();
+    else if (c.unicode() < 128 && c.isLetter())
+      key = Qt::Key_A + (c.toUpper().unicode() - 'A');
+    else if (c.unicode() < 128)
+      key = c.unicode();  // punctuation and the blank: Qt's key codes are their ASCII codes
+    const Qt::KeyboardModifiers mods = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+    QKeyEvent press(QEvent::KeyPress, key, mods, QString(c));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, QString(c));
+    QApplication::sendEvent(w, &release);
+  }
+}
 
 class CardWindows : public listtest::ListWindows {
  protected:

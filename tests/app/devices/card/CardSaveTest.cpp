@@ -1,5 +1,5 @@
 // The card's save on the data file: one transaction, numbers and inventory numbers, the
-// check that the device row is the one the card loaded, renumbered child rows. Two
+// check that the columns it writes still hold what the card loaded, renumbered child rows. Two
 // sessions work on one data file through two connections.
 #include <gtest/gtest.h>
 
@@ -84,12 +84,20 @@ TEST_F(CardSave, StaleCardNeverOverwritesANewerSave) {
   CardSaveInput in;
   in.idZarizeni = 1;
   in.loaded = izorv::card::ReadDeviceRow(conn(), 1);
-  in.first = {{QStringLiteral("Nazev"), vb::Variant(QStringLiteral("EKG stará karta"))}};
-  // Another session changes the device meanwhile (a bulk change of the supplier).
+  in.first = {{QStringLiteral("Nazev"), vb::Variant(QStringLiteral("EKG stará karta"))},
+              {QStringLiteral("Dodavatel"), vb::Variant(int32_t(13))}};
+  // A column that the card does not write may change beside it (a file assigned to the
+  // device): nothing of it is overwritten.
   auto other = db::DbConnection::open(m_path);
+  other->Execute(QStringLiteral("UPDATE Zarizeni SET Soubor = 'navod.pdf', JeObjednavka = 1 WHERE Id = 1"));
+  ASSERT_EQ(SaveDeviceCard(conn(), QStringLiteral("jan"), in).outcome, CardSaveResult::Saved);
+  EXPECT_EQ(value("SELECT Nazev, Soubor FROM Zarizeni WHERE Id = 1"), QStringLiteral("EKG stará karta|navod.pdf"));
+  in.loaded = izorv::card::ReadDeviceRow(conn(), 1);
+  // Another session changes a column the card writes meanwhile (a bulk change of the supplier).
+  in.first[0].second = vb::Variant(QStringLiteral("EKG"));
   other->Execute(QStringLiteral("UPDATE Zarizeni SET Dodavatel = 14 WHERE Id = 1"));
   EXPECT_EQ(SaveDeviceCard(conn(), QStringLiteral("jan"), in).outcome, CardSaveResult::Stale);
-  EXPECT_EQ(value("SELECT Nazev, Dodavatel FROM Zarizeni WHERE Id = 1"), QStringLiteral("EKG|14"));
+  EXPECT_EQ(value("SELECT Nazev, Dodavatel FROM Zarizeni WHERE Id = 1"), QStringLiteral("EKG stará karta|14"));
   // Deleted meanwhile.
   other->Execute(QStringLiteral("DELETE FROM Zarizeni WHERE Id = 1"));
   EXPECT_EQ(SaveDeviceCard(conn(), QStringLiteral("jan"), in).outcome, CardSaveResult::Gone);
@@ -106,12 +114,18 @@ TEST_F(CardSave, RefusalsWriteNothing) {
   EXPECT_EQ(value("SELECT count(*) FROM Zarizeni"), QStringLiteral("3"));
 }
 
-TEST_F(CardSave, NumberHeldByAnotherLivingSessionIsSkipped) {
-  // Another user's living session holds the card lock of number 11.
+// The number taken is another living user's card: the save is refused as a collision, the
+// number stays used, and the next save takes the next number.
+TEST_F(CardSave, NumberHeldByAnotherLivingSessionIsACollision) {
   auto other = db::DbConnection::open(m_path);
   other->Execute(QStringLiteral("CREATE TABLE \"S_Log_eva\" (x INTEGER)"));
   other->holdTable(QStringLiteral("S_Log_eva"));
   ASSERT_EQ(exec(QStringLiteral("INSERT INTO S_Lock(Funkce,Id,Uzivatel) VALUES ('Karta',11,'eva')")), SQLITE_OK);
+  const CardSaveResult refused = SaveDeviceCard(conn(), QStringLiteral("jan"), newCard(QStringLiteral("Nový")));
+  EXPECT_EQ(refused.outcome, CardSaveResult::Collision);
+  EXPECT_EQ(refused.lockHolder, QStringLiteral("eva"));
+  EXPECT_EQ(value("SELECT count(*) FROM Zarizeni"), QStringLiteral("3"));
+  EXPECT_EQ(value("SELECT Hodnota FROM S_Id WHERE Kod = 'IdZarizeni'"), QStringLiteral("11"));
   const CardSaveResult r = SaveDeviceCard(conn(), QStringLiteral("jan"), newCard(QStringLiteral("Nový")));
   ASSERT_EQ(r.outcome, CardSaveResult::Saved) << r.error.toStdString();
   EXPECT_EQ(r.id, 12);

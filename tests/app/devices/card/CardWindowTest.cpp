@@ -8,11 +8,18 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
 
 #include <sqlite3.h>
 
 #include "app/devices/card/DevicePreview.h"
+#include "app/devices/list/frmPrehled.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEColumn.h"
@@ -38,6 +45,21 @@ class CardWindow : public cardtest::CardWindows {
     return other;
   }
   tamb::FTextBox* box(const char* name) { return card->form()->box(QString::fromLatin1(name)); }
+  // The user clicks a tab of the card, a box (and types), a button.
+  void clickTab(int tab) {
+    QTabBar* bar = card->form()->SSTab()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+    settle();
+  }
+  void typeInto(const char* name, const QString& text) {
+    QLineEdit* edit = box(name)->txtInput();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    cardtest::typeText(edit, text);
+  }
+  void click(const char* button) {
+    QTest::mouseClick(card->form()->button(QString::fromLatin1(button)), Qt::LeftButton);
+    settle();
+  }
 };
 
 // Another child window coming to the front minimises the card; the preview commands then
@@ -187,17 +209,24 @@ TEST_F(CardWindow, LoadingShowsTheStoredDevice) {
   for (QChar c : QStringLiteral("RTKMPSIN")) EXPECT_FALSE(f->check(c)->isChecked()) << QString(c).toStdString();
 }
 
+// A new card filled in as a user does (typed name and warranty, ticked requirements) is
+// saved by Uložit and stays open as the device's card; OK then closes it without a question.
 TEST_F(CardWindow, NewCardSavesThroughTheWindow) {
   frmEditE* f = open(1);
   ASSERT_TRUE(f);
   EXPECT_EQ(f->windowTitle(), QStringLiteral("Nový záznam"));
-  box("ftbNazev")->setValue(QStringLiteral("Infuzní pumpa"));
-  box("ftbZaruka")->setValue(QStringLiteral("12,5"));
-  for (char c : {'S', 'K', 'N'}) f->check(QLatin1Char(c))->setChecked(true);
-  box("ftbNazev")->setChanged(true);
-  ASSERT_TRUE(f->Zapis());
+  typeInto("ftbNazev", QStringLiteral("Infuzní pumpa"));
+  typeInto("ftbZaruka", QStringLiteral("12,5"));
+  for (char c : {'N', 'S', 'K'}) QTest::mouseClick(f->check(QLatin1Char(c)), Qt::LeftButton);
+  {
+    ui::MsgBoxScript none;
+    click("cmdUlozit");
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
+  }
   EXPECT_EQ(card->IdZarizeni(), 11);
   EXPECT_EQ(card->NovyZaznam(), 0);
+  EXPECT_TRUE(card->Loaded());
+  EXPECT_FALSE(f->HasChanges());
   EXPECT_EQ(box("ftbInvCis")->Value(), QStringLiteral("11"));
   EXPECT_EQ(value("SELECT Nazev, Zaruka, Pozadavky, InvCis, Sekce, Premist, DPorizeni FROM Zarizeni WHERE Id = 11"),
             QStringLiteral("Infuzní pumpa|12.5|SKN|11|0|0|<null>"));
@@ -205,26 +234,111 @@ TEST_F(CardWindow, NewCardSavesThroughTheWindow) {
   EXPECT_EQ(value("SELECT PC, RokVyroby FROM Zarizeni WHERE Id = 11"), QStringLiteral("<null>|<null>"));
   EXPECT_TRUE(list.ids().contains(QStringLiteral("11")));
   EXPECT_EQ(cardLock(11), QStringLiteral("jan"));
-  f->cmdOk_Click();  // nothing changed since: closes without a question
-  settle();
+  // Unticking a requirement is a change; OK saves it and closes.
+  QTest::mouseClick(f->check(QLatin1Char('K')), Qt::LeftButton);
+  EXPECT_TRUE(f->HasChanges());
+  {
+    ui::MsgBoxScript none;
+    click("cmdOk");
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
+  }
   EXPECT_FALSE(card->Loaded());
+  EXPECT_EQ(value("SELECT Pozadavky FROM Zarizeni WHERE Id = 11"), QStringLiteral("SN"));
   EXPECT_EQ(cardLock(11), QStringLiteral("<none>"));
 }
 
-TEST_F(CardWindow, UnchangedSaveWritesNothingAndKeepsDecimals) {
+// Uložit saves also a card without changes: the accessories and participants are numbered
+// 1, 2, 3 on every save, and the stored values (a warranty of half a month) stay as they are.
+TEST_F(CardWindow, UlozitOnAnUnchangedCardRenumbersAndKeepsTheValues) {
+  w->show();
   frmEditE* f = open(0);
   ASSERT_TRUE(f);
-  sqlite3* h = conn().handle();
-  const int before = sqlite3_total_changes(h);
-  ASSERT_TRUE(f->Zapis());
-  EXPECT_EQ(sqlite3_total_changes(h), before);
-  // A real change writes, and the stored 0.5 survives it.
-  box("ftbVC")->setValue(QStringLiteral("SN-1"));
-  ASSERT_TRUE(f->HasChanges());
-  ASSERT_TRUE(f->Zapis());
-  EXPECT_EQ(value("SELECT VC, Zaruka, TypUdrzby, Sekce, Dodavatel FROM Zarizeni WHERE Id = 1"),
-            QStringLiteral("SN-1|0.5|R|1|13"));
+  clickTab(3);
+  ASSERT_TRUE(card->ZapisLoaded());
+  ASSERT_FALSE(f->HasChanges());
+  const QString before =
+      value("SELECT Nazev, Zaruka, TypUdrzby, Sekce, Dodavatel, DUdrzby, PC FROM Zarizeni WHERE Id = 1");
+  {
+    ui::MsgBoxScript none;
+    click("cmdUlozit");
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
+  }
+  EXPECT_EQ(rows(QStringLiteral("SELECT Por, Nazev FROM Prislus WHERE Id = 1 ORDER BY Por")),
+            (QStringList{"1|Kabel", "2|Elektrody", "3|Brašna"}));
+  EXPECT_EQ(f->flgP()->TextMatrix(3, vb::Variant(QStringLiteral("Por"))).trimmed(), QStringLiteral("3"));
+  EXPECT_EQ(value("SELECT Nazev, Zaruka, TypUdrzby, Sekce, Dodavatel, DUdrzby, PC FROM Zarizeni WHERE Id = 1"), before);
+  EXPECT_TRUE(card->Loaded());
   EXPECT_FALSE(f->HasChanges());
+  // A typed change is saved the same way.
+  clickTab(0);
+  typeInto("ftbVC", QStringLiteral("SN-1"));
+  click("cmdUlozit");
+  EXPECT_EQ(value("SELECT VC, Zaruka FROM Zarizeni WHERE Id = 1"), QStringLiteral("SN-1|0.5"));
+  EXPECT_FALSE(f->HasChanges());
+}
+
+// The number a new card takes is another user's open card: the lock's message and the
+// collision are told, the card stays new and open, and Uložit again saves it under the
+// next number.
+TEST_F(CardWindow, NewCardWhoseNumberAnotherUserHoldsIsACollision) {
+  auto eva = livingEva();
+  ASSERT_EQ(exec(QStringLiteral("INSERT INTO S_Lock(Funkce,Id,Uzivatel) VALUES ('Karta',11,'eva')")), SQLITE_OK);
+  frmEditE* f = open(1);
+  ASSERT_TRUE(f);
+  typeInto("ftbNazev", QStringLiteral("Infuzní pumpa"));
+  {
+    ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+    click("cmdUlozit");
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[0].prompt, QStringLiteral("Záznam je uzamčen - je využíván uživatelem 'eva'"));
+    EXPECT_EQ(boxes.boxes()[1].prompt,
+              QStringLiteral("Při ukládání karty došlo ke kolizi s jiným uživatelem. Pokuste se uložit znovu."));
+    EXPECT_EQ(boxes.boxes()[1].title, QStringLiteral("Řízení přístupu"));
+  }
+  EXPECT_EQ(card->NovyZaznam(), 1);
+  EXPECT_EQ(card->IdZarizeni(), 0);
+  EXPECT_EQ(value("SELECT count(*) FROM Zarizeni WHERE Nazev = 'Infuzní pumpa'"), QStringLiteral("0"));
+  {
+    ui::MsgBoxScript none;
+    click("cmdUlozit");
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
+  }
+  EXPECT_EQ(card->IdZarizeni(), 12);
+  EXPECT_EQ(value("SELECT Nazev FROM Zarizeni WHERE Id = 12"), QStringLiteral("Infuzní pumpa"));
+  EXPECT_EQ(cardLock(11), QStringLiteral("eva"));
+}
+
+// Uložit on a new card keeps the card open where it is; the device list gets one row for
+// the new device, with the cursor on it, and is not read again (another user's device saved
+// meanwhile does not appear).
+TEST_F(CardWindow, SavedNewCardStaysOpenAndJoinsTheList) {
+  izorv::devices::frmPrehled* real = izorv::devices::InstallDeviceList(*w);
+  real->Run(nullptr, false);
+  settle();
+  ASSERT_EQ(real->Rows(), 3);
+  frmEditE* f = open(1);
+  ASSERT_TRUE(f);
+  ASSERT_FALSE(f->subWindow()->isMinimized());
+  typeInto("ftbNazev", QStringLiteral("Infuzní pumpa"));
+  ASSERT_EQ(exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (40,'Cizí přístroj',1)")), SQLITE_OK);
+  {
+    ui::MsgBoxScript none;
+    click("cmdUlozit");
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
+  }
+  ASSERT_EQ(card->IdZarizeni(), 11);
+  EXPECT_TRUE(card->Loaded());
+  EXPECT_FALSE(f->subWindow()->isMinimized());
+  EXPECT_EQ(w->mdiArea()->activeSubWindow(), f->subWindow());
+  EXPECT_EQ(real->Rows(), 4);
+  EXPECT_EQ(real->Field(QStringLiteral("Id")).toLong(), 11);
+  tamb::FlgEdit* grid = real->flgE();
+  EXPECT_EQ(grid->TextMatrix(grid->Row(), vb::Variant(QStringLiteral("Nazev"))).trimmed(),
+            QStringLiteral("Infuzní pumpa"));
+  EXPECT_EQ(grid->TextMatrix(grid->Row(), vb::Variant(QStringLiteral("InvCis"))).trimmed(), QStringLiteral("11"));
+  // The main window as the user sees it then (IZORV_SHOTS names a folder).
+  if (const QString shots = qEnvironmentVariable("IZORV_SHOTS"); !shots.isEmpty())
+    w->grab().save(shots + QStringLiteral("/card-new-saved.png"));
 }
 
 TEST_F(CardWindow, CopyTakesPlansAndLeavesTheSource) {
@@ -409,10 +523,97 @@ TEST_F(CardWindow, NewContactIsPickedForTheServiceOrganisation) {
   EXPECT_EQ(box("ftbKontakt")->Value(), QStringLiteral("8"));
   EXPECT_EQ(box("ftbKontakt")->txtInput()->text(), QStringLiteral("Svoboda"));
   EXPECT_TRUE(f->HasChanges());
+}
 
-  box("ftbServis")->setValue(QString());
-  emit box("ftbKontakt")->ListNewItem(&item);
-  EXPECT_EQ(pick.runs, 1);
+// The service organisation was deleted meanwhile (by another user): the user chooses the
+// new-item row of the contact list and is told that there is no valid organisation; no pick
+// window opens.
+TEST_F(CardWindow, NewContactWithoutAValidOrganisationIsRefusedWithAMessage) {
+  w->show();
+  PickedOrganisation pick;
+  Neighbours::setPickWindow(PickWindow::frmCisSKont, &pick);
+  frmEditE* f = open(0);
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(box("ftbKontakt")->ListAddNewItem());
+  ASSERT_EQ(exec(QStringLiteral("DELETE FROM C_SOrgan WHERE Id = 5")), SQLITE_OK);
+  sound.clear();
+  ui::MsgBoxScript boxes{ui::vbOK};
+  bool listShown = false;
+  int shown = 0;
+  int waits = 0;
+  std::function<void()> answer = [&] {
+    tamb::FTextBoxListWindow* list = box("ftbKontakt")->listWindow();
+    if (!list || !list->isVisible()) {
+      if (++waits < 20) QTimer::singleShot(0, answer);
+      return;
+    }
+    listShown = true;
+    if (++shown == 1) {
+      // Up to the first row, the new-item row, and Enter: the list opens again afterwards.
+      for (int i = 0; i < 3; ++i) QTest::keyClick(list->lstList(), Qt::Key_Up);
+      QTest::keyClick(list->lstList(), Qt::Key_Return);
+      QTimer::singleShot(0, answer);
+    } else {
+      QTest::keyClick(list->lstList(), Qt::Key_Escape);
+    }
+  };
+  QTimer::singleShot(0, answer);
+  QTest::mouseClick(box("ftbKontakt")->cmdList(), Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(listShown);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.last().prompt, QStringLiteral("Není navedena platná servisní organizace."));
+  EXPECT_EQ(boxes.last().title, QStringLiteral("Nový kontakt"));
+  EXPECT_EQ(pick.runs, 0);
+  EXPECT_EQ(sound.events(), QList<SoundRecorder::Event>{SoundRecorder::beepEvent()});
+}
+
+}  // namespace
+
+namespace {
+
+// A card whose every box holds realistic data (Czech text, prices in millions, dates, a
+// department and a safety class since removed from their code lists) opens without a
+// message: the removed codes are shown as stored, and the save refuses them.
+TEST_F(CardWindow, FilledCardOpensWithoutAMessage) {
+  ASSERT_EQ(exec(QString::fromUtf8("INSERT INTO C_Trida(Trida,Nazev) VALUES ('IIb','Třída IIb')")), SQLITE_OK);
+  ASSERT_EQ(exec(QString::fromUtf8(
+                "UPDATE Zarizeni SET Nazev='Počítačový tomograf', Typ='Spirála 64 – ŘEZ', VC='SN 12345/ŘŽ', "
+                "Kateg='1234', Skupina='IIb', Trida='IIa', Premist=2, Zaruka=24, Vyrobce=12, Dodavatel=13, "
+                "ServisOrg=5, ServisKon=7, InvCis='9', DPorizeni='2019-03-15', DZprovozneni='2019-04-01', "
+                "DExspir='2031-12-31', DVyrazeni='2030-06-30', DUdrzby='2026-05-01', TypUdrzby='R', "
+                "JmNapeti=400, JmVykon=3500, Umisteni='CH', Pozadavky='SRTKIPNM', "
+                "Poznamka='Servis jen po dohodě s primářem; klíč u staniční sestry.', "
+                "RokVyroby='2018', Zeme=203, JKV='514 123', PC=24850000.5, Opravky=12425000.25, "
+                "CenaMontaz=1250000, CenaZv=980000.75, CenaCelkem=27080001.5, DZarazeni='2019-04-15', "
+                "Odpis='2', Ucet='022100', EvZapis='EZ-2019/15', Faktura='2019015, 2019016', HS='SM/2019/07', "
+                "UcDoklad='FA2019/07', DPrevzeti='2019-04-01', Prevzal='Jiří Šťastný', "
+                "PrevFunkce='vrchní sestra', Vyjadreni='Bez výhrad.', DUdaje='Záruka prodloužena o rok.' "
+                "WHERE Id=1")),
+            SQLITE_OK);
+  list.Run(nullptr, false);
+  frmEditE* f = nullptr;
+  {
+    ui::MsgBoxScript none;
+    f = open(0, 1);
+    ASSERT_TRUE(f);
+    clickTab(2);
+    ASSERT_EQ(f->SSTab()->currentIndex(), 2);
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
+  }
+  EXPECT_EQ(box("ftbUmisteni")->txtInput()->text(), QStringLiteral("CH"));
+  EXPECT_EQ(box("ftbTrida")->txtInput()->text(), QStringLiteral("IIa"));
+  EXPECT_EQ(box("ftbPC")->txtInput()->text(), QStringLiteral("24 850 000,50"));
+  EXPECT_EQ(box("ftbCenaCelkem")->txtInput()->text(), QStringLiteral("27 080 001,50"));
+  EXPECT_EQ(box("ftbDPrevzeti")->txtInput()->text(), QStringLiteral("01.04.2019"));
+  EXPECT_EQ(box("ftbPrevzal")->txtInput()->text(), QString::fromUtf8("Jiří Šťastný"));
+  EXPECT_FALSE(f->HasChanges());
+  // The save takes only listed codes.
+  ui::MsgBoxScript refusal{ui::vbOK};
+  click("cmdUlozit");
+  ASSERT_EQ(refusal.boxes().size(), 1);
+  EXPECT_EQ(refusal.last().prompt, QString::fromUtf8("Údaj není obsažen v seznamu povolených hodnot."));
+  EXPECT_EQ(value("SELECT Trida, Umisteni FROM Zarizeni WHERE Id = 1"), QStringLiteral("IIa|CH"));
 }
 
 }  // namespace

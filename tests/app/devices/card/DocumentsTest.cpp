@@ -2,12 +2,19 @@
 // transaction and its lock.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include "app/devices/card/frmDokumenty.h"
+#include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEdit.h"
+#include "platform/ui/FileDialogs.h"
 #include "tests/app/devices/card/CardFixture.h"
 
 using izorv::card::DocumentName;
@@ -125,6 +132,79 @@ TEST_F(Documents, MenuFollowsTheRowAndReadOnlyHidesChanges) {
   EXPECT_FALSE(w->flg()->EnableEdit());
   EXPECT_FALSE(w->mnuNahled()->actions().at(1)->isVisible());
   EXPECT_EQ(value("SELECT count(*) FROM S_Lock WHERE Funkce = 'Dokumenty'"), QStringLiteral("0"));
+}
+
+}  // namespace
+
+namespace {
+
+// A preview stored over a document that has an assigned file: Uložit asks first; Cancel
+// keeps the window and changes nothing; OK stores the picture, the row shows the preview
+// and keeps the user's pending edit, and the window's save writes that edit without a
+// conflict and without the old file.
+TEST_F(Documents, APreviewOverAnAssignedFileAsksAndTheRowFollows) {
+  const QString picture = QDir(m_dir.path()).filePath(QStringLiteral("FOTO.JPG"));
+  QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  ASSERT_TRUE(image.save(picture, "JPG"));
+  frmDokumenty* w = window();
+  w->show();
+  settle();
+  // The user has renamed the document (pending in the grid) and picks its row.
+  auto rs = w->flg()->Recordset();
+  rs->MoveFirst();
+  ASSERT_EQ(rs->field(QStringLiteral("Id")).Value().toLong(), 5);
+  rs->field(QStringLiteral("Nazev")).setValue(vb::Variant(QStringLiteral("Prohlášení o shodě EKG 2019")));
+  rs->Update();
+  w->flg()->setSaved(false);
+  tamb::FlexGrid* view = w->flg()->flg();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 2)).center());
+  settle();
+  ASSERT_EQ(w->flg()->Row(), 1);
+
+  for (const int answer : {ui::vbCancel, ui::vbOK}) {
+    SCOPED_TRACE(answer);
+    ui::MsgBoxScript boxes{answer};
+    ui::DialogScript dialogs;
+    dialogs.choose(picture);
+    bool stillOpen = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* preview = QApplication::activeModalWidget();
+      ASSERT_TRUE(preview && preview->objectName() == QStringLiteral("frmPriradObr"));
+      QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("cmdHledat")), Qt::LeftButton);
+      QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("cmdUlozit")), Qt::LeftButton);
+      stillOpen = preview->isVisible();
+      if (stillOpen) QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("cmdStorno")), Qt::LeftButton);
+    });
+    QAction* prirad = nullptr;
+    for (QAction* a : w->mnuNahled()->actions())
+      if (a->text() == QStringLiteral("Vložit náhled")) prirad = a;
+    ASSERT_NE(prirad, nullptr);
+    prirad->trigger();
+    settle();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.last().prompt,
+              QStringLiteral("Náhledem dokumentu bude nahrazeno existující přiřazení dokumentu. Pokračovat ?"));
+    EXPECT_EQ(boxes.last().title, QStringLiteral("Uložit náhled"));
+    EXPECT_EQ(stillOpen, answer == ui::vbCancel);
+    const QString marker = w->flg()->TextMatrix(1, vb::Variant(QStringLiteral("View")));
+    if (answer == ui::vbCancel) {
+      EXPECT_EQ(marker, QStringLiteral("<Dokument>"));
+      EXPECT_EQ(value("SELECT Soubor FROM Dokumenty WHERE Id = 5"), QStringLiteral("shoda.pdf"));
+      EXPECT_FALSE(QFile::exists(QDir(m_dir.path()).filePath(QStringLiteral("imgdokumenty/5.JPG"))));
+    } else {
+      EXPECT_EQ(marker, QStringLiteral("<Náhled>"));
+      EXPECT_EQ(value("SELECT Soubor FROM Dokumenty WHERE Id = 5"), QStringLiteral(" "));
+      EXPECT_TRUE(QFile::exists(QDir(m_dir.path()).filePath(QStringLiteral("imgdokumenty/5.JPG"))));
+    }
+  }
+  {
+    ui::MsgBoxScript none;
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdZapis")), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
+  }
+  EXPECT_EQ(value("SELECT Nazev, Soubor FROM Dokumenty WHERE Id = 5"), QStringLiteral("Prohlášení o shodě EKG 2019| "));
 }
 
 }  // namespace

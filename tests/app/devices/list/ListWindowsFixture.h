@@ -64,6 +64,12 @@ struct QueryList : IDeviceList, izorv::devices::IListedDevices {
   void Requery() override {
     if (rs) rs->Requery();
   }
+  void AddDevice(long id) override {
+    if (!rs) return;
+    rs->AddNew();
+    rs->field(QStringLiteral("Id")).setValue(vb::Variant(static_cast<int32_t>(id)));
+    rs->Update();
+  }
   QStringList ids() const {
     QStringList out;
     for (long id : ListedIds()) out << QString::number(id);

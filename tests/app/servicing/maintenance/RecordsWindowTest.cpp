@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -37,6 +38,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/sound/Sound.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/MsgBox.h"
 #include "tests/app/core/DataFileFixture.h"
 #include "tests/support/QtPrinters.h"
@@ -157,6 +159,45 @@ class RecordsWindowTest : public testdata::DataFileCopy {
   StandInList list;
   AllRights rights;
 };
+
+// A preview stored over a record's protocol file: the preview window asks first; after OK
+// the row shows the preview, and the window's save finds nothing to write back.
+TEST_F(RecordsWindowTest, APreviewOverAProtocolFileAsksAndTheRowFollows) {
+  ASSERT_EQ(exec(QStringLiteral("UPDATE Servisy SET Soubor = 'protokol 51.pdf' WHERE Id = 51")), SQLITE_OK);
+  const QString source = m_dir.filePath(QStringLiteral("foto.jpg"));
+  QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(Qt::green);
+  ASSERT_TRUE(image.save(source, "JPG"));
+  auto form = open();
+  tamb::FlexGrid* view = form->flg()->flg();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 1)).center());
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  ASSERT_EQ(form->flg()->Recordset()->field(QStringLiteral("Id")).Value().toLong(), 51);
+  ui::MsgBoxScript boxes{ui::vbOK};
+  ui::DialogScript dialogs;
+  dialogs.choose(source);
+  bool closed = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* preview = QApplication::activeModalWidget();
+    ASSERT_TRUE(preview && preview->objectName() == QStringLiteral("frmPriradObr"));
+    QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("cmdHledat")), Qt::LeftButton);
+    QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("cmdUlozit")), Qt::LeftButton);
+    closed = !preview->isVisible();
+    if (!closed) QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("cmdStorno")), Qt::LeftButton);
+  });
+  form->findChild<QAction*>(QStringLiteral("mnuPrirad"))->trigger();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  EXPECT_TRUE(closed);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.last().prompt,
+            QStringLiteral("Náhledem protokolu bude nahrazeno existující přiřazení souboru protokolu. Pokračovat ?"));
+  EXPECT_EQ(rows(QStringLiteral("SELECT Soubor FROM Servisy WHERE Id = 51")), QStringList{QStringLiteral(" ")});
+  EXPECT_EQ(form->mnuZobraz()->text(), QStringLiteral("Zobrazit náhled"));
+  ui::MsgBoxScript none;
+  QTest::mouseClick(form->cmdZapis(), Qt::LeftButton);
+  EXPECT_TRUE(none.boxes().isEmpty());
+  EXPECT_EQ(rows(QStringLiteral("SELECT Soubor FROM Servisy WHERE Id = 51")), QStringList{QStringLiteral(" ")});
+}
 
 TEST_F(RecordsWindowTest, TheMainWindowOpensItForTheListsDeviceOnly) {
   InstallMaintenance(*w);
