@@ -227,8 +227,8 @@ void FlgEdit::FillNewRowDefaults() {
   for (int i = 0; i < Cols(); ++i) {
     FlgEColumn* c = m_cols->Item(i);
     const int ci = c->ColumnIndex();
-    const bool numbered = m_inputType == itResultset && c->DataField() && !c->Virtual() &&
-                          c->DataField()->info().autoNumber;
+    const bool numbered =
+        m_inputType == itResultset && c->DataField() && !c->Virtual() && c->DataField()->info().autoNumber;
     if (c->Editable() && !numbered) {
       QString text;
       auto yesNo = [&] {

@@ -38,9 +38,9 @@ struct FieldInfo {
   JetColumnType jet;
   QString baseTable;  // empty for an expression
   QString baseColumn;
-  bool keyColumn = false;  // part of its base table's primary key
+  bool keyColumn = false;   // part of its base table's primary key
   bool autoNumber = false;  // the table's row number: a new row left without it is numbered
-  bool sendable = false;   // a column of the table that UpdateBatch writes
+  bool sendable = false;    // a column of the table that UpdateBatch writes
 };
 
 class Field {

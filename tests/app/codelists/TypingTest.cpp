@@ -12,8 +12,8 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QtTest/QTest>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <functional>
 
 using namespace cltest;
@@ -118,9 +118,9 @@ TEST_F(TypingTest, TwoNewTechniciansAreSavedTogetherEachWithItsOwnNumber) {
   });
   EXPECT_TRUE(w.Run());
   EXPECT_TRUE(noBoxes.boxes().isEmpty()) << noBoxes.last().prompt.toStdString();
-  EXPECT_EQ(rows("SELECT Technik, RevTechnik, Pristroj FROM C_Technici ORDER BY Technik"),
-            (QStringList{u("Adam|A. Adam|Metr"), u("Novák|Ing. Novák|Revex 2000"),
-                         u("Svoboda|Ing. Svoboda|Revex 2000")}));
+  EXPECT_EQ(
+      rows("SELECT Technik, RevTechnik, Pristroj FROM C_Technici ORDER BY Technik"),
+      (QStringList{u("Adam|A. Adam|Metr"), u("Novák|Ing. Novák|Revex 2000"), u("Svoboda|Ing. Svoboda|Revex 2000")}));
   EXPECT_EQ(rows("SELECT count(DISTINCT Id), min(Id) > 0 FROM C_Technici"), QStringList{"3|1"});
 }
 
@@ -154,7 +154,8 @@ TEST_F(TypingTest, EscInANewRowDropsTheTypingSilentlyThenAsksOnceBeforeClosing) 
 // never as one to read; nothing is half-saved and the save can be repeated once it can write.
 TEST_F(TypingTest, AReadOnlyDataFileIsToldAsAWriteFailureAndNothingIsHalfSaved) {
   auto main = db::DbGateway::MainConnection();
-  const QString saveFailed = u("Při ukládání změn došlo k chybě.\r\nDo datového souboru nelze zapisovat (je jen pro čtení).");
+  const QString saveFailed =
+      u("Při ukládání změn došlo k chybě.\r\nDo datového souboru nelze zapisovat (je jen pro čtení).");
   ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK, ui::vbOK};
   frmCodeList types(ListId::Zarizeni);
   whileOpen("frmCisZarizeni", [&](frmCodeList& w) {
