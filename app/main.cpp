@@ -6,6 +6,7 @@
 #include "app/codelists/CodeLists.h"
 #include "app/devices/card/frmEditE.h"
 #include "app/devices/list/DeviceRegister.h"
+#include "app/orders/Orders.h"
 #include "app/servicing/maintenance/frmServisy.h"
 #include "app/servicing/revize/RevizeWindows.h"
 #include "app/shell/frmMdiRiruda.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   izorv::card::InstallDeviceCard(mainWindow);
   izorv::servicing::InstallMaintenance(mainWindow);
   izorv::inspections::Inspections inspections(&mainWindow);
+  izorv::orders::Orders orders(mainWindow);
   mainWindow.MDIForm_Load();
   return app.exec();
 }

@@ -28,6 +28,7 @@
 #include "app/shell/HelpWindow.h"
 #include "app/shell/Login.h"
 #include "app/shell/MenuTree.h"
+#include "app/shell/AddToOrder.h"
 #include "app/shell/Neighbours.h"
 #include "app/shell/RemoteCommands.h"
 #include "app/shell/Sections.h"
@@ -601,12 +602,9 @@ void frmMdiRiruda::wireCommands() {
         N::deviceList()->DeleteAll();
       },
       list);
-  // Adding the current device to the open new order is done with the order windows; until
-  // then the items (hidden anyway) stay inactive.
-  on(
-      QStringLiteral("mnuPridatDoObj"), [] {}, [] { return false; });
-  on(
-      QStringLiteral("mnuLokalPridatDoObj"), [] {}, [] { return false; });
+  // The current device into the open new order (both items stay hidden).
+  on(QStringLiteral("mnuPridatDoObj"), izorv::shell::AddToOrder, [] { return N::newOrder() != nullptr; });
+  on(QStringLiteral("mnuLokalPridatDoObj"), izorv::shell::AddToOrder, [] { return N::newOrder() != nullptr; });
   on(
       QStringLiteral("mnuVyber"),
       [] {
