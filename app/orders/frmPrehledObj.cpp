@@ -54,6 +54,7 @@ frmPrehledObj::frmPrehledObj(QWidget* parent) : OrderListDialog(parent) {
   setObjectName(QStringLiteral("frmPrehledObj"));
   setWindowTitle(u("Přehled objednávek"));
   recompute = [](db::DbConnection& conn, const QList<long>& devices) { RecomputeOrderFlags(conn, devices); };
+  deleteDocuments = [](const QStringList& paths, const QString& folder) { return DeleteOwnedDocuments(paths, folder); };
   openDetail = [this](long id, const QString& cislo) {
     frmPrehledObjDetail detail(this);
     detail.Run(id, cislo);
@@ -312,7 +313,7 @@ bool frmPrehledObj::Zapis() {
     return false;
   }
   m_flg->setSaved(true);
-  const QStringList failed = DeleteOwnedDocuments(m_documents, cDataPath);
+  const QStringList failed = deleteDocuments(m_documents, cDataPath);
   m_changed = false;
   m_devices.clear();
   m_deviceKeys.clear();

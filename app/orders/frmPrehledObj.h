@@ -54,6 +54,9 @@ class frmPrehledObj : public OrderListDialog {
 
   // What the save runs inside its transaction after the batch update (tests make it fail).
   std::function<void(db::DbConnection&, const QList<long>&)> recompute;
+  // How the documents of deleted orders are deleted after the commit (tests make it fail):
+  // the paths not deleted.
+  std::function<QStringList(const QStringList&, const QString&)> deleteDocuments;
   // How the detail opens (tests replace it): the order's Id and number.
   std::function<void(long, const QString&)> openDetail;
 
