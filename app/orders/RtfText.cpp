@@ -421,8 +421,11 @@ RtfText ParseRtf(const QByteArray& markup, const RtfLimits& limits) {
     const QString plain = QString::fromUtf8(markup);
     for (const QString& line : plain.split(QLatin1Char('\n'))) {
       RtfParagraph p;
-      QString l = line;
-      if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+      QString l;
+      l.reserve(line.size());
+      // Control characters carry no text here either (a tab does).
+      for (QChar c : line)
+        if (c.unicode() >= 0x20 || c == QLatin1Char('\t')) l += c;
       if (!l.isEmpty()) {
         RtfRun r;
         r.text = l;
