@@ -170,7 +170,7 @@ frmDefObj::frmDefObj(QWidget* parent) : QDialog(parent) {
   layout->addWidget(textFrame("Frame2", "Záhlaví objednávky", m_rtbHlava), 1);
   layout->addWidget(textFrame("Frame3", "Pata objednávky", m_rtbPata), 1);
   layout->addLayout(buttons);
-  resize(ui::twipsToPixels(8700) + 60, 620);
+  resize(ui::twipsToPixels(8700) + 200, 620);
   openRecordset();
 }
 
