@@ -48,9 +48,7 @@ struct CpuCounter {
   benchmark::State& state;
   double start = cpuMs();
   explicit CpuCounter(benchmark::State& s) : state(s) {}
-  ~CpuCounter() {
-    state.counters["cpu_ms"] = benchmark::Counter(cpuMs() - start, benchmark::Counter::kAvgIterations);
-  }
+  ~CpuCounter() { state.counters["cpu_ms"] = benchmark::Counter(cpuMs() - start, benchmark::Counter::kAvgIterations); }
 };
 
 void exec(sqlite3* db, const char* sql) {
@@ -77,8 +75,8 @@ struct World {
     exec(db, "INSERT INTO S_Sekce(Id,Nazev) VALUES (1,'Sekce')");
     exec(db, "INSERT INTO C_SOrgan(Id,Nazev) VALUES (1,'Servis')");
     sqlite3_stmt* dev = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Zarizeni(Id,Nazev,Typ,InvCis,Sekce,TypUdrzby) VALUES (?,?,?,?,1,'R')", -1,
-                       &dev, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO Zarizeni(Id,Nazev,Typ,InvCis,Sekce,TypUdrzby) VALUES (?,?,?,?,1,'R')", -1, &dev,
+                       nullptr);
     for (int i = 1; i <= kDevices; ++i) {
       const std::string name = "Monitor " + std::to_string(i), inv = "INV-" + std::to_string(i);
       sqlite3_bind_int(dev, 1, i);
@@ -94,8 +92,8 @@ struct World {
                        "VALUES (?,?,'2025-06-01',?,1,'Servis','',' ')",
                        -1, &ord, nullptr);
     sqlite3_stmt* item = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO ObjZarizeni(Id_obj,Typ,Id_z,Id_servisu,Stav) VALUES (?,'R',?,0,' ')", -1,
-                       &item, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO ObjZarizeni(Id_obj,Typ,Id_z,Id_servisu,Stav) VALUES (?,'R',?,0,' ')", -1, &item,
+                       nullptr);
     const char* states[] = {" ", "Z", "V", "S"};
     for (int o = 1; o <= kOrders; ++o) {
       const std::string cislo = "OBJ-" + std::to_string(o);

@@ -154,7 +154,6 @@ void writeVersion(db::DbConnection& conn) {
   if (conn.RecordsAffected() == 0) conn.Execute(schema::versionInsertSql());
 }
 
-
 // ---- values that would not fit the new columns ----
 
 // The storage of a column of the file, as the copy treats it: text types are read through

@@ -167,11 +167,11 @@ QList<TableDef> buildSupplementaryTables() {
              "S_FlgEdit_PK", {"EditID", "Sloupec"});
   // The order texts: one row, made by the window that edits it; its row number keeps the
   // row apart for the window's batch update.
-  t << table("ObjDefinice",
-             {int32("Id", RowId), text("Uzivatel", 30), text("Ico", 15), text("Nazev", 50), text("Adr1", 50), text("Adr2", 50),
-              text("Adr3", 50), text("PrefixObj", 15), int32("CisloObj"), text("PostfixObj", 15), text("Vyrizuje", 30),
-              text("Tel", 30), text("Fax", 30), text("Email", 30), memo("ObjHlava"), sgl("WidHlava"), memo("ObjPata"),
-              sgl("WidPata"), int16("IntEditor"), text("DefFont", 50)},
+  t << table("ObjDefinice", {int32("Id", RowId), text("Uzivatel", 30),   text("Ico", 15),      text("Nazev", 50),
+                             text("Adr1", 50),   text("Adr2", 50),       text("Adr3", 50),     text("PrefixObj", 15),
+                             int32("CisloObj"),  text("PostfixObj", 15), text("Vyrizuje", 30), text("Tel", 30),
+                             text("Fax", 30),    text("Email", 30),      memo("ObjHlava"),     sgl("WidHlava"),
+                             memo("ObjPata"),    sgl("WidPata"),         int16("IntEditor"),   text("DefFont", 50)},
              "ObjDefinice_PK", {"Id"});
   return t;
 }

@@ -1,10 +1,10 @@
 #include "app/orders/OrderSave.h"
 
+#include <sqlite3.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <sqlite3.h>
 
 #include "app/core/NumberSeries.h"
 #include "app/core/Schema.h"
@@ -70,8 +70,7 @@ CheckResult CheckOrder(db::DbConnection& conn, const QString& ordererValue, cons
   const QString path = head.Soubor.trimmed();
   if (head.Soubor.size() > kSouborWidth)
     return {u("Cesta k dokumentu objednávky může mít nejvýše %1 znaků.").arg(kSouborWidth), CheckFocus::Doklad};
-  if (!path.isEmpty() && !QFileInfo(path).isFile())
-    return {u("Chybí soubor objednávky. ") + path, CheckFocus::Doklad};
+  if (!path.isEmpty() && !QFileInfo(path).isFile()) return {u("Chybí soubor objednávky. ") + path, CheckFocus::Doklad};
 
   QStringList codes;
   QSet<QPair<long, QString>> seen;
@@ -102,9 +101,10 @@ long WriteOrder(db::DbConnection& conn, const OrderHead& head, const QList<Order
        {id32(id), vb::Variant(head.Cislo), vb::Variant(*date), id32(head.IdOrg), vb::Variant(head.NazevOrg),
         vb::Variant(head.Soubor)});
   for (int i = 0; i < items.size(); ++i) {
-    step(conn,
-         QStringLiteral("INSERT INTO ObjZarizeni (Id_obj,Typ,Id_z,Id_servisu,Stav,DVyrizeni) VALUES (?,?,?,0,' ',null)"),
-         {id32(id), vb::Variant(typeCodes.value(i)), id32(items[i].Id_z)});
+    step(
+        conn,
+        QStringLiteral("INSERT INTO ObjZarizeni (Id_obj,Typ,Id_z,Id_servisu,Stav,DVyrizeni) VALUES (?,?,?,0,' ',null)"),
+        {id32(id), vb::Variant(typeCodes.value(i)), id32(items[i].Id_z)});
     step(conn, QStringLiteral("UPDATE Zarizeni SET JeObjednavka = 1 WHERE Id = ?"), {id32(items[i].Id_z)});
   }
   tx.commit();
@@ -112,11 +112,12 @@ long WriteOrder(db::DbConnection& conn, const OrderHead& head, const QList<Order
 }
 
 int OpenOrderFlag(db::DbConnection& conn, long idZ) {
-  return step(conn,
-              QStringLiteral("SELECT Objednavky.Id FROM Objednavky,ObjZarizeni WHERE Objednavky.Id = ObjZarizeni.Id_obj "
-                             "and ObjZarizeni.Id_z = ? and ObjZarizeni.Stav <> 'V' "
-                             "and Objednavky.Stav not in ('V','S') LIMIT 1"),
-              {id32(idZ)})
+  return step(
+             conn,
+             QStringLiteral("SELECT Objednavky.Id FROM Objednavky,ObjZarizeni WHERE Objednavky.Id = ObjZarizeni.Id_obj "
+                            "and ObjZarizeni.Id_z = ? and ObjZarizeni.Stav <> 'V' "
+                            "and Objednavky.Stav not in ('V','S') LIMIT 1"),
+             {id32(idZ)})
              ? 1
              : 0;
 }

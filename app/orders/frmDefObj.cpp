@@ -47,10 +47,12 @@ struct BoxDef {
 };
 // The twelve boxes in the order they are written.
 constexpr BoxDef kBoxes[] = {
-    {"ftbIco", "Ico", 15},         {"ftbNazev", "Nazev", 50},         {"ftbAdr1", "Adr1", 50},
-    {"ftbAdr2", "Adr2", 50},       {"ftbAdr3", "Adr3", 50},           {"ftbPrefixObj", "PrefixObj", 15},
-    {"ftbCisloObj", "CisloObj", 9}, {"ftbPostfixObj", "PostfixObj", 15}, {"ftbVyrizuje", "Vyrizuje", 30},
-    {"ftbTel", "Tel", 30},         {"ftbFax", "Fax", 30},             {"ftbEmail", "Email", 30},
+    {"ftbIco", "Ico", 15},           {"ftbNazev", "Nazev", 50},
+    {"ftbAdr1", "Adr1", 50},         {"ftbAdr2", "Adr2", 50},
+    {"ftbAdr3", "Adr3", 50},         {"ftbPrefixObj", "PrefixObj", 15},
+    {"ftbCisloObj", "CisloObj", 9},  {"ftbPostfixObj", "PostfixObj", 15},
+    {"ftbVyrizuje", "Vyrizuje", 30}, {"ftbTel", "Tel", 30},
+    {"ftbFax", "Fax", 30},           {"ftbEmail", "Email", 30},
 };
 
 const char* const kTip = "Text lze upravit dvojitým kliknutím myši.";
@@ -283,8 +285,8 @@ bool frmDefObj::eventFilter(QObject* watched, QEvent* event) {
     }
   } else if (watched == m_cmbFont && event->type() == QEvent::FocusOut) {
     // Leaving the font list with a font other than the stored one is a change.
-    if (hasRow() && (m_cmbFont->currentText() != m_storedFont ||
-                     m_rs->field(QStringLiteral("DefFont")).Value().isNull()))
+    if (hasRow() &&
+        (m_cmbFont->currentText() != m_storedFont || m_rs->field(QStringLiteral("DefFont")).Value().isNull()))
       m_changed = true;
   }
   return QDialog::eventFilter(watched, event);
@@ -339,9 +341,8 @@ void frmDefObj::cmdOk_Click() {
       m_rs->field(QStringLiteral("Uzivatel")).setValue(vb::Variant(CurrentUserName()));
     }
     for (const BoxDef& d : kBoxes) {
-      const vb::Variant value = qstrcmp(d.name, "ftbCisloObj") == 0
-                                    ? box(d.name)->varValue()
-                                    : vb::Variant(box(d.name)->Value());
+      const vb::Variant value =
+          qstrcmp(d.name, "ftbCisloObj") == 0 ? box(d.name)->varValue() : vb::Variant(box(d.name)->Value());
       m_rs->field(QString::fromLatin1(d.column)).setValue(value);
     }
     m_rs->field(QStringLiteral("ObjHlava")).setValue(vb::Variant(m_hlava));

@@ -62,8 +62,8 @@ struct ColumnDef {
   const char* name;
   const char* title;
 };
-constexpr ColumnDef kColumns[] = {{"TypUdrzby", "Typ údržby"}, {"Nazev", "Název"},      {"Typ", "Typ"},
-                                  {"Vyrobce", "Výrobce"},      {"InvCis", "Id.číslo"}};
+constexpr ColumnDef kColumns[] = {
+    {"TypUdrzby", "Typ údržby"}, {"Nazev", "Název"}, {"Typ", "Typ"}, {"Vyrobce", "Výrobce"}, {"InvCis", "Id.číslo"}};
 
 }  // namespace
 
@@ -185,8 +185,8 @@ frmObjednavka::frmObjednavka(frmMdiRiruda& main) : m_main(main) {
 
   m_sub = m_main.AddChild(this);
   m_sub->setWindowIcon(QIcon());
-  m_sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                        Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  m_sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                        Qt::WindowCloseButtonHint);
   // Another child window of the program coming to the front minimises the order.
   connect(m_main.mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
     if (!m_sub || !m_loaded || m_minimising) return;
@@ -316,8 +316,8 @@ void frmObjednavka::ftbServis_ListChanged() {
   try {
     const long n = long(vb::Val(m_ftbServis->Value()));
     const auto rs = conn().OpenRecordset(QStringLiteral("SELECT Adr1,Adr2,Adr3 FROM C_SOrgan  WHERE Id = ?"),
-                                         {vb::Variant(int32_t(n))}, db::CursorType::ForwardOnly,
-                                         db::LockType::ReadOnly, db::CursorLocation::Server, 1);
+                                         {vb::Variant(int32_t(n))}, db::CursorType::ForwardOnly, db::LockType::ReadOnly,
+                                         db::CursorLocation::Server, 1);
     bool offerNew = false;
     if (rs->isEOF()) {
       m_txtAdrSer->clear();
@@ -366,9 +366,9 @@ void frmObjednavka::ftbServis_ListNewItem(QString* item) {
 void frmObjednavka::ftbKontakt_ListChanged() {
   try {
     const long n = long(vb::Val(m_ftbKontakt->Value()));
-    const auto rs = conn().OpenRecordset(QStringLiteral("SELECT * FROM C_SKontakty  WHERE Id = ?"),
-                                         {vb::Variant(int32_t(n))}, db::CursorType::ForwardOnly,
-                                         db::LockType::ReadOnly, db::CursorLocation::Server, 1);
+    const auto rs =
+        conn().OpenRecordset(QStringLiteral("SELECT * FROM C_SKontakty  WHERE Id = ?"), {vb::Variant(int32_t(n))},
+                             db::CursorType::ForwardOnly, db::LockType::ReadOnly, db::CursorLocation::Server, 1);
     if (rs->isEOF())
       m_txtKontakt->clear();
     else

@@ -44,7 +44,8 @@ struct ColumnDef {
   bool centred;
 };
 constexpr ColumnDef kColumns[] = {
-    {"Cislo", "Číslo objednávky", false, true}, {"DVystaveni", "Vystaveno", false, false},
+    {"Cislo", "Číslo objednávky", false, true},
+    {"DVystaveni", "Vystaveno", false, false},
     {"Nazev_org", "Název dodavatele", false, false},
 };
 
@@ -169,8 +170,8 @@ void frmPrehledObj::load() {
   const QString sql = pending ? QStringLiteral("SELECT * FROM Objednavky WHERE Stav <> 'V' and Stav <> 'S' ")
                               : QStringLiteral("SELECT * FROM Objednavky");
   try {
-    auto rs = db::DbGateway::MainConnection()->OpenRecordset(sql, db::CursorType::Static,
-                                                             db::LockType::BatchOptimistic, db::CursorLocation::Client);
+    auto rs = db::DbGateway::MainConnection()->OpenRecordset(sql, db::CursorType::Static, db::LockType::BatchOptimistic,
+                                                             db::CursorLocation::Client);
     m_flg->setRecordset(rs);
     if (m_flg->FlgColumns().Count() == 0) {
       for (const ColumnDef& c : kColumns) {
@@ -336,8 +337,7 @@ void frmPrehledObj::mnuJenNevyrizene_Click() {
   filter->setChecked(!wanted);
   if (changed()) {
     WarningTone();
-    const int answer =
-        ui::MsgBox(u("Zapsat provedené změny ?"), ui::vbYesNoCancel | ui::vbQuestion, windowTitle());
+    const int answer = ui::MsgBox(u("Zapsat provedené změny ?"), ui::vbYesNoCancel | ui::vbQuestion, windowTitle());
     if (answer == ui::vbCancel) return;
     if (answer == ui::vbYes && !Zapis()) return;
     if (answer == ui::vbNo) {
@@ -385,8 +385,8 @@ void frmPrehledObj::closeEvent(QCloseEvent* e) {
   bool close = true;
   if (changed()) {
     WarningTone();
-    close = ui::MsgBox(u("Opravdu ukončit bez provedení změn ?"), ui::vbYesNo | ui::vbQuestion, windowTitle()) ==
-            ui::vbYes;
+    close =
+        ui::MsgBox(u("Opravdu ukončit bez provedení změn ?"), ui::vbYesNo | ui::vbQuestion, windowTitle()) == ui::vbYes;
   }
   storeLayout();
   if (!close) {

@@ -148,8 +148,7 @@ void frmPrehledObjServisu::load() {
   } catch (const std::exception& e) {
     qCWarning(lcOrders) << "the ordered tasks could not be read:" << vb::describe(e);
     WarningTone();
-    ui::MsgBox(u("Přehled objednaného servisu se nepodařilo načíst: ") + ErrorText(e), ui::vbCritical,
-               windowTitle());
+    ui::MsgBox(u("Přehled objednaného servisu se nepodařilo načíst: ") + ErrorText(e), ui::vbCritical, windowTitle());
   }
   UpdateDocumentMenu();
 }

@@ -148,9 +148,9 @@ void frmRTFeditor::setRightMargin(long twips) {
   m_rtb->setLineWrapColumnOrWidth(ui::twipsToPixels(m_rightMargin));
 }
 
-void frmRTFeditor::Prepare(const QString& rtfText, const std::optional<QString>& Caption,
-                           std::optional<bool> EnableNew, std::optional<bool> EnablePrint,
-                           std::optional<bool> EnableSave, std::optional<float> PageWidth) {
+void frmRTFeditor::Prepare(const QString& rtfText, const std::optional<QString>& Caption, std::optional<bool> EnableNew,
+                           std::optional<bool> EnablePrint, std::optional<bool> EnableSave,
+                           std::optional<float> PageWidth) {
   ui::Hourglass hourglass;
   m_buttons["new"]->setEnabled(EnableNew.value_or(true));
   m_buttons["print"]->setEnabled(EnablePrint.value_or(true));

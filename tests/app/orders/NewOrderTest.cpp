@@ -7,13 +7,12 @@
 #include <QThread>
 
 #include "app/orders/OrderSave.h"
-#include "platform/ui/FileDialogs.h"
 #include "platform/db/TransactionGuard.h"
+#include "platform/ui/FileDialogs.h"
 #include "tests/app/orders/OrdersFixture.h"
 
 namespace ordertest {
 namespace {
-
 
 TEST_F(OrdersTest, AddToOrderCopiesTheDeviceAndAsksBeforeAddingItAgain) {
   // With no order open the command does nothing.
@@ -195,8 +194,8 @@ TEST_F(OrdersTest, AFailureAfterTheOrderRowLeavesNothingAndKeepsTheWindow) {
   trigger("mnuNovaObj");
   chooseOrderer(5);
   orderWith({1});
-  form()->writer = [](db::DbConnection& c, const izorv::orders::OrderHead& h,
-                      const QList<izorv::orders::OrderItem>& i, const QStringList& codes) -> long {
+  form()->writer = [](db::DbConnection& c, const izorv::orders::OrderHead& h, const QList<izorv::orders::OrderItem>& i,
+                      const QStringList& codes) -> long {
     // The real save's work, then a failure before the commit: run it inside an outer
     // transaction of our own that the failure rolls back.
     db::TransactionGuard outer(c);
@@ -217,10 +216,8 @@ TEST_F(OrdersTest, AFailureAfterTheOrderRowLeavesNothingAndKeepsTheWindow) {
   EXPECT_EQ(rows("SELECT JeObjednavka FROM Zarizeni WHERE Id=1"), QStringList({"NULL"}));
 
   // A statement of the save itself refused by the data file rolls back the same way.
-  form()->writer = [](db::DbConnection& c, const izorv::orders::OrderHead& h,
-                      const QList<izorv::orders::OrderItem>& i, const QStringList& codes) {
-    return izorv::orders::WriteOrder(c, h, i, codes);
-  };
+  form()->writer = [](db::DbConnection& c, const izorv::orders::OrderHead& h, const QList<izorv::orders::OrderItem>& i,
+                      const QStringList& codes) { return izorv::orders::WriteOrder(c, h, i, codes); };
   ASSERT_EQ(exec("CREATE TRIGGER nogo BEFORE INSERT ON ObjZarizeni BEGIN SELECT RAISE(ABORT,'x'); END"), SQLITE_OK);
   {
     ui::MsgBoxScript script({ui::vbOK});

@@ -35,8 +35,9 @@ class OverviewTest : public OrdersTest {
     const QString sql[] = {
         "INSERT INTO Objednavky(Id,Cislo,DVystaveni,Stav,Id_Org,Nazev_org,Soubor,Poznamka) VALUES "
         "(1,'A1','2026-01-05',' ',5,'Nemocnice','" +
-            inside + "',' '),(2,'A2','2026-01-06','Z',5,'Nemocnice','',' '),"
-                     "(3,'A3','2026-01-07','V',5,'Nemocnice',NULL,' '),(4,'A4','2026-01-08','S',6,'Servis Brno','" +
+            inside +
+            "',' '),(2,'A2','2026-01-06','Z',5,'Nemocnice','',' '),"
+            "(3,'A3','2026-01-07','V',5,'Nemocnice',NULL,' '),(4,'A4','2026-01-08','S',6,'Servis Brno','" +
             outside + "',' '),(5,'A5','2026-01-09',' ',6,'Servis Brno',' ',' ')",
         "INSERT INTO ObjZarizeni(Id_obj,Typ,Id_z,Id_servisu,Stav) VALUES (1,'R',1,0,' '),(1,'O',2,0,' '),"
         "(2,'R',1,0,'V'),(2,'O',3,0,' '),(3,'R',2,0,'V'),(4,'R',3,0,' ')",
@@ -351,8 +352,8 @@ TEST_F(OverviewTest, TheDetailKeepsItemsOfGoneDevicesAndTypes) {
     shown << cells.join(QLatin1Char('|'));
   }
   shown.sort();
-  EXPECT_EQ(shown, QStringList({"Oprava||Monitor M2||", "Revize|A-1|EKG MAC 1200||", "Revize||||",
-                                "|||Vyřízeno|20.01.2026"}));
+  EXPECT_EQ(shown,
+            QStringList({"Oprava||Monitor M2||", "Revize|A-1|EKG MAC 1200||", "Revize||||", "|||Vyřízeno|20.01.2026"}));
 }
 
 TEST_F(OverviewTest, TheOrderedTasksFilterPendingItemsOfUnfinishedOrders) {
@@ -397,7 +398,8 @@ TEST(DocumentPolicy, OnlyFilesInsideTheDataFolderAreTheProgramsToDelete) {
       {link, true},
       {QString(), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(izorv::orders::DocumentOwned(c.path, data.path()), c.owned) << c.path.toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(izorv::orders::DocumentOwned(c.path, data.path()), c.owned) << c.path.toStdString();
   EXPECT_TRUE(izorv::orders::DeleteOwnedDocuments({in, out, link, data.filePath("gone.pdf")}, data.path()).isEmpty());
   EXPECT_FALSE(QFile::exists(in));
   EXPECT_TRUE(QFile::exists(out));

@@ -63,14 +63,13 @@ TEST(RtfText, RoundTrip) {
       {"plain text", {par({run(QStringLiteral("Objednávka servisu"))})}, "Objedn\\'e1vka"},
       {"Czech text", {par({run(u("Příliš žluťoučký kůň úpěl ďábelské ódy"))})}, "P\\'f8\\'edli\\'9a"},
       {"bold, italic, underline",
-       {par({run(QStringLiteral("a"), true), run(QStringLiteral("b"), false, true), run(QStringLiteral("c"), false,
-                                                                                         false, true),
-             run(QStringLiteral("d"), true, true, true)})},
+       {par({run(QStringLiteral("a"), true), run(QStringLiteral("b"), false, true),
+             run(QStringLiteral("c"), false, false, true), run(QStringLiteral("d"), true, true, true)})},
        "{\\b\\i\\ul d}"},
       {"alignments and an empty paragraph",
        {par({run(QStringLiteral("střed"))}, RtfAlign::Center), par({}, RtfAlign::Center),
-        par({run(QStringLiteral("vpravo"))}, RtfAlign::Right), par({run(QStringLiteral("do bloku"))}, RtfAlign::Justify),
-        par({run(QStringLiteral("vlevo"))})},
+        par({run(QStringLiteral("vpravo"))}, RtfAlign::Right),
+        par({run(QStringLiteral("do bloku"))}, RtfAlign::Justify), par({run(QStringLiteral("vlevo"))})},
        "\\qc"},
       {"fonts and sizes",
        {par({run(QStringLiteral("A"), false, false, false, QStringLiteral("Liberation Sans"), 24),
@@ -105,10 +104,11 @@ TEST(RtfText, ReadsTheMarkupOfOtherWriters) {
       "\\u8364?x\\ul y\\ulnone\\par\r\n}";
   const RtfText t = ParseRtf(markup);
   ASSERT_EQ(t.paragraphs.size(), 2);
-  EXPECT_EQ(t.paragraphs[0], par({run(u("Objednávka"), true, false, false, QStringLiteral("Arial CE"), 20)},
-                                 RtfAlign::Center));
-  EXPECT_EQ(t.paragraphs[1], par({run(u("€x"), false, false, false, QStringLiteral("Times New Roman"), 24),
-                                  run(QStringLiteral("y"), false, false, true, QStringLiteral("Times New Roman"), 24)}));
+  EXPECT_EQ(t.paragraphs[0],
+            par({run(u("Objednávka"), true, false, false, QStringLiteral("Arial CE"), 20)}, RtfAlign::Center));
+  EXPECT_EQ(t.paragraphs[1],
+            par({run(u("€x"), false, false, false, QStringLiteral("Times New Roman"), 24),
+                 run(QStringLiteral("y"), false, false, true, QStringLiteral("Times New Roman"), 24)}));
   // Text that is no RTF: one paragraph per line.
   EXPECT_EQ(ParseRtf(u("řádek 1\nřádek 2")).plainText(), u("řádek 1\nřádek 2"));
 }

@@ -6,13 +6,13 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 
+#include "app/orders/RtfText.h"
 #include "app/orders/frmAnimace.h"
 #include "app/orders/frmDefObj.h"
 #include "app/orders/frmPrehledObj.h"
 #include "app/orders/frmPrehledObjDetail.h"
 #include "app/orders/frmPrehledObjServisu.h"
 #include "app/orders/frmRTFeditor.h"
-#include "app/orders/RtfText.h"
 #include "tests/app/orders/OrdersFixture.h"
 
 namespace ordertest {
@@ -25,10 +25,10 @@ TEST(Animation, StepsAndPositions) {
     double rowTop, orderTop;
     int steps;
   } cases[] = {
-      {1000, 4000, 3},   // 3300 twips: fewer than 4 moves of 900
-      {1000, 400, 3},    // a negative distance
-      {500, 9000, 9},    // 8800 twips: one move per 900
-      {0, 31000, 34},    // a large screen stays within the range of the values
+      {1000, 4000, 3},  // 3300 twips: fewer than 4 moves of 900
+      {1000, 400, 3},   // a negative distance
+      {500, 9000, 9},   // 8800 twips: one move per 900
+      {0, 31000, 34},   // a large screen stays within the range of the values
   };
   for (const Case& c : cases) {
     const AnimationPlan p = PlanAnimation(c.rowTop, c.rowTop + 255, 0, 100, 9000, c.orderTop, 150, 3000);
@@ -134,7 +134,8 @@ TEST_F(Screenshots, OfTheOrderWindows) {
                  "Tel,Fax,Email,ObjHlava,WidHlava,ObjPata,WidPata,IntEditor,DefFont) VALUES ('anna','00839345',"
                  "'Nemocnice Třebíč','Purkyňovo náměstí 133/2','674 01 Třebíč','','OBJ-',12,'/2026','Ing. Dvořák',"
                  "'568 809 111','568 809 112','technika@nemtr.cz','" +
-                 QString::fromLatin1(WriteRtf(head)).replace(QLatin1Char('\''), QStringLiteral("''")) + "',8700,'{\\rtf1 S pozdravem}',8700,1,'DejaVu Sans')"),
+                 QString::fromLatin1(WriteRtf(head)).replace(QLatin1Char('\''), QStringLiteral("''")) +
+                 "',8700,'{\\rtf1 S pozdravem}',8700,1,'DejaVu Sans')"),
             SQLITE_OK);
   {
     frmDefObj d(w);

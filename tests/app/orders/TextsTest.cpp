@@ -8,13 +8,13 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <QCheckBox>
 #include "app/core/SqlUtil.h"
 #include "app/orders/RtfDocument.h"
 #include "app/orders/frmDefObj.h"
 #include "app/orders/frmRTFeditor.h"
 #include "platform/shell/Desktop.h"
 #include "platform/ui/Twips.h"
-#include <QCheckBox>
 #include "tests/app/orders/OrdersFixture.h"
 
 namespace ordertest {
