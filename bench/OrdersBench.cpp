@@ -4,8 +4,10 @@
 //                     types, the number, the order row, the items and the flags in one
 //                     transaction)
 //   Order/SaveBare    the same statements prepared once and run bare in one transaction
-//   Overview/Open     the order overview opened: query, recordset, grid, first paint
+//   Overview/Open/0,1 the order overview opened: query, recordset, grid, first paint; 0 with
+//                     the column widths fitted to the rows (the first opening), 1 with stored ones
 //   Overview/OpenBare the same rows read with a bare sqlite3 loop, plus a plain table's paint
+//   Overview/Parts    the opening in parts: the recordset; bound to a grid; widths fitted
 //   Rtf/Read, Rtf/Write  a rich text of 64 KB, 256 KB and 1 MB read into the model and written
 //                     back (the time per byte stays flat: linear in the size)
 // Pairs run interleaved and repeated; cpu_ms counts every thread's CPU (getrusage RUSAGE_SELF).
@@ -23,9 +25,11 @@
 #include <vector>
 
 #include "app/core/Globals.h"
+#include "app/core/SqlUtil.h"
 #include "app/orders/OrderSave.h"
 #include "app/orders/RtfText.h"
 #include "app/orders/frmPrehledObj.h"
+#include "controls/grid/FlgEdit.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbGateway.h"
 #include "platform/settings/SettingsStore.h"
@@ -203,6 +207,13 @@ void OrderSaveBare(benchmark::State& state) {
 
 void OverviewOpen(benchmark::State& state) {
   world();
+  // 1: the user has stored column widths (every opening after the first closing).
+  db::DbConnection& conn = *db::DbGateway::MainConnection();
+  conn.Execute(QStringLiteral("DELETE FROM S_Sirky WHERE GridId = 'PrehledObj'"));
+  if (state.range(0) == 1)
+    for (int c = 0; c < 7; ++c)
+      conn.Execute(QStringLiteral("INSERT INTO S_Sirky(Uzivatel,GridId,Sloupec,Sirka) VALUES (?,'PrehledObj',?,1500)"),
+                   {vb::Variant(izorv::CurrentUserName()), vb::Variant(int32_t(c))});
   CpuCounter cpu(state);
   for (auto _ : state) {
     izorv::orders::frmPrehledObj o;
@@ -235,6 +246,27 @@ void OverviewOpenBare(benchmark::State& state) {
     benchmark::DoNotOptimize(table.grab());
   }
   sqlite3_close(db);
+}
+
+// The overview's opening in parts: 0 the recordset alone; 1 bound to a grid with the
+// overview's columns, widths given; 2 the same with the widths fitted to the rows.
+void OverviewParts(benchmark::State& state) {
+  world();
+  CpuCounter cpu(state);
+  for (auto _ : state) {
+    auto rs = db::DbGateway::MainConnection()->OpenRecordset(
+        QStringLiteral("SELECT * FROM Objednavky WHERE Stav <> 'V' and Stav <> 'S' "), db::CursorType::Static,
+        db::LockType::BatchOptimistic, db::CursorLocation::Client);
+    if (state.range(0) == 0) continue;
+    tamb::FlgEdit grid;
+    grid.resize(880, 400);
+    grid.setRecordset(rs);
+    for (const char* c : {"Cislo", "DVystaveni", "Nazev_org", "Stav", "DVyrizeni", "Soubor", "Poznamka"})
+      grid.AddColumn(vb::Variant(QString::fromLatin1(c)), false);
+    grid.setAutoColumnWidth(state.range(0) == 2);
+    grid.Refresh();
+    benchmark::DoNotOptimize(grid.grab());
+  }
 }
 
 QByteArray sampleRtf(int bytes) {
@@ -279,8 +311,9 @@ void RtfWrite(benchmark::State& state) {
 
 BENCHMARK(OrderSave)->Name("Order/Save")->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(OrderSaveBare)->Name("Order/SaveBare")->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(OverviewOpen)->Name("Overview/Open")->Unit(benchmark::kMillisecond);
+BENCHMARK(OverviewOpen)->Name("Overview/Open")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OverviewOpenBare)->Name("Overview/OpenBare")->Unit(benchmark::kMillisecond);
+BENCHMARK(OverviewParts)->Name("Overview/Parts")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(RtfRead)->Name("Rtf/Read")->Arg(64 << 10)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(RtfWrite)->Name("Rtf/Write")->Arg(64 << 10)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 

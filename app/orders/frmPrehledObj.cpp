@@ -122,12 +122,15 @@ frmPrehledObj::frmPrehledObj(QWidget* parent) : OrderListDialog(parent) {
   connect(m_cmdOk, &QPushButton::clicked, this, &frmPrehledObj::cmdOk_Click);
   connect(m_cmdStorno, &QPushButton::clicked, this, &frmPrehledObj::cmdStorno_Click);
   connect(m_flg, &tamb::FlgEdit::RowChange, this, [this] { NastavMenu(); });
+  // Asked for every row as the grid fills: the fields are read by their positions.
   connect(m_flg, &tamb::FlgEdit::ReadVirtualData, this, [this](vb::Variant* value, tamb::FlgEColumn* col, int) {
-    if (!col || !value) return;
-    if (col->Name().compare(QLatin1String("Stav"), Qt::CaseInsensitive) == 0)
-      *value = vb::Variant(OrderStateText(field(QStringLiteral("Stav"))));
-    else if (col->Name().compare(QLatin1String("Dokument"), Qt::CaseInsensitive) == 0)
-      *value = vb::Variant(DocumentCellText(field(QStringLiteral("Soubor"))));
+    if (!col || !value || m_stavField < 0) return;
+    const auto rs = m_flg->Recordset();
+    if (col == m_stavColumn)
+      *value = vb::Variant(OrderStateText(textOf(rs->fieldValue(m_stavField, db::Recordset::ValueSource::Current))));
+    else if (col == m_documentColumn)
+      *value =
+          vb::Variant(DocumentCellText(textOf(rs->fieldValue(m_souborField, db::Recordset::ValueSource::Current))));
   });
   connect(m_flg, &tamb::FlgEdit::ForceUpdate, this, &frmPrehledObj::flg_ForceUpdate);
   // An edited note is a change like any other: saved by Ok, asked about on closing.
@@ -172,6 +175,8 @@ void frmPrehledObj::load() {
   try {
     auto rs = db::DbGateway::MainConnection()->OpenRecordset(sql, db::CursorType::Static, db::LockType::BatchOptimistic,
                                                              db::CursorLocation::Client);
+    m_stavField = rs->fieldIndex(QStringLiteral("Stav"));
+    m_souborField = rs->fieldIndex(QStringLiteral("Soubor"));
     m_flg->setRecordset(rs);
     if (m_flg->FlgColumns().Count() == 0) {
       for (const ColumnDef& c : kColumns) {
@@ -190,6 +195,8 @@ void frmPrehledObj::load() {
       codelists::FlgEditWidths widths(*m_flg);
       m_flg->setAutoColumnWidth(!LoadColumnWidths(widths));
     }
+    m_stavColumn = m_flg->FlgColumns()(QStringLiteral("Stav"));
+    m_documentColumn = m_flg->FlgColumns()(QStringLiteral("Dokument"));
     m_flg->Refresh();
   } catch (const std::exception& e) {
     qCWarning(lcOrders) << "the order overview could not be read:" << vb::describe(e);

@@ -21,6 +21,9 @@ class QPushButton;
 namespace db {
 class DbConnection;
 }
+namespace tamb {
+class FlgEColumn;
+}
 
 namespace izorv::orders {
 
@@ -86,6 +89,9 @@ class frmPrehledObj : public OrderListDialog {
   QList<long> m_devices;
   QSet<long> m_deviceKeys;
   QStringList m_documents;
+  int m_stavField = -1, m_souborField = -1;
+  tamb::FlgEColumn* m_stavColumn = nullptr;
+  tamb::FlgEColumn* m_documentColumn = nullptr;
 };
 
 }  // namespace izorv::orders

@@ -171,6 +171,9 @@ TEST_F(OrdersTest, SavedOrdersAreNumberedFromOneAndWrittenWithTheirBlanks) {
             QStringList({"1|R|1|0|[ ]|NULL", "1|O|2|0|[ ]|NULL"}));
   EXPECT_EQ(rows("SELECT Id, JeObjednavka FROM Zarizeni ORDER BY Id"), QStringList({"1|1", "2|1", "3|NULL"}));
   EXPECT_EQ(rows("SELECT Hodnota FROM S_Id WHERE Kod='IdObj'"), QStringList({"1"}));
+  // The device list was read again after the commit: it shows the new flags.
+  current(2);
+  EXPECT_EQ(list.Field(QStringLiteral("JeObjednavka")).toLong(), 1);
 
   // The next order: 2; an empty grid asks first, with Cancel preselected.
   trigger("mnuNovaObj");
