@@ -165,6 +165,14 @@ void frmMdiRiruda::endProgram() {
 }
 
 void frmMdiRiruda::closeEvent(QCloseEvent* event) {
+  // A new order with unsaved rows asks first; its Cancel keeps the program open.
+  if (IOrderWindow* order = Neighbours::newOrder(); order && order->Loaded() && order->Window()) {
+    QWidget* frame = subWindowOf(order->Window()) ? subWindowOf(order->Window()) : order->Window();
+    if (!frame->close()) {
+      event->ignore();
+      return;
+    }
+  }
   izorv::shell::OrderlyExit(*this);
   event->accept();
   if (m_started) endProgram();

@@ -9,6 +9,7 @@
 #include <QTextEdit>
 
 #include <QCheckBox>
+#include "app/core/Locks.h"
 #include "app/core/SqlUtil.h"
 #include "app/orders/RtfDocument.h"
 #include "app/orders/frmDefObj.h"
@@ -368,6 +369,60 @@ TEST_F(TextsTest, TheStornoQuestionAndTheDocumentDialog) {
   QTimer::singleShot(100, &msg, [&msg] { QTest::mouseClick(msg.findChild<QPushButton*>("cmdNe"), Qt::LeftButton); });
   msg.exec();
   EXPECT_FALSE(msg.Save);
+}
+
+}  // namespace
+}  // namespace ordertest
+
+namespace ordertest {
+namespace {
+
+TEST_F(TextsTest, ReadOnlyUsersSeeTheTextsAndAnotherUsersLockRefuses) {
+  ASSERT_EQ(exec("INSERT INTO Pristupy(Klic,Uzivatel,Pristup) VALUES ('DefObjedn','anna',1)"), SQLITE_OK);
+  ASSERT_EQ(exec("INSERT INTO ObjDefinice(Uzivatel,Nazev,ObjHlava,WidHlava) VALUES ('x','Stará','{\\rtf1 H}',8700)"),
+            SQLITE_OK);
+  {
+    frmDefObj d(w);
+    ASSERT_TRUE(d.Open());
+    d.show();
+    settle();
+    EXPECT_TRUE(d.readOnly());
+    EXPECT_EQ(d.box(QStringLiteral("ftbNazev"))->DisplayMode(), tamb::dmVisible);
+    EXPECT_FALSE(d.findChild<QPushButton*>(QStringLiteral("cmdOk"))->isEnabled());
+    EXPECT_FALSE(d.cmbFont()->isEnabled());
+    EXPECT_TRUE(d.rtbHlava()->toolTip().isEmpty());
+    QTest::mouseDClick(d.rtbHlava()->viewport(), Qt::LeftButton);
+    EXPECT_EQ(d.editor(), nullptr);
+    EXPECT_EQ(rows("SELECT count(*) FROM S_Lock"), QStringList({"0"}));
+    // The check box still works, and closing then asks.
+    QTest::mouseClick(d.chkIntEditor(), Qt::LeftButton);
+    ui::MsgBoxScript script({ui::vbOK});
+    d.close();
+    EXPECT_EQ(script.boxes().size(), 1);
+  }
+  ASSERT_EQ(exec("DELETE FROM Pristupy"), SQLITE_OK);
+  // Another living user holds the function.
+  auto other = db::DbConnection::open(m_path, 500);
+  other->Execute(QStringLiteral("CREATE TABLE ") + izorv::SessionTableSql(QStringLiteral("petr")) +
+                 QStringLiteral(" ( Lock char(1) )"));
+  other->holdTable(izorv::SessionTableName(QStringLiteral("petr")));
+  ASSERT_EQ(exec("INSERT INTO S_Lock(Funkce,Id,Uzivatel) VALUES ('DefObjedn',NULL,'petr')"), SQLITE_OK);
+  frmDefObj d(w);
+  ui::MsgBoxScript script({ui::vbOK});
+  EXPECT_FALSE(d.Open());
+  ASSERT_EQ(script.boxes().size(), 1);
+  EXPECT_EQ(script.last().prompt, u("Funkce je uzamčena - je využívána uživatelem 'petr'"));
+}
+
+TEST_F(OrdersTest, ClosingTheProgramWithAnUnsavedOrderAsksFirst) {
+  orderWith({1});
+  {
+    ui::MsgBoxScript script({ui::vbCancel});
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(script.last().prompt, u("Ukončit bez uložení objednávky ?"));
+  }
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(form()->Loaded());
 }
 
 }  // namespace
