@@ -29,6 +29,7 @@
 #include "app/orders/OrderSave.h"
 #include "app/orders/RtfText.h"
 #include "app/orders/frmPrehledObj.h"
+#include "controls/grid/FlgETypes.h"
 #include "controls/grid/FlgEdit.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbGateway.h"
@@ -249,7 +250,8 @@ void OverviewOpenBare(benchmark::State& state) {
 }
 
 // The overview's opening in parts: 0 the recordset alone; 1 bound to a grid with the
-// overview's columns, widths given; 2 the same with the widths fitted to the rows.
+// overview's columns, widths given; 2 the same with the widths fitted to the rows; 3 as 1 with
+// the two virtual columns.
 void OverviewParts(benchmark::State& state) {
   world();
   CpuCounter cpu(state);
@@ -263,6 +265,12 @@ void OverviewParts(benchmark::State& state) {
     grid.setRecordset(rs);
     for (const char* c : {"Cislo", "DVystaveni", "Nazev_org", "Stav", "DVyrizeni", "Soubor", "Poznamka"})
       grid.AddColumn(vb::Variant(QString::fromLatin1(c)), false);
+    if (state.range(0) == 3) {
+      grid.AddVirtualColumn(QStringLiteral("StavText"), tamb::dtAlfanum, 15, tamb::cmReadOnly);
+      grid.AddVirtualColumn(QStringLiteral("Dokument"), tamb::dtAlfanum, 10, tamb::cmEditable);
+      QObject::connect(&grid, &tamb::FlgEdit::ReadVirtualData,
+                       [](vb::Variant* value, tamb::FlgEColumn*, int) { *value = vb::Variant(QStringLiteral(" ")); });
+    }
     grid.setAutoColumnWidth(state.range(0) == 2);
     grid.Refresh();
     benchmark::DoNotOptimize(grid.grab());
@@ -313,7 +321,7 @@ BENCHMARK(OrderSave)->Name("Order/Save")->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(OrderSaveBare)->Name("Order/SaveBare")->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(OverviewOpen)->Name("Overview/Open")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OverviewOpenBare)->Name("Overview/OpenBare")->Unit(benchmark::kMillisecond);
-BENCHMARK(OverviewParts)->Name("Overview/Parts")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(OverviewParts)->Name("Overview/Parts")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(RtfRead)->Name("Rtf/Read")->Arg(64 << 10)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(RtfWrite)->Name("Rtf/Write")->Arg(64 << 10)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
