@@ -313,3 +313,73 @@ TEST_F(OrdersTest, TheDocumentIsChosenWithTheDialogAndCancellingKeepsIt) {
 
 }  // namespace
 }  // namespace ordertest
+
+namespace ordertest {
+namespace {
+
+// The organisation list in pick mode, answering as the user chose.
+struct FakePick : IPickWindow {
+  bool run = true, canceled = false;
+  long rows = 1;
+  vb::Variant id;
+  QStringList calls;
+  std::shared_ptr<db::Recordset> org;
+  void SetNovyZaznam(bool v) override { calls << QStringLiteral("NovyZaznam=%1").arg(v); }
+  void SetHideMode(bool v) override { calls << QStringLiteral("HideMode=%1").arg(v); }
+  void SetRsOrg(std::shared_ptr<db::Recordset> rs) override { org = rs; }
+  bool Run() override {
+    calls << QStringLiteral("Run");
+    return run;
+  }
+  bool Canceled() const override { return canceled; }
+  long Rows() const override { return rows; }
+  vb::Variant Field(const QString&) override { return id; }
+  void Unload() override { calls << QStringLiteral("Unload"); }
+};
+
+TEST_F(OrdersTest, TheNewItemRowsPickFromTheCodeListsOnlyWithTheirRights) {
+  FakePick pick;
+  Neighbours::setPickWindow(PickWindow::frmCisSOrg, &pick);
+  trigger("mnuNovaObj");
+  EXPECT_TRUE(box("ftbServis")->ListAddNewItem());
+  EXPECT_FALSE(box("ftbKontakt")->ListAddNewItem());
+  // The user adds organisation 6 there and chooses it.
+  pick.id = vb::Variant(int32_t(6));
+  QString item;
+  emit box("ftbServis")->ListNewItem(&item);
+  EXPECT_EQ(pick.calls, QStringList({"NovyZaznam=1", "HideMode=1", "Run", "Unload"}));
+  EXPECT_EQ(box("ftbServis")->Value(), QStringLiteral("6"));
+  EXPECT_TRUE(box("ftbKontakt")->ListAddNewItem());
+  // Leaving the list with Storno picks nothing.
+  pick.calls.clear();
+  pick.canceled = true;
+  pick.id = vb::Variant(int32_t(5));
+  emit box("ftbServis")->ListNewItem(&item);
+  EXPECT_EQ(pick.calls.last(), QStringLiteral("Unload"));
+  EXPECT_EQ(box("ftbServis")->Value(), QStringLiteral("6"));
+  ui::MsgBoxScript close({ui::vbOK});
+  click("cmdStorno");
+
+  // Without the full rights on the organisations and their contacts: no new-item rows.
+  ASSERT_EQ(exec("INSERT INTO Pristupy(Klic,Uzivatel,Pristup) VALUES ('CisSOrg','anna',1),('CisSKont','anna',1)"),
+            SQLITE_OK);
+  trigger("mnuNovaObj");
+  EXPECT_FALSE(box("ftbServis")->ListAddNewItem());
+  chooseOrderer(5);
+  EXPECT_FALSE(box("ftbKontakt")->ListAddNewItem());
+}
+
+TEST_F(OrdersTest, TheDocumentNeedsItsRight) {
+  ASSERT_EQ(exec("INSERT INTO Pristupy(Klic,Uzivatel,Pristup) VALUES ('PriNahled','anna',0)"), SQLITE_OK);
+  trigger("mnuNovaObj");
+  ui::DialogScript dialogs;
+  ui::MsgBoxScript script({ui::vbOK});
+  click("cmdHledat");
+  ASSERT_EQ(script.boxes().size(), 1);
+  EXPECT_EQ(script.last().prompt, u("K funkci nemáte přiděleno přístupové právo."));
+  EXPECT_TRUE(dialogs.dialogs().isEmpty());
+  EXPECT_TRUE(box("ftbDoklad")->Value().isEmpty());
+}
+
+}  // namespace
+}  // namespace ordertest
