@@ -369,6 +369,21 @@ TEST_F(OrdersTest, TheNewItemRowsPickFromTheCodeListsOnlyWithTheirRights) {
   EXPECT_FALSE(box("ftbKontakt")->ListAddNewItem());
 }
 
+TEST_F(OrdersTest, TheNewContactRowPicksAContactOfTheOrderer) {
+  FakePick pick;
+  Neighbours::setPickWindow(PickWindow::frmCisSKont, &pick);
+  trigger("mnuNovaObj");
+  chooseOrderer(5);
+  pick.id = vb::Variant(int32_t(8));
+  QString item;
+  emit box("ftbKontakt")->ListNewItem(&item);
+  EXPECT_EQ(pick.calls, QStringList({"HideMode=1", "Run", "Unload"}));
+  ASSERT_TRUE(pick.org);
+  EXPECT_EQ(pick.org->field(QStringLiteral("Id")).Value().toLong(), 5);
+  EXPECT_EQ(box("ftbKontakt")->Value(), QStringLiteral("8"));
+  EXPECT_EQ(form()->findChild<QPlainTextEdit*>(QStringLiteral("txtKontakt"))->toPlainText(), u("602 111 222\nráno"));
+}
+
 TEST_F(OrdersTest, TheDocumentNeedsItsRight) {
   ASSERT_EQ(exec("INSERT INTO Pristupy(Klic,Uzivatel,Pristup) VALUES ('PriNahled','anna',0)"), SQLITE_OK);
   trigger("mnuNovaObj");
