@@ -6,6 +6,7 @@
 #include "app/devices/card/frmEditE.h"
 #include "app/devices/list/DeviceRegister.h"
 #include "app/devices/list/frmPrehled.h"
+#include "app/orders/Orders.h"
 #include "app/reports/Reports.h"
 #include "app/serverlink/frmKomunikace.h"
 #include "app/servicing/maintenance/frmServisy.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   izorv::card::InstallDeviceCard(mainWindow);
   izorv::servicing::InstallMaintenance(mainWindow);
   izorv::inspections::Inspections inspections(&mainWindow);
+  izorv::orders::Orders orders(mainWindow);
   izorv::serverlink::InstallServerLink(mainWindow);
   mainWindow.MDIForm_Load();
   return app.exec();

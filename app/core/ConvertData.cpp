@@ -154,12 +154,6 @@ void writeVersion(db::DbConnection& conn) {
   if (conn.RecordsAffected() == 0) conn.Execute(schema::versionInsertSql());
 }
 
-// The code lists and settings the program reads besides the application tables.
-void createMissingSupplementaryTables(db::DbConnection& conn) {
-  for (const schema::TableDef& t : schema::supplementaryTables())
-    if (!tableExists(conn, t.name)) conn.Execute(schema::createTableSql(t));
-}
-
 // ---- values that would not fit the new columns ----
 
 // The storage of a column of the file, as the copy treats it: text types are read through
@@ -439,6 +433,11 @@ void CreateSchema() {
   for (const QString& sql : schema::createStatements()) conn->Execute(sql);
 }
 
+void CreateMissingSupplementaryTables(db::DbConnection& conn) {
+  for (const schema::TableDef& t : schema::supplementaryTables())
+    if (!tableExists(conn, t.name)) conn.Execute(schema::createTableSql(t));
+}
+
 void CopyTableData(const QString& table) {
   const auto conn = db::DbGateway::MainConnection();
   const QString old = oldCopyName(table);
@@ -560,7 +559,7 @@ bool ConvertData(const QString& dataVersion) {
       CopyTableData(table);
       ui::LongWork::pump();
     }
-    createMissingSupplementaryTables(*conn);
+    CreateMissingSupplementaryTables(*conn);
     step(QStringLiteral("Seed"));
     seedSeries(*conn);
     seedServiceTypes(*conn);

@@ -14,8 +14,9 @@
 // lives, and it makes the safety copy (SafetyCopy.h), which it puts back only when the
 // file could not be rolled back.
 //
-// The code lists C_Iu, C_Org, C_Prac and the grid settings S_FlgEdit are no application
-// tables: they are kept as they are, and created empty when the file lacks them.
+// The code lists C_Iu, C_Org, C_Prac, the grid settings S_FlgEdit and the order texts
+// ObjDefinice are no application tables: they are kept as they are, and created empty when
+// the file lacks them.
 
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,10 @@ void CreateSchema();
 //     dates and for a row number that the database assigns, a single blank otherwise;
 //   - rows with Null in a key column that the old table has are not copied.
 void CopyTableData(const QString& table);
+
+// Creates, empty, each of those tables that the file lacks; nothing else is touched. The
+// start-up runs it on every data file it opens; the conversion runs it too.
+void CreateMissingSupplementaryTables(db::DbConnection& conn);
 
 // For tests: called with the name of each step of the conversion proper ("CreateSchema",
 // "CopyTableData <table>", "Seed", "Version", "Commit") before it runs; it may raise to

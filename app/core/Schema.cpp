@@ -28,6 +28,7 @@ ColumnDef byte(const char* n, unsigned f = None) { return col(n, JetType::Byte, 
 ColumnDef bit(const char* n) { return col(n, JetType::Bit); }
 ColumnDef money(const char* n) { return col(n, JetType::Currency); }
 ColumnDef dbl(const char* n) { return col(n, JetType::Double); }
+ColumnDef sgl(const char* n) { return col(n, JetType::Single); }
 ColumnDef date(const char* n) { return col(n, JetType::DateTime); }
 
 TableDef table(const char* name, QList<ColumnDef> columns, const char* keyName = nullptr, QStringList key = {},
@@ -164,6 +165,14 @@ QList<TableDef> buildSupplementaryTables() {
               text("zahlavi", 50), text("Format", 50), text("Predef", 50), bit("EmptyEnable"), bit("EmptyInput"),
               bit("DispEmpty"), int16("Alignment")},
              "S_FlgEdit_PK", {"EditID", "Sloupec"});
+  // The order texts: one row, made by the window that edits it; its row number keeps the
+  // row apart for the window's batch update.
+  t << table("ObjDefinice", {int32("Id", RowId), text("Uzivatel", 30),   text("Ico", 15),      text("Nazev", 50),
+                             text("Adr1", 50),   text("Adr2", 50),       text("Adr3", 50),     text("PrefixObj", 15),
+                             int32("CisloObj"),  text("PostfixObj", 15), text("Vyrizuje", 30), text("Tel", 30),
+                             text("Fax", 30),    text("Email", 30),      memo("ObjHlava"),     sgl("WidHlava"),
+                             memo("ObjPata"),    sgl("WidPata"),         int16("IntEditor"),   text("DefFont", 50)},
+             "ObjDefinice_PK", {"Id"});
   return t;
 }
 

@@ -70,7 +70,7 @@ struct IndexDef {
 QStringList TableList();
 
 // The application tables (TableList order), and the tables the supplied data file holds
-// besides them and that the conversion keeps: C_Iu, C_Org, C_Prac, S_FlgEdit.
+// besides them and that the conversion keeps: C_Iu, C_Org, C_Prac, S_FlgEdit, ObjDefinice.
 const QList<TableDef>& applicationTables();
 const QList<TableDef>& supplementaryTables();
 
@@ -92,7 +92,7 @@ const QList<CreationStep>& creationOrder();
 // DDL. createTableSql gives "CREATE TABLE <name> ( <columns>, CONSTRAINT <key> PRIMARY KEY
 // (<columns>))" for the named table (application or supplementary; empty for an unknown
 // name); createIndexSql the index statement. createStatements: the 36 statements in the
-// creation order; supplementaryCreateStatements: the four other tables.
+// creation order; supplementaryCreateStatements: the five other tables.
 QString createTableSql(const TableDef& table);
 QString createTableSql(const QString& tableName);
 QString createIndexSql(const IndexDef& index);

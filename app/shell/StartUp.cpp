@@ -250,6 +250,14 @@ StartUpResult RunStartUp(frmMdiRiruda& w, const QString& programFolder) {
     }
   }
 
+  // Tables the program reads besides the application tables (the order texts came later)
+  // are created empty in a file that lacks them; a file that cannot take them still opens.
+  try {
+    CreateMissingSupplementaryTables(conn);
+  } catch (const std::exception& e) {
+    qCWarning(lcShell) << "the supplementary tables could not be created:" << vb::describe(e);
+  }
+
   // Remote access: the lock and login rows of the workstation's own copy belong to no
   // living session. A copy that cannot be cleaned (damaged, read-only, in use) ends the
   // start-up with a message rather than an error escaping it.

@@ -24,6 +24,7 @@
 #include "app/core/Schema.h"
 #include "app/core/Settings.h"
 #include "app/core/WarningTone.h"
+#include "app/shell/AddToOrder.h"
 #include "app/shell/DataPathHost.h"
 #include "app/shell/HelpWindow.h"
 #include "app/shell/Login.h"
@@ -164,6 +165,14 @@ void frmMdiRiruda::endProgram() {
 }
 
 void frmMdiRiruda::closeEvent(QCloseEvent* event) {
+  // A new order with unsaved rows asks first; its Cancel keeps the program open.
+  if (IOrderWindow* order = Neighbours::newOrder(); order && order->Loaded() && order->Window()) {
+    QWidget* frame = subWindowOf(order->Window()) ? subWindowOf(order->Window()) : order->Window();
+    if (!frame->close()) {
+      event->ignore();
+      return;
+    }
+  }
   izorv::shell::OrderlyExit(*this);
   event->accept();
   if (m_started) endProgram();
@@ -601,12 +610,9 @@ void frmMdiRiruda::wireCommands() {
         N::deviceList()->DeleteAll();
       },
       list);
-  // Adding the current device to the open new order is done with the order windows; until
-  // then the items (hidden anyway) stay inactive.
-  on(
-      QStringLiteral("mnuPridatDoObj"), [] {}, [] { return false; });
-  on(
-      QStringLiteral("mnuLokalPridatDoObj"), [] {}, [] { return false; });
+  // The current device into the open new order (both items stay hidden).
+  on(QStringLiteral("mnuPridatDoObj"), izorv::shell::AddToOrder, [] { return N::newOrder() != nullptr; });
+  on(QStringLiteral("mnuLokalPridatDoObj"), izorv::shell::AddToOrder, [] { return N::newOrder() != nullptr; });
   on(
       QStringLiteral("mnuVyber"),
       [] {

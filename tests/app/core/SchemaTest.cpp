@@ -94,6 +94,7 @@ TEST_F(DataFileCopy, TablesHaveTheirColumnCountsAndKeys) {
       {"C_Org", 2, "Org"},
       {"C_Prac", 2, "Id"},
       {"S_FlgEdit", 11, "EditID,Sloupec"},
+      {"ObjDefinice", 20, "Id"},
   };
   QSet<QString> expectedNames;
   for (const Expect& e : expected) {

@@ -1,0 +1,3 @@
+#include "app/orders/OrdersLog.h"
+
+Q_LOGGING_CATEGORY(lcOrders, "izorv.orders", QtWarningMsg)
