@@ -7,9 +7,10 @@
 //   Card/OpenAll    the same, then the handover tabs entered and painted
 // Each iteration runs the card and the bare SELECTs one after the other (interleaved);
 // counters: card_ms, bare_ms and their ratio (means over the iterations), rss_kb (VmRSS
-// growth over the first opening) and heap_kb (heap held by one open card, mallinfo2).
+// growth over the first opening) and heap_kb (heap held by one open card, mapped chunks included).
 //   Card/SaveUnchanged  Zapis of an unchanged card; counter rows_written (must be 0)
 #include <benchmark/benchmark.h>
+#include "bench/BenchMeasure.h"
 
 #include <malloc.h>
 #include <sqlite3.h>
@@ -189,10 +190,10 @@ void Open(benchmark::State& state, bool allTabs) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(QFile::encodeName(s.path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
   const long rss0 = rssKb();
-  const size_t heap0 = mallinfo2().uordblks;
+  const size_t heap0 = bench::heapBytes();
   openCard(allTabs);
   const QSize size = s.card->form()->size();
-  const double heapKb = double(mallinfo2().uordblks - heap0) / 1024;
+  const double heapKb = double(bench::heapBytes() - heap0) / 1024;
   const double rssGrowth = double(rssKb() - rss0);
   closeCard();
   double cardNs = 0, bareNs = 0, builtNs = 0, emptyNs = 0;
@@ -248,9 +249,9 @@ void SaveUnchanged(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Open, Open, false)->Name("Card/Open")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Open, OpenAll, true)->Name("Card/OpenAll")->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveUnchanged)->Name("Card/SaveUnchanged")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Open, Open, false)->Name("Card/Open")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Open, OpenAll, true)->Name("Card/OpenAll")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveUnchanged)->Name("Card/SaveUnchanged")->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

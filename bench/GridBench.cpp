@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 #include "bench/BenchMeasure.h"
+#include "bench/PackedRows.h"
 
 #include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEdit.h"
@@ -223,44 +224,20 @@ struct SortPair {
   }
 };
 
-// The list's rows as a lean program holds them: one block per row (a table of value offsets,
-// then the values as SQLite hands them out), in the records' order.
-struct PackedRows {
-  std::vector<std::string> rows;
+// The list's rows packed as a lean program holds them, in the records' order, and the
+// index of one column.
+struct ListRows : bench::PackedRows {
   int column = -1;
-  explicit PackedRows(const char* name) {
+  explicit ListRows(const char* name) {
     sqlite3* db = db::DbGateway::MainConnection()->handle();
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, kSelect.toUtf8().constData(), -1, &st, nullptr);
-    const int n = sqlite3_column_count(st);
-    for (int c = 0; c < n; ++c)
+    for (int c = 0; c < sqlite3_column_count(st); ++c)
       if (std::string(sqlite3_column_name(st, c)) == name) column = c;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string row(size_t(n + 1) * 4, '\0');
-      auto offset = [&](int c, uint32_t v) { std::memcpy(row.data() + size_t(c) * 4, &v, 4); };
-      for (int c = 0; c < n; ++c) {
-        const bool null = sqlite3_column_type(st, c) == SQLITE_NULL;
-        offset(c, null ? UINT32_MAX : uint32_t(row.size()));
-        if (!null) row.append(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
-      }
-      offset(n, uint32_t(row.size()));
-      rows.push_back(std::move(row));
-    }
+    read(st);
     sqlite3_finalize(st);
   }
-  // The column's value in one row (false for Null).
-  bool value(size_t record, std::string_view& out) const {
-    const std::string& row = rows[record];
-    uint32_t from = 0, to = 0;
-    std::memcpy(&from, row.data() + size_t(column) * 4, 4);
-    if (from == UINT32_MAX) return false;
-    for (int next = column + 1;; ++next) {
-      std::memcpy(&to, row.data() + size_t(next) * 4, 4);
-      if (to != UINT32_MAX) break;
-    }
-    out = std::string_view(row.data() + from, to - from);
-    return true;
-  }
+  bool value(size_t record, std::string_view& out) const { return PackedRows::value(record, column, out); }
 };
 
 // The record of each row in the grid's present order (from 0).
@@ -285,7 +262,7 @@ void Sort_Text(benchmark::State& state) {
   tamb::flgsort::setThreads(1);
   Window win;
   win.bind(openList());
-  const PackedRows packed("Nazev");
+  const ListRows packed("Nazev");
   SortPair pair;
   bool descend = false;
   for (auto _ : state) {
@@ -340,7 +317,7 @@ void Sort_Date(benchmark::State& state) {
   tamb::flgsort::setThreads(1);
   Window win;
   win.bind(openList());
-  const PackedRows packed("DUdrzby");
+  const ListRows packed("DUdrzby");
   struct Item {
     double serial;
     int group;
@@ -455,13 +432,23 @@ void Memory_Bound(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Bind_VsOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Sort_Text)->Name("Sort/Text")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
-BENCHMARK(Sort_Date)->Name("Sort/Date")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
-BENCHMARK(Step_PageDown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(Step_RowDown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
-BENCHMARK(Step_OpenEditor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(Memory_Bound)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Bind_VsOpen)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Sort_Text)
+    ->Name("Sort/Text")
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(11);
+BENCHMARK(Sort_Date)
+    ->Name("Sort/Date")
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(11);
+BENCHMARK(Step_PageDown)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(Step_RowDown)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(Step_OpenEditor)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(Memory_Bound)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
