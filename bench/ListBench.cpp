@@ -1,7 +1,9 @@
 // The device register list against bare SQLite, on a data file of 100,000 devices in 10
 // sections (every column of each device filled; each with a maintenance record, a document
 // and a plan):
-//   List/Open        the list of all sections: query, recordset, grid, sort, first paint
+//   List/Open        the list of all sections: query, recordset, grid, sort, first paint;
+//                    first_ms, first_ratio, first_cpu_ratio: the process's first load (at
+//                    the start, the columns built) against the mean of the next ones
 //   List/OpenBare    the same rows read with a bare sqlite3 loop into packed rows (one block
 //                    per row), plus the grid's own paint
 //   List/OpenNoAlarm List/Open without the computed Alarm column
@@ -23,6 +25,7 @@
 #include <sqlite3.h>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <fstream>
@@ -199,9 +202,18 @@ struct World {
     w->resize(1200, 800);
     w->show();
     list = izorv::devices::InstallDeviceList(*w);
-    list->Run(nullptr, false);  // the columns are built once, as in a session
+    // The first load of the process, as at login (the columns are built once, as in a
+    // session), timed apart from the next ones.
+    const double cpu0 = bench::cpuSeconds();
+    QElapsedTimer t;
+    t.start();
+    list->Run(nullptr, false);
+    list->flgE()->repaint();
+    firstMs = double(t.nsecsElapsed()) / 1e6;
+    firstCpuMs = (bench::cpuSeconds() - cpu0) * 1e3;
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
+  double firstMs = 0, firstCpuMs = 0;
 };
 
 World& world() {
@@ -230,12 +242,23 @@ BENCHMARK(ListParts)->Name("Parts")->Arg(0)->Arg(1)->Arg(2)->MeasureProcessCPUTi
 
 void ListOpen(benchmark::State& state) {
   World& wd = world();
+  double cpu = 0, wall = 0;
+  QElapsedTimer t;
   for (auto _ : state) {
     nSekce = 0;
+    const double cpu0 = bench::cpuSeconds();
+    t.start();
     wd.list->Run(nullptr, false);
     wd.list->flgE()->repaint();
+    wall += double(t.nsecsElapsed()) / 1e6;
+    cpu += (bench::cpuSeconds() - cpu0) * 1e3;
   }
+  const double n = double(state.iterations());
   state.counters["rows"] = double(wd.list->Rows());
+  // The process's first load against the mean of these.
+  state.counters["first_ms"] = wd.firstMs;
+  state.counters["first_ratio"] = wd.firstMs / (wall / n);
+  state.counters["first_cpu_ratio"] = wd.firstCpuMs / (cpu / n);
   memory(state);
 }
 
