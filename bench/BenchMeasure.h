@@ -18,6 +18,13 @@ inline double cpuSeconds() {
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Page faults of the process so far that needed no disk (first touches of fresh memory).
+inline long minorFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
 // Bytes in use: the heap's allocated blocks plus the separately mapped chunks.
 inline size_t heapBytes() {
   const struct mallinfo2 m = mallinfo2();

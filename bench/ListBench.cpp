@@ -3,7 +3,8 @@
 // and a plan):
 //   List/Open        the list of all sections: query, recordset, grid, sort, first paint;
 //                    first_ms, first_ratio, first_cpu_ratio: the process's first load (at
-//                    the start, the columns built) against the mean of the next ones
+//                    the start, the columns built) against the mean of the next ones;
+//                    first_faults and faults: the page faults of the first and of a next load
 //   List/OpenBare    the same rows read with a bare sqlite3 loop into packed rows (one block
 //                    per row), plus the grid's own paint
 //   List/OpenNoAlarm List/Open without the computed Alarm column
@@ -205,15 +206,17 @@ struct World {
     // The first load of the process, as at login (the columns are built once, as in a
     // session), timed apart from the next ones.
     const double cpu0 = bench::cpuSeconds();
+    const long faults0 = bench::minorFaults();
     QElapsedTimer t;
     t.start();
     list->Run(nullptr, false);
     list->flgE()->repaint();
     firstMs = double(t.nsecsElapsed()) / 1e6;
     firstCpuMs = (bench::cpuSeconds() - cpu0) * 1e3;
+    firstFaults = double(bench::minorFaults() - faults0);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
-  double firstMs = 0, firstCpuMs = 0;
+  double firstMs = 0, firstCpuMs = 0, firstFaults = 0;
 };
 
 World& world() {
@@ -243,6 +246,7 @@ BENCHMARK(ListParts)->Name("Parts")->Arg(0)->Arg(1)->Arg(2)->MeasureProcessCPUTi
 void ListOpen(benchmark::State& state) {
   World& wd = world();
   double cpu = 0, wall = 0;
+  const long faults0 = bench::minorFaults();
   QElapsedTimer t;
   for (auto _ : state) {
     nSekce = 0;
@@ -259,6 +263,9 @@ void ListOpen(benchmark::State& state) {
   state.counters["first_ms"] = wd.firstMs;
   state.counters["first_ratio"] = wd.firstMs / (wall / n);
   state.counters["first_cpu_ratio"] = wd.firstCpuMs / (cpu / n);
+  // Fresh memory first touched: in the first load, and in the mean next one.
+  state.counters["first_faults"] = wd.firstFaults;
+  state.counters["faults"] = double(bench::minorFaults() - faults0) / n;
   memory(state);
 }
 
