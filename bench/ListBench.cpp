@@ -11,6 +11,9 @@
 //   Select/Section   a query-form selection on the indexed section column (compiled, bound,
 //                    opened as the list's recordset)
 //   Select/Bare      the same SELECT prepared, bound and stepped bare into packed rows
+//   Select/SameRows  the same rows opened with the list's own statement (section 3)
+//   Select/Shown     a selection compiled, opened and shown by the list, against
+//   Select/SectionShown  the list showing section 3 itself
 //   Delete/Device    one device with its dependent rows and files
 //   Delete/Bare      the same DELETE statements run bare in one transaction
 //   Parts/0,1,2      opening the list in parts: the recordset; with the grid loaded; sorted
@@ -341,6 +344,45 @@ void SelectSection(benchmark::State& state) {
   memory(state);
 }
 
+// The same rows (section 3) as the list opens them itself: its statement and recordset.
+void SelectSameRows(benchmark::State& state) {
+  world();
+  long n = 0;
+  for (auto _ : state) {
+    auto rs = db::DbGateway::MainConnection()->OpenRecordset(
+        izorv::devices::DeviceListSelect() + QStringLiteral("WHERE  Sekce = 3 "), {}, db::CursorType::Static,
+        db::LockType::BatchOptimistic, db::CursorLocation::Client);
+    n = rs->RecordCount();
+  }
+  state.counters["rows"] = double(n);
+}
+
+// A selection shown: compiled, opened and handed to the list, which shows it; against the
+// list showing the same section's rows itself.
+void SelectShown(benchmark::State& state) {
+  World& wd = world();
+  for (auto _ : state) {
+    const izorv::devices::SelectionQuery q = izorv::devices::CompileSelection(sectionBoxes(3));
+    const SqlCondition s = q.statement(0);
+    auto rs = db::DbGateway::MainConnection()->OpenRecordset(s.sql, s.values, db::CursorType::Static,
+                                                             db::LockType::BatchOptimistic, db::CursorLocation::Client);
+    wd.list->Run(rs, false);
+    wd.list->flgE()->repaint();
+  }
+  state.counters["rows"] = double(wd.list->Rows());
+}
+
+void SectionShown(benchmark::State& state) {
+  World& wd = world();
+  for (auto _ : state) {
+    nSekce = 3;
+    wd.list->Run(nullptr, false);
+    wd.list->flgE()->repaint();
+  }
+  nSekce = 0;
+  state.counters["rows"] = double(wd.list->Rows());
+}
+
 void SelectBare(benchmark::State& state) {
   World& wd = world();
   sqlite3* db = db::DbGateway::MainConnection()->handle();
@@ -418,6 +460,9 @@ void DeleteBare(benchmark::State& state) {
 BENCHMARK(ListOpen)->Name("List/Open")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(ListOpenBare)->Name("List/OpenBare")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(SelectSection)->Name("Select/Section")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SelectSameRows)->Name("Select/SameRows")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SelectShown)->Name("Select/Shown")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SectionShown)->Name("Select/SectionShown")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SelectBare)->Name("Select/Bare")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(DeleteDevice)->Name("Delete/Device")->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 BENCHMARK(DeleteBare)->Name("Delete/Bare")->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
