@@ -387,7 +387,10 @@ std::vector<QString> FlgEdit::columnTexts(int col) const {
       try {
         reader.setBookmark(m_flg->bookmark(r));
         const vb::Variant v = reader.fieldValue(field, db::Recordset::ValueSource::Current);
-        if (v.isString()) texts[r - 1] = vb::Trim(v.stringRef());
+        if (v.isString())
+          texts[r - 1] = vb::Trim(v.stringRef());
+        else if (!v.isNull())
+          texts[r - 1] = cellTextWith(reader, r, col);  // not a text: as the cell shows it
       } catch (const std::exception& e) {
         qCWarning(lcGrid) << "cell" << r << col << "cannot be read:" << vb::describe(e);
       }
