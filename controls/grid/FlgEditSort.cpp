@@ -56,9 +56,9 @@ Method methodFor(const FlgEColumn& c) {
 
 std::vector<int> order(const std::vector<QString>& texts, Method method, int ftyp, bool descend) {
   const int n = static_cast<int>(texts.size());
-  std::vector<int> idx(n);
-  std::iota(idx.begin(), idx.end(), 0);
   if (method == Method::Text) {
+    std::vector<int> idx(n);
+    std::iota(idx.begin(), idx.end(), 0);
     // A stable merge sort by the collator's comparison: the parts are sorted in a few
     // threads (each with its own collator) and merged in order, equal texts keeping theirs.
     // The texts compared: a leading space does not count.
