@@ -1,23 +1,31 @@
 // Opening and saving a device card with 20 plans, 50 handover participants and 100
 // accessories, against the bare SELECTs that read the same rows.
 //   Card/Open       from the click (DeviceCard::Run) to the first paint of the card, tab 0;
-//                   start_ms/paint_ms split it, empty_window_ms is an empty window of the
-//                   card's size with its tab strip, shown and painted (outside the timing);
+//                   start_ms/paint_ms split it, close_ms the closing; empty_window_ms is an
+//                   empty window of the card's size with as many plain widgets in the same
+//                   tab pages, shown, painted and closed (outside the timing), empty_ratio
+//                   the median of (card opened and closed) / (empty window), plain_ratio
+//                   the same against plain widgets that paint nothing;
 //                   sql_ms/sql_statements what SQLite spent on the card's own statements
 //   Card/OpenAll    the same, then the handover tabs entered and painted
 // Each iteration runs the card and the bare SELECTs one after the other (interleaved);
 // counters: card_ms, bare_ms and their ratio (means over the iterations), rss_kb (VmRSS
-// growth over the first opening) and heap_kb (heap held by one open card, mallinfo2).
+// growth over the first opening) and heap_kb (heap held by one open card, mapped chunks included).
 //   Card/SaveUnchanged  Zapis of an unchanged card; counter rows_written (must be 0)
 #include <benchmark/benchmark.h>
+#include "bench/BenchMeasure.h"
 
 #include <malloc.h>
 #include <sqlite3.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 #include "app/core/Globals.h"
 #include "app/devices/card/frmEditE.h"
@@ -164,15 +172,47 @@ qint64 openCard(bool allTabs) {
   return built;
 }
 
-// The floor of any window: an empty one of the card's size, with the card's tab strip,
-// shown and painted.
-void emptyWindow(const QSize& size) {
+// The floor of any window: an empty one of the card's size with as many plain widgets
+// (line edits) as the card has, in the same places (each tab page of the card's tab strip
+// as many as the card's page, the rest in the window), shown, painted and closed.
+struct WidgetCounts {
+  QSize size;
+  int outside = 0;
+  QList<int> pages;
+};
+
+WidgetCounts countWidgets(izorv::card::frmEditE* f) {
+  WidgetCounts c;
+  c.size = f->size();
+  QTabWidget* tabs = f->SSTab();
+  int inTabs = 0;
+  for (int i = 0; i < tabs->count(); ++i) {
+    c.pages << int(tabs->widget(i)->findChildren<QWidget*>().size());
+    inTabs += c.pages.last() + 1;
+  }
+  c.outside = int(f->findChildren<QWidget*>().size()) - inTabs;
+  return c;
+}
+
+void emptyWindow(const WidgetCounts& c, bool plain, bool allTabs) {
   QWidget w;
-  w.resize(size);
+  w.resize(c.size);
   auto* tabs = new QTabWidget(&w);
-  tabs->setGeometry(0, 0, size.width(), size.height());
-  for (const char* t : {"Základní údaje", "Údržba", "Předání"}) tabs->addTab(new QWidget, QString::fromUtf8(t));
+  tabs->setGeometry(0, 0, c.size.width(), c.size.height());
+  auto fill = [plain](QWidget* parent, int n) {
+    for (int i = 0; i < n; ++i) {
+      QWidget* e = plain ? new QWidget(parent) : new QLineEdit(parent);
+      e->setGeometry(10 + (i % 6) * 200, 40 + (i / 6) * 26 % 900, 180, 22);
+    }
+  };
+  for (int i = 0; i < c.pages.size(); ++i) {
+    auto* page = new QWidget;
+    fill(page, c.pages[i]);
+    tabs->addTab(page, QStringLiteral("Strana %1").arg(i + 1));
+  }
+  fill(&w, std::max(c.outside - 1, 0));  // the tab strip itself is one of them
   w.show();
+  if (allTabs) tabs->setCurrentIndex(std::min(2, tabs->count() - 1));
   w.repaint();
   settle();
 }
@@ -189,13 +229,14 @@ void Open(benchmark::State& state, bool allTabs) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(QFile::encodeName(s.path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
   const long rss0 = rssKb();
-  const size_t heap0 = mallinfo2().uordblks;
+  const size_t heap0 = bench::heapBytes();
   openCard(allTabs);
-  const QSize size = s.card->form()->size();
-  const double heapKb = double(mallinfo2().uordblks - heap0) / 1024;
+  const WidgetCounts widgets = countWidgets(s.card->form());
+  const double heapKb = double(bench::heapBytes() - heap0) / 1024;
   const double rssGrowth = double(rssKb() - rss0);
   closeCard();
-  double cardNs = 0, bareNs = 0, builtNs = 0, emptyNs = 0;
+  double cardNs = 0, bareNs = 0, builtNs = 0, emptyNs = 0, closeNs = 0;
+  std::vector<double> ratios, plainRatios;
   StatementClock sql;
   sqlite3* h = db::DbGateway::MainConnection()->handle();
   QElapsedTimer t;
@@ -203,27 +244,42 @@ void Open(benchmark::State& state, bool allTabs) {
     sql.attach(h);
     t.start();
     builtNs += double(openCard(allTabs));
-    cardNs += t.nsecsElapsed();
+    const double opened = double(t.nsecsElapsed());
     StatementClock::detach(h);
-    state.PauseTiming();
     closeCard();
+    const double card = double(t.nsecsElapsed());
+    cardNs += opened;
+    closeNs += card - opened;
+    state.PauseTiming();
     t.start();
-    emptyWindow(size);
-    emptyNs += t.nsecsElapsed();
+    emptyWindow(widgets, false, allTabs);
+    const double empty = double(t.nsecsElapsed());
+    emptyNs += empty;
+    ratios.push_back(card / empty);
+    t.start();
+    emptyWindow(widgets, true, allTabs);
+    plainRatios.push_back(card / double(t.nsecsElapsed()));
     state.ResumeTiming();
     t.start();
     bareSelects(db, allTabs);
-    bareNs += t.nsecsElapsed();
+    bareNs += double(t.nsecsElapsed());
   }
   const double n = double(state.iterations());
+  std::sort(ratios.begin(), ratios.end());
+  std::sort(plainRatios.begin(), plainRatios.end());
   state.counters["card_ms"] = cardNs / n / 1e6;
   state.counters["bare_ms"] = bareNs / n / 1e6;
   state.counters["ratio"] = bareNs > 0 ? cardNs / bareNs : 0;
-  // Where the card's time goes, and what an empty window of its size costs alone.
+  // Where the card's time goes, and what an empty window of as many widgets costs alone.
   state.counters["start_ms"] = builtNs / n / 1e6;
   state.counters["paint_ms"] = (cardNs - builtNs) / n / 1e6;
+  state.counters["close_ms"] = closeNs / n / 1e6;
+  state.counters["widgets"] = double(widgets.outside + std::accumulate(widgets.pages.begin(), widgets.pages.end(), 0));
   state.counters["empty_window_ms"] = emptyNs / n / 1e6;
-  state.counters["empty_ratio"] = bareNs > 0 ? emptyNs / bareNs : 0;
+  // Opening and closing the card against the empty window shown and closed (median).
+  state.counters["empty_ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+  // The same with plain widgets that paint nothing (the floor of the floor).
+  state.counters["plain_ratio"] = plainRatios.empty() ? 0 : plainRatios[plainRatios.size() / 2];
   // The card's own statements (its rows, code lists, lock rows) as SQLite timed them.
   state.counters["sql_ms"] = double(sql.ns) / n / 1e6;
   state.counters["sql_statements"] = double(sql.statements) / n;
@@ -248,9 +304,9 @@ void SaveUnchanged(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Open, Open, false)->Name("Card/Open")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Open, OpenAll, true)->Name("Card/OpenAll")->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveUnchanged)->Name("Card/SaveUnchanged")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Open, Open, false)->Name("Card/Open")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Open, OpenAll, true)->Name("Card/OpenAll")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveUnchanged)->Name("Card/SaveUnchanged")->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -7,15 +7,23 @@
 //                    grid (15 columns, Refresh) and painting the first screen
 //                    (ratio_total = (open + bind + paint) / open, ratio_bind = (bind +
 //                    paint) / open)
-//   Sort/VsStable    sorting the grid by Nazev (Czech order), against std::stable_sort of
-//                    the same texts with the same collation (ratio)
+//   Sort/Text        a header click on Nazev (Czech order), against the same rows packed (a
+//                    block per row), each row's stored text read and the rows stable-sorted
+//                    by it with the same collation
+//   Sort/Date        a header click on DUdrzby (dates, every fifth empty), against the same
+//                    rows packed (a block per row), each row's stored date read and the rows
+//                    stable-sorted by it
+//                    (both sorts in one thread; ratio by the wall clock, ratio_cpu by the
+//                    processor time of the whole process; medians over the iterations)
 //   Step/PageDown    one page down in the bound grid (ms per page)
 //   Step/RowDown     the cursor one row down through the cell-change protocol
 //   Step/OpenEditor  opening and closing the cell editor on a text cell
-//   Memory/Bound     heap and resident size of the open recordset, and what binding it to
+//   Memory/Bound     heap (mapped chunks included) and resident size of the open recordset, and what binding it to
 //                    the grid adds (ratio_heap, ratio_rss = (recordset + grid) / recordset)
 
 #include <benchmark/benchmark.h>
+#include "bench/BenchMeasure.h"
+#include "bench/PackedRows.h"
 
 #include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEdit.h"
@@ -23,8 +31,10 @@
 #include "controls/inputbox/FTextBox.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbGateway.h"
+#include "platform/db/DbValue.h"
 #include "platform/db/Recordset.h"
 #include "platform/vbrt/Regional.h"
+#include "platform/vbrt/Runtime.h"
 
 #include <malloc.h>
 #include <sqlite3.h>
@@ -35,7 +45,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -48,7 +60,7 @@ const QString kSelect = QStringLiteral("SELECT * FROM Zarizeni");
 using Clock = std::chrono::steady_clock;
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-size_t heapInUse() { return mallinfo2().uordblks; }
+size_t heapInUse() { return bench::heapBytes(); }
 size_t residentBytes() {
   std::ifstream f("/proc/self/status");
   std::string line;
@@ -179,28 +191,173 @@ void Bind_VsOpen(benchmark::State& state) {
   state.counters["ratio_bind"] = (pair.measured - pair.base) / pair.base;
 }
 
-void Sort_VsStable(benchmark::State& state) {
+// Both sides of a sort pair in one thread (the grid's helper threads off), timed by the wall
+// clock and by the processor time of the whole process; each iteration runs the two sides
+// one after the other and the medians of the per-iteration ratios are reported.
+struct SortPair {
+  std::vector<double> wall, cpu, bareWall, gridWall;
+  template <class Bare, class Grid>
+  void run(benchmark::State& state, Bare bare, Grid grid) {
+    const double c0 = bench::cpuSeconds();
+    const auto t0 = Clock::now();
+    bare();
+    const auto t1 = Clock::now();
+    const double c1 = bench::cpuSeconds();
+    grid();
+    const auto t2 = Clock::now();
+    const double c2 = bench::cpuSeconds();
+    wall.push_back(seconds(t1, t2) / seconds(t0, t1));
+    cpu.push_back((c2 - c1) / std::max(c1 - c0, 1e-6));
+    bareWall.push_back(seconds(t0, t1));
+    gridWall.push_back(seconds(t1, t2));
+    state.SetIterationTime(seconds(t1, t2));
+  }
+  static double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+  }
+  void report(benchmark::State& state) const {
+    state.counters["bare_ms"] = median(bareWall) * 1e3;
+    state.counters["grid_ms"] = median(gridWall) * 1e3;
+    state.counters["ratio"] = median(wall);
+    state.counters["ratio_cpu"] = median(cpu);
+  }
+};
+
+// The list's rows packed as a lean program holds them, in the records' order, and the
+// index of one column.
+struct ListRows : bench::PackedRows {
+  int column = -1;
+  explicit ListRows(const char* name) {
+    sqlite3* db = db::DbGateway::MainConnection()->handle();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, kSelect.toUtf8().constData(), -1, &st, nullptr);
+    for (int c = 0; c < sqlite3_column_count(st); ++c)
+      if (std::string(sqlite3_column_name(st, c)) == name) column = c;
+    read(st);
+    sqlite3_finalize(st);
+  }
+  bool value(size_t record, std::string_view& out) const { return PackedRows::value(record, column, out); }
+};
+
+// The record of each row in the grid's present order (from 0).
+std::vector<int> presentOrder(Window& win) {
+  std::vector<int> present;
+  for (int r = 1; r < win.grid->flg()->rows(); ++r) present.push_back(int(win.grid->flg()->bookmark(r)) - 1);
+  return present;
+}
+
+// A header click on a column, in the direction given: what a user's click costs.
+void clickHeader(Window& win, const QString& column, bool descend) {
+  tamb::FlgEColumn* c = win.grid->FlgColumns()(column);
+  c->setSortAscending(!descend);
+  emit win.grid->flg()->mouseDownEvent(1, 0, 0, c->ColumnIndex());
+}
+
+// Sorting by Nazev (Czech order) against its lean bare form: the same rows packed, each
+// row's stored text read, the texts laid one after another in the rows' present order and
+// std::stable_sort of (text, row) with the same collation, giving their new order.
+void Sort_Text(benchmark::State& state) {
   data();
+  tamb::flgsort::setThreads(1);
   Window win;
   win.bind(openList());
-  Pair pair;
+  const ListRows packed("Nazev");
+  SortPair pair;
   bool descend = false;
   for (auto _ : state) {
-    // The same texts, Czech collation, std::stable_sort with the collator's comparison.
-    std::vector<QString> texts;
-    texts.reserve(kRows);
-    for (int r = 1; r < win.grid->flg()->rows(); ++r) texts.push_back(win.grid->flg()->textMatrix(r, 2));
-    const QCollator coll = tamb::flgsort::czechCollator();
-    auto t0 = Clock::now();
-    std::stable_sort(texts.begin(), texts.end(),
-                     [&](const QString& a, const QString& b) { return coll.compare(a, b) < 0; });
-    auto t1 = Clock::now();
-    win.grid->Sort(QStringLiteral("Nazev"), descend);
-    auto t2 = Clock::now();
+    const std::vector<int> present = presentOrder(win);
+    std::vector<int> order;
+    pair.run(
+        state,
+        [&] {
+          const QCollator coll = tamb::flgsort::czechCollator();
+          std::vector<QString> byRecord(packed.rows.size());
+          for (size_t i = 0; i < packed.rows.size(); ++i) {
+            std::string_view v;
+            if (packed.value(i, v)) byRecord[i] = QString::fromUtf8(v.data(), qsizetype(v.size()));
+          }
+          // The texts one after another in the rows' order, sorted as views with their rows.
+          const int n = int(present.size());
+          std::vector<QChar> buffer;
+          struct Item {
+            qsizetype from, size;
+            int row;
+          };
+          std::vector<Item> items(n);
+          for (int i = 0; i < n; ++i) {
+            const QString& t = byRecord[present[i]];
+            items[i] = Item{qsizetype(buffer.size()), t.size(), i};
+            buffer.insert(buffer.end(), t.begin(), t.end());
+          }
+          const QChar* base = buffer.data();
+          auto view = [base](const Item& x) { return QStringView(base + x.from, x.size); };
+          if (descend)
+            std::stable_sort(items.begin(), items.end(),
+                             [&](const Item& a, const Item& b) { return coll.compare(view(b), view(a)) < 0; });
+          else
+            std::stable_sort(items.begin(), items.end(),
+                             [&](const Item& a, const Item& b) { return coll.compare(view(a), view(b)) < 0; });
+          order.resize(n);
+          for (int i = 0; i < n; ++i) order[i] = items[i].row;
+          benchmark::DoNotOptimize(order.data());
+        },
+        [&] { clickHeader(win, QStringLiteral("Nazev"), descend); });
     descend = !descend;
-    pair.add(state, seconds(t0, t1), seconds(t1, t2));
   }
-  pair.report(state, "stable_sort_s", "grid_sort_s", "ratio");
+  pair.report(state);
+  tamb::flgsort::setThreads(0);
+}
+
+// Sorting by a date column with empty cells (DUdrzby) against its lean bare form: the same
+// rows packed, each row's stored date read, and std::stable_sort of (date, row) in the rows'
+// present order, giving their new order.
+void Sort_Date(benchmark::State& state) {
+  data();
+  tamb::flgsort::setThreads(1);
+  Window win;
+  win.bind(openList());
+  const ListRows packed("DUdrzby");
+  struct Item {
+    double serial;
+    int group;
+    int row;
+  };
+  SortPair pair;
+  bool descend = false;
+  for (auto _ : state) {
+    const std::vector<int> present = presentOrder(win);
+    std::vector<int> order;
+    pair.run(
+        state,
+        [&] {
+          std::vector<std::pair<double, int>> byRecord(packed.rows.size());
+          for (size_t i = 0; i < packed.rows.size(); ++i) {
+            std::string_view v;
+            double serial = 0;
+            const bool has = packed.value(i, v) && db::parseIsoDate(v, serial);
+            byRecord[i] = {has ? serial : 0, has ? 1 : 0};
+          }
+          const int n = int(present.size());
+          std::vector<Item> items(n);
+          for (int i = 0; i < n; ++i) items[i] = Item{byRecord[present[i]].first, byRecord[present[i]].second, i};
+          if (descend)
+            std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+              return a.group != b.group ? a.group > b.group : a.serial > b.serial;
+            });
+          else
+            std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+              return a.group != b.group ? a.group < b.group : a.serial < b.serial;
+            });
+          order.resize(n);
+          for (int i = 0; i < n; ++i) order[i] = items[i].row;
+          benchmark::DoNotOptimize(order.data());
+        },
+        [&] { clickHeader(win, QStringLiteral("DUdrzby"), descend); });
+    descend = !descend;
+  }
+  pair.report(state);
+  tamb::flgsort::setThreads(0);
 }
 
 void key(QWidget* w, int k) {
@@ -275,12 +432,23 @@ void Memory_Bound(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Bind_VsOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Sort_VsStable)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Step_PageDown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(Step_RowDown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
-BENCHMARK(Step_OpenEditor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(Memory_Bound)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Bind_VsOpen)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Sort_Text)
+    ->Name("Sort/Text")
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(11);
+BENCHMARK(Sort_Date)
+    ->Name("Sort/Date")
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(11);
+BENCHMARK(Step_PageDown)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(Step_RowDown)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(Step_OpenEditor)->UseManualTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(Memory_Bound)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);

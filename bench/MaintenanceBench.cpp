@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include "bench/BenchArgs.h"
+#include "bench/BenchMeasure.h"
 
 #include <malloc.h>
 #include <sqlite3.h>
@@ -43,7 +44,7 @@ double rssMb() {
     if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   return 0;
 }
-double heapMb() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+double heapMb() { return double(bench::heapBytes()) / (1024.0 * 1024.0); }
 void memory(benchmark::State& state) {
   state.counters["rss_mb"] = rssMb();
   state.counters["heap_mb"] = heapMb();
@@ -233,8 +234,8 @@ void SaveBare(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(SaveRowsets)->Name("Save/Rowsets")->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveBare)->Name("Save/Bare")->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveRowsets)->Name("Save/Rowsets")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveBare)->Name("Save/Bare")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

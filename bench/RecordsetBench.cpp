@@ -27,6 +27,8 @@
 //                    UPDATE ... RETURNING stepped 10,000 times
 
 #include <benchmark/benchmark.h>
+#include "bench/BenchArgs.h"
+#include "bench/BenchMeasure.h"
 
 #include "app/core/NumberSeries.h"
 #include "platform/db/DbConnection.h"
@@ -133,7 +135,7 @@ Data& data() {
 
 const QString kSelect = QStringLiteral("SELECT * FROM Zarizeni");
 
-size_t heapInUse() { return mallinfo2().uordblks; }
+size_t heapInUse() { return bench::heapBytes(); }
 
 using BareValue = std::variant<std::monostate, int64_t, double, std::string>;
 
@@ -470,13 +472,34 @@ void PairSeries(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(PairDateRead)->Name("Pair/DateRead")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(PairEditSend)->Name("Pair/EditSend")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(PairSeries)->Name("Pair/Series")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenStatic)->Name("Open/Static")->Unit(benchmark::kMillisecond);
-BENCHMARK(BareStep)->Name("Open/BareStep")->Unit(benchmark::kMillisecond);
-BENCHMARK(BareFlat)->Name("Open/BareFlat")->Unit(benchmark::kMillisecond);
-BENCHMARK(SendBatch)->Name("Send/Batch1000")->Unit(benchmark::kMillisecond);
-BENCHMARK(SendBare)->Name("Send/Bare1000")->Unit(benchmark::kMillisecond);
+BENCHMARK(PairDateRead)
+    ->Name("Pair/DateRead")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PairEditSend)
+    ->Name("Pair/EditSend")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PairSeries)
+    ->Name("Pair/Series")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenStatic)->Name("Open/Static")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BareStep)->Name("Open/BareStep")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BareFlat)->Name("Open/BareFlat")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SendBatch)->Name("Send/Batch1000")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SendBare)->Name("Send/Bare1000")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Pairs interleaved and repeated unless the command line says otherwise.
+  bench::InitializeInterleaved(argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -5,11 +5,12 @@
 //                   (strings, fonts and positions prepared before the timing)
 //   Report/Pair     both in turn in every iteration; counters engine_ms, direct_ms and
 //                   ratio (engine / direct), the figure the goal is set on (at most 3)
-// Counters of Engine: heap_kb (heap held by the laid-out document, mallinfo2) and rss_kb
+// Counters of Engine: heap_kb (heap held by the laid-out document, mapped chunks included) and rss_kb
 // (growth of VmRSS over the first layout, fonts loaded included).
 // Run: bench_report --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
+#include "bench/BenchMeasure.h"
 
 #include <malloc.h>
 #include <QBuffer>
@@ -129,10 +130,10 @@ long vmRssKb() {
 struct Fixture {
   std::shared_ptr<Report> report = bigReport();
   long rss0 = vmRssKb();
-  size_t heap0 = mallinfo2().uordblks;
+  size_t heap0 = bench::heapBytes();
   Document doc = report->layout(FontMeasurer());
-  double heapKb = double(mallinfo2().uordblks - heap0) / 1024;  // held by the laid-out document
-  double rssKb = double(vmRssKb() - rss0);                      // resident growth of the first layout
+  double heapKb = double(bench::heapBytes() - heap0) / 1024;  // held by the laid-out document
+  double rssKb = double(vmRssKb() - rss0);                    // resident growth of the first layout
   QList<QList<Drawn>> direct = directPages(doc);
 };
 
@@ -178,9 +179,9 @@ void BM_Pair(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Engine)->Name("Report/Engine")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Direct)->Name("Report/Direct")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Pair)->Name("Report/Pair")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine)->Name("Report/Engine")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Direct)->Name("Report/Direct")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pair)->Name("Report/Pair")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -29,7 +29,14 @@ fi
 # IZORV_JOBS limits the parallel jobs of the build and the tests (all processors by default).
 jobs=${IZORV_JOBS:-$(nproc)}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$jobs"
+if [ "$mode" = test ]; then
+  # Everything: the program, every test program and the benchmarks.
+  cmake --build "$build" -j "$jobs"
+else
+  # The program alone, with what its folder needs: the supplied data file (made by its
+  # generator) and the help pages.
+  cmake --build "$build" -j "$jobs" --target iZorv
+fi
 
 if [ "$mode" = test ]; then
   # The Czech locale (decimal comma) shows numbers read or written through the C library's
@@ -76,6 +83,10 @@ for sub in Dokumenty img imgDokumenty imgServisy; do
 done
 echo "Program and data folder: $home_dir"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$home_dir/iZorv"
+  # No display: an invisible X server. Its display and key file are printed, so that a
+  # picture of its screen can be taken from another terminal.
+  exec xvfb-run -a -f "$home_dir/.xvfb-auth" -s "-screen 0 1280x1024x24" \
+    sh -c 'echo "No display: the program runs on the invisible display $DISPLAY (key file $XAUTHORITY)"; exec "$0"' \
+    "$home_dir/iZorv"
 fi
 exec "$home_dir/iZorv"

@@ -43,6 +43,9 @@ class FlexGrid;
 class frmFlgCtl;
 
 struct StoredKey;
+namespace flgsort {
+struct Key;
+}
 
 class FlgEdit : public QFrame {
   Q_OBJECT
@@ -277,6 +280,7 @@ class FlgEdit : public QFrame {
   QString cellText(int row, int col) const;
   QString cellTextWith(db::Recordset& reader, int row, int col) const;
   std::vector<QString> columnTexts(int col) const;
+  std::vector<flgsort::Key> columnDateKeys(int col) const;
   void syncReader();
   bool moveToRowRecord(int row);
   // rows

@@ -5,6 +5,7 @@
 #include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEdit.h"
 #include "controls/grid/FlgEditInternal.h"
+#include "controls/grid/FlgSort.h"
 #include "controls/grid/FlgWidthProbe.h"
 #include "controls/inputbox/FTextBox.h"
 #include "platform/db/Recordset.h"
@@ -14,7 +15,9 @@
 #include <QCoreApplication>
 #include <QMetaMethod>
 #include <cmath>
+#include <optional>
 #include <thread>
+#include <unordered_map>
 
 namespace tamb {
 
@@ -316,19 +319,53 @@ QString FlgEdit::cellTextWith(db::Recordset& reader, int row, int col) const {
   }
 }
 
+namespace {
+
+// The rows (from 1) in their records' order, for reading a whole column: the records'
+// values lie side by side in memory that way. Bookmarks number the records from 1, so the
+// order is found by placing each row at its bookmark; odd bookmarks are sorted instead.
+std::vector<int> rowsByRecord(const FlexGrid& flg) {
+  const int n = std::max(flg.rows() - 1, 0);
+  const double highest = 2.0 * n + 16;  // records deleted meanwhile keep their numbers
+  std::vector<int> at(static_cast<size_t>(n) + 1, 0);
+  bool placed = true;
+  for (int r = 1; r <= n && placed; ++r) {
+    const double b = flg.bookmark(r);
+    const size_t i = b >= 1 && b <= highest && b == std::floor(b) ? static_cast<size_t>(b) : 0;
+    if (i >= at.size() && i > 0) at.resize(i + 1, 0);
+    if (i == 0 || at[i] != 0)
+      placed = false;
+    else
+      at[i] = r;
+  }
+  std::vector<int> rows;
+  rows.reserve(n);
+  if (placed) {
+    for (size_t i = 1; i < at.size(); ++i)
+      if (at[i] != 0) rows.push_back(at[i]);
+    return rows;
+  }
+  std::vector<std::pair<double, int>> byRecord(n);
+  for (int r = 1; r <= n; ++r) byRecord[r - 1] = {flg.bookmark(r), r};
+  std::sort(byRecord.begin(), byRecord.end());
+  for (const auto& item : byRecord) rows.push_back(item.second);
+  return rows;
+}
+
+}  // namespace
+
 std::vector<QString> FlgEdit::columnTexts(int col) const {
   const int n = m_flg->rows() - 1;
   std::vector<QString> texts(std::max(n, 0));
   const bool fromRecords = m_inputType == itResultset && m_rs && col >= 1 && col <= Cols() &&
                            !m_cols->Item(col - 1)->Virtual() && m_cols->Item(col - 1)->DataField();
-  const int parts =
-      !fromRecords || n < 4000 ? 1 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
-  if (parts == 1) {
+  if (!fromRecords) {
     for (int r = 1; r <= n; ++r) texts[r - 1] = m_flg->textMatrix(r, col);
     return texts;
   }
   // Long lists are read in a few threads, each with a cursor of its own over the same rows
   // (nothing writes to them meanwhile).
+  const int parts = n < 4000 ? 1 : flgsort::threads();
   std::vector<std::shared_ptr<db::Recordset>> readers;
   for (int t = 0; t < parts; ++t) readers.push_back(m_rs->Clone());
   // A plain text column shows its values trimmed: no formatting needed.
@@ -336,15 +373,12 @@ std::vector<QString> FlgEdit::columnTexts(int col) const {
   const bool plain = c->Ftyp() == etAlfanum && c->Dtyp() == dtAlfanum && c->DataField() &&
                      vb::Trim(c->FormatStr()).isEmpty() && c->Ftyp() != etPicture;
   const int field = c->DataField()->index();
-  // Records are read in their own order (the rows may be sorted otherwise): the values lie
-  // side by side in memory that way.
-  std::vector<std::pair<double, int>> byRecord(n);
-  for (int r = 1; r <= n; ++r) byRecord[r - 1] = {m_flg->bookmark(r), r};
-  std::sort(byRecord.begin(), byRecord.end());
+  // Records are read in their own order (the rows may be sorted otherwise).
+  const std::vector<int> byRecord = rowsByRecord(*m_flg);
   auto read = [&](int t, int from, int to) {
     db::Recordset& reader = *readers[t];
     for (int i = from; i <= to; ++i) {
-      const int r = byRecord[i - 1].second;
+      const int r = byRecord[i - 1];
       if (m_flg->ownText(r, col, texts[r - 1])) continue;
       if (!plain) {
         texts[r - 1] = cellTextWith(reader, r, col);
@@ -353,16 +387,76 @@ std::vector<QString> FlgEdit::columnTexts(int col) const {
       try {
         reader.setBookmark(m_flg->bookmark(r));
         const vb::Variant v = reader.fieldValue(field, db::Recordset::ValueSource::Current);
-        if (v.isString()) texts[r - 1] = vb::Trim(v.stringRef());
+        if (v.isString())
+          texts[r - 1] = vb::Trim(v.stringRef());
+        else if (!v.isNull())
+          texts[r - 1] = cellTextWith(reader, r, col);  // not a text: as the cell shows it
       } catch (const std::exception& e) {
         qCWarning(lcGrid) << "cell" << r << col << "cannot be read:" << vb::describe(e);
       }
     }
   };
+  if (parts == 1) {
+    read(0, 1, n);
+    return texts;
+  }
   std::vector<std::thread> pool;
   for (int t = 0; t < parts; ++t) pool.emplace_back(read, t, 1 + n * t / parts, n * (t + 1) / parts);
   for (auto& th : pool) th.join();
   return texts;
+}
+
+std::vector<flgsort::Key> FlgEdit::columnDateKeys(int col) const {
+  const int n = std::max(m_flg->rows() - 1, 0);
+  std::vector<flgsort::Key> keys(n);
+  const FlgEColumn* c = col >= 1 && col <= Cols() ? m_cols->Item(col - 1) : nullptr;
+  if (m_inputType != itResultset || !m_rs || !c || c->Virtual() || !c->DataField()) {
+    for (int r = 1; r <= n; ++r) keys[r - 1] = flgsort::keyOf(m_flg->textMatrix(r, col), etDate);
+    return keys;
+  }
+  // A cell sorts by what its shown text reads as. A stored date is shown through the
+  // column's format alone: in the day formats below a whole date of the years 1000 to 9999
+  // reads back as itself, and any other date is formatted and read back once, not once a
+  // row (a list holds few dates many times over).
+  const QString format = c->Format().toString();
+  const bool dayFormat =
+      c->Dtyp() == dtDate && (format == QLatin1String("dd.mm.yyyy") || format == QLatin1String("d.m.yyyy"));
+  static const double firstDay = vb::dateToSerial(QDate(1000, 1, 1));
+  static const double lastDay = vb::dateToSerial(QDate(9999, 12, 31));
+  std::unordered_map<double, flgsort::Key> byDate;
+  std::optional<flgsort::Key> empty;
+  auto keyOfValue = [&](const vb::Variant& v) -> flgsort::Key {
+    if (v.isDate()) {
+      const double d = v.toDouble();
+      if (dayFormat && d >= firstDay && d <= lastDay && d == std::floor(d)) return flgsort::Key{1, d};
+      auto it = byDate.find(d);
+      if (it == byDate.end()) it = byDate.emplace(d, flgsort::keyOf(c->FormatCellText(v).toString(), etDate)).first;
+      return it->second;
+    }
+    if (v.isNull()) {
+      if (!empty) empty = flgsort::keyOf(c->FormatCellText(v).toString(), etDate);
+      return *empty;
+    }
+    return flgsort::keyOf(c->FormatCellText(v).toString(), etDate);
+  };
+  // Records are read in their own order (the rows may be sorted otherwise).
+  const std::shared_ptr<db::Recordset> reader = m_rs->Clone();
+  const int field = c->DataField()->index();
+  QString own;
+  for (const int r : rowsByRecord(*m_flg)) {
+    if (m_flg->ownText(r, col, own)) {
+      keys[r - 1] = flgsort::keyOf(own, etDate);
+      continue;
+    }
+    try {
+      reader->setBookmark(m_flg->bookmark(r));
+      keys[r - 1] = keyOfValue(reader->fieldValue(field, db::Recordset::ValueSource::Current));
+    } catch (const std::exception& e) {
+      qCWarning(lcGrid) << "cell" << r << col << "cannot be shown:" << vb::describe(e);
+      keys[r - 1] = flgsort::Key{0, 0};
+    }
+  }
+  return keys;
 }
 
 void FlgEdit::ReadCell(int nRow, int nCol, int nSource) {

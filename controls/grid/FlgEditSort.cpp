@@ -18,6 +18,7 @@
 #include <QCollator>
 #include <QLocale>
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -55,30 +56,49 @@ Method methodFor(const FlgEColumn& c) {
 
 std::vector<int> order(const std::vector<QString>& texts, Method method, int ftyp, bool descend) {
   const int n = static_cast<int>(texts.size());
-  std::vector<int> idx(n);
-  std::iota(idx.begin(), idx.end(), 0);
   if (method == Method::Text) {
+    std::vector<int> idx(n);
+    std::iota(idx.begin(), idx.end(), 0);
     // A stable merge sort by the collator's comparison: the parts are sorted in a few
     // threads (each with its own collator) and merged in order, equal texts keeping theirs.
-    std::vector<QString> keys(texts);
-    for (QString& k : keys)
-      if (k.startsWith(u' ')) k = vb::LTrim(k);
-    // Each part sorts the texts themselves (with their row numbers), as a plain sort would,
-    // rather than numbers pointing at them: the texts stay close to where they are compared.
+    // The texts compared: a leading space does not count.
+    auto keyAt = [&](int i) {
+      QStringView k(texts[i]);
+      while (k.startsWith(u' ')) k = k.mid(1);
+      return k;
+    };
+    // Each part copies its texts one after another into one buffer and sorts views of
+    // them with their row numbers: the texts lie close together in the order they are
+    // compared, and moving an item moves no text.
+    struct Item {
+      qsizetype from;
+      qsizetype size;
+      int index;
+    };
     auto sortPart = [&](int from, int to) {
       const QCollator coll = czechCollator();
-      std::vector<std::pair<QString, int>> part;
+      qsizetype total = 0;
+      for (int i = from; i < to; ++i) total += keyAt(i).size();
+      std::vector<QChar> buffer;
+      buffer.reserve(static_cast<size_t>(total));
+      std::vector<Item> part;
       part.reserve(to - from);
-      for (int i = from; i < to; ++i) part.emplace_back(keys[i], i);
+      for (int i = from; i < to; ++i) {
+        const QStringView k = keyAt(i);
+        part.push_back(Item{static_cast<qsizetype>(buffer.size()), k.size(), i});
+        buffer.insert(buffer.end(), k.begin(), k.end());
+      }
+      const QChar* base = buffer.data();
+      auto view = [base](const Item& x) { return QStringView(base + x.from, x.size); };
       if (descend)
         std::stable_sort(part.begin(), part.end(),
-                         [&](const auto& a, const auto& b) { return coll.compare(b.first, a.first) < 0; });
+                         [&](const Item& a, const Item& b) { return coll.compare(view(b), view(a)) < 0; });
       else
         std::stable_sort(part.begin(), part.end(),
-                         [&](const auto& a, const auto& b) { return coll.compare(a.first, b.first) < 0; });
-      for (int i = from; i < to; ++i) idx[i] = part[i - from].second;
+                         [&](const Item& a, const Item& b) { return coll.compare(view(a), view(b)) < 0; });
+      for (int i = from; i < to; ++i) idx[i] = part[i - from].index;
     };
-    const int parts = n < 4000 ? 1 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+    const int parts = n < 4000 ? 1 : threads();
     if (parts == 1) {
       sortPart(0, n);
       return idx;
@@ -91,8 +111,8 @@ std::vector<int> order(const std::vector<QString>& texts, Method method, int fty
       for (auto& th : pool) th.join();
     }
     const QCollator coll = czechCollator();
-    auto less = [&](int a, int b) { return coll.compare(keys[a], keys[b]) < 0; };
-    auto more = [&](int a, int b) { return coll.compare(keys[b], keys[a]) < 0; };
+    auto less = [&](int a, int b) { return coll.compare(keyAt(a), keyAt(b)) < 0; };
+    auto more = [&](int a, int b) { return coll.compare(keyAt(b), keyAt(a)) < 0; };
     for (int width = 1; width < parts; width *= 2) {
       for (int t = 0; t + width < parts; t += 2 * width) {
         const int from = bounds[t], mid = bounds[t + width], to = bounds[std::min(t + 2 * width, parts)];
@@ -104,37 +124,54 @@ std::vector<int> order(const std::vector<QString>& texts, Method method, int fty
     }
     return idx;
   }
-  // (group, value): group 0 = no value, 1 = a value.
-  struct Key {
-    int group;
-    double value;
-  };
   std::vector<Key> keys(n);
-  for (int i = 0; i < n; ++i) {
-    const QString t = vb::Trim(texts[i]);
-    Key k{0, 0};
-    if (ftyp == etDate) {
-      double serial = 0;
-      if (!t.isEmpty() && vb::ParseLocaleDate(t, serial)) k = Key{1, serial};
-    } else {
-      double v = 0;
-      if (t.isEmpty())
-        k = Key{1, 0};
-      else if (vb::ParseLocaleNumber(t, v))
-        k = Key{1, v};
-    }
-    keys[i] = k;
+  for (int i = 0; i < n; ++i) keys[i] = keyOf(texts[i], ftyp);
+  return orderKeys(keys, descend);
+}
+
+Key keyOf(const QString& text, int ftyp) {
+  const QString t = vb::Trim(text);
+  if (ftyp == etDate) {
+    double serial = 0;
+    if (!t.isEmpty() && vb::ParseLocaleDate(t, serial)) return Key{1, serial};
+    return Key{0, 0};
   }
-  auto less = [&](int a, int b) {
-    const Key& x = keys[a];
-    const Key& y = keys[b];
-    return x.group != y.group ? x.group < y.group : x.value < y.value;
+  double v = 0;
+  if (t.isEmpty()) return Key{1, 0};
+  if (vb::ParseLocaleNumber(t, v)) return Key{1, v};
+  return Key{0, 0};
+}
+
+std::vector<int> orderKeys(const std::vector<Key>& keys, bool descend) {
+  // The keys are sorted together with their row numbers (no look-ups while comparing).
+  struct Item {
+    double value;
+    int group;
+    int index;
   };
+  const int n = static_cast<int>(keys.size());
+  std::vector<Item> items(n);
+  for (int i = 0; i < n; ++i) items[i] = Item{keys[i].value, keys[i].group, i};
+  auto less = [](const Item& x, const Item& y) { return x.group != y.group ? x.group < y.group : x.value < y.value; };
   if (descend)
-    std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) { return less(b, a); });
+    std::stable_sort(items.begin(), items.end(), [&](const Item& x, const Item& y) { return less(y, x); });
   else
-    std::stable_sort(idx.begin(), idx.end(), less);
+    std::stable_sort(items.begin(), items.end(), less);
+  std::vector<int> idx(n);
+  for (int i = 0; i < n; ++i) idx[i] = items[i].index;
   return idx;
+}
+
+namespace {
+std::atomic<int> chosenThreads{0};
+}
+
+void setThreads(int n) { chosenThreads = std::max(n, 0); }
+
+int threads() {
+  const int chosen = chosenThreads;
+  if (chosen > 0) return chosen;
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
 }
 
 }  // namespace flgsort
@@ -146,8 +183,13 @@ bool FlgEdit::sortRows(FlgEColumn* c, bool descend) {
   m_sortType = c->Ftyp();
   const int n = m_flg->rows() - 1;
   if (n < 2) return true;
-  const std::vector<QString> texts = columnTexts(m_sortCol);
-  const std::vector<int> order = flgsort::order(texts, method, m_sortType, descend);
+  // Dates sort by the stored values (each read as its cell shows it); anything else by
+  // the cells' texts.
+  std::vector<int> order;
+  if (method == flgsort::Method::Compare && m_sortType == etDate)
+    order = flgsort::orderKeys(columnDateKeys(m_sortCol), descend);
+  else
+    order = flgsort::order(columnTexts(m_sortCol), method, m_sortType, descend);
   FlgReadyGuard ready(this);
   m_flg->reorderRows(order);
   return true;

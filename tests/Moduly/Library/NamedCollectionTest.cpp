@@ -64,8 +64,8 @@ TEST(NamedCollection, ItemByNameOrPositionAndTheirErrors) {
       {Variant::Null(), vb::errTypeMismatch},
   };
   for (const auto& [key, number] : errors) {
-    EXPECT_EQ(errorNumberOf([&] { c.item(key); }), number) << key.debugText().toStdString();
-    EXPECT_EQ(errorNumberOf([&] { c.Remove(key); }), number) << key.debugText().toStdString();
+    EXPECT_EQ(errorNumberOf([&, key = key] { c.item(key); }), number) << key.debugText().toStdString();
+    EXPECT_EQ(errorNumberOf([&, key = key] { c.Remove(key); }), number) << key.debugText().toStdString();
     EXPECT_FALSE(c.ExistItem(key)) << key.debugText().toStdString();
   }
   EXPECT_EQ(c.Count(), 3);

@@ -66,7 +66,7 @@ TEST(SysLibCSql, KindsWithoutLiteralRaiseTheLibraryError) {
       {Variant(std::shared_ptr<vb::Object>(std::make_shared<Nothing>())), 9},
   };
   for (const auto& [value, type] : cases) {
-    const Raised r = raisedBy([&] { lib.CSql(value); });
+    const Raised r = raisedBy([&, value = value] { lib.CSql(value); });
     EXPECT_EQ(r.number, 10000);
     EXPECT_EQ(r.source, "Lib.CSQL");
     EXPECT_EQ(r.description, QStringLiteral("Data nelze konvertovat do SQL ( VarType=%1 )").arg(type));

@@ -102,8 +102,9 @@ TEST(SysLibReplace, BadArgumentsRaiseTheLibraryError) {
   SysLib lib;
   const std::tuple<const char*, int16_t, int16_t> cases[] = {{"", 1, 0}, {"a", 0, 0}, {"a", -1, 0}, {"a", 1, -1}};
   for (const auto& [what, from, count] : cases) {
-    const Raised r = raisedBy(
-        [&] { lib.Replace(QStringLiteral("abc"), QString::fromUtf8(what), QStringLiteral("x"), from, count); });
+    const Raised r = raisedBy([&, what = what, from = from, count = count] {
+      lib.Replace(QStringLiteral("abc"), QString::fromUtf8(what), QStringLiteral("x"), from, count);
+    });
     EXPECT_EQ(r.number, 10000);
     EXPECT_EQ(r.source, "Lib.Replace");
     EXPECT_EQ(r.description, QStringLiteral("Chybně zadané parametry funkce Lib.Replace."));

@@ -126,7 +126,7 @@ TEST_F(WindowsTest, ColumnsFillTheGridUnlessWidthsAreStored) {
                                                     {ListId::Premist, "frmCisPremist"}};
   for (const auto& [id, name] : windows) {
     frmCodeList w(id);
-    whileOpen(name, [name](frmCodeList& w) {
+    whileOpen(name, [name = name](frmCodeList& w) {
       tamb::FlgEdit& g = *w.grid();
       int32_t sum = 0;
       for (int i = 0; i < g.Cols(); ++i)

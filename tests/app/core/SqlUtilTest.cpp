@@ -83,7 +83,7 @@ TEST(SqlLiteral, ValuesWithoutSqlTextRaiseTheLibraryError) {
       {Variant::Array({Variant("a")}, vb::vbString), 8200},
   };
   for (const auto& [value, varType] : cases) {
-    const Raised r = raisedBy([&] { SqlLiteral(value); });
+    const Raised r = raisedBy([&, value = value] { SqlLiteral(value); });
     EXPECT_EQ(r.number, 10000);
     EXPECT_EQ(r.source, "Lib.CSQL");
     EXPECT_EQ(r.description, QStringLiteral("Data nelze konvertovat do SQL ( VarType=%1 )").arg(varType));

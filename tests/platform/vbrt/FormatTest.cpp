@@ -117,7 +117,8 @@ TEST(Format, DateOutsideTheRangeIsAnOverflow) {
       {Variant("1e300"), "d.m.yy"},
   };
   for (const auto& [value, format] : overflows)
-    EXPECT_EQ(testenv::errorNumberOf([&] { Format(value, QString::fromUtf8(format)); }), vb::errOverflow)
+    EXPECT_EQ(testenv::errorNumberOf([value = value, format = format] { Format(value, QString::fromUtf8(format)); }),
+              vb::errOverflow)
         << value.debugText().toStdString() << " with \"" << format << '"';
   EXPECT_EQ(Format(Variant::Date(-657434.0), QStringLiteral("d.m.")), QStringLiteral("1.1."));
   EXPECT_EQ(vb::Year(Variant::Date(-657434.0)), 100);
@@ -137,7 +138,9 @@ TEST(Format, NumberOutsideTheRangeIsAnOverflow) {
       {inf, "Scientific"}, {1e307, "0.00%"},   {1e307, "0.0%E+00"},
   };
   for (const auto& [value, format] : overflows)
-    EXPECT_EQ(testenv::errorNumberOf([&] { Format(Variant(value), QString::fromUtf8(format)); }), vb::errOverflow)
+    EXPECT_EQ(
+        testenv::errorNumberOf([value = value, format = format] { Format(Variant(value), QString::fromUtf8(format)); }),
+        vb::errOverflow)
         << value << " with \"" << format << '"';
   EXPECT_EQ(Format(Variant(1.7976931348623157e308), QStringLiteral("0.00E+00")), QStringLiteral("1,80E+308"));
 }
