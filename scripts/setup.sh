@@ -34,8 +34,8 @@ if [ "$mode" = test ]; then
   cmake --build "$build" -j "$jobs"
 else
   # The program alone, with what its folder needs: the supplied data file (made by its
-  # generator) and the help pages.
-  cmake --build "$build" -j "$jobs" --target iZorv
+  # generator) and the help pages; and the central server of the remote workstations.
+  cmake --build "$build" -j "$jobs" --target iZorv izorv-server
 fi
 
 if [ "$mode" = test ]; then
