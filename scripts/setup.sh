@@ -28,7 +28,10 @@ fi
 
 # IZORV_JOBS limits the parallel jobs of the build and the tests (all processors by default).
 jobs=${IZORV_JOBS:-$(nproc)}
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Optimised, with line tables for backtraces but no full debug information: a quarter less
+# compile time than the full -g.
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 if [ "$mode" = test ]; then
   # Everything: the program, every test program and the benchmarks.
   cmake --build "$build" -j "$jobs"
