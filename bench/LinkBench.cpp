@@ -86,15 +86,21 @@ void exec(sqlite3* db, const char* sql) {
   }
 }
 
+// The device list with the card as its current row (the link window reads and patches it).
 struct ListRow : IDeviceList {
+  std::map<QString, vb::Variant> fields{{QStringLiteral("id"), vb::Variant(int32_t(kCard))},
+                                        {QStringLiteral("zamek"), vb::Variant(QString())}};
   QWidget* Window() const override { return nullptr; }
   long Rows() const override { return 1; }
   vb::Variant Field(const QString& name) const override {
-    if (name.compare(QStringLiteral("Id"), Qt::CaseInsensitive) == 0) return vb::Variant(int32_t(kCard));
-    return vb::Variant(QString());
+    auto it = fields.find(name.toCaseFolded());
+    return it == fields.end() ? vb::Variant() : it->second;
   }
-  void SetField(const QString&, const vb::Variant&) override {}
-  void PatchDeviceRow(const QHash<QString, vb::Variant>&) override {}
+  void SetField(const QString& name, const vb::Variant& value) override { fields[name.toCaseFolded()] = value; }
+  void PatchDeviceRow(const QHash<QString, vb::Variant>& row) override {
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+      if (fields.count(it.key())) fields[it.key()] = it.value();
+  }
   void Refresh(bool) override {}
   void ClearColumns() override {}
   QString cSelect() const override { return {}; }
@@ -120,6 +126,12 @@ struct Env {
   QWebSocket ping;
 
   QString path(const QString& name) const { return dir.filePath(name); }
+  ~Env() {
+    server.kill();
+    server.waitForFinished(5000);
+    sqlite3_close(centralDb);
+    sqlite3_close(stationDb);
+  }
 
   Env() {
     central = path(QStringLiteral("central.mdb"));
@@ -313,8 +325,21 @@ struct Clock {
   double cpu() const { return cpuMsSelf() - cpu0 + cpuMsOf(env->server.processId()) - server0; }
 };
 
+// A connection as one task of the link window makes it: TLS, the upgrade and the hello.
+double connectMs(const QString& login, const QString& password) {
+  Clock c;
+  net::LinkClient client;
+  net::LinkEndpoint at{QStringLiteral("127.0.0.1"), env->port, env->pem, 0};
+  if (client.open(at))
+    client.request({{QStringLiteral("op"), net::op::Hello}, {QStringLiteral("protocol"), net::LinkProtocolVersion},
+                    {QStringLiteral("version"), env->version}, {QStringLiteral("login"), login},
+                    {QStringLiteral("password"), password}});
+  client.close();
+  return c.ms();
+}
+
 void CardOutIn(benchmark::State& state) {
-  double out = 0, bareOut = 0, in = 0, bareIn = 0, outCpu = 0, bareOutCpu = 0, inCpu = 0, bareInCpu = 0, connect = 0;
+  double connectLight = 0, out = 0, bareOut = 0, in = 0, bareIn = 0, outCpu = 0, bareOutCpu = 0, inCpu = 0, bareInCpu = 0, connect = 0;
   int n = 0;
   for (auto _ : state) {
     {
@@ -341,15 +366,9 @@ void CardOutIn(benchmark::State& state) {
     }
     {
       // What one task spends before its first operation: TLS, the upgrade and the hello.
-      Clock c;
-      net::LinkClient client;
-      net::LinkEndpoint at{QStringLiteral("127.0.0.1"), env->port, env->pem, 0};
-      if (client.open(at))
-        client.request({{QStringLiteral("op"), net::op::Hello}, {QStringLiteral("protocol"), net::LinkProtocolVersion},
-                        {QStringLiteral("version"), env->version}, {QStringLiteral("login"), QStringLiteral("alice")},
-                        {QStringLiteral("password"), QStringLiteral("heslo-alice")}});
-      client.close();
-      connect += c.ms();
+      connect += connectMs(QStringLiteral("alice"), QStringLiteral("heslo-alice"));
+      // The same with a password hashed with 1,000 rounds instead of the default.
+      connectLight += connectMs(QStringLiteral("ws1"), QStringLiteral("heslo-1"));
     }
     ++n;
     state.SetIterationTime((out + in) / 1e3 / n);
@@ -365,6 +384,7 @@ void CardOutIn(benchmark::State& state) {
   state.counters["out_cpu_ms"] = outCpu / n;
   state.counters["in_cpu_ms"] = inCpu / n;
   state.counters["connect_ms"] = connect / n;
+  state.counters["connect_1000_rounds_ms"] = connectLight / n;
 }
 
 void FullSync(benchmark::State& state) {
