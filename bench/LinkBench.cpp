@@ -388,7 +388,7 @@ void CardOutIn(benchmark::State& state) {
 }
 
 void FullSync(benchmark::State& state) {
-  double ours = 0, bare = 0, oursCpu = 0, bareCpu = 0;
+  double ours = 0, bare = 0, oursCpu = 0, bareCpu = 0, serverCpu = 0;
   long peak = 0, before = 0;
   int n = 0;
   for (auto _ : state) {
@@ -399,6 +399,7 @@ void FullSync(benchmark::State& state) {
       Clock c;
       if (!env->link->Synchronizuj()) state.SkipWithError("synchronisation failed");
       ours += c.ms(), oursCpu += c.cpu();
+      serverCpu += cpuMsOf(env->server.processId()) - c.server0;
       peak = std::max(peak, statusKb("VmHWM:"));
     }
     {
@@ -423,6 +424,7 @@ void FullSync(benchmark::State& state) {
   state.counters["ratio"] = ours / bare;
   state.counters["cpu_ratio"] = oursCpu / bareCpu;
   state.counters["ours_cpu_ms"] = oursCpu / n;
+  state.counters["server_cpu_ms"] = serverCpu / n;
   state.counters["peak_rss_mb"] = double(peak) / 1024;
   state.counters["rss_before_mb"] = double(before) / 1024;
 }
