@@ -12,7 +12,7 @@ build="$here/build"
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlite3-dev libxlsxwriter-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 poppler-utils xvfb xauth)
-[ "$mode" = test ] && packages+=(locales clang-format)
+[ "$mode" = test ] && packages+=(locales clang-format openssl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
