@@ -10,8 +10,9 @@
 //                   tables copied by INSERT ... SELECT through ATTACH in one transaction.
 //                   peak_rss_mb: the client's peak RSS during the synchronisation (the peak
 //                   is reset before it through /proc/self/clear_refs).
-//   Link/Throughput twenty workstation processes (link_load_client) on twenty cards;
-//                   ops_per_s counts check-outs, refused check-outs and check-ins.
+//   Link/Throughput twenty workstation processes (link_load_client), each on two cards of its
+//                   own, 50 cycles each; ops_per_s counts check-outs and check-ins over the
+//                   wall time from the first start to the last end (starts and hellos included).
 // Each iteration runs ours and the bare form one after the other (interleaved).
 #include <benchmark/benchmark.h>
 
@@ -27,15 +28,15 @@
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <QTimer>
 #include <QWebSocket>
 #include <csignal>
 #include <cstdio>
 #include <map>
-#include <sqlite3.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "app/core/Globals.h"
 #include "app/core/LinkRows.h"
@@ -97,7 +98,9 @@ struct ListRow : IDeviceList {
     return it == fields.end() ? vb::Variant() : it->second;
   }
   void SetField(const QString& name, const vb::Variant& value) override { fields[name.toCaseFolded()] = value; }
-  void PatchDeviceRow(const QHash<QString, vb::Variant>& row) override {
+  // The link window's writer of the device's columns into the list row (without override:
+  // the list interface may write through SetField instead).
+  void PatchDeviceRow(const QHash<QString, vb::Variant>& row) {
     for (auto it = row.cbegin(); it != row.cend(); ++it)
       if (fields.count(it.key())) fields[it.key()] = it.value();
   }
@@ -154,7 +157,8 @@ struct Env {
     // accessory come from above).
     exec(centralDb,
          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<40) "
-         "INSERT INTO Servisy(Id,Id_z,Typ,Datum,Cena,Poznamka) SELECT 900000+i,1,'S','2025-06-01',i,'Kontrola '||i FROM n");
+         "INSERT INTO Servisy(Id,Id_z,Typ,Datum,Cena,Poznamka) SELECT 900000+i,1,'S','2025-06-01',i,'Kontrola '||i "
+         "FROM n");
     exec(centralDb,
          "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i+1 FROM n WHERE i<30) "
          "INSERT INTO Prislus(Id,Por,Nazev,PC) SELECT 1,i,'Příslušenství '||i,i FROM n");
@@ -165,7 +169,8 @@ struct Env {
     exec(centralDb, "COMMIT");
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(centralDb, "SELECT Verze FROM S_Verze", -1, &st, nullptr);
-    if (sqlite3_step(st) == SQLITE_ROW) version = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).trimmed();
+    if (sqlite3_step(st) == SQLITE_ROW)
+      version = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).trimmed();
     sqlite3_finalize(st);
 
     station = path(QStringLiteral("station/iZorv.mdb"));
@@ -178,17 +183,19 @@ struct Env {
 
     pem = path(QStringLiteral("server.pem"));
     QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=izorv-bench"),
-                   QStringLiteral("-keyout"), path(QStringLiteral("server.key")), QStringLiteral("-out"), pem});
+    openssl.start(
+        QStringLiteral("openssl"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+         QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+         QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=izorv-bench"),
+         QStringLiteral("-keyout"), path(QStringLiteral("server.key")), QStringLiteral("-out"), pem});
     openssl.waitForFinished(30000);
     users = path(QStringLiteral("users"));
     // The users file as the server's own --set-user writes it (default work factor).
     izorv::server::UserFile::setUser(users, QStringLiteral("alice"), QStringLiteral("heslo-alice"));
     for (int i = 0; i < 20; ++i)
-      izorv::server::UserFile::setUser(users, QStringLiteral("ws%1").arg(i), QStringLiteral("heslo-%1").arg(i), nullptr, 1000);
+      izorv::server::UserFile::setUser(users, QStringLiteral("ws%1").arg(i), QStringLiteral("heslo-%1").arg(i), nullptr,
+                                       1000);
 
     server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     server.setProcessChannelMode(QProcess::SeparateChannels);
@@ -210,8 +217,8 @@ struct Env {
     lInternet = true;
     Neighbours::setDeviceList(&list);
     for (const auto& [k, v] : std::map<QString, QString>{{QStringLiteral("IP"), QStringLiteral("127.0.0.1")},
-                                                       {QStringLiteral("Port"), QString::number(port)},
-                                                       {QStringLiteral("ServerCert"), pem}})
+                                                         {QStringLiteral("Port"), QString::number(port)},
+                                                         {QStringLiteral("ServerCert"), pem}})
       RegistryCreateValue(HKEY_CURRENT_USER, SettingsKey(), REG_SZ, vb::Variant(k), vb::Variant(v));
     link = std::make_unique<izorv::serverlink::frmKomunikace>(nullptr);
     typePassword();
@@ -254,11 +261,14 @@ struct Env {
     QObject::connect(&ping, &QWebSocket::textMessageReceived, &ping, [&greeted](const QString&) { greeted = true; });
     ping.open(QUrl(QStringLiteral("wss://127.0.0.1:%1/").arg(port)));
     waitUntil([this] { return ping.state() == QAbstractSocket::ConnectedState; });
-    ping.sendTextMessage(QString::fromUtf8(
-        QJsonDocument(QJsonObject{{QStringLiteral("seq"), 1}, {QStringLiteral("op"), net::op::Hello},
-                                  {QStringLiteral("protocol"), net::LinkProtocolVersion}, {QStringLiteral("version"), version},
-                                  {QStringLiteral("login"), QStringLiteral("ws0")}, {QStringLiteral("password"), QStringLiteral("heslo-0")}})
-            .toJson(QJsonDocument::Compact)));
+    ping.sendTextMessage(
+        QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("seq"), 1},
+                                                    {QStringLiteral("op"), net::op::Hello},
+                                                    {QStringLiteral("protocol"), net::LinkProtocolVersion},
+                                                    {QStringLiteral("version"), version},
+                                                    {QStringLiteral("login"), QStringLiteral("ws0")},
+                                                    {QStringLiteral("password"), QStringLiteral("heslo-0")}})
+                              .toJson(QJsonDocument::Compact)));
     waitUntil([&greeted] { return greeted; });
     ping.disconnect(&ping);
   }
@@ -281,12 +291,16 @@ void bareCopyCard(sqlite3* from, sqlite3* to) {
     const char* table;
     const char* column;
   };
-  static const T tables[] = {{"Dokumenty", "Id_z"}, {"NahrDily", "Id_z"}, {"Poznamky", "Id"}, {"Plany", "Id_z"},
-                             {"Prejali", "Id"},     {"Prislus", "Id"},     {"Servisy", "Id_z"}, {"Zarizeni", "Id"}};
+  static const T tables[] = {{"Dokumenty", "Id_z"}, {"NahrDily", "Id_z"}, {"Poznamky", "Id"},  {"Plany", "Id_z"},
+                             {"Prejali", "Id"},     {"Prislus", "Id"},    {"Servisy", "Id_z"}, {"Zarizeni", "Id"}};
   std::vector<std::pair<const T*, std::vector<std::vector<sqlite3_value*>>>> read;
   for (const T& t : tables) {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(from, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(QLatin1String(t.table), QLatin1String(t.column)).toUtf8().constData(),
+    sqlite3_prepare_v2(from,
+                       QStringLiteral("SELECT * FROM %1 WHERE %2 = ?")
+                           .arg(QLatin1String(t.table), QLatin1String(t.column))
+                           .toUtf8()
+                           .constData(),
                        -1, &st, nullptr);
     sqlite3_bind_int(st, 1, int(kCard));
     std::vector<std::vector<sqlite3_value*>> rows;
@@ -300,11 +314,19 @@ void bareCopyCard(sqlite3* from, sqlite3* to) {
   }
   exec(to, "BEGIN IMMEDIATE");
   for (auto& [t, rows] : read) {
-    exec(to, QStringLiteral("DELETE FROM %1 WHERE %2 = %3").arg(QLatin1String(t->table), QLatin1String(t->column)).arg(kCard).toUtf8().constData());
+    exec(to, QStringLiteral("DELETE FROM %1 WHERE %2 = %3")
+                 .arg(QLatin1String(t->table), QLatin1String(t->column))
+                 .arg(kCard)
+                 .toUtf8()
+                 .constData());
     if (rows.empty()) continue;
     QStringList marks(qsizetype(rows[0].size()), QStringLiteral("?"));
     sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(to, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(QLatin1String(t->table), marks.join(QLatin1Char(','))).toUtf8().constData(),
+    sqlite3_prepare_v2(to,
+                       QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                           .arg(QLatin1String(t->table), marks.join(QLatin1Char(',')))
+                           .toUtf8()
+                           .constData(),
                        -1, &ins, nullptr);
     for (auto& row : rows) {
       for (size_t i = 0; i < row.size(); ++i) sqlite3_bind_value(ins, int(i + 1), row[i]);
@@ -331,15 +353,18 @@ double connectMs(const QString& login, const QString& password) {
   net::LinkClient client;
   net::LinkEndpoint at{QStringLiteral("127.0.0.1"), env->port, env->pem, 0};
   if (client.open(at))
-    client.request({{QStringLiteral("op"), net::op::Hello}, {QStringLiteral("protocol"), net::LinkProtocolVersion},
-                    {QStringLiteral("version"), env->version}, {QStringLiteral("login"), login},
+    client.request({{QStringLiteral("op"), net::op::Hello},
+                    {QStringLiteral("protocol"), net::LinkProtocolVersion},
+                    {QStringLiteral("version"), env->version},
+                    {QStringLiteral("login"), login},
                     {QStringLiteral("password"), password}});
   client.close();
   return c.ms();
 }
 
 void CardOutIn(benchmark::State& state) {
-  double connectLight = 0, out = 0, bareOut = 0, in = 0, bareIn = 0, outCpu = 0, bareOutCpu = 0, inCpu = 0, bareInCpu = 0, connect = 0;
+  double connectLight = 0, out = 0, bareOut = 0, in = 0, bareIn = 0, outCpu = 0, bareOutCpu = 0, inCpu = 0,
+         bareInCpu = 0, connect = 0;
   int n = 0;
   for (auto _ : state) {
     {
@@ -445,7 +470,8 @@ void Throughput(benchmark::State& state) {
                 QStringLiteral("--login"), QStringLiteral("ws%1").arg(i), QStringLiteral("--password"),
                 QStringLiteral("heslo-%1").arg(i), QStringLiteral("--version"), env->version, QStringLiteral("--cards"),
                 QStringLiteral("%1,%2").arg(1000 + i).arg(2000 + i), QStringLiteral("--cycles"), QStringLiteral("50"),
-                QStringLiteral("--seconds"), QStringLiteral("60"), QStringLiteral("--seed"), QString::number(round * 100 + i)});
+                QStringLiteral("--seconds"), QStringLiteral("60"), QStringLiteral("--seed"),
+                QString::number(round * 100 + i)});
       clients.push_back(std::move(p));
     }
     long count = 0;

@@ -5,6 +5,7 @@
 #include "app/core/LinkRows.h"
 #include "platform/db/DbConnection.h"
 
+#include <sqlite3.h>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
-#include <sqlite3.h>
 
 namespace {
 
@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static char name[] = "fuzz_linkrows";
   static char* argv[] = {name, nullptr};
   static QCoreApplication app(argc, argv);
-  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
+  const QJsonDocument doc =
+      QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
   if (!doc.isObject()) return 0;
   const QJsonObject block = doc.object();
   const QString fault = izorv::linkrows::CheckBlock(block);

@@ -57,15 +57,20 @@ class RawLink {
     if (!m_reply) return std::nullopt;
     return QJsonDocument::fromJson(m_reply->toUtf8()).object();
   }
-  std::optional<QJsonObject> send(const QJsonObject& o) { return send(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
+  std::optional<QJsonObject> send(const QJsonObject& o) {
+    return send(QJsonDocument(o).toJson(QJsonDocument::Compact));
+  }
   void sendBinary(const QByteArray& bytes) {
     m_socket.sendBinaryMessage(bytes);
     wait([this] { return m_closed; }, 5000);
   }
   bool hello(const QString& version, const QString& login = QStringLiteral("alice")) {
-    const auto r = send({{QStringLiteral("op"), net::op::Hello}, {QStringLiteral("seq"), 1},
-                         {QStringLiteral("protocol"), net::LinkProtocolVersion}, {QStringLiteral("version"), version},
-                         {QStringLiteral("login"), login}, {QStringLiteral("password"), QStringLiteral("heslo-") + login}});
+    const auto r = send({{QStringLiteral("op"), net::op::Hello},
+                         {QStringLiteral("seq"), 1},
+                         {QStringLiteral("protocol"), net::LinkProtocolVersion},
+                         {QStringLiteral("version"), version},
+                         {QStringLiteral("login"), login},
+                         {QStringLiteral("password"), QStringLiteral("heslo-") + login}});
     return r && r->value(QStringLiteral("ok")).toBool();
   }
 
@@ -90,7 +95,8 @@ class RawLink {
 // A digest of every table of the central file, row by row.
 QByteArray centralDigest(RawFile& c) {
   QCryptographicHash hash(QCryptographicHash::Sha256);
-  for (const QString& table : c.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"))) {
+  for (const QString& table :
+       c.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"))) {
     hash.addData(table.toUtf8());
     for (const QString& row : c.rows(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table)))
       hash.addData(row.toUtf8() + '\n');
@@ -101,33 +107,54 @@ QByteArray centralDigest(RawFile& c) {
 // Values that a careless server would trip over.
 QJsonValue oddValue(QRandomGenerator& r) {
   switch (r.bounded(16)) {
-    case 0: return QJsonValue::Null;
-    case 1: return QStringLiteral("x'); DROP TABLE Zarizeni; --");
-    case 2: return QStringLiteral("\" OR 1=1; DELETE FROM Servisy; --");
-    case 3: return QString(int(r.bounded(70000)), QChar(0x17E));
-    case 4: return -1;
-    case 5: return 2147483648.0;
-    case 6: return 7.5;
-    case 7: return 1e300;
-    case 8: return true;
-    case 9: return QJsonArray{1, QStringLiteral("a"), QJsonArray{}};
-    case 10: return QJsonObject{{QStringLiteral("table"), QStringLiteral("Zarizeni")}};
-    case 11: return QStringLiteral("2026-02-30");
-    case 12: return QString(QChar(0)) + QStringLiteral("\x01\x7f\n");
-    case 13: return 7;
-    case 14: return 0;
-    default: return QString();
+    case 0:
+      return QJsonValue::Null;
+    case 1:
+      return QStringLiteral("x'); DROP TABLE Zarizeni; --");
+    case 2:
+      return QStringLiteral("\" OR 1=1; DELETE FROM Servisy; --");
+    case 3:
+      return QString(int(r.bounded(70000)), QChar(0x17E));
+    case 4:
+      return -1;
+    case 5:
+      return 2147483648.0;
+    case 6:
+      return 7.5;
+    case 7:
+      return 1e300;
+    case 8:
+      return true;
+    case 9:
+      return QJsonArray{1, QStringLiteral("a"), QJsonArray{}};
+    case 10:
+      return QJsonObject{{QStringLiteral("table"), QStringLiteral("Zarizeni")}};
+    case 11:
+      return QStringLiteral("2026-02-30");
+    case 12:
+      return QString(QChar(0)) + QStringLiteral("\x01\x7f\n");
+    case 13:
+      return 7;
+    case 14:
+      return 0;
+    default:
+      return QString();
   }
 }
 
 QString oddTable(QRandomGenerator& r) {
-  static const char* const names[] = {"Zarizeni", "Servisy",     "Revize",       "S_Lock",   "sqlite_master", "S_Pozadavky",
-                                      "Poznamky", "Zarizeni; DROP TABLE Zarizeni", "ZARIZENI", "", "NahrDily", "Dokumenty"};
+  static const char* const names[] = {"Zarizeni",      "Servisy",
+                                      "Revize",        "S_Lock",
+                                      "sqlite_master", "S_Pozadavky",
+                                      "Poznamky",      "Zarizeni; DROP TABLE Zarizeni",
+                                      "ZARIZENI",      "",
+                                      "NahrDily",      "Dokumenty"};
   return QString::fromLatin1(names[r.bounded(int(std::size(names)))]);
 }
 
 QJsonObject oddBlock(QRandomGenerator& r) {
-  static const char* const columns[] = {"Id", "Id_z", "Nazev", "Zamek", "Typ", "Heslo", "rowid", "Id\" = 1 --", "Poznamka", "Sekce"};
+  static const char* const columns[] = {"Id",    "Id_z",  "Nazev",       "Zamek",    "Typ",
+                                        "Heslo", "rowid", "Id\" = 1 --", "Poznamka", "Sekce"};
   QJsonArray names;
   const int n = int(r.bounded(5));
   for (int i = 0; i < n; ++i) names.append(QString::fromLatin1(columns[r.bounded(int(std::size(columns)))]));
@@ -137,21 +164,35 @@ QJsonObject oddBlock(QRandomGenerator& r) {
     for (int i = int(r.bounded(n + 2)); i > 0; --i) row.append(r.bounded(3) ? QJsonValue(7) : oddValue(r));
     rows.append(row);
   }
-  QJsonObject b{{QStringLiteral("table"), oddTable(r)}, {QStringLiteral("columns"), names}, {QStringLiteral("rows"), rows}};
+  QJsonObject b{
+      {QStringLiteral("table"), oddTable(r)}, {QStringLiteral("columns"), names}, {QStringLiteral("rows"), rows}};
   if (r.bounded(6) == 0) b.remove(QStringLiteral("rows"));
   return b;
 }
 
 QJsonObject oddRequest(QRandomGenerator& r) {
-  static const char* const ops[] = {"checkout", "release", "mark_state", "checkin_card", "checkin_report",
-                                    "issue_report_number", "snapshot_begin", "snapshot_next", "snapshot_end",
-                                    "hello", "CHECKOUT", "drop_table", ""};
+  static const char* const ops[] = {"checkout",
+                                    "release",
+                                    "mark_state",
+                                    "checkin_card",
+                                    "checkin_report",
+                                    "issue_report_number",
+                                    "snapshot_begin",
+                                    "snapshot_next",
+                                    "snapshot_end",
+                                    "hello",
+                                    "CHECKOUT",
+                                    "drop_table",
+                                    ""};
   QJsonObject o{{QStringLiteral("seq"), qint64(r.bounded(1000))}};
-  if (r.bounded(10)) o.insert(QStringLiteral("op"), QString::fromLatin1(ops[r.bounded(int(std::size(ops)))]));
-  else o.insert(QStringLiteral("op"), oddValue(r));
+  if (r.bounded(10))
+    o.insert(QStringLiteral("op"), QString::fromLatin1(ops[r.bounded(int(std::size(ops)))]));
+  else
+    o.insert(QStringLiteral("op"), oddValue(r));
   if (r.bounded(3)) o.insert(QStringLiteral("kind"), r.bounded(2) ? QJsonValue(QStringLiteral("card")) : oddValue(r));
   if (r.bounded(4)) o.insert(QStringLiteral("id"), r.bounded(2) ? QJsonValue(7) : oddValue(r));
-  if (r.bounded(2)) o.insert(QStringLiteral("key"), r.bounded(2) ? QJsonValue(QStringLiteral("k%1").arg(r.bounded(50))) : oddValue(r));
+  if (r.bounded(2))
+    o.insert(QStringLiteral("key"), r.bounded(2) ? QJsonValue(QStringLiteral("k%1").arg(r.bounded(50))) : oddValue(r));
   if (r.bounded(2)) o.insert(QStringLiteral("row"), r.bounded(3) ? QJsonValue(oddBlock(r)) : oddValue(r));
   if (r.bounded(2)) {
     QJsonArray deps;
@@ -167,7 +208,8 @@ class LinkFuzz : public LinkFixture {
     LinkFixture::SetUp();
     if (HasFatalFailure()) return;
     RawFile c(central);
-    c.exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (7,'Defibrilátor',0,''),(9,'Monitor',0,'')"));
+    c.exec(
+        QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (7,'Defibrilátor',0,''),(9,'Monitor',0,'')"));
     c.exec(QStringLiteral("INSERT INTO Servisy(Id,Id_z,Typ) VALUES (50,7,'O')"));
     c.exec(QStringLiteral("INSERT INTO Revize(Id,Id_Z,Zamek,Stav) VALUES (5,7,'','')"));
     version = c.value(QStringLiteral("SELECT Verze FROM S_Verze")).trimmed();
@@ -178,11 +220,15 @@ class LinkFuzz : public LinkFixture {
     RawLink w;
     ASSERT_TRUE(w.open(port, path(QStringLiteral("server.pem")))) << "the server no longer accepts";
     ASSERT_TRUE(w.hello(version, QStringLiteral("bob")));
-    const auto out = w.send({{QStringLiteral("seq"), 2}, {QStringLiteral("op"), net::op::Checkout},
-                             {QStringLiteral("kind"), QStringLiteral("card")}, {QStringLiteral("id"), 9}});
+    const auto out = w.send({{QStringLiteral("seq"), 2},
+                             {QStringLiteral("op"), net::op::Checkout},
+                             {QStringLiteral("kind"), QStringLiteral("card")},
+                             {QStringLiteral("id"), 9}});
     ASSERT_TRUE(out && out->value(QStringLiteral("result")).toString() == QLatin1String("ok"));
-    const auto in = w.send({{QStringLiteral("seq"), 3}, {QStringLiteral("op"), net::op::CheckinCard},
-                            {QStringLiteral("id"), 9}, {QStringLiteral("key"), QStringLiteral("served")},
+    const auto in = w.send({{QStringLiteral("seq"), 3},
+                            {QStringLiteral("op"), net::op::CheckinCard},
+                            {QStringLiteral("id"), 9},
+                            {QStringLiteral("key"), QStringLiteral("served")},
                             {QStringLiteral("row"), out->value(QStringLiteral("row"))},
                             {QStringLiteral("deps"), out->value(QStringLiteral("deps"))}});
     ASSERT_TRUE(in.has_value());
@@ -198,16 +244,28 @@ TEST_F(LinkFuzz, BeforeTheHelloEveryMessageEndsTheConnectionAndNothingChanges) {
   RawFile c(central);
   const QByteArray before = centralDigest(c);
   const QByteArray texts[] = {
-      "garbage", "", "{", "[1,2,3]", "\"hello\"", "42", "null", "{\"op\":\"checkout\",\"kind\":\"card\",\"id\":7}",
-      "{\"op\":\"snapshot_begin\"}", "{\"op\":\"hello\"}", "{\"op\":\"hello\",\"protocol\":\"1\"}",
+      "garbage",
+      "",
+      "{",
+      "[1,2,3]",
+      "\"hello\"",
+      "42",
+      "null",
+      "{\"op\":\"checkout\",\"kind\":\"card\",\"id\":7}",
+      "{\"op\":\"snapshot_begin\"}",
+      "{\"op\":\"hello\"}",
+      "{\"op\":\"hello\",\"protocol\":\"1\"}",
       "{\"op\":\"hello\",\"protocol\":1,\"version\":\"x\",\"login\":\"alice\",\"password\":\"heslo-alice\"}",
       "{\"op\":\"hello\",\"protocol\":1,\"login\":\"alice' OR '1'='1\",\"password\":\"' OR '1'='1\"}",
-      "{\"op\":[\"hello\"],\"protocol\":1}", "{\"op\":\"hello\",\"op\":\"checkout\"}"};
+      "{\"op\":[\"hello\"],\"protocol\":1}",
+      "{\"op\":\"hello\",\"op\":\"checkout\"}"};
   for (const QByteArray& text : texts) {
     RawLink w;
     ASSERT_TRUE(w.open(port, path(QStringLiteral("server.pem")))) << text.toStdString();
     const auto reply = w.send(text, 3000);
-    if (reply) EXPECT_FALSE(reply->value(QStringLiteral("ok")).toBool()) << text.toStdString();
+    if (reply) {
+      EXPECT_FALSE(reply->value(QStringLiteral("ok")).toBool()) << text.toStdString();
+    }
     // Whatever the answer, the connection is not open for an operation.
     const auto op = w.send(QByteArray("{\"seq\":9,\"op\":\"checkout\",\"kind\":\"card\",\"id\":7}"), 3000);
     EXPECT_FALSE(op && op->value(QStringLiteral("ok")).toBool()) << text.toStdString();
@@ -240,9 +298,18 @@ TEST_F(LinkFuzz, AfterTheHelloRandomRequestsAreRefusedWithoutChangingTheCentralF
     std::optional<QJsonObject> reply;
     QByteArray sent;
     switch (random.bounded(20)) {
-      case 0: sent = "not json at all"; reply = link->send(sent); break;
-      case 1: sent = "[{\"op\":\"checkout\"}]"; reply = link->send(sent); break;
-      case 2: link->sendBinary("\x01\x02"); sent = "<binary>"; break;
+      case 0:
+        sent = "not json at all";
+        reply = link->send(sent);
+        break;
+      case 1:
+        sent = "[{\"op\":\"checkout\"}]";
+        reply = link->send(sent);
+        break;
+      case 2:
+        link->sendBinary("\x01\x02");
+        sent = "<binary>";
+        break;
       default: {
         const QJsonObject request = oddRequest(random);
         sent = QJsonDocument(request).toJson(QJsonDocument::Compact);
@@ -256,8 +323,8 @@ TEST_F(LinkFuzz, AfterTheHelloRandomRequestsAreRefusedWithoutChangingTheCentralF
       continue;
     }
     reply ? ++refused : ++dropped;
-    ASSERT_EQ(now, digest) << "message " << i << " changed the central file though it was refused: "
-                           << sent.left(400).toStdString();
+    ASSERT_EQ(now, digest) << "message " << i
+                           << " changed the central file though it was refused: " << sent.left(400).toStdString();
   }
   EXPECT_GT(refused, 100);
   EXPECT_GT(dropped, 5);
@@ -291,8 +358,10 @@ TEST_F(LinkFuzz, CheckInsOfACheckedOutCardWithBlocksThatDoNotFitAreRefused) {
   RawLink w;
   ASSERT_TRUE(w.open(port, path(QStringLiteral("server.pem"))));
   ASSERT_TRUE(w.hello(version));
-  const auto out = w.send({{QStringLiteral("seq"), 2}, {QStringLiteral("op"), net::op::Checkout},
-                           {QStringLiteral("kind"), QStringLiteral("card")}, {QStringLiteral("id"), 7}});
+  const auto out = w.send({{QStringLiteral("seq"), 2},
+                           {QStringLiteral("op"), net::op::Checkout},
+                           {QStringLiteral("kind"), QStringLiteral("card")},
+                           {QStringLiteral("id"), 7}});
   ASSERT_TRUE(out && out->value(QStringLiteral("result")).toString() == QLatin1String("ok"));
   const QByteArray before = centralDigest(c);
   const QJsonArray deps = out->value(QStringLiteral("deps")).toArray();
@@ -303,7 +372,8 @@ TEST_F(LinkFuzz, CheckInsOfACheckedOutCardWithBlocksThatDoNotFitAreRefused) {
     return d;
   };
   auto rowsBlock = [](const QString& table, const QStringList& columns, const QJsonArray& rows) {
-    return QJsonObject{{QStringLiteral("table"), table}, {QStringLiteral("columns"), QJsonArray::fromStringList(columns)},
+    return QJsonObject{{QStringLiteral("table"), table},
+                       {QStringLiteral("columns"), QJsonArray::fromStringList(columns)},
                        {QStringLiteral("rows"), rows}};
   };
   const struct {
@@ -311,23 +381,34 @@ TEST_F(LinkFuzz, CheckInsOfACheckedOutCardWithBlocksThatDoNotFitAreRefused) {
     QJsonArray deps;
   } cases[] = {
       {"maintenance rows without their Id column",
-       depsWith(QStringLiteral("Servisy"), rowsBlock(QStringLiteral("Servisy"), {QStringLiteral("Id_z"), QStringLiteral("Typ")},
-                                                     QJsonArray{QJsonArray{7, QStringLiteral("S")}}))},
+       depsWith(QStringLiteral("Servisy"),
+                rowsBlock(QStringLiteral("Servisy"), {QStringLiteral("Id_z"), QStringLiteral("Typ")},
+                          QJsonArray{QJsonArray{7, QStringLiteral("S")}}))},
       {"maintenance rows without the device column",
-       depsWith(QStringLiteral("Servisy"), rowsBlock(QStringLiteral("Servisy"), {QStringLiteral("Id"), QStringLiteral("Typ")},
-                                                     QJsonArray{QJsonArray{50, QStringLiteral("S")}}))},
+       depsWith(QStringLiteral("Servisy"),
+                rowsBlock(QStringLiteral("Servisy"), {QStringLiteral("Id"), QStringLiteral("Typ")},
+                          QJsonArray{QJsonArray{50, QStringLiteral("S")}}))},
       {"a document of another device",
-       depsWith(QStringLiteral("Dokumenty"), rowsBlock(QStringLiteral("Dokumenty"), {QStringLiteral("Id"), QStringLiteral("Id_z")},
-                                                       QJsonArray{QJsonArray{1, 9}}))},
+       depsWith(QStringLiteral("Dokumenty"),
+                rowsBlock(QStringLiteral("Dokumenty"), {QStringLiteral("Id"), QStringLiteral("Id_z")},
+                          QJsonArray{QJsonArray{1, 9}}))},
       {"spare parts without their Id column",
-       depsWith(QStringLiteral("NahrDily"), rowsBlock(QStringLiteral("NahrDily"), {QStringLiteral("Id_z")},
-                                                      QJsonArray{QJsonArray{7}}))},
-      {"one table too few", [&] { QJsonArray d = deps; d.removeLast(); return d; }()},
+       depsWith(QStringLiteral("NahrDily"),
+                rowsBlock(QStringLiteral("NahrDily"), {QStringLiteral("Id_z")}, QJsonArray{QJsonArray{7}}))},
+      {"one table too few",
+       [&] {
+         QJsonArray d = deps;
+         d.removeLast();
+         return d;
+       }()},
   };
   for (const auto& k : cases) {
-    const auto in = w.send({{QStringLiteral("seq"), 3}, {QStringLiteral("op"), net::op::CheckinCard},
-                            {QStringLiteral("id"), 7}, {QStringLiteral("key"), QString::fromLatin1(k.what)},
-                            {QStringLiteral("row"), out->value(QStringLiteral("row"))}, {QStringLiteral("deps"), k.deps}});
+    const auto in = w.send({{QStringLiteral("seq"), 3},
+                            {QStringLiteral("op"), net::op::CheckinCard},
+                            {QStringLiteral("id"), 7},
+                            {QStringLiteral("key"), QString::fromLatin1(k.what)},
+                            {QStringLiteral("row"), out->value(QStringLiteral("row"))},
+                            {QStringLiteral("deps"), k.deps}});
     if (w.closed()) {
       ADD_FAILURE() << k.what << ": the connection ended (the server is "
                     << (RawLink().open(port, path(QStringLiteral("server.pem"))) ? "alive)" : "gone)");

@@ -26,8 +26,8 @@ TEST_F(LinkLoad, TwentyWorkstationsOnFiveCardsLoseAndDoubleNoEditAndNeverShareAC
   c.exec(QStringLiteral("INSERT INTO Servisy(Id,Id_z,Typ) VALUES (1,1,'S'),(2,2,'O')"));
   c.exec(QStringLiteral("INSERT INTO Poznamky(Id,Poznamka) VALUES (3,'Poznámka')"));
   for (int i = 0; i < kWorkstations; ++i)
-    ASSERT_TRUE(izorv::server::UserFile::setUser(users, QStringLiteral("ws%1").arg(i), QStringLiteral("heslo-%1").arg(i),
-                                                 nullptr, 1000));
+    ASSERT_TRUE(izorv::server::UserFile::setUser(users, QStringLiteral("ws%1").arg(i),
+                                                 QStringLiteral("heslo-%1").arg(i), nullptr, 1000));
   const QString version = c.value(QStringLiteral("SELECT Verze FROM S_Verze")).trimmed();
   ASSERT_FALSE(version.isEmpty());
   ASSERT_NO_FATAL_FAILURE(startServer());
@@ -37,12 +37,13 @@ TEST_F(LinkLoad, TwentyWorkstationsOnFiveCardsLoseAndDoubleNoEditAndNeverShareAC
     auto p = std::make_unique<QProcess>();
     p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     p->setProcessChannelMode(QProcess::SeparateChannels);
-    p->start(QStringLiteral(IZORV_LOAD_CLIENT_BINARY),
-             {QStringLiteral("--port"), QString::number(port), QStringLiteral("--cert"), path(QStringLiteral("server.pem")),
-              QStringLiteral("--login"), QStringLiteral("ws%1").arg(i), QStringLiteral("--password"),
-              QStringLiteral("heslo-%1").arg(i), QStringLiteral("--version"), version, QStringLiteral("--cards"),
-              QStringLiteral("1,2,3,4,5"), QStringLiteral("--cycles"), QString::number(kCycles),
-              QStringLiteral("--seconds"), QStringLiteral("60"), QStringLiteral("--seed"), QString::number(1000 + i)});
+    p->start(
+        QStringLiteral(IZORV_LOAD_CLIENT_BINARY),
+        {QStringLiteral("--port"), QString::number(port), QStringLiteral("--cert"), path(QStringLiteral("server.pem")),
+         QStringLiteral("--login"), QStringLiteral("ws%1").arg(i), QStringLiteral("--password"),
+         QStringLiteral("heslo-%1").arg(i), QStringLiteral("--version"), version, QStringLiteral("--cards"),
+         QStringLiteral("1,2,3,4,5"), QStringLiteral("--cycles"), QString::number(kCycles), QStringLiteral("--seconds"),
+         QStringLiteral("60"), QStringLiteral("--seed"), QString::number(1000 + i)});
     clients.push_back(std::move(p));
   }
   // Bounded: the clients stop themselves after 60 s; past 90 s they are ended.
@@ -60,7 +61,8 @@ TEST_F(LinkLoad, TwentyWorkstationsOnFiveCardsLoseAndDoubleNoEditAndNeverShareAC
     for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
       const QList<QByteArray> f = line.split(' ');
       if (f.value(0) == "hold" && f.size() == 5) {
-        if (f[4] == "ok") holds[f[1].toInt()].push_back({f[2].toLongLong(), f[3].toLongLong(), QStringLiteral("ws%1").arg(i)});
+        if (f[4] == "ok")
+          holds[f[1].toInt()].push_back({f[2].toLongLong(), f[3].toLongLong(), QStringLiteral("ws%1").arg(i)});
       } else if (f.value(0) == "done" && f.size() == 4) {
         sawDone = true;
         EXPECT_EQ(f[1].toInt(), kCycles) << "workstation " << i << " did not finish its cycles";

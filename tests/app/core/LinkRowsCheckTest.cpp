@@ -24,7 +24,7 @@ QJsonObject block(const QString& table, const QStringList& columns, const QList<
 QJsonObject fromJson(const char* text) { return QJsonDocument::fromJson(QByteArray(text)).object(); }
 
 // One good row of a device, to which each case does one thing wrong.
-const QStringList kColumns = {QStringLiteral("Id"), QStringLiteral("Nazev"), QStringLiteral("Sekce"),
+const QStringList kColumns = {QStringLiteral("Id"),        QStringLiteral("Nazev"),   QStringLiteral("Sekce"),
                               QStringLiteral("DPorizeni"), QStringLiteral("Premist"), QStringLiteral("PC")};
 QJsonArray goodRow() { return QJsonArray{7, QStringLiteral("Monitor"), 0, QStringLiteral("2026-01-05"), 3, 1250.5}; }
 QJsonArray withCell(int i, const QJsonValue& v) {
@@ -90,8 +90,9 @@ TEST(LinkRowsCheck, AGoodBlockPassesAndEachFaultIsRefusedWithItsReason) {
        "Premist: number out of range"},
       {"fraction in an integer", block(QStringLiteral("Zarizeni"), kColumns, {withCell(0, 7.5)}), nullptr,
        "Id: number out of range"},
-      {"row shorter than the columns", block(QStringLiteral("Zarizeni"), kColumns, {QJsonArray{7, QStringLiteral("x")}}),
-       nullptr, "with 2 values for 6 columns"},
+      {"row shorter than the columns",
+       block(QStringLiteral("Zarizeni"), kColumns, {QJsonArray{7, QStringLiteral("x")}}), nullptr,
+       "with 2 values for 6 columns"},
       {"row longer than the columns",
        block(QStringLiteral("Zarizeni"), {QStringLiteral("Id")}, {QJsonArray{7, QStringLiteral("x")}}), nullptr,
        "with 2 values for 1 columns"},
@@ -112,8 +113,8 @@ TEST_F(LinkRowsWrite, ATextThatLooksLikeSqlIsStoredAsDataAndComesBackTheSame) {
   const QString hostileName = QStringLiteral("\"; DELETE FROM Servisy; --");
   QJsonObject device = block(QStringLiteral("Zarizeni"), kColumns, {goodRow()});
   device.insert(QStringLiteral("rows"), QJsonArray{QJsonValue(withCell(1, hostileName))});
-  const QJsonObject note = block(QStringLiteral("Poznamky"), {QStringLiteral("Id"), QStringLiteral("Poznamka")},
-                                 {QJsonArray{7, hostile}});
+  const QJsonObject note =
+      block(QStringLiteral("Poznamky"), {QStringLiteral("Id"), QStringLiteral("Poznamka")}, {QJsonArray{7, hostile}});
   ASSERT_EQ(lr::CheckBlock(device), QString());
   ASSERT_EQ(lr::CheckBlock(note), QString());
   ASSERT_EQ(exec(QStringLiteral("INSERT INTO Servisy(Id,Id_z,Typ) VALUES (1,7,'S')")), SQLITE_OK);
@@ -121,7 +122,8 @@ TEST_F(LinkRowsWrite, ATextThatLooksLikeSqlIsStoredAsDataAndComesBackTheSame) {
     auto conn = db::DbConnection::open(m_path);
     lr::InsertBlock(*conn, device);
     lr::InsertBlock(*conn, note);
-    const QJsonObject back = lr::ReadBlock(*conn, QStringLiteral("Poznamky"), QStringLiteral("Id = ?"), {vb::Variant(7)});
+    const QJsonObject back =
+        lr::ReadBlock(*conn, QStringLiteral("Poznamky"), QStringLiteral("Id = ?"), {vb::Variant(7)});
     EXPECT_EQ(lr::RowObject(back, 0).value(QStringLiteral("Poznamka")).toString(), hostile);
   }
   EXPECT_EQ(rows(QStringLiteral("SELECT Poznamka FROM Poznamky WHERE Id=7")), QStringList{hostile});

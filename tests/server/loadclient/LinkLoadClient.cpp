@@ -92,8 +92,9 @@ int main(int argc, char** argv) {
   int done = 0, refused = 0;
   for (int attempt = 0; done < wanted && attempt < maxAttempts && clock.elapsed() < limitMs; ++attempt) {
     const int card = pool[int(random.bounded(quint32(pool.size())))];
-    const auto out = client.request(
-        {{QStringLiteral("op"), net::op::Checkout}, {QStringLiteral("kind"), QStringLiteral("card")}, {QStringLiteral("id"), card}});
+    const auto out = client.request({{QStringLiteral("op"), net::op::Checkout},
+                                     {QStringLiteral("kind"), QStringLiteral("card")},
+                                     {QStringLiteral("id"), card}});
     if (!out) {
       ++failures;
       break;
@@ -122,7 +123,8 @@ int main(int argc, char** argv) {
                                     {QStringLiteral("deps"), out->value(QStringLiteral("deps"))}});
     const bool ok = in && in->value(QStringLiteral("ok")).toBool() &&
                     in->value(QStringLiteral("result")).toString() == QLatin1String("ok");
-    std::printf("hold %d %lld %lld %s\n", card, static_cast<long long>(from), static_cast<long long>(to), ok ? "ok" : "failed");
+    std::printf("hold %d %lld %lld %s\n", card, static_cast<long long>(from), static_cast<long long>(to),
+                ok ? "ok" : "failed");
     if (!in) {
       ++failures;
       break;
