@@ -284,12 +284,16 @@ TEST_F(LinkFuzz, AfterTheHelloRandomRequestsAreRefusedWithoutChangingTheCentralF
   ASSERT_NO_FATAL_FAILURE(startServer());
   RawFile c(central);
   QByteArray digest = centralDigest(c);
-  QRandomGenerator random(20260201);
+  // A longer or another run: IZORV_FUZZ_SEED and IZORV_FUZZ_MESSAGES (at most 20,000).
+  const uint seed =
+      qEnvironmentVariableIsSet("IZORV_FUZZ_SEED") ? qEnvironmentVariable("IZORV_FUZZ_SEED").toUInt() : 20260201;
+  const int messages = std::clamp(qEnvironmentVariableIntValue("IZORV_FUZZ_MESSAGES"), 400, 20000);
+  QRandomGenerator random(seed);
   auto link = std::make_unique<RawLink>();
   int refused = 0, accepted = 0, dropped = 0;
   QElapsedTimer clock;
   clock.start();
-  for (int i = 0; i < 400 && clock.elapsed() < 120000; ++i) {
+  for (int i = 0; i < messages && clock.elapsed() < 600000; ++i) {
     if (link->closed()) {
       link = std::make_unique<RawLink>();
       ASSERT_TRUE(link->open(port, path(QStringLiteral("server.pem")))) << "message " << i << ": the server is gone";
