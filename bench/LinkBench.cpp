@@ -10,6 +10,9 @@
 //                   tables copied by INSERT ... SELECT through ATTACH in one transaction.
 //                   peak_rss_mb: the client's peak RSS during the synchronisation (the peak
 //                   is reset before it through /proc/self/clear_refs).
+//   Link/HelloStall the longest ping-pong of a greeted connection while another workstation
+//                   connects (password hashed at the default work factor), against 200 ms
+//                   without a connection.
 //   Link/Throughput twenty workstation processes (link_load_client), each on two cards of its
 //                   own, 50 cycles each; ops_per_s counts check-outs and check-ins over the
 //                   wall time from the first start to the last end (starts and hellos included).
@@ -362,6 +365,51 @@ double connectMs(const QString& login, const QString& password) {
   return c.ms();
 }
 
+// How long another, greeted connection waits for the server while a workstation connects with
+// a password hashed at the default work factor: pings every 2 ms, the longest ping-pong.
+void HelloStall(benchmark::State& state) {
+  double worst = 0, quiet = 0;
+  int n = 0;
+  for (auto _ : state) {
+    for (const bool withHello : {false, true}) {
+      QElapsedTimer sent;
+      double longest = 0;
+      bool waiting = false;
+      auto c = QObject::connect(&env->ping, &QWebSocket::pong, &env->ping, [&](quint64, const QByteArray&) {
+        longest = std::max(longest, double(sent.nsecsElapsed()) / 1e6);
+        waiting = false;
+      });
+      QTimer pinger;
+      pinger.setInterval(2);
+      QObject::connect(&pinger, &QTimer::timeout, &pinger, [&] {
+        if (waiting) {
+          longest = std::max(longest, double(sent.nsecsElapsed()) / 1e6);
+          return;
+        }
+        waiting = true;
+        sent.start();
+        env->ping.ping("s");
+      });
+      pinger.start();
+      if (withHello) {
+        connectMs(QStringLiteral("alice"), QStringLiteral("heslo-alice"));
+      } else {
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      }
+      pinger.stop();
+      env->waitUntil([&] { return !waiting; });
+      QObject::disconnect(c);
+      (withHello ? worst : quiet) += longest;
+    }
+    ++n;
+    state.SetIterationTime(worst / 1e3 / n);
+  }
+  state.counters["longest_pingpong_during_hello_ms"] = worst / n;
+  state.counters["longest_pingpong_quiet_ms"] = quiet / n;
+}
+
 void CardOutIn(benchmark::State& state) {
   double connectLight = 0, out = 0, bareOut = 0, in = 0, bareIn = 0, outCpu = 0, bareOutCpu = 0, inCpu = 0,
          bareInCpu = 0, connect = 0;
@@ -496,6 +544,7 @@ void Throughput(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(CardOutIn)->Name("Link/CardOutIn")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(HelloStall)->Name("Link/HelloStall")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(FullSync)->Name("Link/FullSync")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Throughput)->Name("Link/Throughput")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
