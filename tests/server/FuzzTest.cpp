@@ -429,3 +429,38 @@ TEST_F(LinkFuzz, CheckInsOfACheckedOutCardWithBlocksThatDoNotFitAreRefused) {
 
 }  // namespace
 }  // namespace linktest
+
+namespace linktest {
+namespace {
+
+// A maintenance block without its Id column must be refused by the check, as a fault of the
+// rows, before anything is renumbered or written. Today it reaches the renumbering (which
+// indexes the missing column) and fails only at the database's NOT NULL. Enable once the
+// check-in refuses it.
+TEST_F(LinkFuzz, DISABLED_AMaintenanceBlockWithoutItsIdIsRefusedAsAFaultOfTheRows) {
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  RawLink w;
+  ASSERT_TRUE(w.open(port, path(QStringLiteral("server.pem"))));
+  ASSERT_TRUE(w.hello(version));
+  const auto out = w.send({{QStringLiteral("seq"), 2},
+                           {QStringLiteral("op"), net::op::Checkout},
+                           {QStringLiteral("kind"), QStringLiteral("card")},
+                           {QStringLiteral("id"), 7}});
+  ASSERT_TRUE(out && out->value(QStringLiteral("result")).toString() == QLatin1String("ok"));
+  QJsonArray deps = out->value(QStringLiteral("deps")).toArray();
+  for (int i = 0; i < deps.size(); ++i)
+    if (deps[i].toObject().value(QStringLiteral("table")).toString() == QLatin1String("Servisy"))
+      deps[i] = QJsonDocument::fromJson(R"({"table":"Servisy","columns":["Id_z","Typ"],"rows":[[7,"S"]]})").object();
+  const auto in = w.send({{QStringLiteral("seq"), 3},
+                          {QStringLiteral("op"), net::op::CheckinCard},
+                          {QStringLiteral("id"), 7},
+                          {QStringLiteral("key"), QStringLiteral("no-id")},
+                          {QStringLiteral("row"), out->value(QStringLiteral("row"))},
+                          {QStringLiteral("deps"), deps}});
+  ASSERT_TRUE(in.has_value());
+  EXPECT_EQ(in->value(QStringLiteral("error")).toString().toStdString(), "rows")
+      << in->value(QStringLiteral("message")).toString().toStdString();
+}
+
+}  // namespace
+}  // namespace linktest
