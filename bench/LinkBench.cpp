@@ -101,11 +101,8 @@ struct ListRow : IDeviceList {
     return it == fields.end() ? vb::Variant() : it->second;
   }
   void SetField(const QString& name, const vb::Variant& value) override { fields[name.toCaseFolded()] = value; }
-  // The link window's writer of the device's columns into the list row (without override:
-  // the list interface may write through SetField instead).
-  void PatchDeviceRow(const QHash<QString, vb::Variant>& row) {
-    for (auto it = row.cbegin(); it != row.cend(); ++it)
-      if (fields.count(it.key())) fields[it.key()] = it.value();
+  QList<std::pair<QString, QString>> DeviceColumns() const override {
+    return {{QStringLiteral("Id"), QStringLiteral("Id")}, {QStringLiteral("zamek"), QStringLiteral("Zamek")}};
   }
   void Refresh(bool) override {}
   void ClearColumns() override {}

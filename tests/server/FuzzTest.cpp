@@ -433,11 +433,9 @@ TEST_F(LinkFuzz, CheckInsOfACheckedOutCardWithBlocksThatDoNotFitAreRefused) {
 namespace linktest {
 namespace {
 
-// A maintenance block without its Id column must be refused by the check, as a fault of the
-// rows, before anything is renumbered or written. Today it reaches the renumbering (which
-// indexes the missing column) and fails only at the database's NOT NULL. Enable once the
-// check-in refuses it.
-TEST_F(LinkFuzz, DISABLED_AMaintenanceBlockWithoutItsIdIsRefusedAsAFaultOfTheRows) {
+// A maintenance block without its Id column is refused by the check, as a fault of the rows,
+// before anything is renumbered or written.
+TEST_F(LinkFuzz, AMaintenanceBlockWithoutItsIdIsRefusedAsAFaultOfTheRows) {
   ASSERT_NO_FATAL_FAILURE(startServer());
   RawLink w;
   ASSERT_TRUE(w.open(port, path(QStringLiteral("server.pem"))));

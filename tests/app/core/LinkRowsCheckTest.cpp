@@ -94,10 +94,15 @@ TEST(LinkRowsCheck, AGoodBlockPassesAndEachFaultIsRefusedWithItsReason) {
        block(QStringLiteral("Zarizeni"), kColumns, {QJsonArray{7, QStringLiteral("x")}}), nullptr,
        "with 2 values for 6 columns"},
       {"row longer than the columns",
-       block(QStringLiteral("Zarizeni"), {QStringLiteral("Id")}, {QJsonArray{7, QStringLiteral("x")}}), nullptr,
-       "with 2 values for 1 columns"},
-      {"row that is no list", fromJson(R"({"table":"Zarizeni","columns":["Id"],"rows":[{"Id":7}]})"), nullptr,
+       block(QStringLiteral("Zarizeni"), {QStringLiteral("Id"), QStringLiteral("Sekce")},
+             {QJsonArray{7, 0, QStringLiteral("x")}}),
+       nullptr, "with 3 values for 2 columns"},
+      {"row that is no list", fromJson(R"({"table":"Zarizeni","columns":["Id","Sekce"],"rows":[{"Id":7}]})"), nullptr,
        "no list"},
+      {"a required column left out",
+       block(QStringLiteral("Servisy"), {QStringLiteral("Id_z"), QStringLiteral("Typ")},
+             {QJsonArray{7, QStringLiteral("S")}}),
+       nullptr, "the required column Servisy.Id is missing"},
   };
   for (const Refusal& c : cases) {
     const QString fault = lr::CheckBlock(c.block, c.expectedTable ? QString::fromLatin1(c.expectedTable) : QString());
