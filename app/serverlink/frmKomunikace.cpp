@@ -366,9 +366,13 @@ bool frmKomunikace::connectToServer() {
                          {QStringLiteral("protocol"), net::LinkProtocolVersion},
                          {QStringLiteral("version"), version.isNull() ? QString() : version.toString()},
                          {QStringLiteral("login"), login()},
-                         {QStringLiteral("password"), *password}});
+                         {QStringLiteral("password"), *password},
+                         {QStringLiteral("token"), ServerPassword::token()}});
   if (!reply) return false;
-  if (reply->value(QStringLiteral("ok")).toBool()) return true;
+  if (reply->value(QStringLiteral("ok")).toBool()) {
+    ServerPassword::setToken(reply->value(QStringLiteral("token")).toString());
+    return true;
+  }
   const QString error = reply->value(QStringLiteral("error")).toString();
   qCWarning(lcLink) << "the server refused the connection:" << error;
   if (error == QLatin1String("auth")) {
