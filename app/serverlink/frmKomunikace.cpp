@@ -252,7 +252,7 @@ frmKomunikace::frmKomunikace(frmMdiRiruda* main) : QDialog(main), m_main(main) {
   layout->addStretch();
 }
 
-frmKomunikace::~frmKomunikace() = default;
+frmKomunikace::~frmKomunikace() { disconnectFromServer(); }
 
 void frmKomunikace::Posun() {
   if (m_nPosun > 14) m_nPosun = 0;
@@ -289,8 +289,10 @@ void frmKomunikace::runTask() {
   m_busy = true;
   m_lVysledek = false;
   m_nCislo = 0;
-  m_client = std::make_unique<net::LinkClient>();
-  m_client->setWaitCallback([this] { Posun(); });
+  if (!m_client) {
+    m_client = std::make_unique<net::LinkClient>();
+    m_client->setWaitCallback([this] { Posun(); });
+  }
   try {
     switch (m_nRezim) {
       case CardOut:
@@ -320,8 +322,7 @@ void frmKomunikace::runTask() {
     m_lVysledek = false;
     m_nCislo = 0;
   }
-  disconnectFromServer();
-  m_client.reset();
+  endTask();
   m_busy = false;
   accept();
 }
@@ -354,6 +355,13 @@ bool frmKomunikace::connectToServer() {
     return false;
   }
   ui::Hourglass wait;
+  // The connection of an earlier task is used again while it stands and leads to the same
+  // server for the same user; anything else is a new connection and a new hello.
+  const QString session = endpoint.host + QLatin1Char('|') + QString::number(endpoint.port) + QLatin1Char('|') +
+                          endpoint.pinnedCertificateFile + QLatin1Char('|') + QString::number(endpoint.timeoutMs) +
+                          QLatin1Char('|') + login() + QLatin1Char('|') + local().filePath();
+  if (m_client->isOpen() && session == m_session) return true;
+  m_session.clear();
   if (!m_client->open(endpoint)) return false;
   const std::optional<QString> password = ServerPassword::get(login());
   if (!password) return false;
@@ -371,6 +379,7 @@ bool frmKomunikace::connectToServer() {
   if (!reply) return false;
   if (reply->value(QStringLiteral("ok")).toBool()) {
     ServerPassword::setToken(reply->value(QStringLiteral("token")).toString());
+    m_session = session;
     return true;
   }
   const QString error = reply->value(QStringLiteral("error")).toString();
@@ -384,9 +393,19 @@ bool frmKomunikace::connectToServer() {
   return false;
 }
 
+void frmKomunikace::endTask() {
+  // A connection that failed is closed; one that stands serves the next task (nothing of a
+  // task stays open on the server between its requests).
+  if (m_client && !m_client->isOpen()) {
+    m_client->close();
+    m_session.clear();
+  }
+  ui::Hourglass::resetAll();
+}
+
 void frmKomunikace::disconnectFromServer() {
   if (m_client) m_client->close();
-  ui::Hourglass::resetAll();
+  m_session.clear();
 }
 
 std::optional<QJsonObject> frmKomunikace::ask(const QString& op, QJsonObject args) {

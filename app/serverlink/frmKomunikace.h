@@ -60,6 +60,8 @@ class frmKomunikace : public QDialog, public IServerLink {
   // refused) when no connection was made.
   bool connectToServer();
   void disconnectFromServer();
+  // Ends a task: a failed connection is closed, a standing one kept for the next task.
+  void endTask();
   // One request; no value when it failed.
   std::optional<QJsonObject> ask(const QString& op, QJsonObject args = {});
   // Sends the check-out of the record m_nId and tells the user why the server refused it;
@@ -87,6 +89,8 @@ class frmKomunikace : public QDialog, public IServerLink {
   bool m_busy = false;
   bool m_started = false;
   std::unique_ptr<net::LinkClient> m_client;
+  // What the standing connection was opened for (server, certificate, user, data file).
+  QString m_session;
 };
 
 // Creates the window and installs it as the shell's server link.
