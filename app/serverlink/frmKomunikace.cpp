@@ -409,9 +409,17 @@ void frmKomunikace::disconnectFromServer() {
 }
 
 std::optional<QJsonObject> frmKomunikace::ask(const QString& op, QJsonObject args) {
+  return answer(op, post(op, std::move(args)));
+}
+
+qint64 frmKomunikace::post(const QString& op, QJsonObject args) {
   args.insert(QStringLiteral("op"), op);
   Posun();
-  std::optional<QJsonObject> reply = m_client->request(args);
+  return m_client->post(std::move(args));
+}
+
+std::optional<QJsonObject> frmKomunikace::answer(const QString& op, qint64 seq) {
+  std::optional<QJsonObject> reply = m_client->await(seq);
   if (!reply) return std::nullopt;
   if (!reply->value(QStringLiteral("ok")).toBool()) {
     qCWarning(lcLink) << "the server refused" << op << ":" << reply->value(QStringLiteral("error")).toString()
@@ -610,10 +618,21 @@ bool frmKomunikace::ProvedSynchronizuj() {
   {
     db::TransactionGuard tx(local());
     int next = 0;  // the table the next first block must be
+    // The next block is asked for before this one is written, so that the server reads while
+    // the workstation writes; a task that ends early leaves its connection closed.
+    qint64 pending = post(net::op::SnapshotNext);
+    struct CloseUnlessDone {
+      frmKomunikace* self;
+      bool done = false;
+      ~CloseUnlessDone() {
+        if (!done) self->disconnectFromServer();
+      }
+    } guard{this};
     for (;;) {
-      const auto reply = ask(net::op::SnapshotNext);
+      const auto reply = answer(net::op::SnapshotNext, pending);
       if (!reply) return false;
       if (reply->value(QStringLiteral("done")).toBool()) break;
+      pending = post(net::op::SnapshotNext);
       const QJsonObject block = reply->value(QStringLiteral("block")).toObject();
       const bool first = reply->value(QStringLiteral("first")).toBool();
       const QString expected = first ? tables.value(next) : tables.value(next - 1);
@@ -636,6 +655,7 @@ bool frmKomunikace::ProvedSynchronizuj() {
       return false;
     }
     tx.commit();
+    guard.done = true;
   }
   ask(net::op::SnapshotEnd);
   if (m_main) m_main->SetStatusPanel(1, QString());

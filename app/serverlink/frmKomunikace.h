@@ -64,6 +64,9 @@ class frmKomunikace : public QDialog, public IServerLink {
   void endTask();
   // One request; no value when it failed.
   std::optional<QJsonObject> ask(const QString& op, QJsonObject args = {});
+  // The same in two steps (a request on its way while the last reply is worked on).
+  qint64 post(const QString& op, QJsonObject args = {});
+  std::optional<QJsonObject> answer(const QString& op, qint64 seq);
   // Sends the check-out of the record m_nId and tells the user why the server refused it;
   // the reply when the record is now the user's.
   std::optional<QJsonObject> checkOut(const QString& kind);
