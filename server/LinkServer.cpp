@@ -2,10 +2,12 @@
 
 #include "platform/net/LinkProtocol.h"
 
+#include <QDateTime>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -78,6 +80,28 @@ void LinkServer::drop(QWebSocket* socket) {
   socket->deleteLater();
 }
 
+namespace {
+constexpr qint64 kTokenLifetimeMs = 8LL * 3600 * 1000;
+constexpr int kMaxTokens = 10000;
+}  // namespace
+
+bool LinkServer::tokenValid(const QString& login, const QString& token) {
+  if (token.isEmpty()) return false;
+  const auto it = m_tokens.constFind(QByteArray::fromBase64(token.toLatin1()));
+  return it != m_tokens.cend() && it->expiresMs > QDateTime::currentMSecsSinceEpoch() &&
+         it->login.compare(login, Qt::CaseInsensitive) == 0;
+}
+
+QString LinkServer::issueToken(const QString& login) {
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  if (m_tokens.size() >= kMaxTokens) m_tokens.removeIf([now](const auto& t) { return t.value().expiresMs <= now; });
+  if (m_tokens.size() >= kMaxTokens) m_tokens.clear();
+  QByteArray token(32, Qt::Uninitialized);
+  QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(token.data()), token.size() / 4);
+  m_tokens.insert(token, Token{login, now + kTokenLifetimeMs});
+  return QString::fromLatin1(token.toBase64());
+}
+
 void LinkServer::message(QWebSocket* socket, const QString& text) {
   const auto it = m_connections.constFind(socket);
   if (it == m_connections.cend()) return;
@@ -104,13 +128,15 @@ void LinkServer::message(QWebSocket* socket, const QString& text) {
       reply = {{QStringLiteral("ok"), false},
                {QStringLiteral("error"), QStringLiteral("version")},
                {QStringLiteral("version"), m_service.dataVersion()}};
-    } else if (!m_users.verify(login, request.value(QStringLiteral("password")).toString())) {
+    } else if (!tokenValid(login, request.value(QStringLiteral("token")).toString()) &&
+               !m_users.verify(login, request.value(QStringLiteral("password")).toString())) {
       qCInfo(lcServer) << "refused login" << login.left(30);
       reply = {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("auth")}};
     } else {
       conn->greeted = true;
       conn->session.login = login;
-      reply = {{QStringLiteral("ok"), true}, {QStringLiteral("login"), login}};
+      reply = {
+          {QStringLiteral("ok"), true}, {QStringLiteral("login"), login}, {QStringLiteral("token"), issueToken(login)}};
     }
     reply.insert(QStringLiteral("seq"), seq);
     socket->sendTextMessage(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));

@@ -41,6 +41,15 @@ class LinkServer : public QObject {
     bool greeted = false;
   };
   QHash<QWebSocket*, std::shared_ptr<Connection>> m_connections;
+  // Session tokens handed out at a hello with the password: a workstation's next hello of
+  // the same login within their lifetime needs no password hash (kept only in memory).
+  struct Token {
+    QString login;
+    qint64 expiresMs = 0;
+  };
+  QHash<QByteArray, Token> m_tokens;
+  bool tokenValid(const QString& login, const QString& token);
+  QString issueToken(const QString& login);
 };
 
 }  // namespace izorv::server

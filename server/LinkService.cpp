@@ -91,6 +91,7 @@ int columnOf(const QJsonObject& block, const QString& name) {
 
 // Sets one column of every row of a block through f(old value) -> new value.
 void rewriteColumn(QJsonObject& block, int column, const std::function<QJsonValue(const QJsonValue&)>& f) {
+  if (column < 0) return;
   QJsonArray rows = block.value(QStringLiteral("rows")).toArray();
   for (int i = 0; i < rows.size(); ++i) {
     QJsonArray row = rows[i].toArray();
@@ -258,7 +259,7 @@ QJsonObject LinkService::checkinCard(LinkSession& s, const QJsonObject& r) {
     const QJsonObject block = depsIn[i].toObject();
     fault = lr::CheckBlock(block, d.table);
     if (fault.isEmpty() && lr::RowCount(block) > 0 && !allRowsHave(block, d.deviceColumn, *id))
-      fault = QStringLiteral("rows of another device in %1").arg(d.table);
+      fault = QStringLiteral("rows not of this device in %1").arg(d.table);
     if (fault.isEmpty() && d.table == QLatin1String("Poznamky") && lr::RowCount(block) > 1)
       fault = QStringLiteral("more than one note");
     deps.insert(d.table, block);

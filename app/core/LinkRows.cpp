@@ -249,6 +249,11 @@ QString CheckBlock(const QJsonObject& block, const QString& expectedTable) {
     if (defs.contains(col)) return QStringLiteral("a column of %1 named twice").arg(table);
     defs << col;
   }
+  // A row is written whole or not at all: every required column (the keys among them) must
+  // come with it.
+  for (const schema::ColumnDef& col : def->columns)
+    if (col.notNull && !col.rowId && !defs.contains(&col))
+      return QStringLiteral("the required column %1.%2 is missing").arg(table, col.name);
   for (const QJsonValue& r : rowsValue.toArray()) {
     if (!r.isArray()) return QStringLiteral("a row that is no list");
     const QJsonArray row = r.toArray();
@@ -263,10 +268,13 @@ QString CheckBlock(const QJsonObject& block, const QString& expectedTable) {
 }
 
 vb::Variant CellValue(const QString& table, const QString& column, const QJsonValue& value) {
-  if (value.isNull() || value.isUndefined()) return vb::Variant::Null();
   const schema::TableDef* def = schema::findTable(table);
   const schema::ColumnDef* col = def ? def->column(column) : nullptr;
-  const db::JetType type = col ? col->type.type : db::JetType::Text;
+  return typedValue(col ? col->type.type : db::JetType::Text, value);
+}
+
+vb::Variant typedValue(db::JetType type, const QJsonValue& value) {
+  if (value.isNull() || value.isUndefined()) return vb::Variant::Null();
   switch (type) {
     case db::JetType::Text:
     case db::JetType::Memo:
@@ -300,11 +308,18 @@ void InsertBlock(db::DbConnection& conn, const QJsonObject& block) {
                       columnList(names) + QStringLiteral(") VALUES (") +
                       QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
   Statement st(conn, sql);
+  // The column types are looked up once per block, not once per value.
+  const schema::TableDef* def = schema::findTable(table);
+  QList<db::JetType> types;
+  for (const QString& name : names) {
+    const schema::ColumnDef* col = def ? def->column(name) : nullptr;
+    types << (col ? col->type.type : db::JetType::Text);
+  }
+  QList<vb::Variant> values;
   for (const QJsonValue& r : block.value(QStringLiteral("rows")).toArray()) {
     const QJsonArray row = r.toArray();
-    QList<vb::Variant> values;
-    values.reserve(row.size());
-    for (int i = 0; i < row.size(); ++i) values << CellValue(table, names[i], row[i]);
+    values.clear();
+    for (int i = 0; i < row.size(); ++i) values << typedValue(types[i], row[i]);
     sqlite3_reset(st.get());
     sqlite3_clear_bindings(st.get());
     st.bind(values);

@@ -9,6 +9,7 @@
 // written with the column names quoted and every value bound, so that no text of the
 // other side ever becomes SQL.
 
+#include "platform/db/JetType.h"
 #include "platform/vbrt/Variant.h"
 
 #include <QJsonArray>
@@ -61,6 +62,8 @@ QString CheckBlock(const QJsonObject& block, const QString& expectedTable = QStr
 
 // The value of a checked block's cell as the gateway binds it for the column.
 vb::Variant CellValue(const QString& table, const QString& column, const QJsonValue& value);
+// The same for a column of that type.
+vb::Variant typedValue(db::JetType type, const QJsonValue& value);
 
 // Inserts every row of a checked block (CheckBlock must have passed) with the block's
 // columns named. Raises on a database error.

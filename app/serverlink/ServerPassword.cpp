@@ -11,7 +11,8 @@ namespace izorv::serverlink {
 
 namespace {
 std::optional<QString> g_password;
-}
+QString g_token;
+}  // namespace
 
 frmHesloServer::frmHesloServer(const QString& login, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmHesloServer"));
@@ -46,6 +47,13 @@ std::optional<QString> ServerPassword::get(const QString& login) {
   return g_password;
 }
 
-void ServerPassword::forget() { g_password.reset(); }
+void ServerPassword::forget() {
+  g_password.reset();
+  g_token.clear();
+}
+
+QString ServerPassword::token() { return g_token; }
+
+void ServerPassword::setToken(const QString& token) { g_token = token; }
 
 }  // namespace izorv::serverlink

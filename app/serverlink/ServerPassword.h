@@ -27,8 +27,12 @@ class ServerPassword {
   // The password of this run; asks for it when there is none yet. No value when the user
   // cancels the question.
   static std::optional<QString> get(const QString& login);
-  // The server refused it: the next connection asks again.
+  // The server refused it: the next connection asks again (the session token goes too).
   static void forget();
+  // The session token the server handed out at the last hello of this run, so that the next
+  // hello needs no password check; empty when there is none. Kept only in memory.
+  static QString token();
+  static void setToken(const QString& token);
 };
 
 }  // namespace izorv::serverlink

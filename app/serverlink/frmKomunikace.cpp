@@ -252,7 +252,7 @@ frmKomunikace::frmKomunikace(frmMdiRiruda* main) : QDialog(main), m_main(main) {
   layout->addStretch();
 }
 
-frmKomunikace::~frmKomunikace() = default;
+frmKomunikace::~frmKomunikace() { disconnectFromServer(); }
 
 void frmKomunikace::Posun() {
   if (m_nPosun > 14) m_nPosun = 0;
@@ -289,8 +289,10 @@ void frmKomunikace::runTask() {
   m_busy = true;
   m_lVysledek = false;
   m_nCislo = 0;
-  m_client = std::make_unique<net::LinkClient>();
-  m_client->setWaitCallback([this] { Posun(); });
+  if (!m_client) {
+    m_client = std::make_unique<net::LinkClient>();
+    m_client->setWaitCallback([this] { Posun(); });
+  }
   try {
     switch (m_nRezim) {
       case CardOut:
@@ -320,8 +322,7 @@ void frmKomunikace::runTask() {
     m_lVysledek = false;
     m_nCislo = 0;
   }
-  disconnectFromServer();
-  m_client.reset();
+  endTask();
   m_busy = false;
   accept();
 }
@@ -354,6 +355,13 @@ bool frmKomunikace::connectToServer() {
     return false;
   }
   ui::Hourglass wait;
+  // The connection of an earlier task is used again while it stands and leads to the same
+  // server for the same user; anything else is a new connection and a new hello.
+  const QString session = endpoint.host + QLatin1Char('|') + QString::number(endpoint.port) + QLatin1Char('|') +
+                          endpoint.pinnedCertificateFile + QLatin1Char('|') + QString::number(endpoint.timeoutMs) +
+                          QLatin1Char('|') + login() + QLatin1Char('|') + local().filePath();
+  if (m_client->isOpen() && session == m_session) return true;
+  m_session.clear();
   if (!m_client->open(endpoint)) return false;
   const std::optional<QString> password = ServerPassword::get(login());
   if (!password) return false;
@@ -366,9 +374,14 @@ bool frmKomunikace::connectToServer() {
                          {QStringLiteral("protocol"), net::LinkProtocolVersion},
                          {QStringLiteral("version"), version.isNull() ? QString() : version.toString()},
                          {QStringLiteral("login"), login()},
-                         {QStringLiteral("password"), *password}});
+                         {QStringLiteral("password"), *password},
+                         {QStringLiteral("token"), ServerPassword::token()}});
   if (!reply) return false;
-  if (reply->value(QStringLiteral("ok")).toBool()) return true;
+  if (reply->value(QStringLiteral("ok")).toBool()) {
+    ServerPassword::setToken(reply->value(QStringLiteral("token")).toString());
+    m_session = session;
+    return true;
+  }
   const QString error = reply->value(QStringLiteral("error")).toString();
   qCWarning(lcLink) << "the server refused the connection:" << error;
   if (error == QLatin1String("auth")) {
@@ -380,15 +393,33 @@ bool frmKomunikace::connectToServer() {
   return false;
 }
 
-void frmKomunikace::disconnectFromServer() {
-  if (m_client) m_client->close();
+void frmKomunikace::endTask() {
+  // A connection that failed is closed; one that stands serves the next task (nothing of a
+  // task stays open on the server between its requests).
+  if (m_client && !m_client->isOpen()) {
+    m_client->close();
+    m_session.clear();
+  }
   ui::Hourglass::resetAll();
 }
 
+void frmKomunikace::disconnectFromServer() {
+  if (m_client) m_client->close();
+  m_session.clear();
+}
+
 std::optional<QJsonObject> frmKomunikace::ask(const QString& op, QJsonObject args) {
+  return answer(op, post(op, std::move(args)));
+}
+
+qint64 frmKomunikace::post(const QString& op, QJsonObject args) {
   args.insert(QStringLiteral("op"), op);
   Posun();
-  std::optional<QJsonObject> reply = m_client->request(args);
+  return m_client->post(std::move(args));
+}
+
+std::optional<QJsonObject> frmKomunikace::answer(const QString& op, qint64 seq) {
+  std::optional<QJsonObject> reply = m_client->await(seq);
   if (!reply) return std::nullopt;
   if (!reply->value(QStringLiteral("ok")).toBool()) {
     qCWarning(lcLink) << "the server refused" << op << ":" << reply->value(QStringLiteral("error")).toString()
@@ -587,10 +618,21 @@ bool frmKomunikace::ProvedSynchronizuj() {
   {
     db::TransactionGuard tx(local());
     int next = 0;  // the table the next first block must be
+    // The next block is asked for before this one is written, so that the server reads while
+    // the workstation writes; a task that ends early leaves its connection closed.
+    qint64 pending = post(net::op::SnapshotNext);
+    struct CloseUnlessDone {
+      frmKomunikace* self;
+      bool done = false;
+      ~CloseUnlessDone() {
+        if (!done) self->disconnectFromServer();
+      }
+    } guard{this};
     for (;;) {
-      const auto reply = ask(net::op::SnapshotNext);
+      const auto reply = answer(net::op::SnapshotNext, pending);
       if (!reply) return false;
       if (reply->value(QStringLiteral("done")).toBool()) break;
+      pending = post(net::op::SnapshotNext);
       const QJsonObject block = reply->value(QStringLiteral("block")).toObject();
       const bool first = reply->value(QStringLiteral("first")).toBool();
       const QString expected = first ? tables.value(next) : tables.value(next - 1);
@@ -613,6 +655,7 @@ bool frmKomunikace::ProvedSynchronizuj() {
       return false;
     }
     tx.commit();
+    guard.done = true;
   }
   ask(net::op::SnapshotEnd);
   if (m_main) m_main->SetStatusPanel(1, QString());

@@ -60,8 +60,13 @@ class frmKomunikace : public QDialog, public IServerLink {
   // refused) when no connection was made.
   bool connectToServer();
   void disconnectFromServer();
+  // Ends a task: a failed connection is closed, a standing one kept for the next task.
+  void endTask();
   // One request; no value when it failed.
   std::optional<QJsonObject> ask(const QString& op, QJsonObject args = {});
+  // The same in two steps (a request on its way while the last reply is worked on).
+  qint64 post(const QString& op, QJsonObject args = {});
+  std::optional<QJsonObject> answer(const QString& op, qint64 seq);
   // Sends the check-out of the record m_nId and tells the user why the server refused it;
   // the reply when the record is now the user's.
   std::optional<QJsonObject> checkOut(const QString& kind);
@@ -87,6 +92,8 @@ class frmKomunikace : public QDialog, public IServerLink {
   bool m_busy = false;
   bool m_started = false;
   std::unique_ptr<net::LinkClient> m_client;
+  // What the standing connection was opened for (server, certificate, user, data file).
+  QString m_session;
 };
 
 // Creates the window and installs it as the shell's server link.

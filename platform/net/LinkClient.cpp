@@ -63,6 +63,8 @@ bool LinkClient::open(const LinkEndpoint& endpoint) {
   close();
   m_lastError.clear();
   m_broken = false;
+  m_pending.clear();
+  m_replies.clear();
   m_timeoutMs = endpoint.timeoutMs > 0 ? endpoint.timeoutMs : LinkDefaultTimeoutMs;
   if (endpoint.host.trimmed().isEmpty() || endpoint.port == 0) {
     fail(QStringLiteral("no server address or port is set"));
@@ -123,13 +125,14 @@ bool LinkClient::open(const LinkEndpoint& endpoint) {
       return;
     }
     const QJsonObject reply = doc.object();
-    if (m_waitingId == 0 || reply.value(QStringLiteral("seq")).toInteger(-1) != m_waitingId) {
+    const qint64 seq = reply.value(QStringLiteral("seq")).toInteger(-1);
+    if (!m_pending.remove(seq)) {
       fail(QStringLiteral("the server sent a reply nobody waits for"));
       m_broken = true;
       wake();
       return;
     }
-    m_reply = reply;
+    m_replies.insert(seq, reply);
     wake();
   });
   connect(socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) {
@@ -164,31 +167,34 @@ void LinkClient::close() {
   m_socket.reset();
 }
 
-std::optional<QJsonObject> LinkClient::request(QJsonObject message) {
+qint64 LinkClient::post(QJsonObject message) {
   if (!isOpen()) {
     if (m_lastError.isEmpty()) fail(QStringLiteral("not connected"));
-    return std::nullopt;
+    return 0;
   }
-  m_waitingId = m_nextId++;
-  m_reply.reset();
-  message.insert(QStringLiteral("seq"), m_waitingId);
+  const qint64 seq = m_nextId++;
+  message.insert(QStringLiteral("seq"), seq);
   const QByteArray text = QJsonDocument(message).toJson(QJsonDocument::Compact);
   if (text.size() > LinkMaxMessageBytes) {
     fail(QStringLiteral("the request is larger than a message may be"));
-    m_waitingId = 0;
-    return std::nullopt;
+    return 0;
   }
+  m_pending.insert(seq);
   m_socket->sendTextMessage(QString::fromUtf8(text));
-  const bool answered = waitFor([this] { return m_reply.has_value(); });
-  m_waitingId = 0;
+  return seq;
+}
+
+std::optional<QJsonObject> LinkClient::await(qint64 seq) {
+  if (seq == 0) return std::nullopt;
+  const bool answered = waitFor([this, seq] { return m_replies.contains(seq); });
   if (!answered) {
-    // A late reply must never be taken for the next request's: the connection is spent.
+    // A late reply must never be taken for another request's: the connection is spent.
     m_broken = true;
     return std::nullopt;
   }
-  std::optional<QJsonObject> reply = std::move(m_reply);
-  m_reply.reset();
-  return reply;
+  return m_replies.take(seq);
 }
+
+std::optional<QJsonObject> LinkClient::request(QJsonObject message) { return await(post(std::move(message))); }
 
 }  // namespace net

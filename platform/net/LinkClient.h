@@ -9,8 +9,10 @@
 // time-out passes, the connection drops, the reply is too large or is no JSON object of
 // this request; the failure is logged and lastError() tells it.
 
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QSslCertificate>
 #include <QString>
 #include <functional>
@@ -47,6 +49,11 @@ class LinkClient : public QObject {
 
   // Sends one request and waits for its reply. No value when the request failed.
   std::optional<QJsonObject> request(QJsonObject message);
+  // The same in two steps, so that the next request can be on its way while the caller
+  // works on a reply: post gives the request's number (0 when it could not be sent), await
+  // waits for that request's reply.
+  qint64 post(QJsonObject message);
+  std::optional<QJsonObject> await(qint64 seq);
 
   QString lastError() const { return m_lastError; }
 
@@ -61,8 +68,8 @@ class LinkClient : public QObject {
   QSslCertificate m_pinned;
   int m_timeoutMs = 0;
   qint64 m_nextId = 1;
-  qint64 m_waitingId = 0;
-  std::optional<QJsonObject> m_reply;
+  QSet<qint64> m_pending;
+  QHash<qint64, QJsonObject> m_replies;
   bool m_broken = false;
   QString m_lastError;
 };

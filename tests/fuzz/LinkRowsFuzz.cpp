@@ -1,0 +1,79 @@
+// Fuzzes the check of the row blocks that arrive over the server link, and the writing of
+// every block the check lets through: nothing may crash, and a written block changes rows
+// only (the data file's tables stay the same ones).
+
+#include "app/core/LinkRows.h"
+#include "platform/db/DbConnection.h"
+
+#include <sqlite3.h>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+namespace {
+
+struct Scratch {
+  QTemporaryDir dir;
+  std::shared_ptr<db::DbConnection> conn;
+  QByteArray tables;
+  Scratch() {
+    const QString path = dir.filePath(QStringLiteral("iZorv.mdb"));
+    if (!QFile::copy(QStringLiteral(IZORV_SUPPLIED_DATAFILE), path)) std::abort();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    conn = db::DbConnection::open(path);
+    tables = schemaText();
+  }
+  QByteArray schemaText() {
+    QByteArray out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(conn->handle(), "SELECT name, sql FROM sqlite_master ORDER BY name", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      out += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      out += '\n';
+    }
+    sqlite3_finalize(st);
+    return out;
+  }
+};
+
+Scratch& scratch() {
+  static Scratch s;
+  return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static int argc = 1;
+  static char name[] = "fuzz_linkrows";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+  const QJsonDocument doc =
+      QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
+  if (!doc.isObject()) return 0;
+  const QJsonObject block = doc.object();
+  const QString fault = izorv::linkrows::CheckBlock(block);
+  // A table named as the one due must be checked the same way.
+  const QString table = block.value(QStringLiteral("table")).toString();
+  if (izorv::linkrows::CheckBlock(block, table).isEmpty() != fault.isEmpty() && !table.isEmpty()) std::abort();
+  if (!fault.isEmpty()) return 0;
+  Scratch& s = scratch();
+  s.conn->BeginTrans();
+  try {
+    izorv::linkrows::InsertBlock(*s.conn, block);
+    izorv::linkrows::RowCount(block);
+    izorv::linkrows::RowObject(block, 0);
+  } catch (const std::exception&) {
+    // A duplicate key or a constraint of the data file: refused by the database, as it should be.
+  }
+  if (s.schemaText() != s.tables) std::abort();  // a value became SQL
+  s.conn->RollbackTrans();
+  return 0;
+}
