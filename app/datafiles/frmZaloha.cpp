@@ -114,6 +114,7 @@ frmZaloha::frmZaloha(QWidget* parent) : QDialog(parent) {
     if (displayMode == tamb::dmVisible) {
       p.BackColor = 0xE0E0E0;  // RGB(224, 224, 224)
       p.OriBC = p.BackColor;
+      p.VisibleByLbl = true;  // the value shown readable by the box's label
     }
     b->configure(p);
     return b;

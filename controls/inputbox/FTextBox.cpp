@@ -418,8 +418,12 @@ void FTextBox::applyColours() {
   p.setColor(QPalette::Base, oleColor(inputBackColor(), palette()));
   p.setColor(QPalette::Text, oleColor(ForeColor(), palette()));
   m_txtInput->setPalette(p);
+  // The label shows a read-only box's value in the box's own text colour: the system colour
+  // is taken as an enabled window has it, not greyed as the disabled box's own palette has it.
+  QPalette active = palette();
+  active.setCurrentColorGroup(QPalette::Active);
   QPalette lp = m_lblVis->palette();
-  lp.setColor(QPalette::WindowText, oleColor(ForeColor(), palette()));
+  lp.setColor(QPalette::WindowText, oleColor(ForeColor(), active));
   m_lblVis->setPalette(lp);
 }
 

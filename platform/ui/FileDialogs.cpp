@@ -129,7 +129,9 @@ bool printerSetup(QPrinter& printer, const QString& title) {
   detail::ensureRealDialogPossible(describeForFailure(r));
   QPrintDialog dlg(&printer, detail::dialogParent());
   if (!title.isEmpty()) dlg.setWindowTitle(title);
-  dlg.setOptions(QAbstractPrintDialog::PrintDialogOptions());  // printer, paper and orientation only
+  // Printer, paper and orientation, and printing into a PDF file (the only way to print on a
+  // computer without a printer).
+  dlg.setOptions(QAbstractPrintDialog::PrintToFile);
   detail::ArrowWhileDialog arrow;
   return dlg.exec() == QDialog::Accepted;
 }

@@ -32,7 +32,7 @@ constexpr const char* kDate = "dd/mm/yyyy";
 // listCheck, enableEmpty, nullable, alignment, clNone, part, width, unit, hint, store, load
 const QList<BoxSpec> kBoxes = {
     // the window's own boxes
-    {"ftbNazev", -1, "Název ", "Nazev", 'A', "", 60, dmChangeable, true, 0, "0", false, false, false, vbLeftJustify,
+    {"ftbNazev", -1, "Název ", "Nazev", 'A', "", 60, dmChangeable, true, 1, "0", false, false, false, vbLeftJustify,
      false, 1, 5400, "", "Název ", T, NE},
     {"ftbInvCis", -1, "Id.číslo", "InvCis", 'A', "", 20, dmVisible, false, 0, "", true, true, false, vbLeftJustify,
      false, 1, 1800, "", "Inventární číslo ", T, NE},

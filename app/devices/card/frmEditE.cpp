@@ -251,6 +251,9 @@ void frmEditE::buildControls() {
     p.DisplayMode = s.displayMode;
     p.SetList = s.list;
     p.ValueCol = s.valueCol;
+    // The name box's list begins with the device type's hidden number: the box shows and
+    // stores the type's name, its second column.
+    if (QLatin1String(s.name) == QLatin1String("ftbNazev")) p.TextCol = s.valueCol;
     p.HideCol = QString::fromLatin1(s.hideCol);
     p.ListCheckValue = s.listCheck;
     p.EnableEmpty = s.enableEmpty;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -236,6 +237,27 @@ TEST_F(BackupWindow, AnExistingBackupIsOverwrittenOnlyAfterTheQuestion) {
   }
   EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
   EXPECT_EQ(get("BackupPath"), folder.path());
+}
+
+// The date of the backup found in the typed folder is shown readable, in the box's text
+// colour, although the box cannot be edited: its darkest pixels are as dark as an editable
+// box's text.
+TEST_F(BackupWindow, TheBackupDateIsShownReadable) {
+  WriteBackup(*db::DbGateway::MainConnection(), folder.path(), QDate(2026, 1, 15));
+  open();
+  typeFolder(folder.path());
+  EXPECT_EQ(win->ftbDate->Value(), "15.01.2026");
+  QApplication::processEvents();
+  // The darkest pixel inside a box's frame.
+  const auto darkest = [](tamb::FTextBox* box) {
+    const QImage image = box->grab(box->contentsRect()).toImage();
+    int least = 255;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) least = std::min(least, qGray(image.pixel(x, y)));
+    return least;
+  };
+  const int typed = darkest(win->ftbPath);  // the typed folder's text
+  EXPECT_LE(darkest(win->ftbDate), typed + 40) << "as dark as typed text, not greyed out";
 }
 
 TEST_F(BackupWindow, TheDataFolderIsRefusedForBackupAndRestore) {

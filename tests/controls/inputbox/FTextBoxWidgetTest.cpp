@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -384,6 +385,38 @@ TEST(FTextBoxInLayout, TallEnoughForItsText) {
   row.show();
   pump();
   EXPECT_GE(box->txtInput()->height(), box->txtInput()->fontMetrics().height());
+}
+
+}  // namespace
+
+namespace {
+
+// The darkest pixel inside a box's frame.
+int darkestInside(FTextBox* box) {
+  const QImage image = box->grab(box->contentsRect()).toImage();
+  int least = 255;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) least = std::min(least, qGray(image.pixel(x, y)));
+  return least;
+}
+
+// A read-only box shown by its label shows its value in the box's text colour, as readable
+// as an editable box's text, whether the box was made read-only before or after its value.
+TEST_F(Window, ReadOnlyValueShownByTheLabelIsNotGreyedOut) {
+  for (const bool modeFirst : {true, false}) {
+    SCOPED_TRACE(modeFirst ? "read-only, then the value" : "the value, then read-only");
+    FTextBoxProperties p;
+    p.VisibleByLbl = true;
+    p.DisplayMode = modeFirst ? dmVisible : dmChangeable;
+    boxes[1]->configure(p);
+    boxes[1]->setValue(QStringLiteral("Číslo 42"));
+    if (!modeFirst) boxes[1]->setDisplayMode(dmVisible);
+    boxes[2]->configure(FTextBoxProperties());
+    boxes[2]->setValue(QStringLiteral("Číslo 42"));
+    pump();
+    EXPECT_FALSE(boxes[1]->isEnabled());
+    EXPECT_LE(darkestInside(boxes[1]), darkestInside(boxes[2]) + 40);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
+#include "platform/ui/DialogGuard.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Hourglass.h"
 #include "platform/ui/Twips.h"
@@ -60,6 +70,66 @@ TEST(FileDialogs, ScriptedPrinterDialogSetsThePrinterOrLeavesItOnCancel) {
   EXPECT_EQ(script.dialogs()[0].kind, DialogKind::Printer);
   EXPECT_EQ(script.dialogs()[0].orientation, QPageLayout::Landscape) << "the preset orientation is recorded";
   EXPECT_EQ(script.dialogs()[0].title, QStringLiteral("Přehled zařízení"));
+}
+
+// The printer dialog offers printing into a PDF file, also on a computer without a printer:
+// the user picks that entry of the printer list and clicks Print; the printer then writes
+// into the file the dialog names.
+TEST(PrinterDialog, OffersPrintingIntoAPdfFile) {
+  QTemporaryDir folder;
+  const QString pdfPath = folder.filePath(QStringLiteral("prehled.pdf"));
+  RealDialogsAllowed allow;
+  QPrinter printer;
+  QStringList entries;
+  bool shown = false;
+  QTimer poll;
+  poll.setInterval(5);
+  QStringList questions;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        questions << box->text();
+        box->reject();
+      }
+    if (shown) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QPrintDialog*>(w);
+      if (!dialog || !dialog->isVisible()) continue;
+      shown = true;
+      auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+      if (!printers) {
+        dialog->reject();
+        return;
+      }
+      for (int i = 0; i < printers->count(); ++i) entries << printers->itemText(i);
+      // The last entry is the file; the user chooses it from the keyboard, names the file and
+      // clicks Print.
+      printers->setFocus();
+      QTest::keyClick(printers, Qt::Key_End);
+      if (auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename")); file && file->isEnabled()) {
+        QTest::mouseClick(file, Qt::LeftButton);
+        file->selectAll();
+        QTest::keyClicks(file, pdfPath);
+      }
+      auto* buttons = dialog->findChild<QDialogButtonBox*>();
+      QAbstractButton* print = nullptr;
+      for (QAbstractButton* b : buttons ? buttons->buttons() : QList<QAbstractButton*>())
+        if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) print = b;
+      if (print)
+        QTimer::singleShot(0, print, [print] { QTest::mouseClick(print, Qt::LeftButton); });
+      else
+        dialog->reject();
+      return;
+    }
+  });
+  poll.start();
+  const bool accepted = printerSetup(printer, QStringLiteral("Tisk přehledu zařízení"));
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(questions.isEmpty()) << questions.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(entries.filter(QStringLiteral("PDF")).size() == 1) << entries.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
+  EXPECT_EQ(printer.outputFileName(), pdfPath);
 }
 
 TEST(FileDialogsDeathTest, UnscriptedOrMismatchedDialogsEndTheRunLoudly) {

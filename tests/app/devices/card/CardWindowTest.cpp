@@ -617,3 +617,50 @@ TEST_F(CardWindow, FilledCardOpensWithoutAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The user picks a device type from the name box's list of a new card: the box shows and
+// stores the type's name (its hidden first column is the type's number), the type's fields
+// are filled, and the saved device bears the name.
+TEST_F(CardWindow, PickingADeviceTypeGivesTheNameNotTheTypesNumber) {
+  ASSERT_EQ(exec(QStringLiteral("INSERT INTO C_Zarizeni(Id,Nazev,Typ,Skupina,CProduktu,JmNapeti,JmVykon,Trida) "
+                                "VALUES (1,'Defibrilátor','LP 20','A1','X9',230,100,''),"
+                                "(2,'Analyzátor krve','AK 3','B2','Y1',230,50,'')")),
+            SQLITE_OK);
+  w->show();
+  ASSERT_TRUE(open(1));
+  bool listShown = false;
+  int waits = 0;
+  std::function<void()> pick = [&] {
+    tamb::FTextBoxListWindow* list = box("ftbNazev")->listWindow();
+    if (!list || !list->isVisible()) {
+      if (++waits < 20) QTimer::singleShot(0, pick);
+      return;
+    }
+    listShown = true;
+    // The rows are in the order of the names: the second one is the defibrillator.
+    QTest::keyClick(list->lstList(), Qt::Key_Down);
+    QTest::keyClick(list->lstList(), Qt::Key_Return);
+  };
+  QTimer::singleShot(0, pick);
+  QTest::mouseClick(box("ftbNazev")->cmdList(), Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(listShown);
+  EXPECT_EQ(box("ftbNazev")->txtInput()->text(), QStringLiteral("Defibrilátor"));
+  EXPECT_EQ(box("ftbNazev")->Value(), QStringLiteral("Defibrilátor"));
+  EXPECT_EQ(box("ftbTyp")->Value(), QStringLiteral("LP 20"));
+  EXPECT_EQ(box("ftbSkupina")->Value(), QStringLiteral("A1"));
+  {
+    ui::MsgBoxScript none;
+    click("cmdUlozit");
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
+  }
+  EXPECT_EQ(value("SELECT Nazev, Typ, Skupina FROM Zarizeni WHERE Id = 11"), QStringLiteral("Defibrilátor|LP 20|A1"));
+  // The card opened again shows the stored name.
+  click("cmdOk");
+  ASSERT_TRUE(open(0, 11));
+  EXPECT_EQ(box("ftbNazev")->txtInput()->text(), QStringLiteral("Defibrilátor"));
+}
+
+}  // namespace
