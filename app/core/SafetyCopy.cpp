@@ -4,6 +4,7 @@
 #include "app/core/Globals.h"
 #include "app/core/Locks.h"
 #include "app/core/Schema.h"
+#include "app/core/SqliteFiles.h"
 #include "platform/db/DbGateway.h"
 #include "platform/db/Recordset.h"
 #include "platform/sound/Sound.h"
@@ -34,39 +35,9 @@ QString systemText(int err) { return QString::fromLocal8Bit(std::strerror(err));
   vb::raise(errPathAccess, QString::fromLatin1(kSource), description);
 }
 
-// A Czech account of an SQLite result code for the user.
-QString sqliteText(int rc) {
-  switch (rc & 0xff) {
-    case SQLITE_FULL:
-      return QStringLiteral("Na disku není dost místa.");
-    case SQLITE_CANTOPEN:
-      return QStringLiteral("Soubor nelze otevřít.");
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return QStringLiteral("Soubor dat je právě používán jiným programem.");
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-      return QStringLiteral("Soubor není platný soubor dat.");
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-      return QStringLiteral("Soubor nelze zapsat (chybí oprávnění).");
-    case SQLITE_IOERR:
-      return QStringLiteral("Chyba při čtení nebo zápisu souboru.");
-    default:
-      return QString::fromUtf8(sqlite3_errstr(rc));
-  }
-}
+[[noreturn]] void raiseSqlite(int rc, const QString& what) { RaiseSqliteFile(rc, QString::fromLatin1(kSource), what); }
 
-[[noreturn]] void raiseSqlite(int rc, const QString& what) {
-  vb::raise(db::DbConnection::errorNumberFor(rc), QString::fromLatin1(kSource),
-            what + QLatin1Char(' ') + sqliteText(rc));
-}
-
-struct SqliteHandle {
-  sqlite3* db = nullptr;
-  ~SqliteHandle() { sqlite3_close_v2(db); }
-};
+using SqliteHandle = SqliteFileHandle;
 
 // Writes the whole database `from` into `to` through the online backup: `to` is written
 // under its own lock and journal, in one step, so that it is either fully replaced or left

@@ -2,6 +2,7 @@
 
 #include "app/core/Locks.h"
 #include "app/core/Schema.h"
+#include "app/core/SqliteFiles.h"
 #include "app/datafiles/BackupFolder.h"
 #include "app/datafiles/DataFilesLog.h"
 #include "platform/db/DbConnection.h"
@@ -46,39 +47,9 @@ QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
   vb::raise(errPathAccess, QString::fromLatin1(kSource), description);
 }
 
-// A Czech account of an SQLite result code.
-QString sqliteText(int rc) {
-  switch (rc & 0xff) {
-    case SQLITE_FULL:
-      return QStringLiteral("Na disku není dost místa.");
-    case SQLITE_CANTOPEN:
-      return QStringLiteral("Soubor nelze otevřít.");
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return QStringLiteral("Soubor dat je právě používán jiným programem.");
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-      return QStringLiteral("Soubor není platný soubor dat.");
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-      return QStringLiteral("Soubor nelze zapsat (chybí oprávnění).");
-    case SQLITE_IOERR:
-      return QStringLiteral("Chyba při čtení nebo zápisu souboru (nedostatek místa na disku nebo chyba média).");
-    default:
-      return QString::fromUtf8(sqlite3_errstr(rc));
-  }
-}
+[[noreturn]] void raiseSqlite(int rc, const QString& what) { RaiseSqliteFile(rc, QString::fromLatin1(kSource), what); }
 
-[[noreturn]] void raiseSqlite(int rc, const QString& what) {
-  vb::raise(db::DbConnection::errorNumberFor(rc), QString::fromLatin1(kSource),
-            what + QLatin1Char(' ') + sqliteText(rc));
-}
-
-struct Handle {
-  sqlite3* db = nullptr;
-  ~Handle() { sqlite3_close_v2(db); }
-};
+using Handle = SqliteFileHandle;
 
 // A file of a new name beside `finalPath`'s folder, deleted with the object unless kept.
 struct TempName {
@@ -148,7 +119,7 @@ QString quickCheck(sqlite3* db) {
   QString result;
   bool found = false;
   const int rc = firstText(db, "PRAGMA quick_check", result, found);
-  if (rc != SQLITE_OK) return sqliteText(rc);
+  if (rc != SQLITE_OK) return SqliteFileText(rc);
   if (!found || result != QLatin1String("ok"))
     return QStringLiteral("Kontrola souboru zjistila chyby (%1).").arg(result.left(200));
   return QString();
@@ -241,7 +212,7 @@ void WriteBackup(db::DbConnection& conn, const QString& folder, const QDate& dat
       Handle check;
       const int rc = sqlite3_open_v2(encoded(copy.path).constData(), &check.db, SQLITE_OPEN_READONLY, nullptr);
       if (rc != SQLITE_OK) {
-        problem = sqliteText(rc);
+        problem = SqliteFileText(rc);
       } else {
         // The check of the pages and rows; the width limits of the columns were kept when
         // the rows were written and are not evaluated again.
@@ -297,7 +268,7 @@ BackupCheck CheckBackupCopy(const QString& file, int major, int minor) {
   if (!info.isFile()) return invalid(QStringLiteral("Záložní kopie dat %1 neexistuje.").arg(native(file)));
   Handle h;
   int rc = sqlite3_open_v2(encoded(file).constData(), &h.db, SQLITE_OPEN_READONLY, nullptr);
-  if (rc != SQLITE_OK) return invalid(QStringLiteral("Záložní kopii dat nelze otevřít. ") + sqliteText(rc));
+  if (rc != SQLITE_OK) return invalid(QStringLiteral("Záložní kopii dat nelze otevřít. ") + SqliteFileText(rc));
   sqlite3_busy_timeout(h.db, kBusyTimeoutMs);
   const QString problem = quickCheck(h.db);
   if (!problem.isEmpty()) return invalid(QStringLiteral("Záložní kopie dat je poškozená. ") + problem);
