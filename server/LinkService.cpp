@@ -241,6 +241,19 @@ QJsonObject LinkService::release(LinkSession& s, const QJsonObject& r) {
   return success({{QStringLiteral("released"), m_central->RecordsAffected() == 1}});
 }
 
+std::optional<QJsonObject> LinkService::refuseCheckin(const QString& table, qint32 id, const QString& login,
+                                                      int right) {
+  auto rs = m_central->OpenRecordset(QStringLiteral("SELECT Zamek FROM ") + table + QStringLiteral(" WHERE Id = ?"),
+                                     {vb::Variant(id)}, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+  if (rs->isEOF()) return success({{QStringLiteral("result"), QStringLiteral("missing")}});
+  const vb::Variant mark = rs->fieldValue(0, db::Recordset::ValueSource::Current);
+  // The record is still the user's, or its mark is Null (counted as the user's own).
+  if (!(mark.isNull() || mark.toString() == login))
+    return success({{QStringLiteral("result"), QStringLiteral("notmine")}, {QStringLiteral("mark"), markJson(mark)}});
+  if (!mayChange(login, right)) return failure(QStringLiteral("right"), QStringLiteral("no right to change"));
+  return std::nullopt;
+}
+
 QJsonObject LinkService::checkinCard(LinkSession& s, const QJsonObject& r) {
   const auto id = idOf(r);
   const QString key = r.value(QStringLiteral("key")).toString().left(64);
@@ -271,15 +284,7 @@ QJsonObject LinkService::checkinCard(LinkSession& s, const QJsonObject& r) {
 
   db::TransactionGuard tx(*m_central);
   if (auto done = storedReply(key, s.login)) return *done;
-  auto rs = m_central->OpenRecordset(QStringLiteral("SELECT Zamek FROM Zarizeni WHERE Id = ?"), {vb::Variant(*id)},
-                                     db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-  if (rs->isEOF()) return success({{QStringLiteral("result"), QStringLiteral("missing")}});
-  const vb::Variant mark = rs->fieldValue(0, db::Recordset::ValueSource::Current);
-  rs.reset();
-  if (!(mark.isNull() || mark.toString() == s.login))
-    return success({{QStringLiteral("result"), QStringLiteral("notmine")}, {QStringLiteral("mark"), markJson(mark)}});
-  if (!mayChange(s.login, Pristupy::KartaEvid))
-    return failure(QStringLiteral("right"), QStringLiteral("no right to change"));
+  if (auto refused = refuseCheckin(QStringLiteral("Zarizeni"), *id, s.login, Pristupy::KartaEvid)) return *refused;
 
   // Rows the workstation made while the card was out got their numbers from its own copy of
   // the series; the central series numbers them anew (maintenance records first, so that
@@ -367,15 +372,7 @@ QJsonObject LinkService::checkinReport(LinkSession& s, const QJsonObject& r) {
 
   db::TransactionGuard tx(*m_central);
   if (auto done = storedReply(key, s.login)) return *done;
-  auto rs = m_central->OpenRecordset(QStringLiteral("SELECT Zamek FROM Revize WHERE Id = ?"), {vb::Variant(*id)},
-                                     db::CursorType::ForwardOnly, db::LockType::ReadOnly);
-  if (rs->isEOF()) return success({{QStringLiteral("result"), QStringLiteral("missing")}});
-  const vb::Variant mark = rs->fieldValue(0, db::Recordset::ValueSource::Current);
-  rs.reset();
-  if (!(mark.isNull() || mark.toString() == s.login))
-    return success({{QStringLiteral("result"), QStringLiteral("notmine")}, {QStringLiteral("mark"), markJson(mark)}});
-  if (!mayChange(s.login, Pristupy::Revize))
-    return failure(QStringLiteral("right"), QStringLiteral("no right to change"));
+  if (auto refused = refuseCheckin(QStringLiteral("Revize"), *id, s.login, Pristupy::Revize)) return *refused;
   const int zamek = columnOf(row, QStringLiteral("Zamek"));
   if (zamek >= 0) rewriteColumn(row, zamek, [](const QJsonValue&) { return QJsonValue(QString()); });
   lr::UpdateFromBlock(*m_central, row, QStringLiteral("Id"), vb::Variant(*id));

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 namespace db {
 class DbConnection;
@@ -59,6 +60,9 @@ class LinkService {
   QJsonObject snapshotNext(LinkSession& s);
 
   bool mayChange(const QString& login, int right) const;
+  // The answer of a check-in that must not go on (the record missing, no longer the user's,
+  // no right to change it); no value when it may.
+  std::optional<QJsonObject> refuseCheckin(const QString& table, qint32 id, const QString& login, int right);
   void ensureRequestTable();
   std::optional<QJsonObject> storedReply(const QString& key, const QString& login);
   void storeReply(const QString& key, const QString& login, const QJsonObject& reply);
