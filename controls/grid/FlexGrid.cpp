@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace tamb {
 
@@ -208,12 +209,12 @@ void FlexGrid::setRows(int n) {
     m_model->beginRemoveRows(QModelIndex(), want, have - 1);
     for (int i = want; i < have; ++i) freeRow(m_rows[i]);
     m_rows.resize(want);
-    if (m_keptCol >= 0) m_kept.resize(want);
+    m_kept.resize(m_rows.size() * m_keptCols.size());
     m_model->endRemoveRows();
   } else {
     m_model->beginInsertRows(QModelIndex(), have, want - 1);
     m_rows.resize(want);
-    if (m_keptCol >= 0) m_kept.resize(want);
+    m_kept.resize(m_rows.size() * m_keptCols.size());
     m_model->endInsertRows();
   }
   if (m_row >= rows()) m_row = rows() - 1;
@@ -223,9 +224,11 @@ void FlexGrid::setCols(int n) {
   n = std::max(n, 1);
   if (n == m_cols) return;
   m_model->reset();
-  if (m_keptCol >= n) {
-    m_keptCol = -1;
-    m_kept.clear();
+  if (std::any_of(m_keptCols.begin(), m_keptCols.end(), [n](int c) { return c >= n; })) {
+    std::vector<int> keep;
+    for (int c : m_keptCols)
+      if (c < n) keep.push_back(c);
+    setKeptTextColumns(keep);
   }
   m_cols = n;
   m_titles.resize(n);
@@ -245,7 +248,7 @@ int FlexGrid::addItem() {
   const int at = static_cast<int>(m_rows.size());
   m_model->beginInsertRows(QModelIndex(), at, at);
   m_rows.push_back(RowData{});
-  if (m_keptCol >= 0) m_kept.emplace_back();
+  m_kept.resize(m_kept.size() + m_keptCols.size());
   m_model->endInsertRows();
   return at + 1;
 }
@@ -255,7 +258,8 @@ void FlexGrid::removeItem(int row) {
   m_model->beginRemoveRows(QModelIndex(), row - 1, row - 1);
   freeRow(m_rows[row - 1]);
   m_rows.erase(m_rows.begin() + (row - 1));
-  if (m_keptCol >= 0) m_kept.erase(m_kept.begin() + (row - 1));
+  const size_t k = m_keptCols.size();
+  m_kept.erase(m_kept.begin() + (row - 1) * k, m_kept.begin() + row * k);
   m_model->endRemoveRows();
   if (m_row >= rows()) m_row = rows() - 1;
 }
@@ -288,7 +292,7 @@ QString FlexGrid::textMatrix(int row, int col) const {
     if (c && c->hasText) return c->text;
     return b == 0 ? QString() : QString::number(b, 'g', 17);
   }
-  if (col == m_keptCol && !m_kept[row - 1].isNull()) return m_kept[row - 1];
+  if (const QString* k = keptText(row, col); k && !k->isNull()) return *k;
   const Cell* c = cell(row, col);
   if (c && c->hasText) return c->text;
   return m_source ? m_source(row, col) : QString();
@@ -302,28 +306,31 @@ const QString& writtenEmpty() {
 }
 }  // namespace
 
-void FlexGrid::setKeptTextColumn(int col) {
-  if (col < 1 || col >= m_cols) col = -1;
-  if (col == m_keptCol) return;
+void FlexGrid::setKeptTextColumns(const std::vector<int>& cols) {
+  std::vector<int> want;
+  for (int c : cols)
+    if (c >= 1 && c < m_cols && std::find(want.begin(), want.end(), c) == want.end()) want.push_back(c);
+  if (want == m_keptCols) return;
+  // The texts kept so far go back to the cell store, then the new columns' texts leave it.
   std::vector<QString> texts;
   texts.swap(m_kept);
-  const int old = m_keptCol;
-  m_keptCol = -1;
+  const std::vector<int> old = m_keptCols;
+  m_keptCols.clear();
   for (size_t i = 0; i < texts.size(); ++i)
     if (!texts[i].isNull()) {
-      Cell* c = cell(static_cast<int>(i) + 1, old, true);
+      Cell* c = cell(static_cast<int>(i / old.size()) + 1, old[i % old.size()], true);
       c->text = texts[i];
       c->hasText = true;
     }
-  if (col < 0) return;
-  m_kept.assign(m_rows.size(), QString());
+  if (want.empty()) return;
+  m_kept.assign(m_rows.size() * want.size(), QString());
   for (size_t i = 0; i < m_kept.size(); ++i)
-    if (Cell* c = cell(static_cast<int>(i) + 1, col, false); c && c->hasText) {
+    if (Cell* c = cell(static_cast<int>(i / want.size()) + 1, want[i % want.size()], false); c && c->hasText) {
       m_kept[i] = c->text.isNull() ? writtenEmpty() : c->text;
       c->hasText = false;
       c->text.clear();
     }
-  m_keptCol = col;
+  m_keptCols = want;
 }
 
 void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
@@ -343,8 +350,8 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
       return;
     }
   }
-  if (col == m_keptCol && row >= 1 && row < rows()) {
-    m_kept[row - 1] = text.isNull() ? writtenEmpty() : text;
+  if (QString* k = keptText(row, col)) {
+    *k = text.isNull() ? writtenEmpty() : text;
     if (m_redraw) m_model->rowsChanged(row, row);
     return;
   }
@@ -356,7 +363,7 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
 }
 
 void FlexGrid::clearCellText(int row, int col) {
-  if (col == m_keptCol && row >= 1 && row < rows()) m_kept[row - 1] = QString();
+  if (QString* k = keptText(row, col)) *k = QString();
   if (Cell* c = cell(row, col, false)) {
     c->hasText = false;
     c->text.clear();
@@ -365,7 +372,8 @@ void FlexGrid::clearCellText(int row, int col) {
 
 void FlexGrid::clearRowTexts(int row) {
   if (row < 1 || row >= rows()) return;
-  if (m_keptCol >= 0) m_kept[row - 1] = QString();
+  const size_t k = m_keptCols.size();
+  std::fill(m_kept.begin() + (row - 1) * k, m_kept.begin() + row * k, QString());
   auto& r = m_rows[row - 1];
   if (!r.cells) return;
   for (auto it = r.cells->begin(); it != r.cells->end(); ++it) {
@@ -679,10 +687,11 @@ void FlexGrid::reorderRows(const std::vector<int>& newOrder) {
   next.reserve(newOrder.size());
   for (int i : newOrder) next.push_back(m_rows[i]);
   m_rows.swap(next);
-  if (m_keptCol >= 0) {
+  if (const size_t k = m_keptCols.size()) {
     std::vector<QString> kept;
-    kept.reserve(newOrder.size());
-    for (int i : newOrder) kept.push_back(std::move(m_kept[i]));
+    kept.reserve(newOrder.size() * k);
+    for (int i : newOrder)
+      for (size_t s = 0; s < k; ++s) kept.push_back(std::move(m_kept[i * k + s]));
     m_kept.swap(kept);
   }
   refreshAll();

@@ -77,21 +77,21 @@ class FlexGrid : public QTableView {
   // rows appended so far at once (loading many rows).
   void appendQuiet(double bookmark) {
     m_rows.push_back(RowData{bookmark, nullptr});
-    if (m_keptCol >= 0) m_kept.emplace_back();
+    m_kept.resize(m_kept.size() + m_keptCols.size());
   }
   void showRows() { m_model->reset(); }
   void removeItem(int row);
 
   // ---- cells ----
   QString textMatrix(int row, int col) const;
-  // One column (a computed one, written for every row) whose texts are kept in a plain
-  // list beside the rows instead of a cell store per row; -1 none. Texts move along.
-  void setKeptTextColumn(int col);
-  int keptTextColumn() const { return m_keptCol; }
+  // The columns (computed ones, written for every row) whose texts are kept in a plain
+  // list beside the rows instead of a cell store per row; none when empty. Texts move along.
+  void setKeptTextColumns(const std::vector<int>& cols);
+  const std::vector<int>& keptTextColumns() const { return m_keptCols; }
   // The text written into a data cell from code, when it has one (no text source asked).
   bool ownText(int row, int col, QString& out) const {
-    if (col == m_keptCol && row >= 1 && row < rows() && !m_kept[row - 1].isNull()) {
-      out = m_kept[row - 1];
+    if (const QString* k = keptText(row, col); k && !k->isNull()) {
+      out = *k;
       return true;
     }
     const Cell* c = cell(row, col);
@@ -204,6 +204,14 @@ class FlexGrid : public QTableView {
     QHash<int, Cell>* cells = nullptr;  // only cells written from code
   };
   Cell* cell(int row, int col, bool create);
+  // The kept text of a data cell of a kept column; null for any other cell.
+  QString* keptText(int row, int col) {
+    if (row < 1 || row >= rows()) return nullptr;
+    for (size_t s = 0; s < m_keptCols.size(); ++s)
+      if (m_keptCols[s] == col) return &m_kept[(row - 1) * m_keptCols.size() + s];
+    return nullptr;
+  }
+  const QString* keptText(int row, int col) const { return const_cast<FlexGrid*>(this)->keptText(row, col); }
   const Cell* cell(int row, int col) const;
   void freeRow(RowData& r);
   void applyColumnWidths();
@@ -232,11 +240,12 @@ class FlexGrid : public QTableView {
   bool m_redraw = true;
   bool m_marked = false;
   bool m_markCellOnly = false;
-  int m_keptCol = -1;
+  std::vector<int> m_keptCols;  // grid columns whose texts m_kept holds
   QTableView* m_frozen = nullptr;
-  int m_frozenWidth = 0;        // px, the shown columns of the fixed area
-  bool m_syncing = false;       // widths passed to the fixed area's view
-  std::vector<QString> m_kept;  // by data row while m_keptCol >= 0; null: nothing written
+  int m_frozenWidth = 0;   // px, the shown columns of the fixed area
+  bool m_syncing = false;  // widths passed to the fixed area's view
+  // By data row, then by kept column (m_keptCols.size() a row); null: nothing written.
+  std::vector<QString> m_kept;
 };
 
 }  // namespace tamb

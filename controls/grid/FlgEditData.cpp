@@ -238,15 +238,12 @@ void FlgEdit::LoadRows() {
   }
   m_flg->setRows(1);
   m_allRowsReaded = false;
-  // The first computed column keeps its texts beside the rows: written for every row, they
-  // need no cell store of their own. Equal texts share one copy; the rows are shown at once.
-  int kept = -1;
+  // The computed columns keep their texts beside the rows: written for every row, they need
+  // no cell store of their own. Equal texts share one copy; the rows are shown at once.
+  std::vector<int> kept;
   for (FlgEColumn* c : cols)
-    if (c->Virtual()) {
-      kept = c->ColumnIndex();
-      break;
-    }
-  m_flg->setKeptTextColumn(kept);
+    if (c->Virtual()) kept.push_back(c->ColumnIndex());
+  m_flg->setKeptTextColumns(kept);
   LoadingTexts loading(m_loadTexts);
   if (m_inputType == itResultset && m_rs) {
     syncReader();

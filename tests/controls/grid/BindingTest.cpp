@@ -241,7 +241,9 @@ TEST_F(GridTest, ComputedColumnsLoadWithoutARepaintPerRowAndStayWithTheirRows) {
   QObject::connect(grid, &FlgEdit::RowAdd, [this] { rs->field(QStringLiteral("Kod")).setValue(QStringLiteral("E5")); });
   ASSERT_TRUE(grid->AddRow());
   grid->flg()->setTextMatrix(1, 2, QStringLiteral("ručně"));
+  grid->flg()->setTextMatrix(1, 3, QStringLiteral("#ručně"));
   EXPECT_EQ(cell(1, 2), QStringLiteral("ručně"));
+  EXPECT_EQ(cell(1, 3), QStringLiteral("#ručně"));
   grid->Refresh();
   EXPECT_EQ(shown(), (QStringList{"A1|málo|#A1|málo", "B2|málo|#B2|málo", "D4|mnoho|#D4|mnoho", "E5|málo|#E5|málo"}));
 }
