@@ -150,11 +150,24 @@ bool HasDoneItem(db::DbConnection& conn, long idObj) {
 }
 
 QString OrderStateText(const QString& stav) {
-  const QString s = stav.trimmed().toUpper();
-  if (s.isEmpty()) return QStringLiteral(" ");
-  if (s == QLatin1String("Z")) return u("Zpracovávaná");
-  if (s == QLatin1String("V")) return u("Vyřízená");
-  if (s == QLatin1String("S")) return u("Stornovaná");
+  // Asked for every row of the overview: the texts are made once, a one-letter state is
+  // read without copying it.
+  static const QString blank = QStringLiteral(" "), inWork = u("Zpracovávaná"), done = u("Vyřízená"),
+                       cancelled = u("Stornovaná");
+  QChar c;
+  if (stav.size() == 1) {
+    c = stav.at(0);
+    if (c.isSpace()) return blank;
+    c = c.toUpper();
+  } else {
+    const QString s = stav.trimmed().toUpper();
+    if (s.isEmpty()) return blank;
+    if (s.size() != 1) return QString();
+    c = s.at(0);
+  }
+  if (c == QLatin1Char('Z')) return inWork;
+  if (c == QLatin1Char('V')) return done;
+  if (c == QLatin1Char('S')) return cancelled;
   return QString();
 }
 
