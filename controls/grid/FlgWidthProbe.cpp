@@ -9,7 +9,13 @@
 namespace tamb {
 
 namespace {
-int trimmedLength(const QString& s) { return static_cast<int>(vb::Trim(s).size()); }
+// The length of vb::Trim(s) (spaces at both ends left out), counted without a copy.
+int trimmedLength(const QString& s) {
+  qsizetype from = 0, to = s.size();
+  while (to > 0 && s[to - 1] == QLatin1Char(' ')) --to;
+  while (from < to && s[from] == QLatin1Char(' ')) ++from;
+  return static_cast<int>(to - from);
+}
 }  // namespace
 
 TextLengthProbe::TextLengthProbe(const FlgEColumn& c) : m_c(c) {
