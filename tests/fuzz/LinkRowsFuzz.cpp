@@ -4,6 +4,7 @@
 
 #include "app/core/LinkRows.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/TransactionGuard.h"
 
 #include <sqlite3.h>
 #include <QByteArray>
@@ -65,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (izorv::linkrows::CheckBlock(block, table).isEmpty() != fault.isEmpty() && !table.isEmpty()) std::abort();
   if (!fault.isEmpty()) return 0;
   Scratch& s = scratch();
-  s.conn->BeginTrans();
+  // Never committed: the guard gives every input's rows back when it ends.
+  db::TransactionGuard tx(*s.conn);
   try {
     izorv::linkrows::InsertBlock(*s.conn, block);
     izorv::linkrows::RowCount(block);
@@ -74,6 +76,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A duplicate key or a constraint of the data file: refused by the database, as it should be.
   }
   if (s.schemaText() != s.tables) std::abort();  // a value became SQL
-  s.conn->RollbackTrans();
   return 0;
 }

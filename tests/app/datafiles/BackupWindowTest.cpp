@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -152,11 +153,11 @@ class BackupWindow : public shelltest::ShellSession {
     QTest::mouseClick(edit, Qt::LeftButton);
     QTest::keyClicks(edit, path);
     QTest::keyClick(edit, Qt::Key_Tab);
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   void click(QPushButton* b) {
     QTest::mouseClick(b, Qt::LeftButton);
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   QString markerText() { return ReadMarker(folder.path(), 50); }
 
@@ -247,7 +248,7 @@ TEST_F(BackupWindow, TheBackupDateIsShownReadable) {
   open();
   typeFolder(folder.path());
   EXPECT_EQ(win->ftbDate->Value(), "15.01.2026");
-  QApplication::processEvents();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   // The darkest pixel inside a box's frame.
   const auto darkest = [](tamb::FTextBox* box) {
     const QImage image = box->grab(box->contentsRect()).toImage();

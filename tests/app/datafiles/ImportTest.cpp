@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -426,7 +427,7 @@ TEST_F(ImportWindow, Screenshots) {
     static int n = 0;
     if (qstrcmp(stage, "import-card-written") != 0 || ++n != 2) return;
     QWidget* win = QApplication::activeModalWidget();
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     win->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath("frmImport.png"));
   });
   importFile(source);
