@@ -15,19 +15,19 @@ namespace izorv::linkrows {
 
 namespace {
 
-// A prepared statement that is finalised however the scope ends.
+// A statement prepared and bound by the gateway, finalised however the scope ends.
 class Statement {
  public:
-  Statement(db::DbConnection& conn, const QString& sql) : m_conn(conn) {
-    const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(conn.handle(), utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
-    if (rc != SQLITE_OK) conn.raiseSqlite(rc);
-  }
+  Statement(db::DbConnection& conn, const QString& sql, const QList<vb::Variant>& params = {})
+      : m_conn(conn), m_stmt(conn.prepareOne(sql, params)) {}
   ~Statement() { sqlite3_finalize(m_stmt); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
-  void bind(const QList<vb::Variant>& params) {
+  // Binds the values of the next row (after the last one was stepped through).
+  void rebind(const QList<vb::Variant>& params) {
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
     for (int i = 0; i < params.size(); ++i) {
       const int rc = db::bindVariant(m_stmt, i + 1, params[i]);
       if (rc != SQLITE_OK) m_conn.raiseSqlite(rc);
@@ -166,8 +166,7 @@ bool IsLinkTable(const QString& table) { return SyncTables().contains(table, Qt:
 
 QStringList FileColumns(db::DbConnection& conn, const QString& table) {
   const schema::TableDef* def = schema::findTable(table);
-  Statement st(conn, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
-  st.bind({vb::Variant(def ? def->name : table)});
+  Statement st(conn, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {vb::Variant(def ? def->name : table)});
   QStringList columns;
   while (st.step()) {
     const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
@@ -183,8 +182,7 @@ void ReadRows(db::DbConnection& conn, const QString& table, const QString& where
   const QStringList columns = FileColumns(conn, table);
   QString sql = QStringLiteral("SELECT ") + columnList(columns) + QStringLiteral(" FROM ") + db::QuoteIdentifier(table);
   if (!whereSql.isEmpty()) sql += QStringLiteral(" WHERE ") + whereSql;
-  Statement st(conn, sql);
-  st.bind(params);
+  Statement st(conn, sql, params);
   const QJsonArray names = QJsonArray::fromStringList(columns);
   const int n = int(columns.size());
   QJsonArray rows;
@@ -213,9 +211,10 @@ QJsonObject ReadBlock(db::DbConnection& conn, const QString& table, const QStrin
 
 QJsonObject ReadPage(db::DbConnection& conn, const QString& table, qint64 afterRowId, int limit, qint64& lastRowId) {
   const QStringList columns = FileColumns(conn, table);
-  Statement st(conn, QStringLiteral("SELECT rowid,") + columnList(columns) + QStringLiteral(" FROM ") +
-                         db::QuoteIdentifier(table) + QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT ?"));
-  st.bind({vb::Variant(double(afterRowId)), vb::Variant(int32_t(limit))});
+  Statement st(conn,
+               QStringLiteral("SELECT rowid,") + columnList(columns) + QStringLiteral(" FROM ") +
+                   db::QuoteIdentifier(table) + QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT ?"),
+               {vb::Variant(double(afterRowId)), vb::Variant(int32_t(limit))});
   const int n = int(columns.size());
   QJsonArray rows;
   while (st.step()) {
@@ -320,9 +319,7 @@ void InsertBlock(db::DbConnection& conn, const QJsonObject& block) {
     const QJsonArray row = r.toArray();
     values.clear();
     for (int i = 0; i < row.size(); ++i) values << typedValue(types[i], row[i]);
-    sqlite3_reset(st.get());
-    sqlite3_clear_bindings(st.get());
-    st.bind(values);
+    st.rebind(values);
     st.step();
   }
 }
