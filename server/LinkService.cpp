@@ -101,15 +101,6 @@ void rewriteColumn(QJsonObject& block, int column, const std::function<QJsonValu
   block.insert(QStringLiteral("rows"), rows);
 }
 
-// True when every row of the block has this value in the column.
-bool allRowsHave(const QJsonObject& block, const QString& column, qint32 value) {
-  const int c = columnOf(block, column);
-  if (c < 0) return false;
-  for (const QJsonValue& r : block.value(QStringLiteral("rows")).toArray())
-    if (r.toArray().at(c).toDouble(-1) != double(value)) return false;
-  return true;
-}
-
 }  // namespace
 
 LinkService::LinkService(std::shared_ptr<db::DbConnection> central) : m_central(std::move(central)) {
@@ -262,21 +253,10 @@ QJsonObject LinkService::checkinCard(LinkSession& s, const QJsonObject& r) {
   if (!id) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-in"));
   // Every block is checked before anything is written: known tables and columns, typed
   // values, and only rows of this device.
-  QString fault = lr::CheckBlock(card, QStringLiteral("Zarizeni"));
-  if (fault.isEmpty() && (lr::RowCount(card) != 1 || !allRowsHave(card, QStringLiteral("Id"), *id)))
-    fault = QStringLiteral("the device row is not the one checked in");
+  const QString fault = lr::CheckCardBlocks(card, depsIn, *id);
   QHash<QString, QJsonObject> deps;
-  if (fault.isEmpty() && depsIn.size() != lr::CardTables().size()) fault = QStringLiteral("dependent tables missing");
-  for (int i = 0; fault.isEmpty() && i < depsIn.size(); ++i) {
-    const lr::DependentTable& d = lr::CardTables()[i];
-    const QJsonObject block = depsIn[i].toObject();
-    fault = lr::CheckBlock(block, d.table);
-    if (fault.isEmpty() && lr::RowCount(block) > 0 && !allRowsHave(block, d.deviceColumn, *id))
-      fault = QStringLiteral("rows not of this device in %1").arg(d.table);
-    if (fault.isEmpty() && d.table == QLatin1String("Poznamky") && lr::RowCount(block) > 1)
-      fault = QStringLiteral("more than one note");
-    deps.insert(d.table, block);
-  }
+  for (int i = 0; fault.isEmpty() && i < depsIn.size(); ++i)
+    deps.insert(lr::CardTables()[i].table, depsIn[i].toObject());
   if (!fault.isEmpty()) {
     qCWarning(lcServer) << "check-in of card" << (id ? *id : -1) << "by" << s.login << "refused:" << fault;
     return failure(QStringLiteral("rows"), fault);
@@ -365,9 +345,7 @@ QJsonObject LinkService::checkinReport(LinkSession& s, const QJsonObject& r) {
   const QString key = r.value(QStringLiteral("key")).toString().left(64);
   QJsonObject row = r.value(QStringLiteral("row")).toObject();
   if (!id) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-in"));
-  QString fault = lr::CheckBlock(row, QStringLiteral("Revize"));
-  if (fault.isEmpty() && (lr::RowCount(row) != 1 || !allRowsHave(row, QStringLiteral("Id"), *id)))
-    fault = QStringLiteral("the report row is not the one checked in");
+  const QString fault = lr::CheckRecordBlock(row, QStringLiteral("Revize"), *id);
   if (!fault.isEmpty()) return failure(QStringLiteral("rows"), fault);
 
   db::TransactionGuard tx(*m_central);
@@ -390,9 +368,7 @@ QJsonObject LinkService::issueReportNumber(LinkSession& s, const QJsonObject& r)
   const bool hasRow = r.contains(QStringLiteral("row"));
   if (key.isEmpty()) return failure(QStringLiteral("request"), QStringLiteral("a number is issued only with a key"));
   if (hasRow) {
-    QString fault = lr::CheckBlock(row, QStringLiteral("Revize"));
-    if (fault.isEmpty() && (lr::RowCount(row) != 1 || !allRowsHave(row, QStringLiteral("Id"), 0)))
-      fault = QStringLiteral("the report is not the one waiting for its number");
+    const QString fault = lr::CheckRecordBlock(row, QStringLiteral("Revize"), 0);
     if (!fault.isEmpty()) return failure(QStringLiteral("rows"), fault);
   }
   db::TransactionGuard tx(*m_central);

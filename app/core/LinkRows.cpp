@@ -177,36 +177,22 @@ QStringList FileColumns(db::DbConnection& conn, const QString& table) {
   return columns;
 }
 
-void ReadRows(db::DbConnection& conn, const QString& table, const QString& whereSql, const QList<vb::Variant>& params,
-              int chunkRows, const std::function<void(const QJsonObject& block)>& sink) {
+QJsonObject ReadBlock(db::DbConnection& conn, const QString& table, const QString& whereSql,
+                      const QList<vb::Variant>& params) {
   const QStringList columns = FileColumns(conn, table);
   QString sql = QStringLiteral("SELECT ") + columnList(columns) + QStringLiteral(" FROM ") + db::QuoteIdentifier(table);
   if (!whereSql.isEmpty()) sql += QStringLiteral(" WHERE ") + whereSql;
   Statement st(conn, sql, params);
-  const QJsonArray names = QJsonArray::fromStringList(columns);
   const int n = int(columns.size());
   QJsonArray rows;
-  bool sent = false;
-  auto flush = [&] {
-    sink(QJsonObject{
-        {QStringLiteral("table"), table}, {QStringLiteral("columns"), names}, {QStringLiteral("rows"), rows}});
-    rows = QJsonArray();
-    sent = true;
-  };
   while (st.step()) {
     QJsonArray row;
     for (int i = 0; i < n; ++i) row.append(cellJson(st.get(), i));
     rows.append(row);
-    if (chunkRows > 0 && rows.size() >= chunkRows) flush();
   }
-  if (!rows.isEmpty() || !sent) flush();
-}
-
-QJsonObject ReadBlock(db::DbConnection& conn, const QString& table, const QString& whereSql,
-                      const QList<vb::Variant>& params) {
-  QJsonObject out;
-  ReadRows(conn, table, whereSql, params, 0, [&](const QJsonObject& block) { out = block; });
-  return out;
+  return QJsonObject{{QStringLiteral("table"), table},
+                     {QStringLiteral("columns"), QJsonArray::fromStringList(columns)},
+                     {QStringLiteral("rows"), rows}};
 }
 
 QJsonObject ReadPage(db::DbConnection& conn, const QString& table, qint64 afterRowId, int limit, qint64& lastRowId) {
@@ -266,10 +252,42 @@ QString CheckBlock(const QJsonObject& block, const QString& expectedTable) {
   return QString();
 }
 
-vb::Variant CellValue(const QString& table, const QString& column, const QJsonValue& value) {
-  const schema::TableDef* def = schema::findTable(table);
-  const schema::ColumnDef* col = def ? def->column(column) : nullptr;
-  return typedValue(col ? col->type.type : db::JetType::Text, value);
+namespace {
+
+// True when every row of the block holds this whole number in the column.
+bool allRowsHave(const QJsonObject& block, const QString& column, qint32 value) {
+  const QJsonArray columns = block.value(QStringLiteral("columns")).toArray();
+  int c = -1;
+  for (int i = 0; i < columns.size() && c < 0; ++i)
+    if (columns[i].toString().compare(column, Qt::CaseInsensitive) == 0) c = i;
+  if (c < 0) return false;
+  for (const QJsonValue& r : block.value(QStringLiteral("rows")).toArray())
+    if (r.toArray().at(c).toDouble(-1) != double(value)) return false;
+  return true;
+}
+
+}  // namespace
+
+QString CheckRecordBlock(const QJsonObject& block, const QString& table, qint32 id) {
+  QString fault = CheckBlock(block, table);
+  if (fault.isEmpty() && (RowCount(block) != 1 || !allRowsHave(block, QStringLiteral("Id"), id)))
+    fault = QStringLiteral("the %1 row is not the record %2").arg(table).arg(id);
+  return fault;
+}
+
+QString CheckCardBlocks(const QJsonObject& row, const QJsonArray& deps, qint32 id) {
+  QString fault = CheckRecordBlock(row, QStringLiteral("Zarizeni"), id);
+  if (fault.isEmpty() && deps.size() != CardTables().size()) fault = QStringLiteral("dependent tables missing");
+  for (int i = 0; fault.isEmpty() && i < deps.size(); ++i) {
+    const DependentTable& d = CardTables()[i];
+    const QJsonObject block = deps[i].toObject();
+    fault = CheckBlock(block, d.table);
+    if (fault.isEmpty() && RowCount(block) > 0 && !allRowsHave(block, d.deviceColumn, id))
+      fault = QStringLiteral("rows not of this device in %1").arg(d.table);
+    if (fault.isEmpty() && d.table == QLatin1String("Poznamky") && RowCount(block) > 1)
+      fault = QStringLiteral("more than one note");
+  }
+  return fault;
 }
 
 vb::Variant typedValue(db::JetType type, const QJsonValue& value) {
@@ -331,13 +349,15 @@ long UpdateFromBlock(db::DbConnection& conn, const QJsonObject& block, const QSt
   const QJsonArray rows = block.value(QStringLiteral("rows")).toArray();
   if (rows.isEmpty()) return 0;
   const QJsonArray row = rows.first().toArray();
+  const schema::TableDef* def = schema::findTable(table);
   QStringList sets;
   QList<vb::Variant> values;
   for (int i = 0; i < columns.size(); ++i) {
     const QString name = columns[i].toString();
     if (name.compare(keyColumn, Qt::CaseInsensitive) == 0) continue;
     sets << db::QuoteIdentifier(name) + QStringLiteral("=?");
-    values << CellValue(table, name, row[i]);
+    const schema::ColumnDef* col = def ? def->column(name) : nullptr;
+    values << typedValue(col ? col->type.type : db::JetType::Text, row[i]);
   }
   if (sets.isEmpty()) return 0;
   values << keyValue;

@@ -17,7 +17,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace db {
 class DbConnection;
@@ -41,13 +40,8 @@ bool IsLinkTable(const QString& table);
 // the columns the schema knows. Raises when the table is missing.
 QStringList FileColumns(db::DbConnection& conn, const QString& table);
 
-// Reads the rows of table that match whereSql (text after WHERE with ? placeholders;
-// empty for all rows) into blocks of at most chunkRows rows, handing each to sink; the
-// last block may be empty when there are no rows (sink is called at least once).
-// Columns: FileColumns. Raises on a database error.
-void ReadRows(db::DbConnection& conn, const QString& table, const QString& whereSql, const QList<vb::Variant>& params,
-              int chunkRows, const std::function<void(const QJsonObject& block)>& sink);
-// All matching rows in one block.
+// The rows of table that match whereSql (text after WHERE with ? placeholders; empty for
+// all rows) in one block, with the columns of FileColumns. Raises on a database error.
 QJsonObject ReadBlock(db::DbConnection& conn, const QString& table, const QString& whereSql,
                       const QList<vb::Variant>& params);
 
@@ -60,9 +54,14 @@ QJsonObject ReadPage(db::DbConnection& conn, const QString& table, qint64 afterR
 // never shown to the user as SQL). expectedTable, when given, is the only table allowed.
 QString CheckBlock(const QJsonObject& block, const QString& expectedTable = QString());
 
-// The value of a checked block's cell as the gateway binds it for the column.
-vb::Variant CellValue(const QString& table, const QString& column, const QJsonValue& value);
-// The same for a column of that type.
+// Checks the block of one record: a block of that table (CheckBlock) holding exactly one row
+// whose Id is id. Empty when it may be written.
+QString CheckRecordBlock(const QJsonObject& block, const QString& table, qint32 id);
+// Checks a device card as it travels: the device's row (CheckRecordBlock) and one block per
+// dependent table in CardTables order, every row of that device, at most one note.
+QString CheckCardBlocks(const QJsonObject& row, const QJsonArray& deps, qint32 id);
+
+// The value of a checked block's cell as the gateway binds it for a column of that type.
 vb::Variant typedValue(db::JetType type, const QJsonValue& value);
 
 // Inserts every row of a checked block (CheckBlock must have passed) with the block's

@@ -142,29 +142,6 @@ void forgetRequestKey(const QString& name) {
   RegistryCreateValue(HKEY_CURRENT_USER, SettingsKey(), REG_SZ, vb::Variant(name), vb::Variant(QString()));
 }
 
-// Checks the rows the server sent for a card: its device row and one block per dependent
-// table, all of that device. Empty when they may be written.
-QString checkCardBlocks(const QJsonObject& row, const QJsonArray& deps, long id) {
-  QString fault = lr::CheckBlock(row, QStringLiteral("Zarizeni"));
-  if (fault.isEmpty() && lr::RowCount(row) != 1) fault = QStringLiteral("the device row is missing");
-  if (fault.isEmpty() && lr::RowObject(row, 0).value(QStringLiteral("Id")).toDouble(-1) != double(id))
-    fault = QStringLiteral("the device row is another device's");
-  if (fault.isEmpty() && deps.size() != lr::CardTables().size()) fault = QStringLiteral("dependent tables missing");
-  for (int i = 0; fault.isEmpty() && i < deps.size(); ++i) {
-    const lr::DependentTable& d = lr::CardTables()[i];
-    const QJsonObject block = deps[i].toObject();
-    fault = lr::CheckBlock(block, d.table);
-    for (int r = 0; fault.isEmpty() && r < lr::RowCount(block); ++r) {
-      const QJsonObject values = lr::RowObject(block, r);
-      QJsonValue owner;
-      for (auto it = values.begin(); it != values.end(); ++it)
-        if (it.key().compare(d.deviceColumn, Qt::CaseInsensitive) == 0) owner = it.value();
-      if (owner.toDouble(-1) != double(id)) fault = QStringLiteral("a row of another device in %1").arg(d.table);
-    }
-  }
-  return fault;
-}
-
 // Renames the pictures of renumbered rows (named by the row's identifier) in a folder of
 // the data folder: every old name first to a private name, then to its new one.
 void renamePictures(const QString& folder, const QJsonObject& pairs) {
@@ -526,7 +503,7 @@ bool frmKomunikace::ProvedZamkni() {
   const QJsonArray deps = reply->value(QStringLiteral("deps")).toArray();
   bool written = false;
   try {
-    const QString fault = checkCardBlocks(row, deps, m_nId);
+    const QString fault = lr::CheckCardBlocks(row, deps, int32_t(m_nId));
     if (!fault.isEmpty()) {
       qCWarning(lcLink) << "the server's card" << m_nId << "is refused:" << fault;
     } else {
@@ -670,10 +647,7 @@ bool frmKomunikace::ProvedZamkniR() {
   const QJsonObject row = reply->value(QStringLiteral("row")).toObject();
   bool written = false;
   try {
-    QString fault = lr::CheckBlock(row, QStringLiteral("Revize"));
-    if (fault.isEmpty() &&
-        (lr::RowCount(row) != 1 || lr::RowObject(row, 0).value(QStringLiteral("Id")).toDouble(-1) != double(m_nId)))
-      fault = QStringLiteral("the report row is another report's");
+    const QString fault = lr::CheckRecordBlock(row, QStringLiteral("Revize"), int32_t(m_nId));
     if (!fault.isEmpty()) {
       qCWarning(lcLink) << "the server's report" << m_nId << "is refused:" << fault;
     } else {
