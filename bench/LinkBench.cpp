@@ -7,7 +7,13 @@
 //                   server process, from getrusage and /proc/<pid>/stat), ratios ours/bare.
 //                   connect_ms: the part of one task spent on TLS, upgrade and hello.
 //   Link/FullSync   Synchronizuj of 100,000 devices with three records each; bare: the same
-//                   tables copied by INSERT ... SELECT through ATTACH in one transaction.
+//                   rows copied by one thread, table by table, in one transaction: one
+//                   prepared SELECT on the central file reading the rows packed
+//                   (PackedRows.h) in pages of the snapshot's size, one prepared INSERT on
+//                   the other file binding each value (ratio, cpu_ratio; ours' processor
+//                   time is the client's and the server's). xfer_ratio: against the same
+//                   tables copied by INSERT ... SELECT through ATTACH, which SQLite does
+//                   without decoding a value (no program ever sees the rows).
 //                   peak_rss_mb: the client's peak RSS during the synchronisation (the peak
 //                   is reset before it through /proc/self/clear_refs).
 //   Link/HelloStall the longest ping-pong of a greeted connection while another workstation
@@ -39,6 +45,7 @@
 #include <QWebSocket>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "app/core/Globals.h"
@@ -51,7 +58,9 @@
 #include "platform/net/LinkProtocol.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/vbrt/Regional.h"
+#include "server/LinkService.h"
 #include "server/UserFile.h"
+#include "bench/PackedRows.h"
 
 namespace {
 
@@ -457,8 +466,74 @@ void CardOutIn(benchmark::State& state) {
   state.counters["connect_1000_rounds_ms"] = connectLight / n;
 }
 
+// The lean copy of the synchronised tables: rows read packed, a page at a time, and bound
+// value by value into one prepared INSERT per table, in one transaction.
+void barePackedCopy() {
+  sqlite3* to = nullptr;
+  sqlite3_open(QFile::encodeName(env->bareStation).constData(), &to);
+  exec(to, "BEGIN IMMEDIATE");
+  for (const QString& t : izorv::linkrows::SyncTables()) {
+    exec(to, QStringLiteral("DELETE FROM main.\"%1\"").arg(t).toUtf8().constData());
+    sqlite3_stmt* sel = nullptr;
+    sqlite3_prepare_v2(env->centralDb, QStringLiteral("SELECT * FROM \"%1\"").arg(t).toUtf8().constData(), -1, &sel,
+                       nullptr);
+    const int columns = sqlite3_column_count(sel);
+    QStringList marks(columns, QStringLiteral("?"));
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(to,
+                       QStringLiteral("INSERT INTO main.\"%1\" VALUES (%2)")
+                           .arg(t, marks.join(QLatin1Char(',')))
+                           .toUtf8()
+                           .constData(),
+                       -1, &ins, nullptr);
+    for (bool more = true; more;) {
+      bench::PackedRows page;
+      page.read(sel, size_t(izorv::server::SnapshotChunkRows), more);
+      for (size_t r = 0; r < page.rows.size(); ++r) {
+        for (int c = 0; c < columns; ++c) {
+          std::string_view v;
+          int type = 0;
+          if (!page.value(r, c, v, &type)) {
+            sqlite3_bind_null(ins, c + 1);
+          } else if (type == SQLITE_INTEGER) {
+            int64_t i = 0;
+            std::memcpy(&i, v.data(), 8);
+            sqlite3_bind_int64(ins, c + 1, i);
+          } else if (type == SQLITE_FLOAT) {
+            double d = 0;
+            std::memcpy(&d, v.data(), 8);
+            sqlite3_bind_double(ins, c + 1, d);
+          } else {
+            sqlite3_bind_text64(ins, c + 1, v.data(), v.size(), SQLITE_STATIC, SQLITE_UTF8);
+          }
+        }
+        if (sqlite3_step(ins) != SQLITE_DONE) std::abort();
+        sqlite3_reset(ins);
+      }
+    }
+    sqlite3_finalize(sel);
+    sqlite3_finalize(ins);
+  }
+  exec(to, "COMMIT");
+  sqlite3_close(to);
+}
+
+// The same tables copied by SQLite's transfer of stored records through ATTACH.
+void bareTransferCopy() {
+  sqlite3* to = nullptr;
+  sqlite3_open(QFile::encodeName(env->bareStation).constData(), &to);
+  exec(to, QStringLiteral("ATTACH '%1' AS c").arg(env->central).toUtf8().constData());
+  exec(to, "BEGIN IMMEDIATE");
+  for (const QString& t : izorv::linkrows::SyncTables()) {
+    exec(to, QStringLiteral("DELETE FROM main.%1").arg(t).toUtf8().constData());
+    exec(to, QStringLiteral("INSERT INTO main.%1 SELECT * FROM c.%1").arg(t).toUtf8().constData());
+  }
+  exec(to, "COMMIT");
+  sqlite3_close(to);
+}
+
 void FullSync(benchmark::State& state) {
-  double ours = 0, bare = 0, oursCpu = 0, bareCpu = 0, serverCpu = 0;
+  double ours = 0, bare = 0, xfer = 0, oursCpu = 0, bareCpu = 0, xferCpu = 0, serverCpu = 0;
   long peak = 0, before = 0;
   int n = 0;
   for (auto _ : state) {
@@ -474,17 +549,13 @@ void FullSync(benchmark::State& state) {
     }
     {
       Clock c;
-      sqlite3* to = nullptr;
-      sqlite3_open(QFile::encodeName(env->bareStation).constData(), &to);
-      exec(to, QStringLiteral("ATTACH '%1' AS c").arg(env->central).toUtf8().constData());
-      exec(to, "BEGIN IMMEDIATE");
-      for (const QString& t : izorv::linkrows::SyncTables()) {
-        exec(to, QStringLiteral("DELETE FROM main.%1").arg(t).toUtf8().constData());
-        exec(to, QStringLiteral("INSERT INTO main.%1 SELECT * FROM c.%1").arg(t).toUtf8().constData());
-      }
-      exec(to, "COMMIT");
-      sqlite3_close(to);
+      barePackedCopy();
       bare += c.ms(), bareCpu += c.cpu();
+    }
+    {
+      Clock c;
+      bareTransferCopy();
+      xfer += c.ms(), xferCpu += c.cpu();
     }
     ++n;
     state.SetIterationTime(ours / 1e3 / n);
@@ -494,7 +565,11 @@ void FullSync(benchmark::State& state) {
   state.counters["ratio"] = ours / bare;
   state.counters["cpu_ratio"] = oursCpu / bareCpu;
   state.counters["ours_cpu_ms"] = oursCpu / n;
+  state.counters["bare_cpu_ms"] = bareCpu / n;
   state.counters["server_cpu_ms"] = serverCpu / n;
+  state.counters["xfer_ms"] = xfer / n;
+  state.counters["xfer_ratio"] = ours / xfer;
+  state.counters["xfer_cpu_ratio"] = oursCpu / xferCpu;
   state.counters["peak_rss_mb"] = double(peak) / 1024;
   state.counters["rss_before_mb"] = double(before) / 1024;
 }
@@ -542,7 +617,7 @@ void Throughput(benchmark::State& state) {
 
 BENCHMARK(CardOutIn)->Name("Link/CardOutIn")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(HelloStall)->Name("Link/HelloStall")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(FullSync)->Name("Link/FullSync")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(FullSync)->Name("Link/FullSync")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Throughput)->Name("Link/Throughput")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {

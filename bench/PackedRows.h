@@ -20,11 +20,24 @@ struct PackedRows {
   // Steps the statement to its end, packing every row; returns the values' own size (text
   // bytes plus 8 per number).
   size_t read(sqlite3_stmt* st) {
+    bool more = false;
+    return read(st, SIZE_MAX, more);
+  }
+
+  // The same for at most limit rows (appended to those held); more tells whether the
+  // statement may have further rows.
+  size_t read(sqlite3_stmt* st, size_t limit, bool& more) {
     columns = sqlite3_column_count(st);
+    more = false;
     const size_t table = size_t(columns + 1) * 4;
     size_t bytes = 0;
     std::string row;
-    while (sqlite3_step(st) == SQLITE_ROW) {
+    for (size_t n = 0;; ++n) {
+      if (n == limit) {
+        more = true;
+        break;
+      }
+      if (sqlite3_step(st) != SQLITE_ROW) break;
       row.assign(table, '\0');
       for (int c = 0; c < columns; ++c) {
         const int type = sqlite3_column_type(st, c);

@@ -144,11 +144,16 @@ void LinkServer::message(QWebSocket* socket, const QString& text) {
     if (!conn->greeted) socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
     return;
   }
+  QByteArray page;
   try {
-    reply = m_service.handle(conn->session, request);
+    reply = m_service.handle(conn->session, request, &page);
   } catch (const LinkDrop&) {
     qCInfo(lcServer) << "connection of" << conn->session.login << "dropped at a test failure point";
     drop(socket);
+    return;
+  }
+  if (!page.isEmpty()) {
+    socket->sendBinaryMessage(page);
     return;
   }
   reply.insert(QStringLiteral("seq"), seq);

@@ -1,11 +1,14 @@
 #include "server/LinkService.h"
 
+#include "app/core/LinkPage.h"
 #include "app/core/LinkRows.h"
 #include "app/core/NumberSeries.h"
 #include "app/core/Pristupy.h"
 #include "app/core/Schema.h"
 #include "app/core/SqlUtil.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/SqlIdentifier.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/net/LinkProtocol.h"
@@ -27,7 +30,12 @@ struct LinkSession::Snapshot {
   QTemporaryDir dir;
   std::shared_ptr<db::DbConnection> copy;
   int table = 0;
-  qint64 after = 0;
+  // The read of the current table, standing where the last page ended (the copy is this
+  // session's own: nobody else writes it).
+  sqlite3_stmt* reading = nullptr;
+  QStringList columns;
+  bool first = true;
+  ~Snapshot() { sqlite3_finalize(reading); }
 };
 
 LinkSession::LinkSession() = default;
@@ -147,7 +155,7 @@ bool LinkService::mayChange(const QString& login, int right) const {
   return !rights.IsROnly(right);
 }
 
-QJsonObject LinkService::handle(LinkSession& s, const QJsonObject& r) {
+QJsonObject LinkService::handle(LinkSession& s, const QJsonObject& r, QByteArray* page) {
   const QString op = r.value(QStringLiteral("op")).toString();
   try {
     if (op == net::op::Checkout) return checkout(s, r);
@@ -157,7 +165,7 @@ QJsonObject LinkService::handle(LinkSession& s, const QJsonObject& r) {
     if (op == net::op::CheckinReport) return checkinReport(s, r);
     if (op == net::op::IssueReportNumber) return issueReportNumber(s, r);
     if (op == net::op::SnapshotBegin) return snapshotBegin(s);
-    if (op == net::op::SnapshotNext) return snapshotNext(s);
+    if (op == net::op::SnapshotNext) return snapshotNext(s, r, page);
     if (op == net::op::SnapshotEnd) {
       closed(s);
       return success();
@@ -421,23 +429,38 @@ QJsonObject LinkService::snapshotBegin(LinkSession& s) {
   return success({{QStringLiteral("tables"), QJsonArray::fromStringList(lr::SyncTables())}});
 }
 
-QJsonObject LinkService::snapshotNext(LinkSession& s) {
+QJsonObject LinkService::snapshotNext(LinkSession& s, const QJsonObject& r, QByteArray* page) {
   if (!s.snapshot) return failure(QStringLiteral("request"), QStringLiteral("no snapshot is open"));
+  if (!page) return failure(QStringLiteral("request"), QStringLiteral("pages travel as binary messages"));
   LinkSession::Snapshot& snap = *s.snapshot;
   const QStringList& tables = lr::SyncTables();
   if (snap.table >= tables.size()) return success({{QStringLiteral("done"), true}});
   const QString table = tables[snap.table];
-  const bool first = snap.after == 0;
-  qint64 last = snap.after;
-  const QJsonObject block = lr::ReadPage(*snap.copy, table, snap.after, m_chunkRows, last);
-  if (lr::RowCount(block) < m_chunkRows) {
-    ++snap.table;
-    snap.after = 0;
-  } else {
-    snap.after = last;
+  if (!snap.reading) {
+    snap.columns = lr::FileColumns(*snap.copy, table);
+    QStringList quoted;
+    for (const QString& c : snap.columns) quoted << db::QuoteIdentifier(c);
+    snap.reading = snap.copy->prepareOne(QStringLiteral("SELECT ") + quoted.join(QLatin1Char(',')) +
+                                         QStringLiteral(" FROM ") + db::QuoteIdentifier(table) +
+                                         QStringLiteral(" ORDER BY rowid"));
+    snap.first = true;
   }
+  lr::PageWriter writer(r.value(QStringLiteral("seq")).toInteger(0), snap.first ? lr::PageFirst : 0, table,
+                        snap.columns);
+  int rc = SQLITE_ROW;
+  while (writer.rows() < m_chunkRows && (rc = sqlite3_step(snap.reading)) == SQLITE_ROW) writer.addRow(snap.reading);
+  if (rc != SQLITE_ROW) {
+    sqlite3_finalize(snap.reading);
+    snap.reading = nullptr;
+    if (rc != SQLITE_DONE) snap.copy->raiseError(db::errDbFailed, QStringLiteral("the snapshot could not be read (%1)").arg(rc));
+    ++snap.table;
+  }
+  snap.first = false;
   if (m_fault == QLatin1String("snapshot_drop") && snap.table > 3) throw LinkDrop{};
-  return success({{QStringLiteral("done"), false}, {QStringLiteral("first"), first}, {QStringLiteral("block"), block}});
+  *page = writer.take();
+  // A page that goes bad on the way (test): one byte too many.
+  if (m_fault == QLatin1String("snapshot_corrupt") && snap.table > 3) page->append('\0');
+  return success();
 }
 
 }  // namespace izorv::server

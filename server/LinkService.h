@@ -3,6 +3,7 @@
 // transaction of the central data file, with named columns and bound values, answered
 // with typed rows. The login of every operation is the one the connection authenticated.
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 #include <QTemporaryDir>
@@ -14,6 +15,9 @@ class DbConnection;
 }
 
 namespace izorv::server {
+
+// Rows per page of a snapshot: what a workstation holds of it at a time.
+inline constexpr int SnapshotChunkRows = 2000;
 
 // A connection's state between its messages: nothing but a snapshot being read (a private
 // consistent copy of the central data, dropped with the connection).
@@ -40,9 +44,11 @@ class LinkService {
   bool compatibleVersion(const QString& clientVersion) const;
 
   // Answers one request of an authenticated session. The reply carries "ok" and, when it
-  // is false, "error" (a short code) and "message" (for the log). Throws LinkDrop at a
+  // is false, "error" (a short code) and "message" (for the log). A page of a snapshot is
+  // answered in binary instead (app/core/LinkPage.h): it is put into *page, and the JSON
+  // reply is then only for the log; without page a page is refused. Throws LinkDrop at a
   // test failure point that drops the connection.
-  QJsonObject handle(LinkSession& session, const QJsonObject& request);
+  QJsonObject handle(LinkSession& session, const QJsonObject& request, QByteArray* page = nullptr);
   // A connection ended: whatever it had open is let go.
   void closed(LinkSession& session);
 
@@ -57,7 +63,7 @@ class LinkService {
   QJsonObject checkinReport(LinkSession& s, const QJsonObject& r);
   QJsonObject issueReportNumber(LinkSession& s, const QJsonObject& r);
   QJsonObject snapshotBegin(LinkSession& s);
-  QJsonObject snapshotNext(LinkSession& s);
+  QJsonObject snapshotNext(LinkSession& s, const QJsonObject& r, QByteArray* page);
 
   bool mayChange(const QString& login, int right) const;
   // The answer of a check-in that must not go on (the record missing, no longer the user's,
@@ -69,7 +75,7 @@ class LinkService {
 
   std::shared_ptr<db::DbConnection> m_central;
   QString m_fault;
-  int m_chunkRows = 2000;
+  int m_chunkRows = SnapshotChunkRows;
 };
 
 }  // namespace izorv::server

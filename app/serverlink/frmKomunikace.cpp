@@ -1,6 +1,7 @@
 #include "app/serverlink/frmKomunikace.h"
 
 #include "app/core/Globals.h"
+#include "app/core/LinkPage.h"
 #include "app/core/LinkRows.h"
 #include "app/core/Settings.h"
 #include "app/core/SqlUtil.h"
@@ -8,6 +9,7 @@
 #include "app/shell/frmMdiRiruda.h"
 #include "platform/db/DbGateway.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/SqlIdentifier.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/net/LinkClient.h"
 #include "platform/net/LinkProtocol.h"
@@ -605,26 +607,41 @@ bool frmKomunikace::ProvedSynchronizuj() {
         if (!done) self->disconnectFromServer();
       }
     } guard{this};
+    // One prepared statement per table, over as many pages as the table takes.
+    lr::PageInserter inserter(local());
     for (;;) {
-      const auto reply = answer(net::op::SnapshotNext, pending);
+      const auto reply = m_client->awaitReply(pending);
       if (!reply) return false;
-      if (reply->value(QStringLiteral("done")).toBool()) break;
+      if (!reply->isBinary()) {
+        // The end of the snapshot, or a refusal.
+        if (!reply->json.value(QStringLiteral("ok")).toBool()) {
+          qCWarning(lcLink) << "the server refused" << net::op::SnapshotNext << ":"
+                            << reply->json.value(QStringLiteral("error")).toString()
+                            << reply->json.value(QStringLiteral("message")).toString();
+          return false;
+        }
+        if (reply->json.value(QStringLiteral("done")).toBool()) break;
+        qCWarning(lcLink) << "the server's snapshot is refused: a reply that is neither a page nor the end";
+        return false;
+      }
       pending = post(net::op::SnapshotNext);
-      const QJsonObject block = reply->value(QStringLiteral("block")).toObject();
-      const bool first = reply->value(QStringLiteral("first")).toBool();
-      const QString expected = first ? tables.value(next) : tables.value(next - 1);
-      const QString fault =
-          expected.isEmpty() ? QStringLiteral("more tables than are copied") : lr::CheckBlock(block, expected);
+      lr::Page page;
+      QString fault;
+      if (page.parse(reply->binary, &fault)) {
+        const bool first = (page.flags() & lr::PageFirst) != 0;
+        const QString expected = first ? tables.value(next) : tables.value(next - 1);
+        fault = expected.isEmpty() ? QStringLiteral("more tables than are copied") : lr::CheckPage(page, expected);
+        if (fault.isEmpty() && first) {
+          if (m_main) m_main->SetStatusPanel(1, syncText(expected));
+          local().Execute(QStringLiteral("DELETE FROM ") + db::QuoteIdentifier(expected));
+          ++next;
+        }
+      }
       if (!fault.isEmpty()) {
         qCWarning(lcLink) << "the server's snapshot is refused:" << fault;
         return false;
       }
-      if (first) {
-        if (m_main) m_main->SetStatusPanel(1, syncText(expected));
-        local().Execute(QStringLiteral("DELETE FROM ") + expected);
-        ++next;
-      }
-      lr::InsertBlock(local(), block);
+      inserter.insert(page);
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     if (next != tables.size()) {

@@ -132,12 +132,22 @@ bool LinkClient::open(const LinkEndpoint& endpoint) {
       wake();
       return;
     }
-    m_replies.insert(seq, reply);
+    m_replies.insert(seq, LinkReply{reply, {}});
     wake();
   });
-  connect(socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) {
-    fail(QStringLiteral("the server sent a binary message"));
+  connect(socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& bytes) {
+    qint64 seq = -1;
+    if (!readBinaryHead(bytes, seq) || bytes.size() == LinkBinaryHeadBytes) {
+      fail(QStringLiteral("the server sent a binary message without its head"));
+    } else if (!m_pending.remove(seq)) {
+      fail(QStringLiteral("the server sent a binary reply nobody waits for"));
+    } else {
+      m_replies.insert(seq, LinkReply{{}, bytes});
+      wake();
+      return;
+    }
     m_broken = true;
+    wake();
   });
 
   QUrl url;
@@ -184,7 +194,7 @@ qint64 LinkClient::post(QJsonObject message) {
   return seq;
 }
 
-std::optional<QJsonObject> LinkClient::await(qint64 seq) {
+std::optional<LinkReply> LinkClient::awaitReply(qint64 seq) {
   if (seq == 0) return std::nullopt;
   const bool answered = waitFor([this, seq] { return m_replies.contains(seq); });
   if (!answered) {
@@ -193,6 +203,17 @@ std::optional<QJsonObject> LinkClient::await(qint64 seq) {
     return std::nullopt;
   }
   return m_replies.take(seq);
+}
+
+std::optional<QJsonObject> LinkClient::await(qint64 seq) {
+  std::optional<LinkReply> reply = awaitReply(seq);
+  if (!reply) return std::nullopt;
+  if (reply->isBinary()) {
+    fail(QStringLiteral("the server answered in binary where a message was due"));
+    m_broken = true;
+    return std::nullopt;
+  }
+  return std::move(reply->json);
 }
 
 std::optional<QJsonObject> LinkClient::request(QJsonObject message) { return await(post(std::move(message))); }

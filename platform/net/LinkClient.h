@@ -7,8 +7,10 @@
 // While a request waits, pending window events run (the waiting window keeps painting) and
 // the wait callback is called a few times a second. A request fails (no reply) when the
 // time-out passes, the connection drops, the reply is too large or is no JSON object of
-// this request; the failure is logged and lastError() tells it.
+// this request; the failure is logged and lastError() tells it. A reply may also be a
+// binary message (a snapshot page) that names its request in its head (LinkProtocol.h).
 
+#include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -23,6 +25,13 @@ class QEventLoop;
 class QWebSocket;
 
 namespace net {
+
+// A reply: a JSON object, or the bytes of a binary message.
+struct LinkReply {
+  QJsonObject json;
+  QByteArray binary;
+  bool isBinary() const { return !binary.isEmpty(); }
+};
 
 struct LinkEndpoint {
   QString host;
@@ -54,6 +63,8 @@ class LinkClient : public QObject {
   // waits for that request's reply.
   qint64 post(QJsonObject message);
   std::optional<QJsonObject> await(qint64 seq);
+  // The same for a request that may be answered in binary.
+  std::optional<LinkReply> awaitReply(qint64 seq);
 
   QString lastError() const { return m_lastError; }
 
@@ -69,7 +80,7 @@ class LinkClient : public QObject {
   int m_timeoutMs = 0;
   qint64 m_nextId = 1;
   QSet<qint64> m_pending;
-  QHash<qint64, QJsonObject> m_replies;
+  QHash<qint64, LinkReply> m_replies;
   bool m_broken = false;
   QString m_lastError;
 };
