@@ -1,8 +1,11 @@
-// Fuzzes the check of the row blocks that arrive over the server link, and the writing of
-// every block the check lets through: nothing may crash, and a written block changes rows
-// only (the data file's tables stay the same ones).
+// Fuzzes the check of the rows that arrive over the server link, and the writing of
+// everything the check lets through: nothing may crash, and what is written changes rows
+// only (the data file's tables stay the same ones). An input that starts with the head of a
+// binary message is a snapshot page (LinkPage.h); any other is a JSON block (LinkRows.h).
 
+#include "app/core/LinkPage.h"
 #include "app/core/LinkRows.h"
+#include "platform/net/LinkProtocol.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/TransactionGuard.h"
 
@@ -15,6 +18,7 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -49,6 +53,26 @@ Scratch& scratch() {
   return s;
 }
 
+// A snapshot page: read, checked as the page of its own table and of any table (the same
+// verdict), and written when it passes.
+int fuzzPage(const uint8_t* data, size_t size) {
+  // A copy of exactly the input's bytes, so that any read past them is caught.
+  const QByteArray message(reinterpret_cast<const char*>(data), qsizetype(size));
+  izorv::linkrows::Page page;
+  if (!page.parse(message, nullptr)) return 0;
+  const QString fault = izorv::linkrows::CheckPage(page);
+  if (izorv::linkrows::CheckPage(page, page.table()).isEmpty() != fault.isEmpty()) std::abort();
+  if (!fault.isEmpty()) return 0;
+  Scratch& s = scratch();
+  db::TransactionGuard tx(*s.conn);
+  try {
+    izorv::linkrows::PageInserter(*s.conn).insert(page);
+  } catch (const std::exception&) {
+  }
+  if (s.schemaText() != s.tables) std::abort();
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -56,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static char name[] = "fuzz_linkrows";
   static char* argv[] = {name, nullptr};
   static QCoreApplication app(argc, argv);
+  if (size >= 4 && std::memcmp(data, net::LinkBinaryMagic, 4) == 0) return fuzzPage(data, size);
   const QJsonDocument doc =
       QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
   if (!doc.isObject()) return 0;

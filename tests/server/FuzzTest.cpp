@@ -12,6 +12,7 @@
 #include <QWebSocket>
 #include <optional>
 
+#include "app/core/LinkPage.h"
 #include "platform/net/LinkProtocol.h"
 
 namespace linktest {
@@ -35,6 +36,18 @@ class RawLink {
       m_reply = t;
       if (m_loop) m_loop->quit();
     });
+    // A snapshot's page comes as a binary message: its head must name the request, and it
+    // stands for a reply that succeeded.
+    QObject::connect(&m_socket, &QWebSocket::binaryMessageReceived, &m_socket, [this](const QByteArray& bytes) {
+      qint64 seq = -1;
+      izorv::linkrows::Page page;
+      QString fault;
+      if (!page.parse(bytes, &fault) || !(fault = izorv::linkrows::CheckPage(page, page.table())).isEmpty())
+        ADD_FAILURE() << "the server sent a page a workstation refuses: " << fault.toStdString();
+      m_reply = net::readBinaryHead(bytes, seq) && seq == m_seq ? QStringLiteral("{\"ok\":true,\"page\":true}")
+                                                                   : QStringLiteral("{\"ok\":false}");
+      if (m_loop) m_loop->quit();
+    });
     QObject::connect(&m_socket, &QWebSocket::disconnected, &m_socket, [this] {
       m_closed = true;
       if (m_loop) m_loop->quit();
@@ -52,6 +65,7 @@ class RawLink {
   // or said nothing within the time.
   std::optional<QJsonObject> send(const QByteArray& text, int ms = 10000) {
     m_reply.reset();
+    m_seq = QJsonDocument::fromJson(text).object().value(QStringLiteral("seq")).toInteger(0);
     m_socket.sendTextMessage(QString::fromUtf8(text));
     wait([this] { return m_reply.has_value() || m_closed; }, ms);
     if (!m_reply) return std::nullopt;
@@ -89,6 +103,7 @@ class RawLink {
   QWebSocket m_socket;
   QEventLoop* m_loop = nullptr;
   std::optional<QString> m_reply;
+  qint64 m_seq = 0;
   bool m_closed = false;
 };
 

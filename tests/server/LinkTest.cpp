@@ -173,6 +173,42 @@ TEST_F(Link, ANumberThatFailsAtTheServersCommitLeavesTheReportWaitingAndTheRetry
             (QStringList{QStringLiteral("5"), QStringLiteral("42")}));
 }
 
+// A snapshot that goes bad half-way (a page with a byte too many, or the connection cut)
+// leaves the workstation's file exactly as it was: the tables already replaced come back.
+TEST_F(Link, ASynchronisationThatBreaksHalfWayLeavesTheWorkstationAsItWas) {
+  for (const QString fault : {QStringLiteral("snapshot_corrupt"), QStringLiteral("snapshot_drop")}) {
+    SCOPED_TRACE(fault.toStdString());
+    startServer();
+    ASSERT_NO_FATAL_FAILURE(syncAs(a, QStringLiteral("alice")));
+    RawFile c(central), wa(a);
+    // C_Kat is the first table copied: its rows are replaced before the fault.
+    c.exec(QStringLiteral("INSERT INTO C_Kat(Kateg,Nazev) VALUES ('K1','Kategorie')"));
+    c.exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (12,'Nový',0,'')"));
+    c.exec(QStringLiteral("DELETE FROM Servisy WHERE Id = 51"));
+    const auto everything = [&wa] {
+      QStringList out;
+      for (const QString& table : wa.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")))
+        out << table << wa.rows(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
+      return out;
+    };
+    const QStringList before = everything();
+    startServer(fault);
+    useWorkstation(a, QStringLiteral("alice"));
+    typePasswordWhenAsked();
+    EXPECT_FALSE(link->Synchronizuj());
+    EXPECT_EQ(everything(), before);
+    // A sound server afterwards brings the changes.
+    startServer();
+    ASSERT_NO_FATAL_FAILURE(syncAs(a, QStringLiteral("alice")));
+    EXPECT_EQ(wa.value(QStringLiteral("SELECT Nazev FROM Zarizeni WHERE Id=12")), QStringLiteral("Nový"));
+    EXPECT_EQ(wa.value(QStringLiteral("SELECT count(*) FROM Servisy WHERE Id=51")), QStringLiteral("0"));
+    EXPECT_EQ(wa.rows(QStringLiteral("SELECT * FROM C_Kat")), QStringList{QStringLiteral("K1|Kategorie")});
+    c.exec(QStringLiteral("DELETE FROM C_Kat"));
+    c.exec(QStringLiteral("DELETE FROM Zarizeni WHERE Id = 12"));
+    c.exec(QStringLiteral("INSERT INTO Servisy(Id,Id_z,Typ,Datum,Cena) VALUES (51,9,'S','2026-01-06',NULL)"));
+  }
+}
+
 TEST_F(Link, AWrongPasswordIsToldAndNothingChanges) {
   startServer();
   useWorkstation(a, QStringLiteral("alice"));

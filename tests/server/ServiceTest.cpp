@@ -1,6 +1,7 @@
 // The central server's operations on a data file, without the network.
 #include "tests/server/LinkFixture.h"
 
+#include "app/core/LinkPage.h"
 #include "app/core/LinkRows.h"
 #include "platform/db/DbGateway.h"
 #include "server/LinkService.h"
@@ -59,10 +60,34 @@ TEST_F(Service, ACardIsCheckedOutOnceAndOnlyByTheFirst) {
 
 namespace linktest {
 namespace {
-TEST_F(Service, DebugSnapshotThenCheckout) {
+// A snapshot read to its end in pages, each a checked page of the table due, does not keep
+// a card from being checked out afterwards.
+TEST_F(Service, ASnapshotIsReadInPagesAndACheckOutFollows) {
+  service->setChunkRows(1);
   EXPECT_TRUE(call({{"op", "snapshot_begin"}}).value("ok").toBool());
-  for (int i = 0; i < 40; ++i)
-    if (call({{"op", "snapshot_next"}}).value("done").toBool()) break;
+  const QStringList& tables = izorv::linkrows::SyncTables();
+  int next = 0, devices = 0;
+  bool done = false;
+  for (int i = 0; i < 200 && !done; ++i) {
+    QByteArray bytes;
+    const QJsonObject reply = service->handle(session, {{"op", "snapshot_next"}, {"seq", 40 + i}}, &bytes);
+    ASSERT_TRUE(reply.value("ok").toBool()) << QJsonDocument(reply).toJson().toStdString();
+    if (bytes.isEmpty()) {
+      done = reply.value("done").toBool();
+      continue;
+    }
+    izorv::linkrows::Page page;
+    QString fault;
+    ASSERT_TRUE(page.parse(bytes, &fault)) << fault.toStdString();
+    EXPECT_EQ(page.seq(), 40 + i);
+    if (page.flags() & izorv::linkrows::PageFirst) ++next;
+    ASSERT_EQ(izorv::linkrows::CheckPage(page, tables.value(next - 1)), QString());
+    EXPECT_LE(page.rowCount(), 1u);
+    if (page.table() == QLatin1String("Zarizeni")) devices += int(page.rowCount());
+  }
+  EXPECT_TRUE(done);
+  EXPECT_EQ(next, tables.size());
+  EXPECT_EQ(devices, 2);
   call({{"op", "snapshot_end"}});
   const QJsonObject first = call({{"op", "checkout"}, {"kind", "card"}, {"id", 7}});
   EXPECT_EQ(first.value("result").toString(), QStringLiteral("ok")) << QJsonDocument(first).toJson().toStdString();
