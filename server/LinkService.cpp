@@ -448,7 +448,9 @@ QJsonObject LinkService::snapshotNext(LinkSession& s, const QJsonObject& r, QByt
   lr::PageWriter writer(r.value(QStringLiteral("seq")).toInteger(0), snap.first ? lr::PageFirst : 0, table,
                         snap.columns);
   int rc = SQLITE_ROW;
-  while (writer.rows() < m_chunkRows && (rc = sqlite3_step(snap.reading)) == SQLITE_ROW) writer.addRow(snap.reading);
+  while (writer.rows() < m_chunkRows && writer.bytes() < SnapshotPageBytes &&
+         (rc = sqlite3_step(snap.reading)) == SQLITE_ROW)
+    writer.addRow(snap.reading);
   if (rc != SQLITE_ROW) {
     sqlite3_finalize(snap.reading);
     snap.reading = nullptr;

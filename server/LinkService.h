@@ -16,8 +16,10 @@ class DbConnection;
 
 namespace izorv::server {
 
-// Rows per page of a snapshot: what a workstation holds of it at a time.
+// Rows per page of a snapshot: what a workstation holds of it at a time. A page also ends
+// once it holds SnapshotPageBytes (long notes), well below the largest message.
 inline constexpr int SnapshotChunkRows = 2000;
+inline constexpr qsizetype SnapshotPageBytes = 4 * 1024 * 1024;
 
 // A connection's state between its messages: nothing but a snapshot being read (a private
 // consistent copy of the central data, dropped with the connection).

@@ -48,6 +48,8 @@ class PageWriter {
   // named at the start).
   void addRow(sqlite3_stmt* stmt, int firstColumn = 0);
   int rows() const { return m_rows; }
+  // The message's size so far.
+  qsizetype bytes() const { return m_used; }
   // The whole message (the writer is spent).
   QByteArray take();
 

@@ -4,6 +4,7 @@
 #include "app/core/LinkPage.h"
 #include "app/core/LinkRows.h"
 #include "platform/db/DbGateway.h"
+#include "platform/net/LinkProtocol.h"
 #include "server/LinkService.h"
 
 #include <QJsonArray>
@@ -92,5 +93,34 @@ TEST_F(Service, ASnapshotIsReadInPagesAndACheckOutFollows) {
   const QJsonObject first = call({{"op", "checkout"}, {"kind", "card"}, {"id", 7}});
   EXPECT_EQ(first.value("result").toString(), QStringLiteral("ok")) << QJsonDocument(first).toJson().toStdString();
 }
+}  // namespace
+}  // namespace linktest
+
+namespace linktest {
+namespace {
+
+// Long notes end a page before its row count does: no page comes near the largest message,
+// though the notes together are larger than it.
+TEST_F(Service, LongNotesTravelInPagesBelowTheMessageLimit) {
+  RawFile raw(file);
+  raw.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<20) "
+                          "INSERT INTO Poznamky(Id,Poznamka) SELECT i, printf('%.*c', 1000000, 'p') FROM n"));
+  ASSERT_TRUE(call({{"op", "snapshot_begin"}}).value("ok").toBool());
+  int notePages = 0, notes = 0;
+  for (int i = 0; i < 400; ++i) {
+    QByteArray bytes;
+    const QJsonObject reply = service->handle(session, {{"op", "snapshot_next"}, {"seq", i}}, &bytes);
+    ASSERT_TRUE(reply.value("ok").toBool());
+    if (bytes.isEmpty()) break;
+    EXPECT_LT(bytes.size(), net::LinkMaxMessageBytes / 2);
+    izorv::linkrows::Page page;
+    ASSERT_TRUE(page.parse(bytes, nullptr));
+    ASSERT_EQ(izorv::linkrows::CheckPage(page), QString());
+    if (page.table() == QLatin1String("Poznamky")) ++notePages, notes += int(page.rowCount());
+  }
+  EXPECT_EQ(notes, 20);
+  EXPECT_GE(notePages, 4);
+}
+
 }  // namespace
 }  // namespace linktest
