@@ -20,7 +20,7 @@ namespace izorv::linkrows {
 
 namespace {
 
-enum Tag : uint8_t { TagNull = 0, TagInt = 1, TagReal = 2, TagText = 3 };
+enum Tag : uint8_t { TagNull = RawValue::Null, TagInt = RawValue::Whole, TagReal = RawValue::Real, TagText = RawValue::Text };
 
 // Reads the message from front to back; every read is checked against its end.
 class Reader {
@@ -72,19 +72,12 @@ class Reader {
   size_t m_at;
 };
 
-// One value of a row as the message holds it.
-struct Value {
-  uint8_t tag = TagNull;
-  int64_t whole = 0;
-  double real = 0;
-  const char* text = nullptr;
-  uint32_t bytes = 0;
-};
+using Value = RawValue;
 
 // Reads the next value; false when the message ends inside it or the tag is unknown.
 inline bool readValue(Reader& r, Value& v) {
-  if (!r.u8(v.tag)) return false;
-  switch (v.tag) {
+  if (!r.u8(v.kind)) return false;
+  switch (v.kind) {
     case TagNull:
       return true;
     case TagInt: {
@@ -136,55 +129,6 @@ bool storedDateForm(const char* p, uint32_t n) {
          p[5] >= '0' && p[5] <= '9' && p[8] >= '0' && p[8] <= '9';
 }
 
-// What is wrong with a value for its column; nullptr when nothing.
-const char* checkValue(const schema::ColumnDef& col, const Value& v) {
-  if (v.tag == TagNull) return col.notNull ? "null in a required column" : nullptr;
-  const db::JetType type = col.type.type;
-  switch (type) {
-    case db::JetType::Text:
-    case db::JetType::Memo: {
-      if (v.tag != TagText) return "not a text";
-      const qsizetype chars = Utf8Chars(v.text, v.bytes);
-      if (chars < 0) return "text that is no UTF-8";
-      if (type == db::JetType::Text && chars > col.type.size) return "text longer than the column";
-      if (chars > MaxMemoChars) return "text too long";
-      return nullptr;
-    }
-    case db::JetType::DateTime: {
-      double serial = 0;
-      if (v.tag != TagText || !db::parseIsoDate(std::string_view(v.text, v.bytes), serial) ||
-          !vb::isDateSerial(serial))
-        return "not a date";
-      return nullptr;
-    }
-    case db::JetType::Bit:
-    case db::JetType::Long:
-    case db::JetType::Short:
-    case db::JetType::Byte: {
-      int64_t low = 0, high = 0;
-      wholeRange(type, low, high);
-      if (v.tag == TagInt) return v.whole < low || v.whole > high ? "number out of range" : nullptr;
-      if (v.tag != TagReal) return "not a number";
-      const double d = v.real;
-      if (!std::isfinite(d) || std::floor(d) != d || d < double(low) || d > double(high)) return "number out of range";
-      return nullptr;
-    }
-    case db::JetType::Currency:
-      if (v.tag == TagInt) return std::fabs(double(v.whole)) * 10000.0 < 9.2233720368547758e18 ? nullptr : "number out of range";
-      if (v.tag != TagReal || !std::isfinite(v.real)) return "not a number";
-      return std::fabs(v.real) * 10000.0 < 9.2233720368547758e18 ? nullptr : "number out of range";
-    case db::JetType::Single:
-    case db::JetType::Double:
-    case db::JetType::Decimal:
-      if (v.tag == TagInt) return nullptr;
-      if (v.tag != TagReal || !std::isfinite(v.real)) return "not a number";
-      return nullptr;
-    case db::JetType::Binary:
-      return "binary values do not travel";
-  }
-  return "unknown column type";
-}
-
 QString columnList(const QStringList& columns) {
   QStringList quoted;
   quoted.reserve(columns.size());
@@ -204,6 +148,60 @@ void putU64(char* p, uint64_t v) {
 }
 
 }  // namespace
+
+const char* ValueFault(const schema::ColumnDef& col, const Value& v) {
+  if (v.kind == TagNull) return col.notNull ? "null in a required column" : nullptr;
+  const db::JetType type = col.type.type;
+  if (v.kind == RawValue::YesNo) {
+    if (type == db::JetType::Bit) return nullptr;
+    if (type == db::JetType::Text || type == db::JetType::Memo) return "not a text";
+    if (type == db::JetType::DateTime) return "not a date";
+    return "not a number";
+  }
+  switch (type) {
+    case db::JetType::Text:
+    case db::JetType::Memo: {
+      if (v.kind != TagText) return "not a text";
+      const qsizetype chars = Utf8Chars(v.text, v.bytes);
+      if (chars < 0) return "text that is no UTF-8";
+      if (type == db::JetType::Text && chars > col.type.size) return "text longer than the column";
+      if (chars > MaxMemoChars) return "text too long";
+      return nullptr;
+    }
+    case db::JetType::DateTime: {
+      double serial = 0;
+      if (v.kind != TagText || !db::parseIsoDate(std::string_view(v.text, v.bytes), serial) ||
+          !vb::isDateSerial(serial))
+        return "not a date";
+      return nullptr;
+    }
+    case db::JetType::Bit:
+    case db::JetType::Long:
+    case db::JetType::Short:
+    case db::JetType::Byte: {
+      int64_t low = 0, high = 0;
+      wholeRange(type, low, high);
+      if (v.kind == TagInt) return v.whole < low || v.whole > high ? "number out of range" : nullptr;
+      if (v.kind != TagReal) return "not a number";
+      const double d = v.real;
+      if (!std::isfinite(d) || std::floor(d) != d || d < double(low) || d > double(high)) return "number out of range";
+      return nullptr;
+    }
+    case db::JetType::Currency:
+      if (v.kind == TagInt) return std::fabs(double(v.whole)) * 10000.0 < 9.2233720368547758e18 ? nullptr : "number out of range";
+      if (v.kind != TagReal || !std::isfinite(v.real)) return "not a number";
+      return std::fabs(v.real) * 10000.0 < 9.2233720368547758e18 ? nullptr : "number out of range";
+    case db::JetType::Single:
+    case db::JetType::Double:
+    case db::JetType::Decimal:
+      if (v.kind == TagInt) return nullptr;
+      if (v.kind != TagReal || !std::isfinite(v.real)) return "not a number";
+      return nullptr;
+    case db::JetType::Binary:
+      return "binary values do not travel";
+  }
+  return "unknown column type";
+}
 
 qsizetype Utf8Chars(const char* text, size_t bytes) {
   const auto* s = reinterpret_cast<const unsigned char*>(text);
@@ -376,7 +374,7 @@ QString CheckPage(Page& page, const QString& expectedTable) {
   for (uint32_t row = 0; row < page.m_rowCount; ++row) {
     for (int i = 0; i < n; ++i) {
       if (!readValue(r, v)) return QStringLiteral("row %1 of %2 is cut or holds an unknown value").arg(row).arg(table);
-      if (const char* fault = checkValue(*defs[i], v))
+      if (const char* fault = ValueFault(*defs[i], v))
         return QStringLiteral("%1.%2: %3").arg(table, defs[i]->name, QLatin1String(fault));
     }
   }
@@ -411,7 +409,7 @@ void PageInserter::insert(const Page& page) {
     for (int i = 0; i < n; ++i) {
       readValue(r, v);  // the check has read the same bytes
       int rc = SQLITE_OK;
-      if (v.tag == TagNull) {
+      if (v.kind == TagNull) {
         rc = sqlite3_bind_null(m_stmt, i + 1);
       } else {
         switch (types[i]) {
@@ -432,15 +430,15 @@ void PageInserter::insert(const Page& page) {
           case db::JetType::Long:
           case db::JetType::Short:
           case db::JetType::Byte:
-            rc = sqlite3_bind_int64(m_stmt, i + 1, v.tag == TagInt ? v.whole : int64_t(v.real));
+            rc = sqlite3_bind_int64(m_stmt, i + 1, v.kind == TagInt ? v.whole : int64_t(v.real));
             break;
           case db::JetType::Currency: {
-            const double d = v.tag == TagInt ? double(v.whole) : v.real;
+            const double d = v.kind == TagInt ? double(v.whole) : v.real;
             rc = sqlite3_bind_double(m_stmt, i + 1, vb::RoundHalfEven(d * 10000.0) / 10000.0);
             break;
           }
           default:
-            rc = sqlite3_bind_double(m_stmt, i + 1, v.tag == TagInt ? double(v.whole) : v.real);
+            rc = sqlite3_bind_double(m_stmt, i + 1, v.kind == TagInt ? double(v.whole) : v.real);
             break;
         }
       }

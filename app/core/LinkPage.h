@@ -115,6 +115,24 @@ class PageInserter {
   QStringList m_columns;
 };
 
+// One value as it travels, in either form (a page's or a block's): what the check of a
+// column looks at.
+struct RawValue {
+  enum Kind : uint8_t { Null = 0, Whole = 1, Real = 2, Text = 3, YesNo = 4 };
+  uint8_t kind = Null;  // on a page, the value's tag (a yes/no comes as a whole number there)
+  int64_t whole = 0;    // Whole, and YesNo as 0 or 1
+  double real = 0;
+  const char* text = nullptr;  // UTF-8, not terminated
+  uint32_t bytes = 0;
+};
+
+// What is wrong with a value for its column (for the log); nullptr when nothing. The rules
+// of every row that arrives: texts valid UTF-8 within the column's width in characters
+// (MaxMemoChars at most), dates real days of the years 100–9999 as ISO text, whole numbers
+// within the column's range, amounts finite (and within the currency's range), Null only
+// where the column allows it, yes/no only in a yes/no column, no binary values.
+const char* ValueFault(const schema::ColumnDef& col, const RawValue& v);
+
 // The number of characters of valid UTF-8 text; -1 when the bytes are no valid UTF-8
 // (overlong forms, surrogates, code points above U+10FFFF, cut sequences).
 qsizetype Utf8Chars(const char* text, size_t bytes);

@@ -1,5 +1,6 @@
 #include "app/core/LinkRows.h"
 
+#include "app/core/LinkPage.h"
 #include "app/core/Schema.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
@@ -8,8 +9,6 @@
 
 #include <sqlite3.h>
 #include <QJsonValue>
-#include <cmath>
-#include <limits>
 
 namespace izorv::linkrows {
 
@@ -69,71 +68,30 @@ QString columnList(const QStringList& columns) {
   return quoted.join(QLatin1Char(','));
 }
 
-// Whole numbers a column of the type may hold.
-bool wholeRange(db::JetType type, double& low, double& high) {
-  switch (type) {
-    case db::JetType::Long:
-      low = std::numeric_limits<int32_t>::min();
-      high = std::numeric_limits<int32_t>::max();
-      return true;
-    case db::JetType::Short:
-      low = std::numeric_limits<int16_t>::min();
-      high = std::numeric_limits<int16_t>::max();
-      return true;
-    case db::JetType::Byte:
-      low = 0;
-      high = 255;
-      return true;
-    case db::JetType::Bit:
-      low = 0;
-      high = 1;
-      return true;
-    default:
-      return false;
-  }
-}
-
+// The check of a block's value: the rules of every row that arrives (ValueFault), the JSON
+// value taken as it would travel on a page.
 QString checkValue(const schema::ColumnDef& col, const QJsonValue& v) {
-  if (v.isNull()) return col.notNull ? QStringLiteral("null in a required column") : QString();
-  const db::JetType type = col.type.type;
-  switch (type) {
-    case db::JetType::Text:
-    case db::JetType::Memo: {
-      if (!v.isString()) return QStringLiteral("not a text");
-      const QString s = v.toString();
-      const qsizetype chars = s.toUcs4().size();
-      if (type == db::JetType::Text && chars > col.type.size) return QStringLiteral("text longer than the column");
-      if (chars > MaxMemoChars) return QStringLiteral("text too long");
-      return QString();
-    }
-    case db::JetType::DateTime: {
-      double serial = 0;
-      if (!v.isString() || !db::parseIsoDate(v.toString(), serial)) return QStringLiteral("not a date");
-      return QString();
-    }
-    case db::JetType::Bit:
-      if (v.isBool()) return QString();
-      [[fallthrough]];
-    case db::JetType::Long:
-    case db::JetType::Short:
-    case db::JetType::Byte: {
-      if (!v.isDouble()) return QStringLiteral("not a number");
-      const double d = v.toDouble();
-      double low = 0, high = 0;
-      wholeRange(type, low, high);
-      if (!std::isfinite(d) || std::floor(d) != d || d < low || d > high) return QStringLiteral("number out of range");
-      return QString();
-    }
-    case db::JetType::Single:
-    case db::JetType::Double:
-    case db::JetType::Currency:
-    case db::JetType::Decimal:
-      if (!v.isDouble() || !std::isfinite(v.toDouble())) return QStringLiteral("not a number");
-      return QString();
-    case db::JetType::Binary:
-      return QStringLiteral("binary values do not travel");
+  RawValue raw;
+  QByteArray utf8;
+  if (v.isBool()) {
+    raw.kind = RawValue::YesNo;
+    raw.whole = v.toBool() ? 1 : 0;
+  } else if (v.isDouble()) {
+    raw.kind = RawValue::Real;
+    raw.real = v.toDouble();
+  } else if (v.isString()) {
+    utf8 = v.toString().toUtf8();
+    raw.kind = RawValue::Text;
+    raw.text = utf8.constData();
+    raw.bytes = uint32_t(utf8.size());
+  } else if (!v.isNull()) {
+    // A list or an object is no value of any column.
+    return col.isText() ? QStringLiteral("not a text")
+                        : col.type.type == db::JetType::DateTime ? QStringLiteral("not a date")
+                                                                 : QStringLiteral("not a number");
   }
-  return QStringLiteral("unknown column type");
+  const char* fault = ValueFault(col, raw);
+  return fault ? QString::fromLatin1(fault) : QString();
 }
 
 }  // namespace
@@ -188,25 +146,6 @@ QJsonObject ReadBlock(db::DbConnection& conn, const QString& table, const QStrin
   while (st.step()) {
     QJsonArray row;
     for (int i = 0; i < n; ++i) row.append(cellJson(st.get(), i));
-    rows.append(row);
-  }
-  return QJsonObject{{QStringLiteral("table"), table},
-                     {QStringLiteral("columns"), QJsonArray::fromStringList(columns)},
-                     {QStringLiteral("rows"), rows}};
-}
-
-QJsonObject ReadPage(db::DbConnection& conn, const QString& table, qint64 afterRowId, int limit, qint64& lastRowId) {
-  const QStringList columns = FileColumns(conn, table);
-  Statement st(conn,
-               QStringLiteral("SELECT rowid,") + columnList(columns) + QStringLiteral(" FROM ") +
-                   db::QuoteIdentifier(table) + QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT ?"),
-               {vb::Variant(double(afterRowId)), vb::Variant(int32_t(limit))});
-  const int n = int(columns.size());
-  QJsonArray rows;
-  while (st.step()) {
-    lastRowId = sqlite3_column_int64(st.get(), 0);
-    QJsonArray row;
-    for (int i = 0; i < n; ++i) row.append(cellJson(st.get(), i + 1));
     rows.append(row);
   }
   return QJsonObject{{QStringLiteral("table"), table},

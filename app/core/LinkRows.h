@@ -1,7 +1,9 @@
 #pragma once
-// Rows as they travel between a remote workstation and the central server: one block per
-// table, {"table": name, "columns": [names], "rows": [[values], ...]}, every value typed
-// (null, a JSON number, a text; dates as the data file's ISO text, yes/no as 0 or 1).
+// Rows as they travel between a remote workstation and the central server with a card or a
+// report: one block per table, {"table": name, "columns": [names], "rows": [[values], ...]},
+// every value typed (null, a JSON number, a text; dates as the data file's ISO text, yes/no
+// as 0 or 1). A full synchronisation's rows travel as binary pages instead (LinkPage.h),
+// checked by the same rules.
 //
 // A block that arrives from the other side is checked against this program's schema
 // before any of it reaches SQL: the table must be one the exchange may write, every
@@ -44,11 +46,6 @@ QStringList FileColumns(db::DbConnection& conn, const QString& table);
 // all rows) in one block, with the columns of FileColumns. Raises on a database error.
 QJsonObject ReadBlock(db::DbConnection& conn, const QString& table, const QString& whereSql,
                       const QList<vb::Variant>& params);
-
-// Up to limit rows of table that follow the row numbered afterRowId, in row-number order
-// (a snapshot read in pages); lastRowId gets the number of the last row read and stays as
-// it was when none follows.
-QJsonObject ReadPage(db::DbConnection& conn, const QString& table, qint64 afterRowId, int limit, qint64& lastRowId);
 
 // Checks a block: an empty text when it may be written, else what is wrong (for the log;
 // never shown to the user as SQL). expectedTable, when given, is the only table allowed.
