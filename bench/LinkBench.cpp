@@ -53,6 +53,7 @@
 #include "app/core/Settings.h"
 #include "app/serverlink/ServerPassword.h"
 #include "app/serverlink/frmKomunikace.h"
+#include "bench/PackedRows.h"
 #include "platform/db/DbGateway.h"
 #include "platform/net/LinkClient.h"
 #include "platform/net/LinkProtocol.h"
@@ -60,7 +61,6 @@
 #include "platform/vbrt/Regional.h"
 #include "server/LinkService.h"
 #include "server/UserFile.h"
-#include "bench/PackedRows.h"
 
 namespace {
 
@@ -480,12 +480,10 @@ void barePackedCopy() {
     const int columns = sqlite3_column_count(sel);
     QStringList marks(columns, QStringLiteral("?"));
     sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(to,
-                       QStringLiteral("INSERT INTO main.\"%1\" VALUES (%2)")
-                           .arg(t, marks.join(QLatin1Char(',')))
-                           .toUtf8()
-                           .constData(),
-                       -1, &ins, nullptr);
+    sqlite3_prepare_v2(
+        to,
+        QStringLiteral("INSERT INTO main.\"%1\" VALUES (%2)").arg(t, marks.join(QLatin1Char(','))).toUtf8().constData(),
+        -1, &ins, nullptr);
     for (bool more = true; more;) {
       bench::PackedRows page;
       page.read(sel, size_t(izorv::server::SnapshotChunkRows), more);

@@ -8,8 +8,8 @@
 #include "app/core/SqlUtil.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbError.h"
-#include "platform/db/SqlIdentifier.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/SqlIdentifier.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/net/LinkProtocol.h"
 #include "platform/vbrt/RuntimeError.h"
@@ -440,9 +440,9 @@ QJsonObject LinkService::snapshotNext(LinkSession& s, const QJsonObject& r, QByt
     snap.columns = lr::FileColumns(*snap.copy, table);
     QStringList quoted;
     for (const QString& c : snap.columns) quoted << db::QuoteIdentifier(c);
-    snap.reading = snap.copy->prepareOne(QStringLiteral("SELECT ") + quoted.join(QLatin1Char(',')) +
-                                         QStringLiteral(" FROM ") + db::QuoteIdentifier(table) +
-                                         QStringLiteral(" ORDER BY rowid"));
+    snap.reading =
+        snap.copy->prepareOne(QStringLiteral("SELECT ") + quoted.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
+                              db::QuoteIdentifier(table) + QStringLiteral(" ORDER BY rowid"));
     snap.first = true;
   }
   lr::PageWriter writer(r.value(QStringLiteral("seq")).toInteger(0), snap.first ? lr::PageFirst : 0, table,
@@ -454,7 +454,8 @@ QJsonObject LinkService::snapshotNext(LinkSession& s, const QJsonObject& r, QByt
   if (rc != SQLITE_ROW) {
     sqlite3_finalize(snap.reading);
     snap.reading = nullptr;
-    if (rc != SQLITE_DONE) snap.copy->raiseError(db::errDbFailed, QStringLiteral("the snapshot could not be read (%1)").arg(rc));
+    if (rc != SQLITE_DONE)
+      snap.copy->raiseError(db::errDbFailed, QStringLiteral("the snapshot could not be read (%1)").arg(rc));
     ++snap.table;
   }
   snap.first = false;

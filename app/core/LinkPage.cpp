@@ -20,7 +20,12 @@ namespace izorv::linkrows {
 
 namespace {
 
-enum Tag : uint8_t { TagNull = RawValue::Null, TagInt = RawValue::Whole, TagReal = RawValue::Real, TagText = RawValue::Text };
+enum Tag : uint8_t {
+  TagNull = RawValue::Null,
+  TagInt = RawValue::Whole,
+  TagReal = RawValue::Real,
+  TagText = RawValue::Text
+};
 
 // Reads the message from front to back; every read is checked against its end.
 class Reader {
@@ -188,7 +193,8 @@ const char* ValueFault(const schema::ColumnDef& col, const Value& v) {
       return nullptr;
     }
     case db::JetType::Currency:
-      if (v.kind == TagInt) return std::fabs(double(v.whole)) * 10000.0 < 9.2233720368547758e18 ? nullptr : "number out of range";
+      if (v.kind == TagInt)
+        return std::fabs(double(v.whole)) * 10000.0 < 9.2233720368547758e18 ? nullptr : "number out of range";
       if (v.kind != TagReal || !std::isfinite(v.real)) return "not a number";
       return std::fabs(v.real) * 10000.0 < 9.2233720368547758e18 ? nullptr : "number out of range";
     case db::JetType::Single:
@@ -343,7 +349,8 @@ bool Page::parse(const QByteArray& message, QString* fault) {
   }
   if (!r.u32(m_rowCount)) return refuse("a page cut before its rows");
   // Every value takes at least its tag: a count the message cannot hold is refused at once.
-  if (columns > 0 && uint64_t(m_rowCount) * columns > m_size - r.at()) return refuse("a page with more rows than bytes");
+  if (columns > 0 && uint64_t(m_rowCount) * columns > m_size - r.at())
+    return refuse("a page with more rows than bytes");
   if (columns == 0 && m_rowCount > 0) return refuse("a page with rows but no columns");
   m_rowsAt = r.at();
   return true;
@@ -393,8 +400,8 @@ void PageInserter::insert(const Page& page) {
   if (!m_stmt || page.m_table != m_table || page.m_columns != m_columns) {
     sqlite3_finalize(m_stmt);
     m_stmt = nullptr;
-    m_stmt = m_conn.prepareOne(QStringLiteral("INSERT INTO ") + db::QuoteIdentifier(page.m_table) +
-                               QLatin1Char('(') + columnList(page.m_columns) + QStringLiteral(") VALUES (") +
+    m_stmt = m_conn.prepareOne(QStringLiteral("INSERT INTO ") + db::QuoteIdentifier(page.m_table) + QLatin1Char('(') +
+                               columnList(page.m_columns) + QStringLiteral(") VALUES (") +
                                QStringList(page.m_columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
                                QLatin1Char(')'));
     m_table = page.m_table;

@@ -86,9 +86,9 @@ QString checkValue(const schema::ColumnDef& col, const QJsonValue& v) {
     raw.bytes = uint32_t(utf8.size());
   } else if (!v.isNull()) {
     // A list or an object is no value of any column.
-    return col.isText() ? QStringLiteral("not a text")
-                        : col.type.type == db::JetType::DateTime ? QStringLiteral("not a date")
-                                                                 : QStringLiteral("not a number");
+    return col.isText()                             ? QStringLiteral("not a text")
+           : col.type.type == db::JetType::DateTime ? QStringLiteral("not a date")
+                                                    : QStringLiteral("not a number");
   }
   const char* fault = ValueFault(col, raw);
   return fault ? QString::fromLatin1(fault) : QString();

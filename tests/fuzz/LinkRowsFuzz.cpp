@@ -5,9 +5,9 @@
 
 #include "app/core/LinkPage.h"
 #include "app/core/LinkRows.h"
-#include "platform/net/LinkProtocol.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/TransactionGuard.h"
+#include "platform/net/LinkProtocol.h"
 
 #include <sqlite3.h>
 #include <QByteArray>

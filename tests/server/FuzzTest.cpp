@@ -45,7 +45,7 @@ class RawLink {
       if (!page.parse(bytes, &fault) || !(fault = izorv::linkrows::CheckPage(page, page.table())).isEmpty())
         ADD_FAILURE() << "the server sent a page a workstation refuses: " << fault.toStdString();
       m_reply = net::readBinaryHead(bytes, seq) && seq == m_seq ? QStringLiteral("{\"ok\":true,\"page\":true}")
-                                                                   : QStringLiteral("{\"ok\":false}");
+                                                                : QStringLiteral("{\"ok\":false}");
       if (m_loop) m_loop->quit();
     });
     QObject::connect(&m_socket, &QWebSocket::disconnected, &m_socket, [this] {

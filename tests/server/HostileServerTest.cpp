@@ -68,8 +68,8 @@ class FakeServer {
       const QStringList columns = lr::FileColumns(*conn, table);
       QStringList quoted;
       for (const QString& c : columns) quoted << QLatin1Char('"') + c + QLatin1Char('"');
-      sqlite3_stmt* st = conn->prepareOne(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid")
-                                              .arg(quoted.join(QLatin1Char(',')), table));
+      sqlite3_stmt* st = conn->prepareOne(
+          QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid").arg(quoted.join(QLatin1Char(',')), table));
       bool first = true, more = true;
       while (more) {
         lr::PageWriter writer(0, first ? lr::PageFirst : 0, table, columns);
@@ -128,7 +128,8 @@ class HostileServer : public LinkFixture {
   QStringList everything(const QString& file) {
     RawFile w(file);
     QStringList out;
-    for (const QString& table : w.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")))
+    for (const QString& table :
+         w.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")))
       out << table << w.rows(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
     return out;
   }
@@ -145,9 +146,10 @@ class HostileServer : public LinkFixture {
 TEST_F(HostileServer, BadPagesInTheMiddleOfASynchronisationAreRefusedAndTheWorkstationStaysAsItWas) {
   RawFile c(central);
   c.exec(QStringLiteral("INSERT INTO C_Kat(Kateg,Nazev) VALUES ('K1','Kategorie')"));
-  c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<7) "
-                        "INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek,PC,DPorizeni) "
-                        "SELECT i,'Přístroj '||i,0,'',i*1.5,'2020-01-15' FROM n"));
+  c.exec(
+      QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<7) "
+                     "INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek,PC,DPorizeni) "
+                     "SELECT i,'Přístroj '||i,0,'',i*1.5,'2020-01-15' FROM n"));
   FakeServer fake(path(QStringLiteral("server.pem")), path(QStringLiteral("server.key")));
   ASSERT_NE(fake.port(), 0);
   port = fake.port();

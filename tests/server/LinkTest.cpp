@@ -187,7 +187,8 @@ TEST_F(Link, ASynchronisationThatBreaksHalfWayLeavesTheWorkstationAsItWas) {
     c.exec(QStringLiteral("DELETE FROM Servisy WHERE Id = 51"));
     const auto everything = [&wa] {
       QStringList out;
-      for (const QString& table : wa.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")))
+      for (const QString& table :
+           wa.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")))
         out << table << wa.rows(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
       return out;
     };

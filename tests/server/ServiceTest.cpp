@@ -103,8 +103,9 @@ namespace {
 // though the notes together are larger than it.
 TEST_F(Service, LongNotesTravelInPagesBelowTheMessageLimit) {
   RawFile raw(file);
-  raw.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<20) "
-                          "INSERT INTO Poznamky(Id,Poznamka) SELECT i, printf('%.*c', 1000000, 'p') FROM n"));
+  raw.exec(
+      QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<20) "
+                     "INSERT INTO Poznamky(Id,Poznamka) SELECT i, printf('%.*c', 1000000, 'p') FROM n"));
   ASSERT_TRUE(call({{"op", "snapshot_begin"}}).value("ok").toBool());
   int notePages = 0, notes = 0;
   for (int i = 0; i < 400; ++i) {

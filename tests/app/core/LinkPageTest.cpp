@@ -104,7 +104,8 @@ TEST(LinkPage, MalformedPagesAreRefusedWithTheirReason) {
       {"a row fewer than counted", goodRow(Bytes().head("Zarizeni", kColumns, 2)).bytes(), "is cut"},
       {"a text longer than the message",
        Bytes().head("Zarizeni", kColumns, 1).whole(7).u8(3).u32(0xfffffff0u).raw("Monitor", 7).bytes(), "is cut"},
-      {"an unknown tag", Bytes().head("Zarizeni", kColumns, 1).whole(7).u8(9).raw("Monitor", 7).bytes(), "unknown value"},
+      {"an unknown tag", Bytes().head("Zarizeni", kColumns, 1).whole(7).u8(9).raw("Monitor", 7).bytes(),
+       "unknown value"},
       {"a byte after the last row", goodPage() + QByteArray(1, '\0'), "bytes after the last row"},
       {"a whole row too many", goodPage() + goodRow(Bytes()).bytes().mid(net::LinkBinaryHeadBytes),
        "bytes after the last row"},
@@ -120,7 +121,8 @@ TEST(LinkPage, MalformedPagesAreRefusedWithTheirReason) {
        Bytes().head("Zarizeni", kColumns, 1).whole(7).whole(12).whole(0).null().null().null().bytes(),
        "Nazev: not a text"},
       {"a text where a number is due",
-       Bytes().head("Zarizeni", kColumns, 1).text("7").null().whole(0).null().null().null().bytes(), "Id: not a number"},
+       Bytes().head("Zarizeni", kColumns, 1).text("7").null().whole(0).null().null().null().bytes(),
+       "Id: not a number"},
       {"a whole number over 32 bits",
        Bytes().head("Zarizeni", kColumns, 1).whole(2147483648LL).null().whole(0).null().null().null().bytes(),
        "Id: number out of range"},
@@ -149,11 +151,21 @@ TEST(LinkPage, MalformedPagesAreRefusedWithTheirReason) {
        Bytes().head("Zarizeni", kColumns, 1).whole(7).null().whole(0).text("0099-12-31").null().null().bytes(),
        "DPorizeni: not a date"},
       {"61 characters in a column of 60",
-       Bytes().head("Zarizeni", kColumns, 1).whole(7).text(QString(61, QChar(0x17E)).toUtf8()).whole(0).null().null().null().bytes(),
+       Bytes()
+           .head("Zarizeni", kColumns, 1)
+           .whole(7)
+           .text(QString(61, QChar(0x17E)).toUtf8())
+           .whole(0)
+           .null()
+           .null()
+           .null()
+           .bytes(),
        "Nazev: text longer than the column"},
-      {"an overlong form", Bytes().head("Zarizeni", kColumns, 1).whole(7).text(overlong).whole(0).null().null().null().bytes(),
+      {"an overlong form",
+       Bytes().head("Zarizeni", kColumns, 1).whole(7).text(overlong).whole(0).null().null().null().bytes(),
        "Nazev: text that is no UTF-8"},
-      {"a surrogate", Bytes().head("Zarizeni", kColumns, 1).whole(7).text(surrogate).whole(0).null().null().null().bytes(),
+      {"a surrogate",
+       Bytes().head("Zarizeni", kColumns, 1).whole(7).text(surrogate).whole(0).null().null().null().bytes(),
        "Nazev: text that is no UTF-8"},
       {"a cut sequence",
        Bytes().head("Zarizeni", kColumns, 1).whole(7).text(cutSequence).whole(0).null().null().null().bytes(),
@@ -206,17 +218,18 @@ TEST_F(LinkPageWrite, APageComesBackIntoTheDataFileValueForValue) {
             SQLITE_OK);
   const QString longNote(20000, QLatin1Char('p'));
   ASSERT_EQ(exec(QStringLiteral("INSERT INTO Poznamky(Id,Poznamka) VALUES (7,'%1')").arg(longNote)), SQLITE_OK);
-  const QString devices = QStringLiteral("SELECT Id,typeof(Id),Nazev,Sekce,DPorizeni,Premist,PC,typeof(PC),Zamek "
-                                         "FROM Zarizeni ORDER BY Id");
+  const QString devices = QStringLiteral(
+      "SELECT Id,typeof(Id),Nazev,Sekce,DPorizeni,Premist,PC,typeof(PC),Zamek "
+      "FROM Zarizeni ORDER BY Id");
   const QStringList before = rows(devices);
   const QStringList notes = rows(QStringLiteral("SELECT Id, Poznamka FROM Poznamky"));
-  const QStringList columns = {QStringLiteral("Id"),      QStringLiteral("Nazev"), QStringLiteral("Sekce"),
+  const QStringList columns = {QStringLiteral("Id"),        QStringLiteral("Nazev"),   QStringLiteral("Sekce"),
                                QStringLiteral("DPorizeni"), QStringLiteral("Premist"), QStringLiteral("PC"),
                                QStringLiteral("Zamek")};
   const QByteArray device = pageOf(QStringLiteral("Zarizeni"), columns,
                                    "SELECT Id,Nazev,Sekce,DPorizeni,Premist,PC,Zamek FROM Zarizeni ORDER BY rowid");
-  const QByteArray note =
-      pageOf(QStringLiteral("Poznamky"), {QStringLiteral("Id"), QStringLiteral("Poznamka")}, "SELECT Id, Poznamka FROM Poznamky");
+  const QByteArray note = pageOf(QStringLiteral("Poznamky"), {QStringLiteral("Id"), QStringLiteral("Poznamka")},
+                                 "SELECT Id, Poznamka FROM Poznamky");
   ASSERT_EQ(exec(QStringLiteral("DELETE FROM Zarizeni")), SQLITE_OK);
   ASSERT_EQ(exec(QStringLiteral("DELETE FROM Poznamky")), SQLITE_OK);
   {
@@ -251,9 +264,21 @@ TEST_F(LinkPageWrite, APageThatWasNotCheckedIsNotWritten) {
 TEST_F(LinkPageWrite, DamagedPagesNeverCrashTheReaderNorBecomeSql) {
   const QByteArray seeds[] = {
       goodPage(),
-      Bytes().head("Poznamky", {"Id", "Poznamka"}, 2).whole(7).text("x'); DROP TABLE Zarizeni; --").whole(8).null().bytes(),
-      Bytes().head("Servisy", {"Id", "Id_z", "Typ", "Datum", "Cena"}, 1).whole(50).whole(7).text("O").text("2026-01-05")
-          .real(12.5).bytes(),
+      Bytes()
+          .head("Poznamky", {"Id", "Poznamka"}, 2)
+          .whole(7)
+          .text("x'); DROP TABLE Zarizeni; --")
+          .whole(8)
+          .null()
+          .bytes(),
+      Bytes()
+          .head("Servisy", {"Id", "Id_z", "Typ", "Datum", "Cena"}, 1)
+          .whole(50)
+          .whole(7)
+          .text("O")
+          .text("2026-01-05")
+          .real(12.5)
+          .bytes(),
   };
   const uint seed =
       qEnvironmentVariableIsSet("IZORV_FUZZ_SEED") ? qEnvironmentVariable("IZORV_FUZZ_SEED").toUInt() : 20260201;
