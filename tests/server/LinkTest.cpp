@@ -176,7 +176,7 @@ TEST_F(Link, ANumberThatFailsAtTheServersCommitLeavesTheReportWaitingAndTheRetry
 // A snapshot that goes bad half-way (a page with a byte too many, or the connection cut)
 // leaves the workstation's file exactly as it was: the tables already replaced come back.
 TEST_F(Link, ASynchronisationThatBreaksHalfWayLeavesTheWorkstationAsItWas) {
-  for (const QString fault : {QStringLiteral("snapshot_corrupt"), QStringLiteral("snapshot_drop")}) {
+  for (const QString& fault : {QStringLiteral("snapshot_corrupt"), QStringLiteral("snapshot_drop")}) {
     SCOPED_TRACE(fault.toStdString());
     startServer();
     ASSERT_NO_FATAL_FAILURE(syncAs(a, QStringLiteral("alice")));
