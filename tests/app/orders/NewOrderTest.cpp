@@ -9,6 +9,8 @@
 #include "app/orders/OrderSave.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/ui/FileDialogs.h"
+#include "controls/grid/FlexGrid.h"
+#include "platform/ui/Twips.h"
 #include "tests/app/orders/OrdersFixture.h"
 
 namespace ordertest {
@@ -281,6 +283,20 @@ TEST_F(OrdersTest, ClosingAsksOnlyAfterTheGridChangedAndDeactivationMinimises) {
   EXPECT_EQ(form(), f.data());
   EXPECT_FALSE(f->subWindow()->isMinimized());
   EXPECT_EQ(orders->newOrder().Rows().size(), 1);
+}
+
+TEST_F(OrdersTest, TheOrderOpensAtItsOwnSizeWithItsRowsInView) {
+  orderWith({1, 2, 3});
+  trigger("mnuNovaObj");
+  EXPECT_EQ(form()->size(), QSize(ui::twipsToPixels(11475), ui::twipsToPixels(6585)));
+  auto* grid = form()->findChild<tamb::FlgEdit*>(QStringLiteral("flg"));
+  ASSERT_NE(grid, nullptr);
+  for (int row = 1; row <= 3; ++row) EXPECT_TRUE(grid->flg()->rowIsVisible(row)) << row;
+  // "&Přidat" stands below the grid, not over its first column's title.
+  QPushButton* pridat = button("cmdPridat");
+  const QRect buttonRect(pridat->mapTo(form(), QPoint()), pridat->size());
+  const QRect gridRect(grid->mapTo(form(), QPoint()), grid->size());
+  EXPECT_FALSE(buttonRect.intersects(gridRect));
 }
 
 TEST_F(OrdersTest, TheNewContactNeedsAValidOrderer) {
