@@ -583,6 +583,9 @@ void RefreshDeviceList() {
       p->flgE()->Requery();
       const auto rs = p->flgE()->Recordset();
       if (rs && !rs->isEOF()) {
+        // Read again, the rows stand in the statement's order, the grid's row where it was:
+        // the device is looked for from the first row, wherever its row now is.
+        rs->MoveFirst();
         rs->Find(QStringLiteral("Id"), vb::Variant(int32_t(id)));
         if (!rs->isEOF()) p->flgE()->MoveRowCol(p->flgE()->BookmarkToRow(vb::Variant(rs->Bookmark())));
       }

@@ -6,6 +6,8 @@
 #include <QPlainTextEdit>
 #include <QThread>
 
+#include "app/devices/list/DeviceRegister.h"
+#include "app/devices/list/frmPrehled.h"
 #include "app/orders/OrderSave.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/ui/FileDialogs.h"
@@ -193,6 +195,43 @@ TEST_F(OrdersTest, SavedOrdersAreNumberedFromOneAndWrittenWithTheirBlanks) {
     click("cmdUlozit");
   }
   EXPECT_EQ(rows("SELECT Id, Nazev_org FROM Objednavky ORDER BY Id"), QStringList({"1|Nemocnice", "2|Servis Brno"}));
+}
+
+// The saved order's devices get their flag in the real device list, which keeps the device
+// that was current and the user's sort order.
+TEST_F(OrdersTest, AfterTheSaveTheDeviceListKeepsItsDeviceCurrentInTheUsersOrder) {
+  ASSERT_EQ(exec(u("UPDATE Zarizeni SET Nazev='Zvlhčovač' WHERE Id=2")), SQLITE_OK);
+  Neighbours::setDeviceList(nullptr);
+  izorv::devices::frmPrehled* devices = izorv::devices::InstallDeviceList(*w);
+  devices->Run(nullptr, false);
+  settle();
+  auto names = [&] {
+    QStringList out;
+    for (int r = 1; r <= devices->flgE()->Rows(); ++r)
+      out << devices->flgE()->TextMatrix(r, vb::Variant(QStringLiteral("Nazev"))).trimmed();
+    return out;
+  };
+  ASSERT_EQ(names(), QStringList({u("EKG"), u("Odsávačka"), u("Zvlhčovač")}));
+  trigger("mnuNovaObj");
+  chooseOrderer(5);
+  box("ftbCislo")->setValue(QStringLiteral("OBJ-7"));
+  for (int row : {2, 3}) {
+    devices->flgE()->MoveRowCol(row);
+    trigger("mnuPridatDoObj");
+  }
+  ASSERT_EQ(devices->Field(QStringLiteral("Id")).toLong(), 2);
+  for (int row : {1, 2}) form()->grid()->setValueMatrix(row, vb::Variant(QStringLiteral("TypUdrzby")), vb::Variant(u("Oprava")));
+  trigger("mnuNovaObj");
+  {
+    ui::MsgBoxScript none;
+    click("cmdUlozit");
+    EXPECT_TRUE(none.boxes().isEmpty());
+  }
+  ASSERT_EQ(form(), nullptr);
+  EXPECT_EQ(names(), QStringList({u("EKG"), u("Odsávačka"), u("Zvlhčovač")}));
+  EXPECT_EQ(devices->flgE()->Row(), 3);
+  EXPECT_EQ(devices->Field(QStringLiteral("Id")).toLong(), 2);
+  EXPECT_EQ(devices->Field(QStringLiteral("JeObjednavka")).toLong(), 1);
 }
 
 TEST_F(OrdersTest, AFailureAfterTheOrderRowLeavesNothingAndKeepsTheWindow) {
