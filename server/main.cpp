@@ -20,12 +20,35 @@
 #include <QTextStream>
 #include <csignal>
 #include <cstdio>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
 int fail(const QString& text) {
   QTextStream(stderr) << "izorv-server: " << text << '\n';
   return 2;
+}
+
+// The new password of --set-user: one line of standard input. Typed at a terminal it is
+// asked for and not shown on the screen; piped in, it is read as it comes.
+QString readPassword() {
+  const bool terminal = ::isatty(STDIN_FILENO) == 1;
+  termios saved{};
+  const bool hidden = terminal && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    std::fputs("Password: ", stderr);
+    std::fflush(stderr);
+  }
+  if (hidden) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  const QString password = QTextStream(stdin).readLine();
+  if (hidden) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  if (terminal) std::fputs("\n", stderr);
+  return password;
 }
 
 }  // namespace
@@ -56,8 +79,7 @@ int main(int argc, char** argv) {
 
   if (!args.isSet(users)) return fail(QStringLiteral("--users is required"));
   if (args.isSet(setUser)) {
-    QTextStream in(stdin);
-    const QString password = in.readLine();
+    const QString password = readPassword();
     if (password.isEmpty()) return fail(QStringLiteral("an empty password is refused"));
     QString error;
     if (!izorv::server::UserFile::setUser(args.value(users), args.value(setUser), password, &error)) return fail(error);

@@ -235,6 +235,9 @@ void frmObjednavka::Form_Activate() {
   ui::LongWork::pump();
   try {
     m_sub->move(ui::twipsToPixels(150), ui::twipsToPixels(200));
+    // The window area hands a new child window the least size its layout needs, which
+    // leaves the grid half a row: the window gets its own client size, frame around it.
+    m_sub->resize(m_sub->size() - size() + QSize(ui::twipsToPixels(11475), ui::twipsToPixels(6585)));
     m_ftbDatum->setValue(vb::Clock::today().toString(QStringLiteral("dd.MM.yyyy")));
     m_ftbServis->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_SOrgan order by nazev"));
     m_ftbServis->setListAddNewItem(isFull(Pristupy::CisSOrg));
@@ -580,6 +583,9 @@ void RefreshDeviceList() {
       p->flgE()->Requery();
       const auto rs = p->flgE()->Recordset();
       if (rs && !rs->isEOF()) {
+        // Read again, the rows stand in the statement's order, the grid's row where it was:
+        // the device is looked for from the first row, wherever its row now is.
+        rs->MoveFirst();
         rs->Find(QStringLiteral("Id"), vb::Variant(int32_t(id)));
         if (!rs->isEOF()) p->flgE()->MoveRowCol(p->flgE()->BookmarkToRow(vb::Variant(rs->Bookmark())));
       }

@@ -217,6 +217,9 @@ void ReloadDataCommand(frmMdiRiruda& w) {
     if (IDeviceList* list = Neighbours::deviceList()) {
       list->ClearColumns();
       list->Run(nullptr, false);
+      // The reloaded list may hold devices where it held none, or none now: its commands
+      // follow its rows, as after a change of section.
+      list->NastavMenu();
     }
     return;
   }

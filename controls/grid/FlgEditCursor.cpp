@@ -99,11 +99,12 @@ void FlgEdit::RedisplayRow(int nSource) {
   const int row = m_flg->row();
   for (int i = 0; i < Cols(); ++i) {
     FlgEColumn* c = m_cols->Item(i);
-    const QString before = vb::Trim(m_flg->textMatrix(row, c->ColumnIndex()));
     ReadCell(row, c->ColumnIndex(), nSource);
+    // A text longer than its column widens it, also when the cell showed it already (the
+    // record's own change notice may have written it before this reading).
     if (m_autoColumnWidth && c->TrimColumn()) {
-      const QString after = vb::Trim(m_flg->textMatrix(row, c->ColumnIndex()));
-      if (after != before) c->setWidth(std::max(static_cast<int>(after.size()), c->Width()));
+      const int length = static_cast<int>(vb::Trim(m_flg->textMatrix(row, c->ColumnIndex())).size());
+      if (length > c->Width()) c->setWidth(length);
     }
   }
 }

@@ -499,11 +499,11 @@ void FlgEdit::RefreshRow(int nRow) {
   }
   for (int i = 0; i < Cols(); ++i) {
     FlgEColumn* c = m_cols->Item(i);
-    const QString before = vb::Trim(m_flg->textMatrix(row, c->ColumnIndex()));
     ReadCell(row, c->ColumnIndex(), 0);
-    const QString after = vb::Trim(m_flg->textMatrix(row, c->ColumnIndex()));
-    if (m_autoColumnWidth && c->TrimColumn() && after != before)
-      c->setWidth(std::max(static_cast<int>(after.size()), c->Width()));
+    if (m_autoColumnWidth && c->TrimColumn()) {
+      const int length = static_cast<int>(vb::Trim(m_flg->textMatrix(row, c->ColumnIndex())).size());
+      if (length > c->Width()) c->setWidth(length);
+    }
   }
   if (noted) m_rs->setBookmark(*noted);
 }

@@ -649,6 +649,9 @@ int FTextBox::runListWindow(int currentRow) {
   m_listWindow->move(left, top);
   m_listWindow->ChosenIndex = -1;
   m_listWindow->setEnabled(true);
+  // The keys pressed in the open list go to its focus widget: the list itself, so that the
+  // arrows and typed letters move its current row.
+  list->setFocus(Qt::PopupFocusReason);
   m_listWindow->exec();
   return m_listWindow->ChosenIndex;
 }

@@ -6,9 +6,13 @@
 #include <QPlainTextEdit>
 #include <QThread>
 
+#include "app/devices/list/DeviceRegister.h"
+#include "app/devices/list/frmPrehled.h"
 #include "app/orders/OrderSave.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/ui/FileDialogs.h"
+#include "controls/grid/FlexGrid.h"
+#include "platform/ui/Twips.h"
 #include "tests/app/orders/OrdersFixture.h"
 
 namespace ordertest {
@@ -193,6 +197,43 @@ TEST_F(OrdersTest, SavedOrdersAreNumberedFromOneAndWrittenWithTheirBlanks) {
   EXPECT_EQ(rows("SELECT Id, Nazev_org FROM Objednavky ORDER BY Id"), QStringList({"1|Nemocnice", "2|Servis Brno"}));
 }
 
+// The saved order's devices get their flag in the real device list, which keeps the device
+// that was current and the user's sort order.
+TEST_F(OrdersTest, AfterTheSaveTheDeviceListKeepsItsDeviceCurrentInTheUsersOrder) {
+  ASSERT_EQ(exec(u("UPDATE Zarizeni SET Nazev='Zvlhčovač' WHERE Id=2")), SQLITE_OK);
+  Neighbours::setDeviceList(nullptr);
+  izorv::devices::frmPrehled* devices = izorv::devices::InstallDeviceList(*w);
+  devices->Run(nullptr, false);
+  settle();
+  auto names = [&] {
+    QStringList out;
+    for (int r = 1; r <= devices->flgE()->Rows(); ++r)
+      out << devices->flgE()->TextMatrix(r, vb::Variant(QStringLiteral("Nazev"))).trimmed();
+    return out;
+  };
+  ASSERT_EQ(names(), QStringList({u("EKG"), u("Odsávačka"), u("Zvlhčovač")}));
+  trigger("mnuNovaObj");
+  chooseOrderer(5);
+  box("ftbCislo")->setValue(QStringLiteral("OBJ-7"));
+  for (int row : {2, 3}) {
+    devices->flgE()->MoveRowCol(row);
+    trigger("mnuPridatDoObj");
+  }
+  ASSERT_EQ(devices->Field(QStringLiteral("Id")).toLong(), 2);
+  for (int row : {1, 2}) form()->grid()->setValueMatrix(row, vb::Variant(QStringLiteral("TypUdrzby")), vb::Variant(u("Oprava")));
+  trigger("mnuNovaObj");
+  {
+    ui::MsgBoxScript none;
+    click("cmdUlozit");
+    EXPECT_TRUE(none.boxes().isEmpty());
+  }
+  ASSERT_EQ(form(), nullptr);
+  EXPECT_EQ(names(), QStringList({u("EKG"), u("Odsávačka"), u("Zvlhčovač")}));
+  EXPECT_EQ(devices->flgE()->Row(), 3);
+  EXPECT_EQ(devices->Field(QStringLiteral("Id")).toLong(), 2);
+  EXPECT_EQ(devices->Field(QStringLiteral("JeObjednavka")).toLong(), 1);
+}
+
 TEST_F(OrdersTest, AFailureAfterTheOrderRowLeavesNothingAndKeepsTheWindow) {
   trigger("mnuNovaObj");
   chooseOrderer(5);
@@ -281,6 +322,20 @@ TEST_F(OrdersTest, ClosingAsksOnlyAfterTheGridChangedAndDeactivationMinimises) {
   EXPECT_EQ(form(), f.data());
   EXPECT_FALSE(f->subWindow()->isMinimized());
   EXPECT_EQ(orders->newOrder().Rows().size(), 1);
+}
+
+TEST_F(OrdersTest, TheOrderOpensAtItsOwnSizeWithItsRowsInView) {
+  orderWith({1, 2, 3});
+  trigger("mnuNovaObj");
+  EXPECT_EQ(form()->size(), QSize(ui::twipsToPixels(11475), ui::twipsToPixels(6585)));
+  auto* grid = form()->findChild<tamb::FlgEdit*>(QStringLiteral("flg"));
+  ASSERT_NE(grid, nullptr);
+  for (int row = 1; row <= 3; ++row) EXPECT_TRUE(grid->flg()->rowIsVisible(row)) << row;
+  // "&Přidat" stands below the grid, not over its first column's title.
+  QPushButton* pridat = button("cmdPridat");
+  const QRect buttonRect(pridat->mapTo(form(), QPoint()), pridat->size());
+  const QRect gridRect(grid->mapTo(form(), QPoint()), grid->size());
+  EXPECT_FALSE(buttonRect.intersects(gridRect));
 }
 
 TEST_F(OrdersTest, TheNewContactNeedsAValidOrderer) {

@@ -13,6 +13,7 @@
 #include "app/orders/frmPrehledObjServisu.h"
 #include "controls/grid/FlexGrid.h"
 #include "platform/shell/Desktop.h"
+#include "platform/vbrt/Clock.h"
 #include "tests/app/orders/OrdersFixture.h"
 
 namespace ordertest {
@@ -136,6 +137,23 @@ TEST_F(OverviewTest, StatesAndTheMenuFollowTheCurrentRow) {
   EXPECT_EQ(izorv::orders::OrderStateText(QStringLiteral("x")), QString());
   EXPECT_EQ(izorv::orders::OrderStateText(QStringLiteral(" v ")), u("Vyřízená"));
   EXPECT_EQ(izorv::orders::OrderStateText(QString()), QStringLiteral(" "));
+}
+
+// An order marked done shows its date whole, although no listed order had one when the list
+// was laid out.
+TEST_F(OverviewTest, TheDateOfAnOrderMarkedDoneIsShownWhole) {
+  open();
+  go("A1");
+  choose("mnuVyrizena");
+  tamb::FlgEdit* g = overview->grid();
+  const int r = g->Row();
+  const QString date = g->TextMatrix(r, vb::Variant(QStringLiteral("DVyrizeni")));
+  ASSERT_EQ(date, vb::Clock::today().toString(QStringLiteral("dd.MM.yyyy")));
+  for (const char* column : {"DVyrizeni", "Stav"}) {
+    tamb::FlgEColumn* c = g->FlgColumns()(QString::fromLatin1(column));
+    const QString text = g->TextMatrix(r, vb::Variant(QString::fromLatin1(column)));
+    EXPECT_GE(c->PixelWidth(), g->MeasureTextWidth(text) + 100) << column << " " << text.toStdString();
+  }
 }
 
 TEST_F(OverviewTest, AnEmptyListOffersOnlyTheFilter) {

@@ -63,8 +63,6 @@ TEST_F(Screenshots, OfTheOrderWindows) {
   box("ftbCislo")->setValue(QStringLiteral("OBJ-2026/0012"));
   orderWith({1, 2, 3});
   settle();
-  form()->subWindow()->resize(form()->sizeHint().expandedTo(QSize(860, 470)));
-  settle();
   form()->subWindow()->grab().save(dir + QStringLiteral("/orders-frmObjednavka.png"));
 
   // Minimised, with the frame flying from the list to it.

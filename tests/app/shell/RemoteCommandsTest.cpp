@@ -143,7 +143,7 @@ TEST_F(Remote, TheReloadFromTheServerClearsEveryCheckOut) {
   ReloadDataCommand(*w);
   EXPECT_EQ(boxes.last().prompt, QStringLiteral("Načíst hramadně data ze serveru?"));
   EXPECT_EQ(log, (QStringList{QStringLiteral("server.Synchronizuj"), QStringLiteral("list.ClearColumns"),
-                              QStringLiteral("list.Run")}));
+                              QStringLiteral("list.Run"), QStringLiteral("list.NastavMenu")}));
   EXPECT_EQ(q(QStringLiteral("SELECT count(*) FROM Zarizeni WHERE Zamek <> ''")), QStringList{QStringLiteral("0")});
   EXPECT_EQ(q(QStringLiteral("SELECT count(*) FROM Revize WHERE Zamek <> ''")), QStringList{QStringLiteral("0")});
 }

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -309,6 +310,29 @@ TEST_F(Window, ListOpensUnderTheBoxAndTakesTheChosenRow) {
   pump();
   EXPECT_EQ(boxes[0]->Value(), QStringLiteral("2"));
   EXPECT_EQ(sel, 1);
+}
+
+// The keys a user presses in the open list reach it as the window system delivers them (to
+// the list window, not to a chosen child): the arrows move the current row before Enter.
+TEST_F(Window, ArrowKeysMoveInTheOpenListBeforeEnterTakesTheRow) {
+  FTextBoxProperties p;
+  p.SetList = true;
+  p.TextCol = 1;
+  boxes[0]->configure(p);
+  for (const char* item : {"1\tPraha", "2\tBrno", "3\tOstrava"}) boxes[0]->AddItem(QString::fromUtf8(item));
+  boxes[0]->InitList();
+  focus(boxes[0]);
+  QTimer::singleShot(0, [&] {
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_TRUE(popup && popup->windowHandle());
+    QTest::keyClick(popup->windowHandle(), Qt::Key_Down);
+    QTest::keyClick(popup->windowHandle(), Qt::Key_Down);
+    QTest::keyClick(popup->windowHandle(), Qt::Key_Return);
+  });
+  key(boxes[0]->txtInput(), Qt::Key_PageDown);
+  pump();
+  EXPECT_EQ(boxes[0]->txtInput()->text(), QStringLiteral("Ostrava"));
+  EXPECT_EQ(boxes[0]->Value(), QStringLiteral("3"));
 }
 
 // The list is sized when it is shown, not when it was filled: at least as wide as the box is

@@ -285,3 +285,38 @@ TEST_F(DeviceList, TheDeviceColumnsAreTheFieldsOfTheDevicesOwnTable) {
   // The service organisation's name comes from its code list, not from the device.
   EXPECT_FALSE(has(QStringLiteral("SerNazev")));
 }
+
+// A reload from the server in remote access fills an empty list: the commands of its rows
+// come alive at once, and they go again when the reload leaves the list empty.
+TEST_F(DeviceList, AReloadFromTheServerSetsTheCommandsByTheRowsItBrought) {
+  struct Server : IServerLink {
+    std::function<bool()> reload;
+    bool Zamkni(long) override { return false; }
+    bool Odemkni(long) override { return false; }
+    bool Synchronizuj() override { return reload(); }
+  } server;
+  QString sql;
+  server.reload = [&] { return exec(sql) == SQLITE_OK; };
+  ASSERT_EQ(exec(QStringLiteral("DELETE FROM Zarizeni")), SQLITE_OK);
+  frm->Run(nullptr, false);
+  frm->NastavMenu();
+  ASSERT_FALSE(w->ItemWanted(QStringLiteral("mnuUpravit")));
+  Neighbours::setServerLink(&server);
+  lInternet = true;
+  struct Case {
+    const char* sql;
+    bool rows;
+  };
+  for (const Case c : {Case{"INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (7,'Defibrilátor',0,'')", true},
+                       Case{"DELETE FROM Zarizeni", false}}) {
+    sql = QString::fromUtf8(c.sql);
+    ui::MsgBoxScript boxes{ui::vbYes};
+    w->MenuItem(QStringLiteral("mnuNactiData"))->trigger();
+    settle();
+    EXPECT_EQ(boxes.last().prompt, QStringLiteral("Načíst hramadně data ze serveru?"));
+    EXPECT_EQ(frm->Rows(), c.rows ? 1 : 0);
+    for (const char* item : {"mnuUpravit", "mnuProhlizet", "mnuServis", "mnuZamkni"})
+      EXPECT_EQ(w->ItemWanted(QString::fromLatin1(item)), c.rows) << item << " after " << c.sql;
+  }
+  lInternet = false;
+}
