@@ -9,9 +9,9 @@
 #include "app/devices/list/DeviceRegister.h"
 #include "app/devices/list/frmPrehled.h"
 #include "app/orders/OrderSave.h"
+#include "controls/grid/FlexGrid.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/ui/FileDialogs.h"
-#include "controls/grid/FlexGrid.h"
 #include "platform/ui/Twips.h"
 #include "tests/app/orders/OrdersFixture.h"
 
@@ -220,7 +220,8 @@ TEST_F(OrdersTest, AfterTheSaveTheDeviceListKeepsItsDeviceCurrentInTheUsersOrder
     trigger("mnuPridatDoObj");
   }
   ASSERT_EQ(devices->Field(QStringLiteral("Id")).toLong(), 2);
-  for (int row : {1, 2}) form()->grid()->setValueMatrix(row, vb::Variant(QStringLiteral("TypUdrzby")), vb::Variant(u("Oprava")));
+  for (int row : {1, 2})
+    form()->grid()->setValueMatrix(row, vb::Variant(QStringLiteral("TypUdrzby")), vb::Variant(u("Oprava")));
   trigger("mnuNovaObj");
   {
     ui::MsgBoxScript none;
