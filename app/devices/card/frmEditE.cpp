@@ -1,6 +1,7 @@
 #include "app/devices/card/frmEditE.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDate>
 #include <QGridLayout>
@@ -133,6 +134,15 @@ void limitText(QPlainTextEdit* t) {
   });
 }
 
+// Widgets just shown leave their layouts and their first painting to the event loop (posted
+// layout requests, and an update posted by each widget); done at once, the window is painted
+// once, laid out, instead of once as the showing left it and once more afterwards.
+void layOutShownWidgets() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+}
+
 QLabel* captionLabel(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -222,6 +232,7 @@ bool DeviceCard::Run() {
     m_form->Show();
     m_form->Form_Activate();
     if (!m_form || !m_form->Loaded()) return refuse();
+    layOutShownWidgets();
   } catch (const std::exception& e) {
     qCWarning(lcCard) << "the device card could not be opened:" << vb::describe(e);
     ui::MsgBox(QStringLiteral("Při načítání karty zařízení došlo k chybě:\r\n") + vb::describe(e), ui::vbCritical,
@@ -1285,6 +1296,11 @@ void frmEditE::LoadHandoverTabs() {
 }
 
 void frmEditE::SSTab_Click(int now) {
+  // A tab's controls made at its first showing are laid out before it is painted.
+  const bool builds = (now == 1 && !m_flgPlan) || ((now == 2 || now == 3) && !m_flgU);
+  const auto layOut = qScopeGuard([builds] {
+    if (builds) layOutShownWidgets();
+  });
   if (now == 1 && !m_flgPlan) {
     try {
       ensurePlanGrid();
