@@ -143,6 +143,13 @@ void layOutShownWidgets() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
+void readOnlyGrid(tamb::FlgEdit* g) {
+  g->setEnableEdit(false);
+  g->setEnableAdd(false);
+  g->setEnableDel(false);
+  g->setBackColor(g->InactiveBack());
+}
+
 QLabel* captionLabel(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -562,21 +569,36 @@ void frmEditE::ensurePlanGrid() {
   if (m_plans) bindPlanGrid();
 }
 
+namespace {
+
+// A tab's controls made in a frame of their own, shown at once in a tab that may be shown
+// (the tab's layout would show them only from the event loop).
+void putInPage(QWidget* page, QWidget* frame) {
+  auto* v = new QVBoxLayout(page);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->addWidget(frame);
+  frame->show();
+}
+
+}  // namespace
+
 void frmEditE::ensureHandoverTabs() {
   if (m_flgU) return;
-  // Each tab's controls in a frame of their own, shown at once in a tab that may be shown.
-  QWidget* frames[2] = {new QWidget, new QWidget};
-  buildTab2(frames[0]);
-  buildTab3(frames[1]);
-  for (int i = 0; i < 2; ++i) {
-    QWidget* page = m_pages[2 + i];
-    auto* v = new QVBoxLayout(page);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(frames[i]);
-    frames[i]->show();
-  }
+  auto* frame = new QWidget;
+  buildTab2(frame);
+  putInPage(m_pages[2], frame);
   wireHandoverTabs();
   if (m_loaded) applyReadOnlyHandover();
+}
+
+void frmEditE::ensureAccessoriesGrid() {
+  if (m_flgP) return;
+  auto* frame = new QWidget;
+  buildTab3(frame);
+  putInPage(m_pages[3], frame);
+  connect(m_flgP, &tamb::FlgEdit::RowAdd, this, [this] { numberNewRow(m_flgP); });
+  if (m_loaded && m_host.m_prohlizeni[2]) readOnlyGrid(m_flgP);
+  if (m_accessories) bindAccessoriesGrid();
 }
 
 // ==== handlers ============================================================================
@@ -654,7 +676,6 @@ void frmEditE::wireHandoverTabs() {
     }
   });
   connect(m_flgU, &tamb::FlgEdit::RowAdd, this, [this] { numberNewRow(m_flgU); });
-  connect(m_flgP, &tamb::FlgEdit::RowAdd, this, [this] { numberNewRow(m_flgP); });
 }
 
 void frmEditE::wirePlanGrid() {
@@ -1177,24 +1198,13 @@ void frmEditE::setupPlanGrid() {
   g->Refresh();
 }
 
-namespace {
-
-void readOnlyGrid(tamb::FlgEdit* g) {
-  g->setEnableEdit(false);
-  g->setEnableAdd(false);
-  g->setEnableDel(false);
-  g->setBackColor(g->InactiveBack());
-}
-
-}  // namespace
-
 void frmEditE::applyReadOnlyPlanGrid() {
   if (m_host.m_prohlizeni[1]) readOnlyGrid(m_flgPlan);
 }
 
 void frmEditE::applyReadOnlyHandover() {
   if (!m_host.m_prohlizeni[2]) return;
-  readOnlyGrid(m_flgP);
+  if (m_flgP) readOnlyGrid(m_flgP);
   readOnlyGrid(m_flgU);
   for (const char* n : {"ftbRokVyroby", "ftbZeme", "ftbJKV", "ftbCenaCelkem", "ftbPC", "ftbUcet", "ftbHS",
                         "ftbCenaMontaz", "ftbOpravky", "ftbDZarazeni", "ftbEvZapis", "ftbUcDoklad", "ftbCenaZv",
@@ -1224,62 +1234,68 @@ void frmEditE::applyReadOnlyParts() {
   if (m_flgU) applyReadOnlyHandover();
 }
 
+std::shared_ptr<db::Recordset> frmEditE::openChildRows(const char* table) {
+  const bool copy = m_host.m_novyZaznam == 2;
+  const long id = m_host.m_idZarizeni;
+  const QString sql = QStringLiteral("SELECT * FROM %1 WHERE Id = ? ORDER BY Por").arg(QLatin1String(table));
+  std::shared_ptr<db::Recordset> rs;
+  if (copy) {
+    rs = openGridRows(sql, 0);
+    const auto source = conn().OpenRecordset(sql, {idValue(id)});
+    copyRows(*rs, *source);
+    if (rs->RecordCount() > 0) rs->MoveFirst();
+  } else {
+    rs = openGridRows(sql, m_host.m_novyZaznam == 1 ? 0 : id);
+  }
+  return rs;
+}
+
+void frmEditE::setupChildGrid(tamb::FlgEdit* grid, const std::shared_ptr<db::Recordset>& rows) {
+  grid->setRecordset(rows);
+  if (grid->FlgColumns().Count() == 0) {
+    const bool accessories = grid == m_flgP;
+    const QList<std::pair<const char*, const char*>> cols =
+        accessories
+            ? QList<std::pair<const char*, const char*>>{{"Por", "Č."},          {"Nazev", "Název příslušenství"},
+                                                         {"VC", "Výr.číslo"},    {"PC", "Pořizovací cena"},
+                                                         {"Opravky", "Oprávky"}, {"Poznamka", "Poznámka"}}
+            : QList<std::pair<const char*, const char*>>{{"Por", "Č."},
+                                                         {"Datum", "Datum řízení"},
+                                                         {"Jmeno", "Jméno účastníka"},
+                                                         {"Funkce", "Funkce účastníka"}};
+    for (const auto& [name, title] : cols) {
+      tamb::FlgEColumn* col =
+          grid->AddColumn(vb::Variant(QString::fromLatin1(name)), QLatin1String(name) != QLatin1String("Por"));
+      col->setTitle(QString::fromUtf8(title));
+      if (accessories && QLatin1String(name) == QLatin1String("Nazev")) col->setEmptyEnable(false);
+      if (accessories &&
+          (QLatin1String(name) == QLatin1String("PC") || QLatin1String(name) == QLatin1String("Opravky")))
+        col->setFormatStr(QStringLiteral("## ### ##0.00"));
+    }
+  }
+  codelists::FlgEditWidths widths(*grid);
+  try {
+    grid->setAutoColumnWidth(!LoadColumnWidths(conn(), login(), widths));
+  } catch (const std::exception& e) {
+    qCWarning(lcCard) << "a grid's widths could not be read:" << vb::describe(e);
+  }
+  grid->Refresh();
+}
+
 void frmEditE::LoadHandoverTabs() {
   ui::Hourglass hourglass;
   ensureHandoverTabs();
   const bool copy = m_host.m_novyZaznam == 2;
-  const long id = m_host.m_idZarizeni;
-  struct Child {
-    tamb::FlgEdit* grid;
-    const char* table;
-  };
-  for (const Child& c : {Child{m_flgP, "Prislus"}, Child{m_flgU, "Prejali"}}) {
-    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE Id = ? ORDER BY Por").arg(QLatin1String(c.table));
-    std::shared_ptr<db::Recordset> rs;
-    if (copy) {
-      rs = openGridRows(sql, 0);
-      const auto source = conn().OpenRecordset(sql, {idValue(id)});
-      copyRows(*rs, *source);
-      if (rs->RecordCount() > 0) rs->MoveFirst();
-    } else {
-      rs = openGridRows(sql, m_host.m_novyZaznam == 1 ? 0 : id);
-    }
-    c.grid->setRecordset(rs);
-    if (c.grid->FlgColumns().Count() == 0) {
-      const bool accessories = c.grid == m_flgP;
-      const QList<std::pair<const char*, const char*>> cols =
-          accessories
-              ? QList<std::pair<const char*, const char*>>{{"Por", "Č."},          {"Nazev", "Název příslušenství"},
-                                                           {"VC", "Výr.číslo"},    {"PC", "Pořizovací cena"},
-                                                           {"Opravky", "Oprávky"}, {"Poznamka", "Poznámka"}}
-              : QList<std::pair<const char*, const char*>>{{"Por", "Č."},
-                                                           {"Datum", "Datum řízení"},
-                                                           {"Jmeno", "Jméno účastníka"},
-                                                           {"Funkce", "Funkce účastníka"}};
-      for (const auto& [name, title] : cols) {
-        tamb::FlgEColumn* col =
-            c.grid->AddColumn(vb::Variant(QString::fromLatin1(name)), QLatin1String(name) != QLatin1String("Por"));
-        col->setTitle(QString::fromUtf8(title));
-        if (accessories && QLatin1String(name) == QLatin1String("Nazev")) col->setEmptyEnable(false);
-        if (accessories &&
-            (QLatin1String(name) == QLatin1String("PC") || QLatin1String(name) == QLatin1String("Opravky")))
-          col->setFormatStr(QStringLiteral("## ### ##0.00"));
-      }
-    }
-  }
+  // The accessories are read now and shown by their grid when their tab is first entered.
+  m_accessories = openChildRows("Prislus");
+  m_accessoriesSaved = !copy || m_accessories->RecordCount() == 0;
+  const std::shared_ptr<db::Recordset> participants = openChildRows("Prejali");
   m_filling = true;
   tamb::FTextBox* zeme = m_boxes[QStringLiteral("ftbZeme")];
   zeme->setSQLList(QStringLiteral("SELECT Kod, Nazev FROM C_ZemePuv ORDER BY Kod"));
   zeme->InitListAll();
-  for (tamb::FlgEdit* g : {m_flgU, m_flgP}) {
-    codelists::FlgEditWidths widths(*g);
-    try {
-      g->setAutoColumnWidth(!LoadColumnWidths(conn(), login(), widths));
-    } catch (const std::exception& e) {
-      qCWarning(lcCard) << "a grid's widths could not be read:" << vb::describe(e);
-    }
-    g->Refresh();
-  }
+  setupChildGrid(m_flgU, participants);
+  if (m_flgP) bindAccessoriesGrid();
   if (m_host.m_novyZaznam == 1) {
     zeme->ClearAll();
   } else {
@@ -1291,13 +1307,28 @@ void frmEditE::LoadHandoverTabs() {
   m_filling = false;
   zeme->setFormChanged(false);
   m_flgU->setSaved(!copy || m_flgU->Rows() == 0);
-  m_flgP->setSaved(!copy || m_flgP->Rows() == 0);
   m_host.m_zapisLoaded = true;
+}
+
+void frmEditE::bindAccessoriesGrid() {
+  setupChildGrid(m_flgP, m_accessories);
+  m_flgP->setSaved(m_accessoriesSaved);
+}
+
+std::shared_ptr<db::Recordset> frmEditE::accessoryRows() const {
+  return m_flgP ? m_flgP->Recordset() : m_accessories;
+}
+
+bool frmEditE::accessoriesSaved() const { return m_flgP ? m_flgP->Saved() : m_accessoriesSaved; }
+
+void frmEditE::setAccessoriesSaved(bool saved) {
+  m_accessoriesSaved = saved;
+  if (m_flgP) m_flgP->setSaved(saved);
 }
 
 void frmEditE::SSTab_Click(int now) {
   // A tab's controls made at its first showing are laid out before it is painted.
-  const bool builds = (now == 1 && !m_flgPlan) || ((now == 2 || now == 3) && !m_flgU);
+  const bool builds = (now == 1 && !m_flgPlan) || (now == 2 && !m_flgU) || (now == 3 && !m_flgP);
   const auto layOut = qScopeGuard([builds] {
     if (builds) layOutShownWidgets();
   });
@@ -1345,6 +1376,15 @@ void frmEditE::SSTab_Click(int now) {
       back(left);
     }
   }
+  if (now == 3 && m_host.m_zapisLoaded && !m_flgP) {
+    try {
+      ensureAccessoriesGrid();
+    } catch (const std::exception& e) {
+      qCWarning(lcCard) << "the accessories could not be shown:" << vb::describe(e);
+      ui::MsgBox(QStringLiteral("Při načítání zápisu o převzetí došlo k chybě:\r\n") + vb::describe(e), ui::vbCritical,
+                 caption());
+    }
+  }
   // A grid shown for the first time without stored widths: its last column takes the rest of
   // its width (its room is known once the tab is on the screen).
   QTimer::singleShot(0, this, [this, now] {
@@ -1352,7 +1392,7 @@ void frmEditE::SSTab_Click(int now) {
     try {
       if (now == 1 && m_flgPlan) codelists::FillGridWidth(*m_flgPlan, QStringLiteral("Poznamka"));
       if (now == 2 && m_host.m_zapisLoaded) codelists::FillGridWidth(*m_flgU, QStringLiteral("Funkce"));
-      if (now == 3 && m_host.m_zapisLoaded) codelists::FillGridWidth(*m_flgP, QStringLiteral("Poznamka"));
+      if (now == 3 && m_flgP && m_host.m_zapisLoaded) codelists::FillGridWidth(*m_flgP, QStringLiteral("Poznamka"));
     } catch (const std::exception& e) {
       qCWarning(lcCard) << "a grid's widths could not be fitted:" << vb::describe(e);
     }
@@ -1364,7 +1404,7 @@ void frmEditE::SSTab_Click(int now) {
 bool frmEditE::HasChanges() {
   if (!plansSaved() || m_boxes[QStringLiteral("ftbNazev")]->FormChanged()) return true;
   return m_host.m_zapisLoaded &&
-         (!m_flgP->Saved() || !m_flgU->Saved() || m_boxes[QStringLiteral("ftbZeme")]->FormChanged());
+         (!accessoriesSaved() || !m_flgU->Saved() || m_boxes[QStringLiteral("ftbZeme")]->FormChanged());
 }
 
 bool frmEditE::CheckListFields() {
@@ -1490,7 +1530,7 @@ bool frmEditE::Zapis() {
   }
   // Commit the rows being edited in the grids.
   if (m_flgPlan && (!m_flgPlan->UpdateRow() || m_flgPlan->Error() != 0)) return false;
-  if (m_host.m_zapisLoaded && (!m_flgP->UpdateRow() || m_flgP->Error() != 0)) return false;
+  if (m_host.m_zapisLoaded && m_flgP && (!m_flgP->UpdateRow() || m_flgP->Error() != 0)) return false;
   if (m_host.m_zapisLoaded) m_flgU->UpdateRow();
 
   CardSaveInput in;
@@ -1503,7 +1543,7 @@ bool frmEditE::Zapis() {
   in.sekce = m_boxes[QStringLiteral("ftbSekce")]->Value().isEmpty() ? 0 : m_sekceId;
   in.plans = planRows();
   if (m_host.m_zapisLoaded) {
-    in.accessories = m_flgP->Recordset();
+    in.accessories = accessoryRows();
     in.participants = m_flgU->Recordset();
   }
   const CardSaveResult r = SaveDeviceCard(conn(), login(), in);
@@ -1568,9 +1608,12 @@ void frmEditE::afterSave(const CardSaveResult& r, bool wroteSecond) {
     m_plans->Requery(-1);
   setPlansSaved(true);
   if (m_host.m_zapisLoaded) {
-    m_flgP->Requery();
+    if (m_flgP)
+      m_flgP->Requery();
+    else if (m_accessories)
+      m_accessories->Requery(-1);
     m_flgU->Requery();
-    m_flgP->setSaved(true);
+    setAccessoriesSaved(true);
     m_flgU->setSaved(true);
   }
   m_host.m_novyZaznam = 0;
@@ -1621,7 +1664,8 @@ void frmEditE::saveWidths() {
   // The widths of the grids the user has seen.
   QList<tamb::FlgEdit*> grids;
   if (m_flgPlan) grids << m_flgPlan;
-  if (m_host.m_zapisLoaded) grids << m_flgU << m_flgP;
+  if (m_host.m_zapisLoaded) grids << m_flgU;
+  if (m_flgP && m_host.m_zapisLoaded) grids << m_flgP;
   for (tamb::FlgEdit* g : grids) {
     if (g->FlgColumns().Count() == 0) continue;
     codelists::FlgEditWidths widths(*g);

@@ -157,8 +157,13 @@ class frmEditE : public QWidget {
   void buildTab3(QWidget* page);
   // The plan grid on its tab, bound to the plans read at the activation.
   void ensurePlanGrid();
-  // The handover and accessories tabs' controls (their rows are read by LoadHandoverTabs).
+  // The handover tab's controls (its rows and boxes are loaded by LoadHandoverTabs).
   void ensureHandoverTabs();
+  // The accessories grid on its tab, bound to the rows LoadHandoverTabs read.
+  void ensureAccessoriesGrid();
+  void bindAccessoriesGrid();
+  std::shared_ptr<db::Recordset> openChildRows(const char* table);
+  void setupChildGrid(tamb::FlgEdit* grid, const std::shared_ptr<db::Recordset>& rows);
   void wireHandlers();
   void wirePlanGrid();
   void wireHandoverTabs();
@@ -173,6 +178,10 @@ class frmEditE : public QWidget {
   std::shared_ptr<db::Recordset> planRows() const;
   bool plansSaved() const;
   void setPlansSaved(bool saved);
+  // The accessories: the grid's rows while it exists, else those read with the handover tab.
+  std::shared_ptr<db::Recordset> accessoryRows() const;
+  bool accessoriesSaved() const;
+  void setAccessoriesSaved(bool saved);
   void LoadHandoverTabs();
   void SSTab_Click(int now);
   bool QueryUnload();
@@ -209,6 +218,8 @@ class frmEditE : public QWidget {
   std::array<QWidget*, 4> m_pages{};     // the tab pages
   std::shared_ptr<db::Recordset> m_plans;  // read at the activation, shown by the plan grid
   bool m_plansSaved = true;                // the plans' state while their grid is not built
+  std::shared_ptr<db::Recordset> m_accessories;  // read with the handover tab
+  bool m_accessoriesSaved = true;
 
   bool m_loaded = false;
   bool m_filling = false;

@@ -366,6 +366,29 @@ TEST_F(CardWindow, CopyTakesPlansAndLeavesTheSource) {
   EXPECT_FALSE(f->HasChanges());
 }
 
+// A copy whose handover tab is entered copies the accessories as well, read with that tab:
+// they are saved though their own tab is never entered, and that tab then shows them.
+TEST_F(CardWindow, CopyWithTheHandoverTabSavesTheAccessoriesNeverShown) {
+  frmEditE* f = open(2);
+  ASSERT_TRUE(f);
+  clickTab(2);
+  ASSERT_TRUE(card->ZapisLoaded());
+  EXPECT_EQ(f->flgP(), nullptr);
+  EXPECT_EQ(f->flgU()->Rows(), 1);
+  EXPECT_TRUE(f->HasChanges());
+  ASSERT_TRUE(f->Zapis());
+  EXPECT_EQ(card->IdZarizeni(), 11);
+  EXPECT_EQ(rows(QStringLiteral("SELECT Por, Nazev FROM Prislus WHERE Id = 11 ORDER BY Por")),
+            (QStringList{"1|Kabel", "2|Elektrody", "3|Brašna"}));
+  EXPECT_EQ(value("SELECT count(*) FROM Prejali WHERE Id = 11"), QStringLiteral("1"));
+  EXPECT_FALSE(f->HasChanges());
+  clickTab(3);
+  ASSERT_NE(f->flgP(), nullptr);
+  EXPECT_EQ(f->flgP()->Rows(), 3);
+  EXPECT_EQ(f->flgP()->TextMatrix(3, vb::Variant(QStringLiteral("Nazev"))).trimmed(), QStringLiteral("Brašna"));
+  EXPECT_FALSE(f->HasChanges());
+}
+
 // A copy whose plan tab is entered shows the source's plans as new rows and saves them.
 TEST_F(CardWindow, CopyShowsThePlansAsNewRows) {
   frmEditE* f = open(2);
