@@ -136,10 +136,12 @@ void limitText(QPlainTextEdit* t) {
 
 // Widgets just shown leave their layouts and their first painting to the event loop (posted
 // layout requests, and an update posted by each widget); done at once, the window is painted
-// once, laid out, instead of once as the showing left it and once more afterwards.
+// once, laid out, instead of once as the showing left it and once more afterwards. A layout
+// that changes asks its parent's layout in turn with a new request, which a pass leaves to the
+// next one: a few passes reach the window.
 void layOutShownWidgets() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  for (int pass = 0; pass < 8; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
