@@ -429,6 +429,29 @@ TEST_F(CardWindow, TheGridsAreFilledWhenTheirTabIsShown) {
   }
 }
 
+// The card is laid out before it is first painted: opening it and entering a tab for the
+// first time paint it once each, not once as the showing left it and once more laid out.
+TEST_F(CardWindow, TheCardIsPaintedOnceWhenOpenedAndWhenATabIsFirstBuilt) {
+  struct TabPaints : QObject {
+    int count = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint && o->objectName() == QLatin1String("SSTab")) ++count;
+      return false;
+    }
+  } paints;
+  qApp->installEventFilter(&paints);
+  frmEditE* f = open(0);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(paints.count, 1);
+  for (const int tab : {2, 1}) {
+    SCOPED_TRACE(tab);
+    paints.count = 0;
+    clickTab(tab);
+    EXPECT_EQ(paints.count, 1);
+  }
+  qApp->removeEventFilter(&paints);
+}
+
 TEST_F(CardWindow, HandoverTabsLoadOnceWhenFirstEntered) {
   frmEditE* f = open(0);
   ASSERT_TRUE(f);
