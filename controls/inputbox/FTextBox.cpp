@@ -198,7 +198,9 @@ void FTextBoxLineEdit::contextMenuEvent(QContextMenuEvent* e) { e->accept(); }
 
 // ---- the box ----------------------------------------------------------------------------------
 
-FTextBox::FTextBox(QWidget* parent) : QFrame(parent), FTextBoxCore(nullptr) {
+FTextBox::FTextBox(QWidget* parent) : FTextBox(parent, FTextBoxProperties{}) {}
+
+FTextBox::FTextBox(QWidget* parent, const FTextBoxProperties& properties) : QFrame(parent), FTextBoxCore(nullptr) {
   setHost(this);
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
   setFocusPolicy(Qt::StrongFocus);
@@ -227,7 +229,7 @@ FTextBox::FTextBox(QWidget* parent) : QFrame(parent), FTextBoxCore(nullptr) {
   m_shpMriz->setObjectName(QStringLiteral("shpMriz"));
   m_shpMriz->hide();
   connect(qApp, &QApplication::focusChanged, this, &FTextBox::onFocusChanged);
-  configure(FTextBoxProperties{});
+  configure(properties);
   syncField();
 }
 

@@ -271,8 +271,6 @@ QPushButton* frmEditE::button(const QString& name) const { return m_buttons.valu
 QString frmEditE::caption() const { return windowTitle(); }
 
 tamb::FTextBox* frmEditE::makeBox(const BoxSpec& s, QWidget* parent) {
-  auto* b = new tamb::FTextBox(parent);
-  b->setObjectName(QString::fromLatin1(s.name));
   tamb::FTextBoxProperties p;
   p.InputType = s.type == 'N' ? tamb::itNum : s.type == 'D' ? tamb::itDate : tamb::itAlfaNum;
   p.FormatStr = QString::fromUtf8(s.format);
@@ -293,7 +291,8 @@ tamb::FTextBox* frmEditE::makeBox(const BoxSpec& s, QWidget* parent) {
   p.VisibleByLbl = true;
   if (s.displayMode != tamb::dmChangeable) p.BackColor = p.OriBC = tamb::kColorGrey;
   if (QLatin1String(s.name) == QLatin1String("ftbUmisteniText")) p.Messages = false;
-  b->configure(p);
+  auto* b = new tamb::FTextBox(parent, p);
+  b->setObjectName(QString::fromLatin1(s.name));
   b->setToolTip(QString::fromUtf8(s.hint));
   b->setMinimumWidth(ui::twipsToPixels(s.widthTwips));
   b->setMaximumWidth(ui::twipsToPixels(s.widthTwips));
