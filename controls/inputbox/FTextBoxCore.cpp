@@ -40,14 +40,12 @@ SystemSeparators systemSeparators() {
   };
   static thread_local Cache cache;
   const vb::RegionalProfile& r = vb::RegionalProfile::current();
-  const bool same = cache.valid && cache.profile.decimalSeparator == r.decimalSeparator &&
-                    cache.profile.thousandSeparator == r.thousandSeparator &&
-                    cache.profile.dateSeparator == r.dateSeparator &&
-                    cache.profile.timeSeparator == r.timeSeparator &&
-                    cache.profile.shortDatePattern == r.shortDatePattern &&
-                    cache.profile.currencySymbol == r.currencySymbol &&
-                    cache.profile.twoDigitYearPivot == r.twoDigitYearPivot && cache.profile.trueText == r.trueText &&
-                    cache.profile.falseText == r.falseText;
+  const bool same =
+      cache.valid && cache.profile.decimalSeparator == r.decimalSeparator &&
+      cache.profile.thousandSeparator == r.thousandSeparator && cache.profile.dateSeparator == r.dateSeparator &&
+      cache.profile.timeSeparator == r.timeSeparator && cache.profile.shortDatePattern == r.shortDatePattern &&
+      cache.profile.currencySymbol == r.currencySymbol && cache.profile.twoDigitYearPivot == r.twoDigitYearPivot &&
+      cache.profile.trueText == r.trueText && cache.profile.falseText == r.falseText;
   if (!same) {
     SystemSeparators s;
     const QString n = vb::Format(vb::Variant(1001.1), QStringLiteral("#,###.#"));

@@ -1,8 +1,8 @@
 #include "app/devices/card/frmEditE.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -655,7 +655,6 @@ void frmEditE::wireHandlers() {
           [this, B](QString* item) { pickNewItem(B("ftbServis"), PickWindow::frmCisSOrg, item); });
   connect(B("ftbKontakt"), &tamb::FTextBox::ListNewItem, this,
           [this, B](QString* item) { pickNewItem(B("ftbKontakt"), PickWindow::frmCisSKont, item); });
-
 }
 
 void frmEditE::wireHandoverTabs() {
@@ -1316,9 +1315,7 @@ void frmEditE::bindAccessoriesGrid() {
   m_flgP->setSaved(m_accessoriesSaved);
 }
 
-std::shared_ptr<db::Recordset> frmEditE::accessoryRows() const {
-  return m_flgP ? m_flgP->Recordset() : m_accessories;
-}
+std::shared_ptr<db::Recordset> frmEditE::accessoryRows() const { return m_flgP ? m_flgP->Recordset() : m_accessories; }
 
 bool frmEditE::accessoriesSaved() const { return m_flgP ? m_flgP->Saved() : m_accessoriesSaved; }
 

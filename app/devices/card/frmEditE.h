@@ -215,9 +215,9 @@ class frmEditE : public QWidget {
   void placeNormal();
   tamb::FlgEdit* m_flgU = nullptr;
   tamb::FlgEdit* m_flgP = nullptr;
-  std::array<QWidget*, 4> m_pages{};     // the tab pages
-  std::shared_ptr<db::Recordset> m_plans;  // read at the activation, shown by the plan grid
-  bool m_plansSaved = true;                // the plans' state while their grid is not built
+  std::array<QWidget*, 4> m_pages{};             // the tab pages
+  std::shared_ptr<db::Recordset> m_plans;        // read at the activation, shown by the plan grid
+  bool m_plansSaved = true;                      // the plans' state while their grid is not built
   std::shared_ptr<db::Recordset> m_accessories;  // read with the handover tab
   bool m_accessoriesSaved = true;
 

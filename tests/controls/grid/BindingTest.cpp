@@ -203,13 +203,15 @@ TEST_F(GridTest, RowAssociateLeavesRecordsOut) {
 // grid not on the screen has nothing to show and runs no events in the middle of its loading.
 TEST_F(GridTest, TheFirstScreenfulIsShownWhileLoadingOnlyWhenTheGridIsOnTheScreen) {
   for (int i = 0; i < 100; ++i)
-    ASSERT_EQ(exec(QStringLiteral("INSERT INTO T_Pol(Kod, Nazev) VALUES ('X%1', 'Řádek')").arg(i, 3, 10, QLatin1Char('0'))),
-              SQLITE_OK);
+    ASSERT_EQ(
+        exec(QStringLiteral("INSERT INTO T_Pol(Kod, Nazev) VALUES ('X%1', 'Řádek')").arg(i, 3, 10, QLatin1Char('0'))),
+        SQLITE_OK);
   for (const bool onScreen : {false, true}) {
     SCOPED_TRACE(onScreen ? "shown" : "hidden");
     if (onScreen) show();
     bool ran = false;
-    QMetaObject::invokeMethod(window.get(), [&ran] { ran = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        window.get(), [&ran] { ran = true; }, Qt::QueuedConnection);
     if (onScreen)
       grid->Refresh();
     else

@@ -410,8 +410,8 @@ TEST_F(CardWindow, TheGridsAreFilledWhenTheirTabIsShown) {
   w->show();
   frmEditE* f = open(0);
   ASSERT_TRUE(f);
-  for (const auto& [tab, gridOf] : {std::pair{1, &frmEditE::flgPlan}, std::pair{3, &frmEditE::flgP},
-                                     std::pair{2, &frmEditE::flgU}}) {
+  for (const auto& [tab, gridOf] :
+       {std::pair{1, &frmEditE::flgPlan}, std::pair{3, &frmEditE::flgP}, std::pair{2, &frmEditE::flgU}}) {
     SCOPED_TRACE(tab);
     clickTab(tab);
     tamb::FlgEdit* grid = (f->*gridOf)();
