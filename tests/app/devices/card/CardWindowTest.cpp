@@ -166,6 +166,15 @@ TEST_F(CardWindow, PartFlagsFollowTheRights) {
   EXPECT_FALSE(f->check(QLatin1Char('S'))->isEnabled());
   clickTab(1);
   EXPECT_TRUE(f->flgPlan()->EnableEdit());
+  // The tabs built when first entered follow the flags as well.
+  clickTab(2);
+  EXPECT_EQ(box("ftbRokVyroby")->DisplayMode(), tamb::dmVisible);
+  EXPECT_FALSE(f->flgU()->EnableEdit());
+  EXPECT_FALSE(f->text(QStringLiteral("txtDUdaje"))->isEnabled());
+  clickTab(3);
+  EXPECT_FALSE(f->flgP()->EnableEdit());
+  EXPECT_FALSE(f->flgP()->EnableAdd());
+  clickTab(0);
   EXPECT_EQ(f->windowTitle(), QStringLiteral("Aktualizace záznamu"));
   EXPECT_TRUE(f->button(QStringLiteral("cmdOk"))->isEnabled());
   EXPECT_EQ(cardLock(1), QStringLiteral("jan"));
@@ -175,6 +184,17 @@ TEST_F(CardWindow, PartFlagsFollowTheRights) {
   EXPECT_EQ(cardLock(1), QStringLiteral("<none>"));
   EXPECT_FALSE(card->Loaded());
   EXPECT_EQ(card->IdZarizeni(), 1);
+
+  // Without the plans' right the plan grid, made when its tab is entered, is read-only.
+  setLevel("KartaEvid", 1);
+  setLevel("KartaPlan", 0);
+  f = open(0);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(card->Prohlizeni(2));
+  clickTab(1);
+  EXPECT_FALSE(f->flgPlan()->EnableEdit());
+  EXPECT_FALSE(f->flgPlan()->EnableAdd());
+  EXPECT_EQ(box("ftbServis")->DisplayMode(), tamb::dmVisible);
 }
 
 TEST_F(CardWindow, LoadingShowsTheStoredDevice) {
