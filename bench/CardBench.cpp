@@ -5,7 +5,10 @@
 //                   empty window of the card's size with as many plain widgets in the same
 //                   tab pages, shown, painted and closed (outside the timing), empty_ratio
 //                   the median of (card opened and closed) / (empty window), plain_ratio
-//                   the same against plain widgets that paint nothing;
+//                   the same against plain widgets that paint nothing; the widgets are
+//                   counted on the whole card, every tab entered (the card builds a tab's
+//                   controls when it is first entered: widgets_open counts those it has
+//                   built when the timing stops);
 //                   sql_ms/sql_statements what SQLite spent on the card's own statements
 //   Card/OpenAll    the same, then the handover tabs entered and painted
 // Each iteration runs the card and the bare SELECTs one after the other (interleaved);
@@ -231,9 +234,15 @@ void Open(benchmark::State& state, bool allTabs) {
   const long rss0 = rssKb();
   const size_t heap0 = bench::heapBytes();
   openCard(allTabs);
-  const WidgetCounts widgets = countWidgets(s.card->form());
   const double heapKb = double(bench::heapBytes() - heap0) / 1024;
   const double rssGrowth = double(rssKb() - rss0);
+  const double widgetsOpen = double(s.card->form()->findChildren<QWidget*>().size());
+  // The yardstick has as many widgets as the whole card: every tab entered once.
+  for (int tab = 1; tab < s.card->form()->SSTab()->count(); ++tab) {
+    s.card->form()->SSTab()->setCurrentIndex(tab);
+    settle();
+  }
+  const WidgetCounts widgets = countWidgets(s.card->form());
   closeCard();
   double cardNs = 0, bareNs = 0, builtNs = 0, emptyNs = 0, closeNs = 0;
   std::vector<double> ratios, plainRatios;
@@ -275,6 +284,7 @@ void Open(benchmark::State& state, bool allTabs) {
   state.counters["paint_ms"] = (cardNs - builtNs) / n / 1e6;
   state.counters["close_ms"] = closeNs / n / 1e6;
   state.counters["widgets"] = double(widgets.outside + std::accumulate(widgets.pages.begin(), widgets.pages.end(), 0));
+  state.counters["widgets_open"] = widgetsOpen;
   state.counters["empty_window_ms"] = emptyNs / n / 1e6;
   // Opening and closing the card against the empty window shown and closed (median).
   state.counters["empty_ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];

@@ -280,7 +280,10 @@ void FlgEdit::LoadRows() {
           }
         }
       }
-      if (m_flg->rows() == 80 && enable) {
+      // The first screenful is shown while the rest loads; a grid not on the screen (on a
+      // tab not shown) has nothing to show, and repainting its window meanwhile would only
+      // paint a window half built.
+      if (m_flg->rows() == 80 && enable && m_flg->isVisible()) {
         m_flg->showRows();
         m_flg->setRedraw(true);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

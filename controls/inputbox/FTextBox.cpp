@@ -198,7 +198,9 @@ void FTextBoxLineEdit::contextMenuEvent(QContextMenuEvent* e) { e->accept(); }
 
 // ---- the box ----------------------------------------------------------------------------------
 
-FTextBox::FTextBox(QWidget* parent) : QFrame(parent), FTextBoxCore(nullptr) {
+FTextBox::FTextBox(QWidget* parent) : FTextBox(parent, FTextBoxProperties{}) {}
+
+FTextBox::FTextBox(QWidget* parent, const FTextBoxProperties& properties) : QFrame(parent), FTextBoxCore(nullptr) {
   setHost(this);
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
   setFocusPolicy(Qt::StrongFocus);
@@ -227,7 +229,7 @@ FTextBox::FTextBox(QWidget* parent) : QFrame(parent), FTextBoxCore(nullptr) {
   m_shpMriz->setObjectName(QStringLiteral("shpMriz"));
   m_shpMriz->hide();
   connect(qApp, &QApplication::focusChanged, this, &FTextBox::onFocusChanged);
-  configure(FTextBoxProperties{});
+  configure(properties);
   syncField();
 }
 
@@ -413,18 +415,39 @@ void FTextBox::onFocusChanged(QWidget*, QWidget* now) {
   syncField();
 }
 
+namespace {
+
+// Whether the widget has the colour set for the role in every colour group already (setting
+// the same palette again would only send palette changes through the widget and its children).
+bool hasColour(const QWidget* w, QPalette::ColorRole role, const QColor& c) {
+  if (!w->testAttribute(Qt::WA_SetPalette)) return false;
+  const QPalette& p = w->palette();
+  for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    if (!p.isBrushSet(group, role) || p.brush(group, role) != QBrush(c)) return false;
+  return true;
+}
+
+}  // namespace
+
 void FTextBox::applyColours() {
-  QPalette p = m_txtInput->palette();
-  p.setColor(QPalette::Base, oleColor(inputBackColor(), palette()));
-  p.setColor(QPalette::Text, oleColor(ForeColor(), palette()));
-  m_txtInput->setPalette(p);
+  const QColor base = oleColor(inputBackColor(), palette());
+  const QColor text = oleColor(ForeColor(), palette());
+  if (!hasColour(m_txtInput, QPalette::Base, base) || !hasColour(m_txtInput, QPalette::Text, text)) {
+    QPalette p = m_txtInput->palette();
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::Text, text);
+    m_txtInput->setPalette(p);
+  }
   // The label shows a read-only box's value in the box's own text colour: the system colour
   // is taken as an enabled window has it, not greyed as the disabled box's own palette has it.
   QPalette active = palette();
   active.setCurrentColorGroup(QPalette::Active);
-  QPalette lp = m_lblVis->palette();
-  lp.setColor(QPalette::WindowText, oleColor(ForeColor(), active));
-  m_lblVis->setPalette(lp);
+  const QColor label = oleColor(ForeColor(), active);
+  if (!hasColour(m_lblVis, QPalette::WindowText, label)) {
+    QPalette lp = m_lblVis->palette();
+    lp.setColor(QPalette::WindowText, label);
+    m_lblVis->setPalette(lp);
+  }
 }
 
 // ---- layout and display modes ------------------------------------------------------------------

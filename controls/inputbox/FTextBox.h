@@ -81,6 +81,9 @@ class FTextBox : public QFrame, public FTextBoxCore, public FTextBoxHost {
   Q_OBJECT
  public:
   explicit FTextBox(QWidget* parent = nullptr);
+  // A box configured at once (as configure(properties) right after the plain constructor,
+  // without configuring the defaults first).
+  FTextBox(QWidget* parent, const FTextBoxProperties& properties);
   ~FTextBox() override;
 
   // The core's members of the same names as the events below; connect to an event with

@@ -5,6 +5,7 @@
 #include "controls/inputbox/InputBoxLog.h"
 #include "platform/vbrt/Clock.h"
 #include "platform/vbrt/Format.h"
+#include "platform/vbrt/Regional.h"
 #include "platform/vbrt/Runtime.h"
 #include "platform/vbrt/RuntimeError.h"
 
@@ -23,6 +24,41 @@ const QString kDigitNeighbours = QStringLiteral("0123456789#");
 const QChar kPlaceholder(0x016F);  // "ů": keeps the separator swap right
 
 enum DateField { fMonth = 0, fDay = 1, fYear = 2 };
+
+// The separators the runtime's formatting writes under the current regional profile: the
+// thousands and decimal ones of a formatted number, the date one of a formatted date. They
+// depend only on the profile, so they are formatted once per profile, not once per box.
+struct SystemSeparators {
+  QChar thousand, decimal, date;
+};
+
+SystemSeparators systemSeparators() {
+  struct Cache {
+    bool valid = false;
+    vb::RegionalProfile profile;
+    SystemSeparators separators;
+  };
+  static thread_local Cache cache;
+  const vb::RegionalProfile& r = vb::RegionalProfile::current();
+  const bool same =
+      cache.valid && cache.profile.decimalSeparator == r.decimalSeparator &&
+      cache.profile.thousandSeparator == r.thousandSeparator && cache.profile.dateSeparator == r.dateSeparator &&
+      cache.profile.timeSeparator == r.timeSeparator && cache.profile.shortDatePattern == r.shortDatePattern &&
+      cache.profile.currencySymbol == r.currencySymbol && cache.profile.twoDigitYearPivot == r.twoDigitYearPivot &&
+      cache.profile.trueText == r.trueText && cache.profile.falseText == r.falseText;
+  if (!same) {
+    SystemSeparators s;
+    const QString n = vb::Format(vb::Variant(1001.1), QStringLiteral("#,###.#"));
+    s.thousand = n.size() > 1 ? n[1] : QChar();
+    s.decimal = n.size() > 5 ? n[5] : QChar();
+    const QString d = vb::Format(vb::Variant(QStringLiteral("31/12/1998")), kDefaultDateFormat);
+    s.date = d.size() > 2 ? d[2] : QChar();
+    cache.profile = r;
+    cache.separators = s;
+    cache.valid = true;
+  }
+  return cache.separators;
+}
 
 }  // namespace
 
@@ -266,16 +302,15 @@ void FTextBoxCore::setFormCheckValues(bool on) {
 // ---- separators and format parsers ---------------------------------------------------------
 
 void FTextBoxCore::ReadSystemNumSeparators() {
-  const QString t = vb::Format(vb::Variant(1001.1), QStringLiteral("#,###.#"));
-  m_bySysTisOddel = t.size() > 1 ? t[1] : QChar();
-  m_bySysDesOddel = t.size() > 5 ? t[5] : QChar();
+  const SystemSeparators s = systemSeparators();
+  m_bySysTisOddel = s.thousand;
+  m_bySysDesOddel = s.decimal;
   m_byTisOddel = m_tisCode.isNull() ? m_bySysTisOddel : m_tisCode;
   m_byDesOddel = m_desCode.isNull() ? m_bySysDesOddel : m_desCode;
 }
 
 void FTextBoxCore::ReadSystemDateSeparator() {
-  const QString t = vb::Format(vb::Variant(QStringLiteral("31/12/1998")), kDefaultDateFormat);
-  m_bySysDatOddel = t.size() > 2 ? t[2] : QChar();
+  m_bySysDatOddel = systemSeparators().date;
   m_byDatOddel = m_datCode.isNull() ? m_bySysDatOddel : m_datCode;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -122,6 +123,35 @@ void copyRows(db::Recordset& target, db::Recordset& source) {
   }
 }
 
+// A plain text holds at most 240 characters.
+void limitText(QPlainTextEdit* t) {
+  QObject::connect(t, &QPlainTextEdit::textChanged, t, [t] {
+    const QString s = t->toPlainText();
+    if (s.size() <= 240) return;
+    const QSignalBlocker block(t);
+    t->setPlainText(s.left(240));
+    t->moveCursor(QTextCursor::End);
+  });
+}
+
+// Widgets just shown leave their layouts and their first painting to the event loop (posted
+// layout requests, and an update posted by each widget); done at once, the window is painted
+// once, laid out, instead of once as the showing left it and once more afterwards. A layout
+// that changes asks its parent's layout in turn with a new request, which a pass leaves to the
+// next one: a few passes reach the window.
+void layOutShownWidgets() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+  for (int pass = 0; pass < 8; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+}
+
+void readOnlyGrid(tamb::FlgEdit* g) {
+  g->setEnableEdit(false);
+  g->setEnableAdd(false);
+  g->setEnableDel(false);
+  g->setBackColor(g->InactiveBack());
+}
+
 QLabel* captionLabel(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -211,6 +241,7 @@ bool DeviceCard::Run() {
     m_form->Show();
     m_form->Form_Activate();
     if (!m_form || !m_form->Loaded()) return refuse();
+    layOutShownWidgets();
   } catch (const std::exception& e) {
     qCWarning(lcCard) << "the device card could not be opened:" << vb::describe(e);
     ui::MsgBox(QStringLiteral("Při načítání karty zařízení došlo k chybě:\r\n") + vb::describe(e), ui::vbCritical,
@@ -239,61 +270,77 @@ QPushButton* frmEditE::button(const QString& name) const { return m_buttons.valu
 
 QString frmEditE::caption() const { return windowTitle(); }
 
-void frmEditE::buildControls() {
-  // Boxes are made in the table's order, which is the order of their groups' checks.
-  for (const BoxSpec& s : CardBoxes()) {
-    auto* b = new tamb::FTextBox(this);
-    b->setObjectName(QString::fromLatin1(s.name));
-    tamb::FTextBoxProperties p;
-    p.InputType = s.type == 'N' ? tamb::itNum : s.type == 'D' ? tamb::itDate : tamb::itAlfaNum;
-    p.FormatStr = QString::fromUtf8(s.format);
-    p.MaxLength = s.maxLength;
-    p.DisplayMode = s.displayMode;
-    p.SetList = s.list;
-    p.ValueCol = s.valueCol;
-    // The name box's list begins with the device type's hidden number: the box shows and
-    // stores the type's name, its second column.
-    if (QLatin1String(s.name) == QLatin1String("ftbNazev")) p.TextCol = s.valueCol;
-    p.HideCol = QString::fromLatin1(s.hideCol);
-    p.ListCheckValue = s.listCheck;
-    p.EnableEmpty = s.enableEmpty;
-    p.Nullable = s.nullable;
-    p.Alignment = s.alignment;
-    p.ControlLength = s.clNone ? tamb::clNone : tamb::clDecimalPart;
-    p.Group = s.tab == 2 ? 1 : 0;
-    p.VisibleByLbl = true;
-    if (s.displayMode != tamb::dmChangeable) p.BackColor = p.OriBC = tamb::kColorGrey;
-    if (QLatin1String(s.name) == QLatin1String("ftbUmisteniText")) p.Messages = false;
-    b->configure(p);
-    b->setToolTip(QString::fromUtf8(s.hint));
-    b->setMinimumWidth(ui::twipsToPixels(s.widthTwips));
-    b->setMaximumWidth(ui::twipsToPixels(s.widthTwips));
-    m_boxes.insert(b->objectName(), b);
+tamb::FTextBox* frmEditE::makeBox(const BoxSpec& s, QWidget* parent) {
+  tamb::FTextBoxProperties p;
+  p.InputType = s.type == 'N' ? tamb::itNum : s.type == 'D' ? tamb::itDate : tamb::itAlfaNum;
+  p.FormatStr = QString::fromUtf8(s.format);
+  p.MaxLength = s.maxLength;
+  p.DisplayMode = s.displayMode;
+  p.SetList = s.list;
+  p.ValueCol = s.valueCol;
+  // The name box's list begins with the device type's hidden number: the box shows and
+  // stores the type's name, its second column.
+  if (QLatin1String(s.name) == QLatin1String("ftbNazev")) p.TextCol = s.valueCol;
+  p.HideCol = QString::fromLatin1(s.hideCol);
+  p.ListCheckValue = s.listCheck;
+  p.EnableEmpty = s.enableEmpty;
+  p.Nullable = s.nullable;
+  p.Alignment = s.alignment;
+  p.ControlLength = s.clNone ? tamb::clNone : tamb::clDecimalPart;
+  p.Group = s.tab == 2 ? 1 : 0;
+  p.VisibleByLbl = true;
+  if (s.displayMode != tamb::dmChangeable) p.BackColor = p.OriBC = tamb::kColorGrey;
+  if (QLatin1String(s.name) == QLatin1String("ftbUmisteniText")) p.Messages = false;
+  auto* b = new tamb::FTextBox(parent, p);
+  b->setObjectName(QString::fromLatin1(s.name));
+  b->setToolTip(QString::fromUtf8(s.hint));
+  b->setMinimumWidth(ui::twipsToPixels(s.widthTwips));
+  b->setMaximumWidth(ui::twipsToPixels(s.widthTwips));
+  m_boxes.insert(b->objectName(), b);
+  return b;
+}
+
+QPlainTextEdit* frmEditE::makeText(const char* name, bool editable, const char* hint, QWidget* parent) {
+  auto* t = new QPlainTextEdit(parent);
+  t->setObjectName(QString::fromLatin1(name));
+  t->setToolTip(QString::fromUtf8(hint));
+  t->setTabChangesFocus(true);
+  if (!editable) {
+    t->setReadOnly(true);
+    t->setFocusPolicy(Qt::NoFocus);
+    QPalette pal = t->palette();
+    pal.setColor(QPalette::Base, QColor(192, 192, 192));
+    t->setPalette(pal);
   }
+  m_texts.insert(t->objectName(), t);
+  return t;
+}
+
+tamb::FlgEdit* frmEditE::makeGrid(const char* name, const char* editId, const char* title, bool titleBar, bool sort,
+                                  QWidget* parent) {
+  auto* g = new tamb::FlgEdit(parent);
+  g->setObjectName(QString::fromLatin1(name));
+  g->setEditId(QString::fromLatin1(editId));
+  g->setCaption(QString::fromUtf8(title));
+  g->setTitleBar(titleBar);
+  g->setSortOnHeadClick(sort);
+  g->setAutoColumnWidth(true);
+  g->setWarnDel(true);
+  return g;
+}
+
+void frmEditE::buildControls() {
+  // Boxes are made in the table's order, which is the order of their groups' checks; those
+  // of the handover tab (a group of their own) when that tab is built.
+  for (const BoxSpec& s : CardBoxes())
+    if (s.tab != 2) makeBox(s, this);
   m_boxes[QStringLiteral("ftbUmisteniText")]->setFocusPolicy(Qt::NoFocus);
 
-  auto makeText = [this](const char* name, bool editable, const char* hint) {
-    auto* t = new QPlainTextEdit(this);
-    t->setObjectName(QString::fromLatin1(name));
-    t->setToolTip(QString::fromUtf8(hint));
-    t->setTabChangesFocus(true);
-    if (!editable) {
-      t->setReadOnly(true);
-      t->setFocusPolicy(Qt::NoFocus);
-      QPalette pal = t->palette();
-      pal.setColor(QPalette::Base, QColor(192, 192, 192));
-      t->setPalette(pal);
-    }
-    m_texts.insert(t->objectName(), t);
-    return t;
-  };
-  makeText("txtPoznamka", true, "Textová poznámka k zařízení")->setFixedHeight(ui::twipsToPixels(700));
-  makeText("txtAdrSer", false, "Adresa organizace zajišťující servis");
-  makeText("txtKontakt", false, "Kontaktní údaje pro zajištění servisu");
-  makeText("txtAdrVyr", false, "Adresa výrobce ");
-  makeText("txtAdrDod", false, "Adresa dodavatele / distributora");
-  makeText("txtDUdaje", true, "Doplňkové údaje k zařízení")->setFixedHeight(ui::twipsToPixels(700));
-  makeText("txtVyjadreni", true, "Vyjádření účastníků řízení k přejímce");
+  makeText("txtPoznamka", true, "Textová poznámka k zařízení", this)->setFixedHeight(ui::twipsToPixels(700));
+  makeText("txtAdrSer", false, "Adresa organizace zajišťující servis", this);
+  makeText("txtKontakt", false, "Kontaktní údaje pro zajištění servisu", this);
+  makeText("txtAdrVyr", false, "Adresa výrobce ", this);
+  makeText("txtAdrDod", false, "Adresa dodavatele / distributora", this);
   for (const char* n : {"txtAdrSer", "txtKontakt", "txtAdrVyr", "txtAdrDod"})
     m_texts[QString::fromLatin1(n)]->setFixedHeight(ui::twipsToPixels(900));
 
@@ -302,21 +349,6 @@ void frmEditE::buildControls() {
     c->setObjectName(QStringLiteral("chk") + r.letter);
     m_checks.insert(r.letter, c);
   }
-
-  auto makeGrid = [this](const char* name, const char* editId, const char* title, bool titleBar, bool sort) {
-    auto* g = new tamb::FlgEdit(this);
-    g->setObjectName(QString::fromLatin1(name));
-    g->setEditId(QString::fromLatin1(editId));
-    g->setCaption(QString::fromUtf8(title));
-    g->setTitleBar(titleBar);
-    g->setSortOnHeadClick(sort);
-    g->setAutoColumnWidth(true);
-    g->setWarnDel(true);
-    return g;
-  };
-  m_flgPlan = makeGrid("flgPlan", "EditE1", "Plán údržby", false, true);
-  m_flgU = makeGrid("flgU", "EditE2", "Účastníci ", true, true);
-  m_flgP = makeGrid("flgP", "EditE3", "Příslušenství", false, false);
 
   // Window-level boxes above the tabs, then the tabs, then the buttons.
   auto* top = new QHBoxLayout;
@@ -328,10 +360,12 @@ void frmEditE::buildControls() {
 
   m_tabs = new QTabWidget(this);
   m_tabs->setObjectName(QStringLiteral("SSTab"));
-  m_tabs->addTab(buildTab0(), QString::fromUtf8(kTabCaptions[0]));
-  m_tabs->addTab(buildTab1(), QString::fromUtf8(kTabCaptions[1]));
-  m_tabs->addTab(buildTab2(), QString::fromUtf8(kTabCaptions[2]));
-  m_tabs->addTab(buildTab3(), QString::fromUtf8(kTabCaptions[3]));
+  m_pages[0] = buildTab0();
+  m_pages[1] = buildTab1();
+  // The handover and accessories tabs are filled when one of them is first entered.
+  m_pages[2] = new QWidget;
+  m_pages[3] = new QWidget;
+  for (int i = 0; i < 4; ++i) m_tabs->addTab(m_pages[i], QString::fromUtf8(kTabCaptions[i]));
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -464,12 +498,16 @@ QWidget* frmEditE::buildTab1() {
   m_texts[QStringLiteral("txtAdrDod")]->setFixedWidth(ui::twipsToPixels(4500));
   v->addLayout(g);
   v->addWidget(new QLabel(QStringLiteral("Plán údržby "), tab));
-  v->addWidget(m_flgPlan, 1);
+  // The plan grid comes below when the tab is first entered (ensurePlanGrid).
   return tab;
 }
 
-QWidget* frmEditE::buildTab2() {
-  auto* tab = new QWidget;
+void frmEditE::buildTab2(QWidget* tab) {
+  for (const BoxSpec& s : CardBoxes())
+    if (s.tab == 2) makeBox(s, tab);
+  makeText("txtDUdaje", true, "Doplňkové údaje k zařízení", tab)->setFixedHeight(ui::twipsToPixels(700));
+  makeText("txtVyjadreni", true, "Vyjádření účastníků řízení k přejímce", tab);
+  m_flgU = makeGrid("flgU", "EditE2", "Účastníci ", true, true, tab);
   auto B = [this](const char* n) -> QWidget* { return m_boxes[QString::fromLatin1(n)]; };
   auto C = [](const char* n) { return QString::fromUtf8(FindBox(QString::fromLatin1(n))->caption); };
   auto* v = new QVBoxLayout(tab);
@@ -514,14 +552,54 @@ QWidget* frmEditE::buildTab2() {
          frame3);
   f3->addLayout(g3, 0, 1);
   v->addWidget(frame3);
-  return tab;
 }
 
-QWidget* frmEditE::buildTab3() {
-  auto* tab = new QWidget;
+void frmEditE::buildTab3(QWidget* tab) {
+  m_flgP = makeGrid("flgP", "EditE3", "Příslušenství", false, false, tab);
   auto* v = new QVBoxLayout(tab);
   v->addWidget(m_flgP, 1);
-  return tab;
+}
+
+void frmEditE::ensurePlanGrid() {
+  if (m_flgPlan) return;
+  m_flgPlan = makeGrid("flgPlan", "EditE1", "Plán údržby", false, true, m_pages[1]);
+  wirePlanGrid();
+  static_cast<QBoxLayout*>(m_pages[1]->layout())->addWidget(m_flgPlan, 1);
+  // Shown at once (the layout of a shown tab would show it only from the event loop).
+  m_flgPlan->show();
+  if (m_plans) bindPlanGrid();
+}
+
+namespace {
+
+// A tab's controls made in a frame of their own, shown at once in a tab that may be shown
+// (the tab's layout would show them only from the event loop).
+void putInPage(QWidget* page, QWidget* frame) {
+  auto* v = new QVBoxLayout(page);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->addWidget(frame);
+  frame->show();
+}
+
+}  // namespace
+
+void frmEditE::ensureHandoverTabs() {
+  if (m_flgU) return;
+  auto* frame = new QWidget;
+  buildTab2(frame);
+  putInPage(m_pages[2], frame);
+  wireHandoverTabs();
+  if (m_loaded) applyReadOnlyHandover();
+}
+
+void frmEditE::ensureAccessoriesGrid() {
+  if (m_flgP) return;
+  auto* frame = new QWidget;
+  buildTab3(frame);
+  putInPage(m_pages[3], frame);
+  connect(m_flgP, &tamb::FlgEdit::RowAdd, this, [this] { numberNewRow(m_flgP); });
+  if (m_loaded && m_host.m_prohlizeni[2]) readOnlyGrid(m_flgP);
+  if (m_accessories) bindAccessoriesGrid();
 }
 
 // ==== handlers ============================================================================
@@ -538,21 +616,8 @@ void frmEditE::wireHandlers() {
   connect(m_tabs, &QTabWidget::currentChanged, this, &frmEditE::SSTab_Click);
 
   for (QCheckBox* c : std::as_const(m_checks)) connect(c, &QCheckBox::clicked, this, [this] { markChanged(0); });
-  for (const char* n : {"txtPoznamka"})
-    connect(m_texts[QString::fromLatin1(n)], &QPlainTextEdit::textChanged, this, [this] { markChanged(0); });
-  for (const char* n : {"txtDUdaje", "txtVyjadreni"})
-    connect(m_texts[QString::fromLatin1(n)], &QPlainTextEdit::textChanged, this, [this] { markChanged(1); });
-  // The plain texts hold at most 240 characters.
-  for (const char* n : {"txtPoznamka", "txtDUdaje", "txtVyjadreni"}) {
-    QPlainTextEdit* t = m_texts[QString::fromLatin1(n)];
-    connect(t, &QPlainTextEdit::textChanged, this, [t] {
-      const QString s = t->toPlainText();
-      if (s.size() <= 240) return;
-      const QSignalBlocker block(t);
-      t->setPlainText(s.left(240));
-      t->moveCursor(QTextCursor::End);
-    });
-  }
+  connect(m_texts[QStringLiteral("txtPoznamka")], &QPlainTextEdit::textChanged, this, [this] { markChanged(0); });
+  limitText(m_texts[QStringLiteral("txtPoznamka")]);
 
   auto B = [this](const char* n) { return m_boxes[QString::fromLatin1(n)]; };
   connect(B("ftbVyrobce"), &tamb::FTextBox::ListChanged, this, [this, B] {
@@ -578,8 +643,6 @@ void frmEditE::wireHandlers() {
           [B] { B("ftbUmisteniText")->setValue(B("ftbUmisteni")->GetSelectedElem(1)); });
   connect(B("ftbTrida"), &tamb::FTextBox::ListChanged, this,
           [B] { B("ftbTridaPopis")->setValue(B("ftbTrida")->GetSelectedElem(1)); });
-  connect(B("ftbZeme"), &tamb::FTextBox::ListChanged, this,
-          [B] { B("ftbZemeNazev")->setValue(B("ftbZeme")->GetSelectedElem(1)); });
   connect(B("ftbSekce"), &tamb::FTextBox::ListChanged, this,
           [this, B] { m_sekceId = long(vb::Val(B("ftbSekce")->GetSelectedElem(1))); });
   connect(B("ftbNazev"), &tamb::FTextBox::ListChanged, this, &frmEditE::deviceTypePicked);
@@ -592,7 +655,16 @@ void frmEditE::wireHandlers() {
           [this, B](QString* item) { pickNewItem(B("ftbServis"), PickWindow::frmCisSOrg, item); });
   connect(B("ftbKontakt"), &tamb::FTextBox::ListNewItem, this,
           [this, B](QString* item) { pickNewItem(B("ftbKontakt"), PickWindow::frmCisSKont, item); });
+}
 
+void frmEditE::wireHandoverTabs() {
+  auto B = [this](const char* n) { return m_boxes[QString::fromLatin1(n)]; };
+  for (const char* n : {"txtDUdaje", "txtVyjadreni"}) {
+    connect(m_texts[QString::fromLatin1(n)], &QPlainTextEdit::textChanged, this, [this] { markChanged(1); });
+    limitText(m_texts[QString::fromLatin1(n)]);
+  }
+  connect(B("ftbZeme"), &tamb::FTextBox::ListChanged, this,
+          [B] { B("ftbZemeNazev")->setValue(B("ftbZeme")->GetSelectedElem(1)); });
   connect(B("ftbRokVyroby"), &tamb::FTextBox::ValidateEx, this, [this, B](bool* cancel) {
     const int y = int(vb::Val(B("ftbRokVyroby")->Value()));
     const int now = vb::Clock::today().year();
@@ -603,8 +675,10 @@ void frmEditE::wireHandlers() {
       *cancel = true;
     }
   });
+  connect(m_flgU, &tamb::FlgEdit::RowAdd, this, [this] { numberNewRow(m_flgU); });
+}
 
-  // The plan grid.
+void frmEditE::wirePlanGrid() {
   connect(m_flgPlan, &tamb::FlgEdit::ReadVirtualData, this, [this](vb::Variant* v, tamb::FlgEColumn*, int) {
     const QString kod = textOf(m_flgPlan->Recordset()->field(QStringLiteral("Typ")).Value());
     *v = vb::Variant(m_typeNames.value(kod, kod));
@@ -644,8 +718,6 @@ void frmEditE::wireHandlers() {
   connect(m_flgPlan, &tamb::FlgEdit::Edited, this,
           [this](int* typ, QString* column) { planEdited(*typ, column ? *column : QString()); });
   connect(m_flgPlan, &tamb::FlgEdit::ValidateEx, this, [this](bool*) { UpdateNextMaintenance(); });
-  connect(m_flgU, &tamb::FlgEdit::RowAdd, this, [this] { numberNewRow(m_flgU); });
-  connect(m_flgP, &tamb::FlgEdit::RowAdd, this, [this] { numberNewRow(m_flgP); });
 }
 
 void frmEditE::setAddress(QPlainTextEdit* target, const QString& table, const vb::Variant& id) {
@@ -758,8 +830,10 @@ void frmEditE::planEdited(int typUpdate, const QString& column) {
 }
 
 void frmEditE::UpdateNextMaintenance() {
-  const std::shared_ptr<db::Recordset> rs = m_flgPlan->Recordset();
-  if (!rs || m_flgPlan->Rows() <= 0 || rs->isBOF() || rs->isEOF()) return;
+  const std::shared_ptr<db::Recordset> rs = planRows();
+  if (!rs) return;
+  const long rows = m_flgPlan ? long(m_flgPlan->Rows()) : long(rs->RecordCount());
+  if (rows <= 0 || rs->isBOF() || rs->isEOF()) return;
   const auto due = servicing::NextMaintenance(servicing::PlansOf(*rs));
   m_boxes[QStringLiteral("ftbDUdrzby")]->setVarValue(due.date ? vb::Variant(*due.date) : vb::Variant::Null());
   m_typUdrzbyKod = due.Typ;
@@ -801,10 +875,22 @@ void frmEditE::DeviceColumnsWritten(const QStringList& columns) {
     m_filling = filling;
   }
   // The plans' dates were written with the records.
-  if (m_flgPlan->Saved()) {
-    m_flgPlan->Requery();
-    m_flgPlan->setSaved(true);
+  if (plansSaved()) {
+    if (m_flgPlan)
+      m_flgPlan->Requery();
+    else if (m_plans)
+      m_plans->Requery(-1);
+    setPlansSaved(true);
   }
+}
+
+std::shared_ptr<db::Recordset> frmEditE::planRows() const { return m_flgPlan ? m_flgPlan->Recordset() : m_plans; }
+
+bool frmEditE::plansSaved() const { return m_flgPlan ? m_flgPlan->Saved() : m_plansSaved; }
+
+void frmEditE::setPlansSaved(bool saved) {
+  m_plansSaved = saved;
+  if (m_flgPlan) m_flgPlan->setSaved(saved);
 }
 
 // ==== loading =============================================================================
@@ -994,8 +1080,9 @@ void frmEditE::Form_Activate() {
   } else {
     plans = openGridRows(QStringLiteral("SELECT * FROM Plany WHERE Id_z = ?"), m_host.m_idZarizeni);
   }
-  m_flgPlan->setRecordset(plans);
-  setupPlanGrid();
+  m_plans = plans;
+  m_plansSaved = novy != 2 || plans->RecordCount() == 0;
+  if (m_flgPlan) bindPlanGrid();
 
   applyReadOnlyParts();
   const bool all = m_host.m_prohlizeni[0] && m_host.m_prohlizeni[1] && m_host.m_prohlizeni[2];
@@ -1003,7 +1090,6 @@ void frmEditE::Form_Activate() {
   m_buttons[QStringLiteral("cmdOk")]->setEnabled(!all);
   m_filling = false;
   B("ftbNazev")->setFormChanged(novy == 2);
-  m_flgPlan->setSaved(novy != 2 || plans->RecordCount() == 0);
   m_loaded = true;
   m_lastTab = 0;
   m_tabs->setCurrentIndex(0);
@@ -1067,6 +1153,13 @@ void frmEditE::fillFromRow() {
   }
 }
 
+void frmEditE::bindPlanGrid() {
+  m_flgPlan->setRecordset(m_plans);
+  setupPlanGrid();
+  if (m_loaded) applyReadOnlyPlanGrid();
+  m_flgPlan->setSaved(m_plansSaved);
+}
+
 void frmEditE::setupPlanGrid() {
   tamb::FlgEdit* g = m_flgPlan;
   g->AddVirtualColumn(QStringLiteral("Typ"), tamb::dtAlfanum, 20, tamb::cmEditable);
@@ -1105,15 +1198,27 @@ void frmEditE::setupPlanGrid() {
   g->Refresh();
 }
 
+void frmEditE::applyReadOnlyPlanGrid() {
+  if (m_host.m_prohlizeni[1]) readOnlyGrid(m_flgPlan);
+}
+
+void frmEditE::applyReadOnlyHandover() {
+  if (!m_host.m_prohlizeni[2]) return;
+  if (m_flgP) readOnlyGrid(m_flgP);
+  readOnlyGrid(m_flgU);
+  for (const char* n : {"ftbRokVyroby", "ftbZeme", "ftbJKV", "ftbCenaCelkem", "ftbPC", "ftbUcet", "ftbHS",
+                        "ftbCenaMontaz", "ftbOpravky", "ftbDZarazeni", "ftbEvZapis", "ftbUcDoklad", "ftbCenaZv",
+                        "ftbOdpis", "ftbFaktura", "ftbDPrevzeti", "ftbPrevzal", "ftbPrevFunkce"})
+    m_boxes[QString::fromLatin1(n)]->setDisplayMode(tamb::dmVisible);
+  for (const char* n : {"txtVyjadreni", "txtDUdaje"}) {
+    m_texts[QString::fromLatin1(n)]->setReadOnly(true);
+    m_texts[QString::fromLatin1(n)]->setEnabled(false);
+  }
+}
+
 void frmEditE::applyReadOnlyParts() {
   auto visible = [this](std::initializer_list<const char*> names) {
     for (const char* n : names) m_boxes[QString::fromLatin1(n)]->setDisplayMode(tamb::dmVisible);
-  };
-  auto readOnlyGrid = [](tamb::FlgEdit* g) {
-    g->setEnableEdit(false);
-    g->setEnableAdd(false);
-    g->setEnableDel(false);
-    g->setBackColor(g->InactiveBack());
   };
   if (m_host.m_prohlizeni[0]) {
     visible({"ftbNazev", "ftbInvCis", "ftbTyp", "ftbVC", "ftbKateg", "ftbTrida", "ftbSkupina", "ftbPremist",
@@ -1123,78 +1228,74 @@ void frmEditE::applyReadOnlyParts() {
     m_texts[QStringLiteral("txtPoznamka")]->setEnabled(false);
     for (QCheckBox* c : std::as_const(m_checks)) c->setEnabled(false);
   }
-  if (m_host.m_prohlizeni[1]) {
-    visible({"ftbServis", "ftbKontakt"});
-    readOnlyGrid(m_flgPlan);
+  if (m_host.m_prohlizeni[1]) visible({"ftbServis", "ftbKontakt"});
+  // The grids and the handover tab as they are built (now, or when first entered).
+  if (m_flgPlan) applyReadOnlyPlanGrid();
+  if (m_flgU) applyReadOnlyHandover();
+}
+
+std::shared_ptr<db::Recordset> frmEditE::openChildRows(const char* table) {
+  const bool copy = m_host.m_novyZaznam == 2;
+  const long id = m_host.m_idZarizeni;
+  const QString sql = QStringLiteral("SELECT * FROM %1 WHERE Id = ? ORDER BY Por").arg(QLatin1String(table));
+  std::shared_ptr<db::Recordset> rs;
+  if (copy) {
+    rs = openGridRows(sql, 0);
+    const auto source = conn().OpenRecordset(sql, {idValue(id)});
+    copyRows(*rs, *source);
+    if (rs->RecordCount() > 0) rs->MoveFirst();
+  } else {
+    rs = openGridRows(sql, m_host.m_novyZaznam == 1 ? 0 : id);
   }
-  if (m_host.m_prohlizeni[2]) {
-    readOnlyGrid(m_flgP);
-    readOnlyGrid(m_flgU);
-    visible({"ftbRokVyroby", "ftbZeme", "ftbJKV", "ftbCenaCelkem", "ftbPC", "ftbUcet", "ftbHS", "ftbCenaMontaz",
-             "ftbOpravky", "ftbDZarazeni", "ftbEvZapis", "ftbUcDoklad", "ftbCenaZv", "ftbOdpis", "ftbFaktura",
-             "ftbDPrevzeti", "ftbPrevzal", "ftbPrevFunkce"});
-    for (const char* n : {"txtVyjadreni", "txtDUdaje"}) {
-      m_texts[QString::fromLatin1(n)]->setReadOnly(true);
-      m_texts[QString::fromLatin1(n)]->setEnabled(false);
+  return rs;
+}
+
+void frmEditE::setupChildGrid(tamb::FlgEdit* grid, const std::shared_ptr<db::Recordset>& rows) {
+  grid->setRecordset(rows);
+  if (grid->FlgColumns().Count() == 0) {
+    const bool accessories = grid == m_flgP;
+    const QList<std::pair<const char*, const char*>> cols =
+        accessories
+            ? QList<std::pair<const char*, const char*>>{{"Por", "Č."},          {"Nazev", "Název příslušenství"},
+                                                         {"VC", "Výr.číslo"},    {"PC", "Pořizovací cena"},
+                                                         {"Opravky", "Oprávky"}, {"Poznamka", "Poznámka"}}
+            : QList<std::pair<const char*, const char*>>{{"Por", "Č."},
+                                                         {"Datum", "Datum řízení"},
+                                                         {"Jmeno", "Jméno účastníka"},
+                                                         {"Funkce", "Funkce účastníka"}};
+    for (const auto& [name, title] : cols) {
+      tamb::FlgEColumn* col =
+          grid->AddColumn(vb::Variant(QString::fromLatin1(name)), QLatin1String(name) != QLatin1String("Por"));
+      col->setTitle(QString::fromUtf8(title));
+      if (accessories && QLatin1String(name) == QLatin1String("Nazev")) col->setEmptyEnable(false);
+      if (accessories &&
+          (QLatin1String(name) == QLatin1String("PC") || QLatin1String(name) == QLatin1String("Opravky")))
+        col->setFormatStr(QStringLiteral("## ### ##0.00"));
     }
   }
+  codelists::FlgEditWidths widths(*grid);
+  try {
+    grid->setAutoColumnWidth(!LoadColumnWidths(conn(), login(), widths));
+  } catch (const std::exception& e) {
+    qCWarning(lcCard) << "a grid's widths could not be read:" << vb::describe(e);
+  }
+  grid->Refresh();
 }
 
 void frmEditE::LoadHandoverTabs() {
   ui::Hourglass hourglass;
+  ensureHandoverTabs();
   const bool copy = m_host.m_novyZaznam == 2;
-  const long id = m_host.m_idZarizeni;
-  struct Child {
-    tamb::FlgEdit* grid;
-    const char* table;
-  };
-  for (const Child& c : {Child{m_flgP, "Prislus"}, Child{m_flgU, "Prejali"}}) {
-    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE Id = ? ORDER BY Por").arg(QLatin1String(c.table));
-    std::shared_ptr<db::Recordset> rs;
-    if (copy) {
-      rs = openGridRows(sql, 0);
-      const auto source = conn().OpenRecordset(sql, {idValue(id)});
-      copyRows(*rs, *source);
-      if (rs->RecordCount() > 0) rs->MoveFirst();
-    } else {
-      rs = openGridRows(sql, m_host.m_novyZaznam == 1 ? 0 : id);
-    }
-    c.grid->setRecordset(rs);
-    if (c.grid->FlgColumns().Count() == 0) {
-      const bool accessories = c.grid == m_flgP;
-      const QList<std::pair<const char*, const char*>> cols =
-          accessories
-              ? QList<std::pair<const char*, const char*>>{{"Por", "Č."},          {"Nazev", "Název příslušenství"},
-                                                           {"VC", "Výr.číslo"},    {"PC", "Pořizovací cena"},
-                                                           {"Opravky", "Oprávky"}, {"Poznamka", "Poznámka"}}
-              : QList<std::pair<const char*, const char*>>{{"Por", "Č."},
-                                                           {"Datum", "Datum řízení"},
-                                                           {"Jmeno", "Jméno účastníka"},
-                                                           {"Funkce", "Funkce účastníka"}};
-      for (const auto& [name, title] : cols) {
-        tamb::FlgEColumn* col =
-            c.grid->AddColumn(vb::Variant(QString::fromLatin1(name)), QLatin1String(name) != QLatin1String("Por"));
-        col->setTitle(QString::fromUtf8(title));
-        if (accessories && QLatin1String(name) == QLatin1String("Nazev")) col->setEmptyEnable(false);
-        if (accessories &&
-            (QLatin1String(name) == QLatin1String("PC") || QLatin1String(name) == QLatin1String("Opravky")))
-          col->setFormatStr(QStringLiteral("## ### ##0.00"));
-      }
-    }
-  }
+  // The accessories are read now and shown by their grid when their tab is first entered.
+  m_accessories = openChildRows("Prislus");
+  m_accessoriesSaved = !copy || m_accessories->RecordCount() == 0;
+  const std::shared_ptr<db::Recordset> participants = openChildRows("Prejali");
   m_filling = true;
   tamb::FTextBox* zeme = m_boxes[QStringLiteral("ftbZeme")];
   zeme->setSQLList(QStringLiteral("SELECT Kod, Nazev FROM C_ZemePuv ORDER BY Kod"));
   zeme->InitListAll();
-  for (tamb::FlgEdit* g : {m_flgU, m_flgP}) {
-    codelists::FlgEditWidths widths(*g);
-    try {
-      g->setAutoColumnWidth(!LoadColumnWidths(conn(), login(), widths));
-    } catch (const std::exception& e) {
-      qCWarning(lcCard) << "a grid's widths could not be read:" << vb::describe(e);
-    }
-    g->Refresh();
-  }
+  setupChildGrid(m_flgU, participants);
+  if (m_flgP) bindAccessoriesGrid();
   if (m_host.m_novyZaznam == 1) {
     zeme->ClearAll();
   } else {
@@ -1206,11 +1307,38 @@ void frmEditE::LoadHandoverTabs() {
   m_filling = false;
   zeme->setFormChanged(false);
   m_flgU->setSaved(!copy || m_flgU->Rows() == 0);
-  m_flgP->setSaved(!copy || m_flgP->Rows() == 0);
   m_host.m_zapisLoaded = true;
 }
 
+void frmEditE::bindAccessoriesGrid() {
+  setupChildGrid(m_flgP, m_accessories);
+  m_flgP->setSaved(m_accessoriesSaved);
+}
+
+std::shared_ptr<db::Recordset> frmEditE::accessoryRows() const { return m_flgP ? m_flgP->Recordset() : m_accessories; }
+
+bool frmEditE::accessoriesSaved() const { return m_flgP ? m_flgP->Saved() : m_accessoriesSaved; }
+
+void frmEditE::setAccessoriesSaved(bool saved) {
+  m_accessoriesSaved = saved;
+  if (m_flgP) m_flgP->setSaved(saved);
+}
+
 void frmEditE::SSTab_Click(int now) {
+  // A tab's controls made at its first showing are laid out before it is painted.
+  const bool builds = (now == 1 && !m_flgPlan) || (now == 2 && !m_flgU) || (now == 3 && !m_flgP);
+  const auto layOut = qScopeGuard([builds] {
+    if (builds) layOutShownWidgets();
+  });
+  if (now == 1 && !m_flgPlan) {
+    try {
+      ensurePlanGrid();
+    } catch (const std::exception& e) {
+      qCWarning(lcCard) << "the plan grid could not be shown:" << vb::describe(e);
+      ui::MsgBox(QStringLiteral("Při načítání karty zařízení došlo k chybě:\r\n") + vb::describe(e), ui::vbCritical,
+                 caption());
+    }
+  }
   if (m_switchingTab || !m_loaded) {
     m_lastTab = now;
     return;
@@ -1222,7 +1350,7 @@ void frmEditE::SSTab_Click(int now) {
     m_switchingTab = false;
     m_lastTab = tab;
   };
-  if (left == 1) {
+  if (left == 1 && m_flgPlan) {
     m_flgPlan->UpdateRow();
     if (m_flgPlan->Error() != 0) return back(1);
     UpdateNextMaintenance();
@@ -1246,14 +1374,23 @@ void frmEditE::SSTab_Click(int now) {
       back(left);
     }
   }
+  if (now == 3 && m_host.m_zapisLoaded && !m_flgP) {
+    try {
+      ensureAccessoriesGrid();
+    } catch (const std::exception& e) {
+      qCWarning(lcCard) << "the accessories could not be shown:" << vb::describe(e);
+      ui::MsgBox(QStringLiteral("Při načítání zápisu o převzetí došlo k chybě:\r\n") + vb::describe(e), ui::vbCritical,
+                 caption());
+    }
+  }
   // A grid shown for the first time without stored widths: its last column takes the rest of
   // its width (its room is known once the tab is on the screen).
   QTimer::singleShot(0, this, [this, now] {
     if (!m_loaded || m_tabs->currentIndex() != now) return;
     try {
-      if (now == 1) codelists::FillGridWidth(*m_flgPlan, QStringLiteral("Poznamka"));
+      if (now == 1 && m_flgPlan) codelists::FillGridWidth(*m_flgPlan, QStringLiteral("Poznamka"));
       if (now == 2 && m_host.m_zapisLoaded) codelists::FillGridWidth(*m_flgU, QStringLiteral("Funkce"));
-      if (now == 3 && m_host.m_zapisLoaded) codelists::FillGridWidth(*m_flgP, QStringLiteral("Poznamka"));
+      if (now == 3 && m_flgP && m_host.m_zapisLoaded) codelists::FillGridWidth(*m_flgP, QStringLiteral("Poznamka"));
     } catch (const std::exception& e) {
       qCWarning(lcCard) << "a grid's widths could not be fitted:" << vb::describe(e);
     }
@@ -1263,9 +1400,9 @@ void frmEditE::SSTab_Click(int now) {
 // ==== saving ==============================================================================
 
 bool frmEditE::HasChanges() {
-  if (!m_flgPlan->Saved() || m_boxes[QStringLiteral("ftbNazev")]->FormChanged()) return true;
+  if (!plansSaved() || m_boxes[QStringLiteral("ftbNazev")]->FormChanged()) return true;
   return m_host.m_zapisLoaded &&
-         (!m_flgP->Saved() || !m_flgU->Saved() || m_boxes[QStringLiteral("ftbZeme")]->FormChanged());
+         (!accessoriesSaved() || !m_flgU->Saved() || m_boxes[QStringLiteral("ftbZeme")]->FormChanged());
 }
 
 bool frmEditE::CheckListFields() {
@@ -1377,6 +1514,8 @@ bool frmEditE::Zapis() {
   if (!m_boxes[QStringLiteral("ftbNazev")]->DoValidateAll()) return false;
   const bool writeSecond = novy == 2 || m_host.m_zapisLoaded;
   if (writeSecond) {
+    // A copy writes the handover tab's boxes also when the tab was never entered (empty).
+    ensureHandoverTabs();
     const int y = int(vb::Val(m_boxes[QStringLiteral("ftbRokVyroby")]->Value()));
     const int now = vb::Clock::today().year();
     if (y != 0 && (y > now || y < 1900)) {
@@ -1388,8 +1527,8 @@ bool frmEditE::Zapis() {
     }
   }
   // Commit the rows being edited in the grids.
-  if (!m_flgPlan->UpdateRow() || m_flgPlan->Error() != 0) return false;
-  if (m_host.m_zapisLoaded && (!m_flgP->UpdateRow() || m_flgP->Error() != 0)) return false;
+  if (m_flgPlan && (!m_flgPlan->UpdateRow() || m_flgPlan->Error() != 0)) return false;
+  if (m_host.m_zapisLoaded && m_flgP && (!m_flgP->UpdateRow() || m_flgP->Error() != 0)) return false;
   if (m_host.m_zapisLoaded) m_flgU->UpdateRow();
 
   CardSaveInput in;
@@ -1400,9 +1539,9 @@ bool frmEditE::Zapis() {
   in.writeSecond = writeSecond;
   if (writeSecond) in.second = secondGroup();
   in.sekce = m_boxes[QStringLiteral("ftbSekce")]->Value().isEmpty() ? 0 : m_sekceId;
-  in.plans = m_flgPlan->Recordset();
+  in.plans = planRows();
   if (m_host.m_zapisLoaded) {
-    in.accessories = m_flgP->Recordset();
+    in.accessories = accessoryRows();
     in.participants = m_flgU->Recordset();
   }
   const CardSaveResult r = SaveDeviceCard(conn(), login(), in);
@@ -1460,13 +1599,19 @@ void frmEditE::afterSave(const CardSaveResult& r, bool wroteSecond) {
   if (wasNew) m_boxes[QStringLiteral("ftbInvCis")]->setValue(r.invCis);
   m_filling = false;
   m_boxes[QStringLiteral("ftbNazev")]->setFormChanged(false);
-  m_boxes[QStringLiteral("ftbZeme")]->setFormChanged(false);
-  m_flgPlan->Requery();
-  m_flgPlan->setSaved(true);
+  if (tamb::FTextBox* zeme = m_boxes.value(QStringLiteral("ftbZeme"))) zeme->setFormChanged(false);
+  if (m_flgPlan)
+    m_flgPlan->Requery();
+  else if (m_plans)
+    m_plans->Requery(-1);
+  setPlansSaved(true);
   if (m_host.m_zapisLoaded) {
-    m_flgP->Requery();
+    if (m_flgP)
+      m_flgP->Requery();
+    else if (m_accessories)
+      m_accessories->Requery(-1);
     m_flgU->Requery();
-    m_flgP->setSaved(true);
+    setAccessoriesSaved(true);
     m_flgU->setSaved(true);
   }
   m_host.m_novyZaznam = 0;
@@ -1514,8 +1659,11 @@ void frmEditE::cmdStorno_Click() {
 }
 
 void frmEditE::saveWidths() {
-  QList<tamb::FlgEdit*> grids{m_flgPlan};
-  if (m_host.m_zapisLoaded) grids << m_flgU << m_flgP;
+  // The widths of the grids the user has seen.
+  QList<tamb::FlgEdit*> grids;
+  if (m_flgPlan) grids << m_flgPlan;
+  if (m_host.m_zapisLoaded) grids << m_flgU;
+  if (m_flgP && m_host.m_zapisLoaded) grids << m_flgP;
   for (tamb::FlgEdit* g : grids) {
     if (g->FlgColumns().Count() == 0) continue;
     codelists::FlgEditWidths widths(*g);

@@ -4,9 +4,11 @@
 //
 // DeviceCard is the card as the rest of the program knows it (installed for the whole run);
 // it checks the rights, check-out and locks in Run and creates a frmEditE window inside the
-// main window for each opening. The window fills itself on its first activation, loads the
-// handover and accessories tabs when one of them is first entered, and saves through
-// SaveDeviceCard: one transaction, and never over a newer save of the same device.
+// main window for each opening. The window fills itself on its first activation and builds
+// what lies on the other tabs when it is first needed: the plan grid (its rows are read at the
+// activation) when its tab is first entered, the handover and accessories tabs with their
+// rows when one of them is first entered. It saves through SaveDeviceCard: one transaction,
+// and never over a newer save of the same device.
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
@@ -24,6 +26,10 @@ class QPushButton;
 class QTabWidget;
 class frmMdiRiruda;
 
+namespace db {
+class Recordset;
+}
+
 namespace tamb {
 class FlgEdit;
 class FTextBox;
@@ -31,6 +37,7 @@ class FTextBox;
 
 namespace izorv::card {
 
+struct BoxSpec;
 class frmEditE;
 class DevicePreview;
 class frmPoznBlok;
@@ -119,7 +126,9 @@ class frmEditE : public QWidget {
   // unsaved edits stay as they are.
   void DeviceColumnsWritten(const QStringList& columns);
 
-  // Controls, by name (tests and the code-list windows).
+  // Controls, by name (tests and the code-list windows); nullptr for a control of a tab
+  // that has not been built yet (the plan grid until its tab is entered, the handover and
+  // accessories tabs until one of them is entered).
   tamb::FTextBox* box(const QString& name) const { return m_boxes.value(name); }
   QCheckBox* check(QChar letter) const { return m_checks.value(letter); }
   QPlainTextEdit* text(const QString& name) const { return m_texts.value(name); }
@@ -138,15 +147,41 @@ class frmEditE : public QWidget {
 
  private:
   void buildControls();
+  tamb::FTextBox* makeBox(const BoxSpec& spec, QWidget* parent);
+  QPlainTextEdit* makeText(const char* name, bool editable, const char* hint, QWidget* parent);
+  tamb::FlgEdit* makeGrid(const char* name, const char* editId, const char* title, bool titleBar, bool sort,
+                          QWidget* parent);
   QWidget* buildTab0();
   QWidget* buildTab1();
-  QWidget* buildTab2();
-  QWidget* buildTab3();
+  void buildTab2(QWidget* page);
+  void buildTab3(QWidget* page);
+  // The plan grid on its tab, bound to the plans read at the activation.
+  void ensurePlanGrid();
+  // The handover tab's controls (its rows and boxes are loaded by LoadHandoverTabs).
+  void ensureHandoverTabs();
+  // The accessories grid on its tab, bound to the rows LoadHandoverTabs read.
+  void ensureAccessoriesGrid();
+  void bindAccessoriesGrid();
+  std::shared_ptr<db::Recordset> openChildRows(const char* table);
+  void setupChildGrid(tamb::FlgEdit* grid, const std::shared_ptr<db::Recordset>& rows);
   void wireHandlers();
+  void wirePlanGrid();
+  void wireHandoverTabs();
+  void bindPlanGrid();
   void setupPlanGrid();
   void fillFromRow();
   void loadBox(const QString& name, const vb::Variant& value);
   void applyReadOnlyParts();
+  void applyReadOnlyPlanGrid();
+  void applyReadOnlyHandover();
+  // The plan rows: the grid's while it exists, else those read at the activation.
+  std::shared_ptr<db::Recordset> planRows() const;
+  bool plansSaved() const;
+  void setPlansSaved(bool saved);
+  // The accessories: the grid's rows while it exists, else those read with the handover tab.
+  std::shared_ptr<db::Recordset> accessoryRows() const;
+  bool accessoriesSaved() const;
+  void setAccessoriesSaved(bool saved);
   void LoadHandoverTabs();
   void SSTab_Click(int now);
   bool QueryUnload();
@@ -180,6 +215,11 @@ class frmEditE : public QWidget {
   void placeNormal();
   tamb::FlgEdit* m_flgU = nullptr;
   tamb::FlgEdit* m_flgP = nullptr;
+  std::array<QWidget*, 4> m_pages{};             // the tab pages
+  std::shared_ptr<db::Recordset> m_plans;        // read at the activation, shown by the plan grid
+  bool m_plansSaved = true;                      // the plans' state while their grid is not built
+  std::shared_ptr<db::Recordset> m_accessories;  // read with the handover tab
+  bool m_accessoriesSaved = true;
 
   bool m_loaded = false;
   bool m_filling = false;

@@ -199,6 +199,30 @@ TEST_F(GridTest, RowAssociateLeavesRecordsOut) {
   EXPECT_EQ(cell(2, 1), QStringLiteral("C3"));
 }
 
+// The first 80 rows are shown while the rest loads (the window repaints once meanwhile); a
+// grid not on the screen has nothing to show and runs no events in the middle of its loading.
+TEST_F(GridTest, TheFirstScreenfulIsShownWhileLoadingOnlyWhenTheGridIsOnTheScreen) {
+  for (int i = 0; i < 100; ++i)
+    ASSERT_EQ(
+        exec(QStringLiteral("INSERT INTO T_Pol(Kod, Nazev) VALUES ('X%1', 'Řádek')").arg(i, 3, 10, QLatin1Char('0'))),
+        SQLITE_OK);
+  for (const bool onScreen : {false, true}) {
+    SCOPED_TRACE(onScreen ? "shown" : "hidden");
+    if (onScreen) show();
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        window.get(), [&ran] { ran = true; }, Qt::QueuedConnection);
+    if (onScreen)
+      grid->Refresh();
+    else
+      bind({QStringLiteral("Kod"), QStringLiteral("Nazev")});
+    EXPECT_EQ(grid->Rows(), 104);
+    EXPECT_EQ(ran, onScreen);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    EXPECT_TRUE(ran);
+  }
+}
+
 TEST_F(GridTest, ComputedColumnsLoadWithoutARepaintPerRowAndStayWithTheirRows) {
   // Two computed columns from the record the host stands on, as the device list's alarm.
   QObject::connect(grid, &FlgEdit::ReadVirtualData, [this](vb::Variant* v, FlgEColumn* c, int) {

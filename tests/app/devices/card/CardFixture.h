@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 
 #include "app/core/Globals.h"
 #include "app/core/Pristupy.h"
@@ -77,6 +80,12 @@ class CardWindows : public listtest::ListWindows {
     list.rs->Find(QStringLiteral("Id"), vb::Variant(static_cast<int32_t>(id)));
   }
   // Opens the card of the list's current device (or a new one) and fails when refused.
+  // The user clicks a tab of the open card (a tab's controls are made when it is first entered).
+  void clickTab(int tab) {
+    QTabBar* bar = card->form()->SSTab()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+    settle();
+  }
   izorv::card::frmEditE* open(uint8_t novy, long id = 1) {
     if (novy != 1) select(id);
     card->SetNovyZaznam(novy);

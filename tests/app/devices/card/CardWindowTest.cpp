@@ -45,12 +45,7 @@ class CardWindow : public cardtest::CardWindows {
     return other;
   }
   tamb::FTextBox* box(const char* name) { return card->form()->box(QString::fromLatin1(name)); }
-  // The user clicks a tab of the card, a box (and types), a button.
-  void clickTab(int tab) {
-    QTabBar* bar = card->form()->SSTab()->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
-    settle();
-  }
+  // The user clicks a box (and types), a button.
   void typeInto(const char* name, const QString& text) {
     QLineEdit* edit = box(name)->txtInput();
     QTest::mouseClick(edit, Qt::LeftButton);
@@ -169,7 +164,17 @@ TEST_F(CardWindow, PartFlagsFollowTheRights) {
   EXPECT_EQ(box("ftbVC")->DisplayMode(), tamb::dmVisible);
   EXPECT_EQ(box("ftbServis")->DisplayMode(), tamb::dmChangeable);
   EXPECT_FALSE(f->check(QLatin1Char('S'))->isEnabled());
+  clickTab(1);
   EXPECT_TRUE(f->flgPlan()->EnableEdit());
+  // The tabs built when first entered follow the flags as well.
+  clickTab(2);
+  EXPECT_EQ(box("ftbRokVyroby")->DisplayMode(), tamb::dmVisible);
+  EXPECT_FALSE(f->flgU()->EnableEdit());
+  EXPECT_FALSE(f->text(QStringLiteral("txtDUdaje"))->isEnabled());
+  clickTab(3);
+  EXPECT_FALSE(f->flgP()->EnableEdit());
+  EXPECT_FALSE(f->flgP()->EnableAdd());
+  clickTab(0);
   EXPECT_EQ(f->windowTitle(), QStringLiteral("Aktualizace záznamu"));
   EXPECT_TRUE(f->button(QStringLiteral("cmdOk"))->isEnabled());
   EXPECT_EQ(cardLock(1), QStringLiteral("jan"));
@@ -179,6 +184,17 @@ TEST_F(CardWindow, PartFlagsFollowTheRights) {
   EXPECT_EQ(cardLock(1), QStringLiteral("<none>"));
   EXPECT_FALSE(card->Loaded());
   EXPECT_EQ(card->IdZarizeni(), 1);
+
+  // Without the plans' right the plan grid, made when its tab is entered, is read-only.
+  setLevel("KartaEvid", 1);
+  setLevel("KartaPlan", 0);
+  f = open(0);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(card->Prohlizeni(2));
+  clickTab(1);
+  EXPECT_FALSE(f->flgPlan()->EnableEdit());
+  EXPECT_FALSE(f->flgPlan()->EnableAdd());
+  EXPECT_EQ(box("ftbServis")->DisplayMode(), tamb::dmVisible);
 }
 
 TEST_F(CardWindow, LoadingShowsTheStoredDevice) {
@@ -199,7 +215,12 @@ TEST_F(CardWindow, LoadingShowsTheStoredDevice) {
     if (f->check(c)->isChecked()) ticked += c;
   EXPECT_EQ(ticked, QStringLiteral("RKS"));
   EXPECT_FALSE(f->HasChanges());
+  // The plan grid is made when its tab is first entered, with the rows read at the opening.
+  EXPECT_EQ(f->flgPlan(), nullptr);
+  clickTab(1);
+  ASSERT_NE(f->flgPlan(), nullptr);
   EXPECT_EQ(f->flgPlan()->Rows(), 2);
+  EXPECT_FALSE(f->HasChanges());
   f->cmdStorno_Click();
   settle();
 
@@ -345,8 +366,9 @@ TEST_F(CardWindow, CopyTakesPlansAndLeavesTheSource) {
   frmEditE* f = open(2);
   ASSERT_TRUE(f);
   EXPECT_TRUE(f->HasChanges());  // a copy counts as changed at once
-  EXPECT_EQ(f->flgPlan()->Rows(), 2);
   EXPECT_EQ(box("ftbInvCis")->Value(), QStringLiteral("9"));
+  // The plan tab is never entered: the copied plans are saved all the same.
+  EXPECT_EQ(f->flgPlan(), nullptr);
   ASSERT_TRUE(f->Zapis());
   EXPECT_EQ(card->IdZarizeni(), 11);
   EXPECT_EQ(rows(QStringLiteral("SELECT Id_z, Typ, DPlan FROM Plany ORDER BY Id_z, Typ")),
@@ -356,6 +378,50 @@ TEST_F(CardWindow, CopyTakesPlansAndLeavesTheSource) {
   EXPECT_EQ(value("SELECT InvCis FROM Zarizeni WHERE Id = 1"), QStringLiteral("9"));
   // Participants and accessories are copied only when their tabs were opened.
   EXPECT_EQ(value("SELECT count(*) FROM Prislus WHERE Id = 11"), QStringLiteral("0"));
+  EXPECT_FALSE(f->HasChanges());
+  // The plan tab then shows the new device's saved plans.
+  clickTab(1);
+  ASSERT_NE(f->flgPlan(), nullptr);
+  EXPECT_EQ(f->flgPlan()->Rows(), 2);
+  EXPECT_FALSE(f->HasChanges());
+}
+
+// A copy whose handover tab is entered copies the accessories as well, read with that tab:
+// they are saved though their own tab is never entered, and that tab then shows them.
+TEST_F(CardWindow, CopyWithTheHandoverTabSavesTheAccessoriesNeverShown) {
+  frmEditE* f = open(2);
+  ASSERT_TRUE(f);
+  clickTab(2);
+  ASSERT_TRUE(card->ZapisLoaded());
+  EXPECT_EQ(f->flgP(), nullptr);
+  EXPECT_EQ(f->flgU()->Rows(), 1);
+  EXPECT_TRUE(f->HasChanges());
+  ASSERT_TRUE(f->Zapis());
+  EXPECT_EQ(card->IdZarizeni(), 11);
+  EXPECT_EQ(rows(QStringLiteral("SELECT Por, Nazev FROM Prislus WHERE Id = 11 ORDER BY Por")),
+            (QStringList{"1|Kabel", "2|Elektrody", "3|Brašna"}));
+  EXPECT_EQ(value("SELECT count(*) FROM Prejali WHERE Id = 11"), QStringLiteral("1"));
+  EXPECT_FALSE(f->HasChanges());
+  clickTab(3);
+  ASSERT_NE(f->flgP(), nullptr);
+  EXPECT_EQ(f->flgP()->Rows(), 3);
+  EXPECT_EQ(f->flgP()->TextMatrix(3, vb::Variant(QStringLiteral("Nazev"))).trimmed(), QStringLiteral("Brašna"));
+  EXPECT_FALSE(f->HasChanges());
+}
+
+// A copy whose plan tab is entered shows the source's plans as new rows and saves them.
+TEST_F(CardWindow, CopyShowsThePlansAsNewRows) {
+  frmEditE* f = open(2);
+  ASSERT_TRUE(f);
+  clickTab(1);
+  ASSERT_NE(f->flgPlan(), nullptr);
+  EXPECT_EQ(f->flgPlan()->Rows(), 2);
+  EXPECT_TRUE(f->HasChanges());
+  clickTab(0);
+  ASSERT_TRUE(f->Zapis());
+  EXPECT_EQ(rows(QStringLiteral("SELECT Id_z, Typ FROM Plany WHERE Id_z = 11 ORDER BY Typ")),
+            (QStringList{"11|K", "11|R"}));
+  EXPECT_FALSE(f->HasChanges());
 }
 
 // Without stored widths the columns of each tab's grid fill the grid when the tab is shown
@@ -364,10 +430,12 @@ TEST_F(CardWindow, TheGridsAreFilledWhenTheirTabIsShown) {
   w->show();
   frmEditE* f = open(0);
   ASSERT_TRUE(f);
-  for (const auto& [tab, grid] : {std::pair{1, f->flgPlan()}, std::pair{3, f->flgP()}, std::pair{2, f->flgU()}}) {
+  for (const auto& [tab, gridOf] :
+       {std::pair{1, &frmEditE::flgPlan}, std::pair{3, &frmEditE::flgP}, std::pair{2, &frmEditE::flgU}}) {
     SCOPED_TRACE(tab);
-    f->SSTab()->setCurrentIndex(tab);
-    settle();
+    clickTab(tab);
+    tamb::FlgEdit* grid = (f->*gridOf)();
+    ASSERT_NE(grid, nullptr);
     int32_t used = 0;
     int visible = 0;
     for (int i = 0; i < grid->Cols(); ++i)
@@ -381,11 +449,37 @@ TEST_F(CardWindow, TheGridsAreFilledWhenTheirTabIsShown) {
   }
 }
 
+// The card is laid out before it is first painted: opening it and entering a tab for the
+// first time paint it once each, not once as the showing left it and once more laid out.
+TEST_F(CardWindow, TheCardIsPaintedOnceWhenOpenedAndWhenATabIsFirstBuilt) {
+  struct TabPaints : QObject {
+    int count = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint && o->objectName() == QLatin1String("SSTab")) ++count;
+      return false;
+    }
+  } paints;
+  qApp->installEventFilter(&paints);
+  frmEditE* f = open(0);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(paints.count, 1);
+  for (const int tab : {2, 1}) {
+    SCOPED_TRACE(tab);
+    paints.count = 0;
+    clickTab(tab);
+    EXPECT_EQ(paints.count, 1);
+  }
+  qApp->removeEventFilter(&paints);
+}
+
 TEST_F(CardWindow, HandoverTabsLoadOnceWhenFirstEntered) {
   frmEditE* f = open(0);
   ASSERT_TRUE(f);
   EXPECT_FALSE(card->ZapisLoaded());
-  EXPECT_EQ(f->flgP()->Recordset(), nullptr);
+  // Neither built nor read before one of the tabs is entered.
+  EXPECT_EQ(f->flgP(), nullptr);
+  EXPECT_EQ(f->flgU(), nullptr);
+  EXPECT_EQ(f->box(QStringLiteral("ftbRokVyroby")), nullptr);
   f->SSTab()->setCurrentIndex(3);
   settle();
   ASSERT_TRUE(card->ZapisLoaded());

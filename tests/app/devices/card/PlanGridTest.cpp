@@ -15,7 +15,9 @@ class PlanGrid : public cardtest::CardWindows {
   void openPlans() {
     izorv::card::frmEditE* f = open(0);
     ASSERT_TRUE(f);
+    clickTab(1);
     grid = f->flgPlan();
+    ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->Rows(), 2);
     // The calibration plan (K).
     for (int row = 1; row <= grid->Rows() && textOf(grid->Recordset()) != QLatin1String("K"); ++row)

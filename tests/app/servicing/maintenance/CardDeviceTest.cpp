@@ -94,7 +94,9 @@ TEST_F(CardDevice, PlanChangesOfTheCardAreSavedFirstOrKept) {
     SCOPED_TRACE(save ? "OK" : "Storno");
     izorv::card::frmEditE* f = open(0, 1);
     ASSERT_NE(f, nullptr);
+    clickTab(1);
     tamb::FlgEdit* plans = f->flgPlan();
+    ASSERT_NE(plans, nullptr);
     ASSERT_GE(plans->Rows(), 1);
     plans->MoveRowCol(1, 1);
     const QString typ = plans->Recordset()->field(QStringLiteral("Typ")).Value().toString();
