@@ -1,5 +1,7 @@
 #include "app/serverlink/ServerPassword.h"
 
+#include "platform/ui/Hourglass.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -42,10 +44,17 @@ QString frmHesloServer::password() const { return m_txtHeslo->text(); }
 std::optional<QString> ServerPassword::get(const QString& login) {
   if (g_password) return g_password;
   frmHesloServer dialog(login, QApplication::activeWindow());
-  if (dialog.exec() != QDialog::Accepted || dialog.password().isEmpty()) return std::nullopt;
+  int answer;
+  {
+    const ui::detail::ArrowWhileDialog arrow;  // the dialog waits for the user, not the other way
+    answer = dialog.exec();
+  }
+  if (answer != QDialog::Accepted || dialog.password().isEmpty()) return std::nullopt;
   g_password = dialog.password();
   return g_password;
 }
+
+bool ServerPassword::known() { return g_password.has_value(); }
 
 void ServerPassword::forget() {
   g_password.reset();

@@ -27,6 +27,8 @@ class ServerPassword {
   // The password of this run; asks for it when there is none yet. No value when the user
   // cancels the question.
   static std::optional<QString> get(const QString& login);
+  // The password of this run is known: get() asks nothing.
+  static bool known();
   // The server refused it: the next connection asks again (the session token goes too).
   static void forget();
   // The session token the server handed out at the last hello of this run, so that the next

@@ -342,19 +342,29 @@ bool frmKomunikace::connectToServer() {
   if (m_client->isOpen() && session == m_session) return true;
   m_session.clear();
   if (!m_client->open(endpoint)) return false;
+  const bool asked = !ServerPassword::known();
   const std::optional<QString> password = ServerPassword::get(login());
   if (!password) return false;
   const vb::Variant version = [] {
     auto rs = local().OpenRecordset(QStringLiteral("SELECT Verze FROM S_Verze"));
     return rs->isEOF() ? vb::Variant(QString()) : rs->fieldValue(0, db::Recordset::ValueSource::Current);
   }();
-  const std::optional<QJsonObject> reply =
-      m_client->request({{QStringLiteral("op"), net::op::Hello},
-                         {QStringLiteral("protocol"), net::LinkProtocolVersion},
-                         {QStringLiteral("version"), version.isNull() ? QString() : version.toString()},
-                         {QStringLiteral("login"), login()},
-                         {QStringLiteral("password"), *password},
-                         {QStringLiteral("token"), ServerPassword::token()}});
+  const auto hello = [&] {
+    return m_client->request({{QStringLiteral("op"), net::op::Hello},
+                              {QStringLiteral("protocol"), net::LinkProtocolVersion},
+                              {QStringLiteral("version"), version.isNull() ? QString() : version.toString()},
+                              {QStringLiteral("login"), login()},
+                              {QStringLiteral("password"), *password},
+                              {QStringLiteral("token"), ServerPassword::token()}});
+  };
+  std::optional<QJsonObject> reply;
+  if (m_client->isOpen()) reply = hello();
+  // The server closes a connection that does not greet it within seconds: a user who took
+  // longer over the password greets it on a new one.
+  if (!reply && asked && !m_client->isOpen()) {
+    if (!m_client->open(endpoint)) return false;
+    reply = hello();
+  }
   if (!reply) return false;
   if (reply->value(QStringLiteral("ok")).toBool()) {
     ServerPassword::setToken(reply->value(QStringLiteral("token")).toString());

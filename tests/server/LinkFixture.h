@@ -208,15 +208,17 @@ class LinkFixture : public ::testing::Test {
   }
 
   // When the password dialog comes up, the user clicks into its box, types the password
-  // and clicks OK (once per workstation session: the password is then remembered).
-  void typePasswordWhenAsked(const QString& password = QString()) {
+  // and clicks OK (once per workstation session: the password is then remembered). A user
+  // who takes thinkMs over it types only then.
+  void typePasswordWhenAsked(const QString& password = QString(), int thinkMs = 0) {
     const QString text = password.isEmpty() ? QStringLiteral("heslo-") + m_login : password;
     auto* timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, text] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, text, thinkMs] {
       QWidget* modal = QApplication::activeModalWidget();
       if (!modal || modal->objectName() != QLatin1String("frmHesloServer")) return;
       timer->stop();
+      if (thinkMs > 0) QTest::qWait(thinkMs);
       auto* box = modal->findChild<QLineEdit*>(QStringLiteral("txtHeslo"));
       QTest::mouseClick(box, Qt::LeftButton);
       QTest::keyClicks(box, text);

@@ -3,6 +3,8 @@
 
 #include <QKeyEvent>
 
+#include "platform/net/LinkProtocol.h"
+
 namespace linktest {
 namespace {
 
@@ -44,6 +46,33 @@ TEST_F(LinkWindowBusy, EscapeAndCloseDoNothingWhileTheTaskRuns) {
   EXPECT_GT(tries, 0);
   EXPECT_TRUE(stayed);
   EXPECT_FALSE(link->isVisible());
+}
+
+// The server closes a connection that does not greet it in time: a user who takes longer over
+// the password than that still checks the card out, and the pointer is no hourglass while
+// the password is typed.
+class LinkWindowPassword : public LinkFixture {};
+
+TEST_F(LinkWindowPassword, APasswordTypedSlowlyStillChecksTheCardOut) {
+  RawFile(central).exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (7,'Defibrilátor',0,'')"));
+  startServer();
+  useWorkstation(makeWorkstation(QStringLiteral("a")), QStringLiteral("alice"));
+  bool hourglass = true;
+  auto* watch = new QTimer;
+  watch->setInterval(10);
+  QObject::connect(watch, &QTimer::timeout, watch, [&hourglass, watch] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal->objectName() != QLatin1String("frmHesloServer")) return;
+    watch->stop();
+    const QCursor* cursor = QApplication::overrideCursor();
+    hourglass = cursor && cursor->shape() == Qt::WaitCursor;
+  });
+  watch->start();
+  typePasswordWhenAsked(QString(), net::LinkHelloTimeoutMs + 1500);
+  EXPECT_TRUE(link->Zamkni(7));
+  delete watch;
+  EXPECT_FALSE(hourglass);
+  EXPECT_EQ(RawFile(central).value(QStringLiteral("SELECT Zamek FROM Zarizeni WHERE Id=7")), QStringLiteral("alice"));
 }
 
 }  // namespace
