@@ -247,6 +247,7 @@ void FlgEdit::LoadRows() {
   LoadingTexts loading(m_loadTexts);
   if (m_inputType == itResultset && m_rs) {
     syncReader();
+    m_flg->reserveRows(static_cast<int>(m_rs->RecordCount()));
     if (!m_rs->isBOF()) m_rs->MoveFirst();
     const bool asks = isSignalConnected(QMetaMethod::fromSignal(&FlgEdit::RowAssociate));
     bool stopped = false;
@@ -467,7 +468,8 @@ void FlgEdit::ReadCell(int nRow, int nCol, int nSource) {
     value = nSource == 1 ? f.OriginalValue() : nSource == 2 ? f.UnderlyingValue() : f.Value();
   }
   QString text = c->FormatCellText(value).toString();
-  if (m_loadTexts) {
+  // While rows load, equal texts share one copy (a computed column's store does that itself).
+  if (m_loadTexts && !c->Virtual()) {
     auto it = m_loadTexts->constFind(text);
     if (it == m_loadTexts->constEnd()) it = m_loadTexts->insert(text);
     text = *it;

@@ -248,6 +248,42 @@ TEST_F(GridTest, ComputedColumnsLoadWithoutARepaintPerRowAndStayWithTheirRows) {
   EXPECT_EQ(shown(), (QStringList{"A1|málo|#A1|málo", "B2|málo|#B2|málo", "D4|mnoho|#D4|mnoho", "E5|málo|#E5|málo"}));
 }
 
+// The texts of computed columns are held beside the rows, each distinct text once: a text
+// written there (an empty one too) reads back until it is cleared, and it follows its cell
+// when the kept columns change, rows are reordered, removed and appended.
+TEST(GridKeptTexts, WrittenTextsFollowTheirCells) {
+  FlexGrid g;
+  g.setCols(4);
+  g.setRows(5);
+  g.setTextSource([](int r, int c) { return QStringLiteral("z%1%2").arg(r).arg(c); });
+  g.setKeptTextColumns({2, 3});
+  for (int r = 1; r <= 4; ++r) g.setTextMatrix(r, 2, r % 2 ? QStringLiteral("lichý") : QStringLiteral("sudý"));
+  g.setTextMatrix(2, 3, QString());  // written empty: no longer the record's text
+  g.setTextMatrix(4, 1, QStringLiteral("vlastní"));
+  auto rows = [&g] {
+    QStringList out;
+    for (int r = 1; r < g.rows(); ++r)
+      out << g.textMatrix(r, 1) + QLatin1Char('|') + g.textMatrix(r, 2) + QLatin1Char('|') + g.textMatrix(r, 3);
+    return out;
+  };
+  const QStringList written{"z11|lichý|z13", "z21|sudý|", "z31|lichý|z33", "vlastní|sudý|z43"};
+  EXPECT_EQ(rows(), written);
+  g.setKeptTextColumns({1, 3});  // column 2 back to the cell store, column 1 kept
+  EXPECT_EQ(rows(), written);
+  g.setKeptTextColumns({2});
+  EXPECT_EQ(rows(), written);
+  g.reorderRows({3, 1, 2, 0});
+  EXPECT_EQ(rows(), (QStringList{"vlastní|sudý|z13", "z21|sudý|", "z31|lichý|z33", "z41|lichý|z43"}));
+  g.removeItem(2);
+  g.clearCellText(1, 2);
+  g.appendQuiet(9);
+  g.setTextMatrix(4, 2, QStringLiteral("nový"));
+  EXPECT_EQ(rows(), (QStringList{"vlastní|z12|z13", "z21|lichý|z23", "z31|lichý|z33", "z41|nový|z43"}));
+  g.setRows(1);
+  g.setRows(3);
+  EXPECT_EQ(rows(), (QStringList{"z11|z12|z13", "z21|z22|z23"}));
+}
+
 TEST_F(GridTest, BookmarksAndRows) {
   bind({"Kod"});
   const double b = grid->RowToBookMark(2);
