@@ -272,10 +272,9 @@ void FlgEdit::LoadRows() {
           if (trimmed[i]) {
             int len = 0;
             if (fieldOf[i] >= 0 && !c->Virtual()) {
-              if (probes[i]->wants())
-                len = probes[i]->length(m_rs->fieldValue(fieldOf[i], db::Recordset::ValueSource::Current));
+              if (probes[i]->wants()) len = probes[i]->length(*m_rs, fieldOf[i]);
             } else {
-              len = static_cast<int>(vb::Trim(m_flg->textMatrix(row, c->ColumnIndex())).size());
+              len = trimmedTextLength(m_flg->textMatrix(row, c->ColumnIndex()));
             }
             if (len > counter[i]) counter[i] = len;
           }
