@@ -309,12 +309,17 @@ const QString& writtenEmpty() {
 
 uint32_t FlexGrid::keptEntry(const QString& text) {
   const QString& t = text.isNull() ? writtenEmpty() : text;
+  // The text of the entry given last once more (the same string, not only equal) is that entry.
+  if (m_lastKept >= 1 && m_lastKept <= m_keptTexts.size()) {
+    const QString& last = m_keptTexts[m_lastKept - 1];
+    if (last.constData() == t.constData() && last.size() == t.size()) return m_lastKept;
+  }
   auto it = m_keptIndex.constFind(t);
-  if (it != m_keptIndex.constEnd()) return *it;
+  if (it != m_keptIndex.constEnd()) return m_lastKept = *it;
   m_keptTexts.push_back(t);
   const auto entry = static_cast<uint32_t>(m_keptTexts.size());
   m_keptIndex.insert(t, entry);
-  return entry;
+  return m_lastKept = entry;
 }
 
 void FlexGrid::setKeptTextColumns(const std::vector<int>& cols) {

@@ -263,6 +263,7 @@ class FlexGrid : public QTableView {
   std::vector<uint32_t> m_kept;
   std::vector<QString> m_keptTexts;
   QHash<QString, uint32_t> m_keptIndex;  // text -> its entry
+  size_t m_lastKept = 0;                 // the entry keptEntry gave last
 };
 
 }  // namespace tamb

@@ -245,6 +245,12 @@ void FlgEdit::LoadRows() {
     if (c->Virtual()) kept.push_back(c->ColumnIndex());
   m_flg->setKeptTextColumns(kept);
   LoadingTexts loading(m_loadTexts);
+  struct Computed {
+    bool valid = false;
+    vb::Variant value;
+    QString text;
+  };
+  std::vector<Computed> computed(ncols);
   if (m_inputType == itResultset && m_rs) {
     syncReader();
     m_flg->reserveRows(static_cast<int>(m_rs->RecordCount()));
@@ -266,7 +272,23 @@ void FlgEdit::LoadRows() {
         }
         for (int i = 0; i < ncols; ++i) {
           FlgEColumn* c = cols[i];
-          if (c->Virtual() || (c->Ftyp() == etPicture && c->Visible())) {
+          if (c->Virtual() && !(c->Ftyp() == etPicture && c->Visible())) {
+            // A computed column repeats few values: a value that is the previous row's text
+            // itself keeps its cell text.
+            vb::Variant value = c->Value();
+            emit ReadVirtualData(&value, c, row);
+            Computed& last = computed[i];
+            const bool same = last.valid && value.isString() && last.value.isString() &&
+                              value.stringRef().constData() == last.value.stringRef().constData() &&
+                              value.stringRef().size() == last.value.stringRef().size() &&
+                              value.stringRef().isNull() == last.value.stringRef().isNull();
+            if (!same) {
+              last.text = c->FormatCellText(value).toString();
+              last.value = std::move(value);
+              last.valid = true;
+            }
+            m_flg->setTextMatrix(row, c->ColumnIndex(), last.text);
+          } else if (c->Virtual() || (c->Ftyp() == etPicture && c->Visible())) {
             ReadCell(row, c->ColumnIndex(), 0);
           }
           if (trimmed[i]) {
