@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QMetaMethod>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <thread>
@@ -246,9 +247,27 @@ void FlgEdit::LoadRows() {
   m_flg->setKeptTextColumns(kept);
   LoadingTexts loading(m_loadTexts);
   struct Computed {
-    bool valid = false;
-    vb::Variant value;
-    QString text;
+    struct Made {
+      vb::Variant value;
+      QString text;
+    };
+    std::array<Made, 4> made;
+    size_t count = 0, next = 0;
+    static bool same(const vb::Variant& a, const vb::Variant& b) {
+      if (!a.isString() || !b.isString()) return false;
+      const QString &x = a.stringRef(), &y = b.stringRef();
+      return x.constData() == y.constData() && x.size() == y.size() && x.isNull() == y.isNull();
+    }
+    const QString& text(const FlgEColumn& c, vb::Variant&& value) {
+      for (size_t k = 0; k < count; ++k)
+        if (same(made[k].value, value)) return made[k].text;
+      Made& m = made[next];
+      next = (next + 1) % made.size();
+      count = std::min(count + 1, made.size());
+      m.text = c.FormatCellText(value).toString();
+      m.value = std::move(value);
+      return m.text;
+    }
   };
   std::vector<Computed> computed(ncols);
   if (m_inputType == itResultset && m_rs) {
@@ -273,21 +292,12 @@ void FlgEdit::LoadRows() {
         for (int i = 0; i < ncols; ++i) {
           FlgEColumn* c = cols[i];
           if (c->Virtual() && !(c->Ftyp() == etPicture && c->Visible())) {
-            // A computed column repeats few values: a value that is the previous row's text
-            // itself keeps its cell text.
+            // A computed column repeats few values: a value that is one of the last few
+            // texts itself (the same string, as a host hands out its fixed texts) keeps the
+            // cell text made for it.
             vb::Variant value = c->Value();
             emit ReadVirtualData(&value, c, row);
-            Computed& last = computed[i];
-            const bool same = last.valid && value.isString() && last.value.isString() &&
-                              value.stringRef().constData() == last.value.stringRef().constData() &&
-                              value.stringRef().size() == last.value.stringRef().size() &&
-                              value.stringRef().isNull() == last.value.stringRef().isNull();
-            if (!same) {
-              last.text = c->FormatCellText(value).toString();
-              last.value = std::move(value);
-              last.valid = true;
-            }
-            m_flg->setTextMatrix(row, c->ColumnIndex(), last.text);
+            m_flg->setTextMatrix(row, c->ColumnIndex(), computed[i].text(*c, std::move(value)));
           } else if (c->Virtual() || (c->Ftyp() == etPicture && c->Visible())) {
             ReadCell(row, c->ColumnIndex(), 0);
           }
