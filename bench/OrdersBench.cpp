@@ -6,7 +6,8 @@
 //   Order/SaveBare    the same statements prepared once and run bare in one transaction
 //   Overview/Open/0,1 the order overview opened: query, recordset, grid, first paint; 0 with
 //                     the column widths fitted to the rows (the first opening), 1 with stored ones
-//   Overview/OpenBare the same rows read with a bare sqlite3 loop, plus a plain table's paint
+//   Overview/OpenBare the same rows read with a bare sqlite3 loop into packed rows, plus a plain
+//                     table's paint of the first rows
 //   Overview/Parts    the opening in parts: the recordset; bound to a grid; widths fitted
 //   Rtf/Read, Rtf/Write  a rich text of 64 KB, 256 KB and 1 MB read into the model and written
 //                     back (the time per byte stays flat: linear in the size)
@@ -14,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 #include "bench/BenchArgs.h"
+#include "bench/PackedRows.h"
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -232,18 +235,27 @@ void OverviewOpenBare(benchmark::State& state) {
   for (auto _ : state) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "SELECT * FROM Objednavky WHERE Stav <> 'V' and Stav <> 'S' ", -1, &st, nullptr);
-    std::vector<std::vector<QString>> rows;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::vector<QString> row;
-      for (int c = 0; c < sqlite3_column_count(st); ++c)
-        row.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c))));
-      rows.push_back(std::move(row));
-    }
+    bench::PackedRows rows;
+    rows.read(st);
     sqlite3_finalize(st);
     QTableWidget table(30, 7);
     table.resize(900, 480);
-    for (int r = 0; r < 30 && r < int(rows.size()); ++r)
-      for (int c = 0; c < 7; ++c) table.setItem(r, c, new QTableWidgetItem(rows[r][c]));
+    for (int r = 0; r < 30 && r < int(rows.rows.size()); ++r)
+      for (int c = 0; c < 7; ++c) {
+        std::string_view v;
+        int type = 0;
+        QString text;
+        if (rows.value(size_t(r), c, v, &type)) {
+          if (type == SQLITE_INTEGER) {
+            int64_t n = 0;
+            std::memcpy(&n, v.data(), 8);
+            text = QString::number(n);
+          } else {
+            text = QString::fromUtf8(v.data(), qsizetype(v.size()));
+          }
+        }
+        table.setItem(r, c, new QTableWidgetItem(text));
+      }
     benchmark::DoNotOptimize(table.grab());
   }
   sqlite3_close(db);

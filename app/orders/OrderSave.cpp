@@ -149,7 +149,7 @@ bool HasDoneItem(db::DbConnection& conn, long idObj) {
       .has_value();
 }
 
-QString OrderStateText(const QString& stav) {
+QString OrderStateText(QStringView stav) {
   // Asked for every row of the overview: the texts are made once, a one-letter state is
   // read without copying it.
   static const QString blank = QStringLiteral(" "), inWork = u("Zpracovávaná"), done = u("Vyřízená"),
@@ -160,7 +160,7 @@ QString OrderStateText(const QString& stav) {
     if (c.isSpace()) return blank;
     c = c.toUpper();
   } else {
-    const QString s = stav.trimmed().toUpper();
+    const QString s = stav.trimmed().toString().toUpper();
     if (s.isEmpty()) return blank;
     if (s.size() != 1) return QString();
     c = s.at(0);

@@ -86,7 +86,7 @@ bool HasDoneItem(db::DbConnection& conn, long idObj);
 
 // The order states: the caption of a stored state ("" open gives " ", Z "Zpracovávaná", V
 // "Vyřízená", S "Stornovaná"; trimmed, case ignored; any other value "").
-QString OrderStateText(const QString& stav);
+QString OrderStateText(QStringView stav);
 
 // Which commands of the order overview a row allows.
 struct OrderMenuState {

@@ -36,6 +36,19 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 QString textOf(const vb::Variant& v) { return v.isNull() || v.isEmpty() ? QString() : v.toString(); }
+// Whether stored UTF-8 text is blank (1) or not (0) as its string trimmed would be; -1 when
+// only the decoded string can tell (characters past ASCII and no other letter).
+int blankText(std::string_view utf8) {
+  bool other = false;
+  for (const char ch : utf8) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x80)
+      other = true;
+    else if (b != ' ' && (b < '\t' || b > '\r'))
+      return 0;
+  }
+  return other ? -1 : 1;
+}
 
 struct ColumnDef {
   const char* name;
@@ -122,15 +135,26 @@ frmPrehledObj::frmPrehledObj(QWidget* parent) : OrderListDialog(parent) {
   connect(m_cmdOk, &QPushButton::clicked, this, &frmPrehledObj::cmdOk_Click);
   connect(m_cmdStorno, &QPushButton::clicked, this, &frmPrehledObj::cmdStorno_Click);
   connect(m_flg, &tamb::FlgEdit::RowChange, this, [this] { NastavMenu(); });
-  // Asked for every row as the grid fills: the fields are read by their positions.
+  // Asked for every row as the grid fills: the fields are read by their positions, a stored
+  // state letter and the document path where they lie.
   connect(m_flg, &tamb::FlgEdit::ReadVirtualData, this, [this](vb::Variant* value, tamb::FlgEColumn* col, int) {
     if (!col || !value || m_stavField < 0) return;
     const auto rs = m_flg->Recordset();
-    if (col == m_stavColumn)
-      *value = vb::Variant(OrderStateText(textOf(rs->fieldValue(m_stavField, db::Recordset::ValueSource::Current))));
-    else if (col == m_documentColumn)
-      *value =
-          vb::Variant(DocumentCellText(textOf(rs->fieldValue(m_souborField, db::Recordset::ValueSource::Current))));
+    std::string_view stored;
+    if (col == m_stavColumn) {
+      if (rs->currentText(m_stavField, stored) && stored.size() == 1 && static_cast<unsigned char>(stored[0]) < 0x80) {
+        const char16_t letter = static_cast<unsigned char>(stored[0]);
+        *value = vb::Variant(OrderStateText(QStringView(&letter, 1)));
+      } else {
+        *value = vb::Variant(OrderStateText(textOf(rs->fieldValue(m_stavField, db::Recordset::ValueSource::Current))));
+      }
+    } else if (col == m_documentColumn) {
+      const int blank = rs->currentText(m_souborField, stored) ? blankText(stored) : -1;
+      // Any path that is not blank gives the caption.
+      *value = blank >= 0 ? vb::Variant(DocumentCellText(blank ? QString() : QStringLiteral("x")))
+                          : vb::Variant(DocumentCellText(
+                                textOf(rs->fieldValue(m_souborField, db::Recordset::ValueSource::Current))));
+    }
   });
   connect(m_flg, &tamb::FlgEdit::ForceUpdate, this, &frmPrehledObj::flg_ForceUpdate);
   // An edited note is a change like any other: saved by Ok, asked about on closing.

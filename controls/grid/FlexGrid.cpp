@@ -210,11 +210,12 @@ void FlexGrid::setRows(int n) {
     for (int i = want; i < have; ++i) freeRow(m_rows[i]);
     m_rows.resize(want);
     m_kept.resize(m_rows.size() * m_keptCols.size());
+    if (m_rows.empty()) dropKeptTexts();
     m_model->endRemoveRows();
   } else {
     m_model->beginInsertRows(QModelIndex(), have, want - 1);
     m_rows.resize(want);
-    m_kept.resize(m_rows.size() * m_keptCols.size());
+    m_kept.resize(m_rows.size() * m_keptCols.size(), 0);
     m_model->endInsertRows();
   }
   if (m_row >= rows()) m_row = rows() - 1;
@@ -248,7 +249,7 @@ int FlexGrid::addItem() {
   const int at = static_cast<int>(m_rows.size());
   m_model->beginInsertRows(QModelIndex(), at, at);
   m_rows.push_back(RowData{});
-  m_kept.resize(m_kept.size() + m_keptCols.size());
+  m_kept.resize(m_kept.size() + m_keptCols.size(), 0);
   m_model->endInsertRows();
   return at + 1;
 }
@@ -292,7 +293,7 @@ QString FlexGrid::textMatrix(int row, int col) const {
     if (c && c->hasText) return c->text;
     return b == 0 ? QString() : QString::number(b, 'g', 17);
   }
-  if (const QString* k = keptText(row, col); k && !k->isNull()) return *k;
+  if (const uint32_t* k = keptText(row, col); k && *k) return m_keptTexts[*k - 1];
   const Cell* c = cell(row, col);
   if (c && c->hasText) return c->text;
   return m_source ? m_source(row, col) : QString();
@@ -306,27 +307,45 @@ const QString& writtenEmpty() {
 }
 }  // namespace
 
+uint32_t FlexGrid::keptEntry(const QString& text) {
+  const QString& t = text.isNull() ? writtenEmpty() : text;
+  // The text of the entry given last once more (the same string, not only equal) is that entry.
+  if (m_lastKept >= 1 && m_lastKept <= m_keptTexts.size()) {
+    const QString& last = m_keptTexts[m_lastKept - 1];
+    if (last.constData() == t.constData() && last.size() == t.size()) return m_lastKept;
+  }
+  auto it = m_keptIndex.constFind(t);
+  if (it != m_keptIndex.constEnd()) return m_lastKept = *it;
+  m_keptTexts.push_back(t);
+  const auto entry = static_cast<uint32_t>(m_keptTexts.size());
+  m_keptIndex.insert(t, entry);
+  return m_lastKept = entry;
+}
+
 void FlexGrid::setKeptTextColumns(const std::vector<int>& cols) {
   std::vector<int> want;
   for (int c : cols)
     if (c >= 1 && c < m_cols && std::find(want.begin(), want.end(), c) == want.end()) want.push_back(c);
   if (want == m_keptCols) return;
   // The texts kept so far go back to the cell store, then the new columns' texts leave it.
+  std::vector<uint32_t> entries;
+  entries.swap(m_kept);
   std::vector<QString> texts;
-  texts.swap(m_kept);
+  texts.swap(m_keptTexts);
+  m_keptIndex.clear();
   const std::vector<int> old = m_keptCols;
   m_keptCols.clear();
-  for (size_t i = 0; i < texts.size(); ++i)
-    if (!texts[i].isNull()) {
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i]) {
       Cell* c = cell(static_cast<int>(i / old.size()) + 1, old[i % old.size()], true);
-      c->text = texts[i];
+      c->text = texts[entries[i] - 1];
       c->hasText = true;
     }
   if (want.empty()) return;
-  m_kept.assign(m_rows.size() * want.size(), QString());
+  m_kept.assign(m_rows.size() * want.size(), 0);
   for (size_t i = 0; i < m_kept.size(); ++i)
     if (Cell* c = cell(static_cast<int>(i / want.size()) + 1, want[i % want.size()], false); c && c->hasText) {
-      m_kept[i] = c->text.isNull() ? writtenEmpty() : c->text;
+      m_kept[i] = keptEntry(c->text);
       c->hasText = false;
       c->text.clear();
     }
@@ -350,8 +369,8 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
       return;
     }
   }
-  if (QString* k = keptText(row, col)) {
-    *k = text.isNull() ? writtenEmpty() : text;
+  if (uint32_t* k = keptText(row, col)) {
+    *k = keptEntry(text);
     if (m_redraw) m_model->rowsChanged(row, row);
     return;
   }
@@ -363,7 +382,7 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
 }
 
 void FlexGrid::clearCellText(int row, int col) {
-  if (QString* k = keptText(row, col)) *k = QString();
+  if (uint32_t* k = keptText(row, col)) *k = 0;
   if (Cell* c = cell(row, col, false)) {
     c->hasText = false;
     c->text.clear();
@@ -373,7 +392,7 @@ void FlexGrid::clearCellText(int row, int col) {
 void FlexGrid::clearRowTexts(int row) {
   if (row < 1 || row >= rows()) return;
   const size_t k = m_keptCols.size();
-  std::fill(m_kept.begin() + (row - 1) * k, m_kept.begin() + row * k, QString());
+  std::fill(m_kept.begin() + (row - 1) * k, m_kept.begin() + row * k, 0u);
   auto& r = m_rows[row - 1];
   if (!r.cells) return;
   for (auto it = r.cells->begin(); it != r.cells->end(); ++it) {
@@ -688,10 +707,10 @@ void FlexGrid::reorderRows(const std::vector<int>& newOrder) {
   for (int i : newOrder) next.push_back(m_rows[i]);
   m_rows.swap(next);
   if (const size_t k = m_keptCols.size()) {
-    std::vector<QString> kept;
+    std::vector<uint32_t> kept;
     kept.reserve(newOrder.size() * k);
     for (int i : newOrder)
-      for (size_t s = 0; s < k; ++s) kept.push_back(std::move(m_kept[i * k + s]));
+      for (size_t s = 0; s < k; ++s) kept.push_back(m_kept[i * k + s]);
     m_kept.swap(kept);
   }
   refreshAll();

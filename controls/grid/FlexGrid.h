@@ -77,7 +77,13 @@ class FlexGrid : public QTableView {
   // rows appended so far at once (loading many rows).
   void appendQuiet(double bookmark) {
     m_rows.push_back(RowData{bookmark, nullptr});
-    m_kept.resize(m_kept.size() + m_keptCols.size());
+    m_kept.resize(m_kept.size() + m_keptCols.size(), 0);
+  }
+  // Room for n data rows, so that appending them moves nothing.
+  void reserveRows(int n) {
+    if (n <= 0) return;
+    m_rows.reserve(static_cast<size_t>(n));
+    m_kept.reserve(static_cast<size_t>(n) * m_keptCols.size());
   }
   void showRows() { m_model->reset(); }
   void removeItem(int row);
@@ -90,8 +96,8 @@ class FlexGrid : public QTableView {
   const std::vector<int>& keptTextColumns() const { return m_keptCols; }
   // The text written into a data cell from code, when it has one (no text source asked).
   bool ownText(int row, int col, QString& out) const {
-    if (const QString* k = keptText(row, col); k && !k->isNull()) {
-      out = *k;
+    if (const uint32_t* k = keptText(row, col); k && *k) {
+      out = m_keptTexts[*k - 1];
       return true;
     }
     const Cell* c = cell(row, col);
@@ -204,14 +210,21 @@ class FlexGrid : public QTableView {
     QHash<int, Cell>* cells = nullptr;  // only cells written from code
   };
   Cell* cell(int row, int col, bool create);
-  // The kept text of a data cell of a kept column; null for any other cell.
-  QString* keptText(int row, int col) {
+  // The kept text's entry of a data cell of a kept column; null for any other cell.
+  uint32_t* keptText(int row, int col) {
     if (row < 1 || row >= rows()) return nullptr;
     for (size_t s = 0; s < m_keptCols.size(); ++s)
       if (m_keptCols[s] == col) return &m_kept[(row - 1) * m_keptCols.size() + s];
     return nullptr;
   }
-  const QString* keptText(int row, int col) const { return const_cast<FlexGrid*>(this)->keptText(row, col); }
+  const uint32_t* keptText(int row, int col) const { return const_cast<FlexGrid*>(this)->keptText(row, col); }
+  // The entry of a text in the kept texts (added when new).
+  uint32_t keptEntry(const QString& text);
+  // Forgets the kept texts once no row holds one.
+  void dropKeptTexts() {
+    m_keptTexts.clear();
+    m_keptIndex.clear();
+  }
   const Cell* cell(int row, int col) const;
   void freeRow(RowData& r);
   void applyColumnWidths();
@@ -244,8 +257,13 @@ class FlexGrid : public QTableView {
   QTableView* m_frozen = nullptr;
   int m_frozenWidth = 0;   // px, the shown columns of the fixed area
   bool m_syncing = false;  // widths passed to the fixed area's view
-  // By data row, then by kept column (m_keptCols.size() a row); null: nothing written.
-  std::vector<QString> m_kept;
+  // By data row, then by kept column (m_keptCols.size() a row): 0 nothing written, else
+  // 1 + the index of the cell's text in m_keptTexts. A column repeats few distinct texts, so
+  // each is held once and a row costs a few bytes.
+  std::vector<uint32_t> m_kept;
+  std::vector<QString> m_keptTexts;
+  QHash<QString, uint32_t> m_keptIndex;  // text -> its entry
+  size_t m_lastKept = 0;                 // the entry keptEntry gave last
 };
 
 }  // namespace tamb

@@ -342,9 +342,13 @@ void FlgEColumn::RecalcWidth() {
   if (m_visible) {
     const int64_t unit = m_owner->MeasureTextWidth(QStringLiteral("w"));
     w = std::min<int64_t>(m_width, 2000) * unit + 100;
-    const int rh = g->rowHeight(0);
-    if (!(TrimColumn() && !IsList() && m_ftyp != etBool)) w += (static_cast<int64_t>(rh) * 5) / 6;
-    if (m_ftyp == etPicture && w < rh) w = (static_cast<int64_t>(rh) * 4) / 3;
+    // The title row's height (asked of the header, which measures its titles) only where it counts.
+    const bool room = !(TrimColumn() && !IsList() && m_ftyp != etBool);
+    if (room || m_ftyp == etPicture) {
+      const int rh = g->rowHeight(0);
+      if (room) w += (static_cast<int64_t>(rh) * 5) / 6;
+      if (m_ftyp == etPicture && w < rh) w = (static_cast<int64_t>(rh) * 4) / 3;
+    }
     w = std::max<int64_t>(w, m_owner->MeasureTextWidth(Title()) + 100);
   }
   g->setColWidth(m_columnIndex, static_cast<int>(std::min<int64_t>(w, 1'000'000)));

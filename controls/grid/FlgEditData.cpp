@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QMetaMethod>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <thread>
@@ -245,8 +246,33 @@ void FlgEdit::LoadRows() {
     if (c->Virtual()) kept.push_back(c->ColumnIndex());
   m_flg->setKeptTextColumns(kept);
   LoadingTexts loading(m_loadTexts);
+  struct Computed {
+    struct Made {
+      vb::Variant value;
+      QString text;
+    };
+    std::array<Made, 4> made;
+    size_t count = 0, next = 0;
+    static bool same(const vb::Variant& a, const vb::Variant& b) {
+      if (!a.isString() || !b.isString()) return false;
+      const QString &x = a.stringRef(), &y = b.stringRef();
+      return x.constData() == y.constData() && x.size() == y.size() && x.isNull() == y.isNull();
+    }
+    const QString& text(const FlgEColumn& c, vb::Variant&& value) {
+      for (size_t k = 0; k < count; ++k)
+        if (same(made[k].value, value)) return made[k].text;
+      Made& m = made[next];
+      next = (next + 1) % made.size();
+      count = std::min(count + 1, made.size());
+      m.text = c.FormatCellText(value).toString();
+      m.value = std::move(value);
+      return m.text;
+    }
+  };
+  std::vector<Computed> computed(ncols);
   if (m_inputType == itResultset && m_rs) {
     syncReader();
+    m_flg->reserveRows(static_cast<int>(m_rs->RecordCount()));
     if (!m_rs->isBOF()) m_rs->MoveFirst();
     const bool asks = isSignalConnected(QMetaMethod::fromSignal(&FlgEdit::RowAssociate));
     bool stopped = false;
@@ -265,16 +291,22 @@ void FlgEdit::LoadRows() {
         }
         for (int i = 0; i < ncols; ++i) {
           FlgEColumn* c = cols[i];
-          if (c->Virtual() || (c->Ftyp() == etPicture && c->Visible())) {
+          if (c->Virtual() && !(c->Ftyp() == etPicture && c->Visible())) {
+            // A computed column repeats few values: a value that is one of the last few
+            // texts itself (the same string, as a host hands out its fixed texts) keeps the
+            // cell text made for it.
+            vb::Variant value = c->Value();
+            emit ReadVirtualData(&value, c, row);
+            m_flg->setTextMatrix(row, c->ColumnIndex(), computed[i].text(*c, std::move(value)));
+          } else if (c->Virtual() || (c->Ftyp() == etPicture && c->Visible())) {
             ReadCell(row, c->ColumnIndex(), 0);
           }
           if (trimmed[i]) {
             int len = 0;
             if (fieldOf[i] >= 0 && !c->Virtual()) {
-              if (probes[i]->wants())
-                len = probes[i]->length(m_rs->fieldValue(fieldOf[i], db::Recordset::ValueSource::Current));
+              if (probes[i]->wants()) len = probes[i]->length(*m_rs, fieldOf[i]);
             } else {
-              len = static_cast<int>(vb::Trim(m_flg->textMatrix(row, c->ColumnIndex())).size());
+              len = trimmedTextLength(m_flg->textMatrix(row, c->ColumnIndex()));
             }
             if (len > counter[i]) counter[i] = len;
           }
@@ -470,7 +502,8 @@ void FlgEdit::ReadCell(int nRow, int nCol, int nSource) {
     value = nSource == 1 ? f.OriginalValue() : nSource == 2 ? f.UnderlyingValue() : f.Value();
   }
   QString text = c->FormatCellText(value).toString();
-  if (m_loadTexts) {
+  // While rows load, equal texts share one copy (a computed column's store does that itself).
+  if (m_loadTexts && !c->Virtual()) {
     auto it = m_loadTexts->constFind(text);
     if (it == m_loadTexts->constEnd()) it = m_loadTexts->insert(text);
     text = *it;

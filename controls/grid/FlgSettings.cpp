@@ -14,6 +14,7 @@
 #include "platform/vbrt/Runtime.h"
 #include "platform/vbrt/RuntimeError.h"
 
+#include <sqlite3.h>
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -55,6 +56,14 @@ void applyStoredColumnSettings(FlgEdit& grid, FlgEColumn& c, int position) {
     if (!conn || conn->Dsn().isEmpty()) {
       auto& all = db::DbGateway::Connections();
       conn = all.Item(all.Count());
+    }
+    // Most columns have no stored settings: a kept statement tells so before a recordset is
+    // opened for the row (a failed step leaves the answer to the recordset).
+    {
+      const db::DbConnection::CachedStatement stored =
+          conn->cachedStatement(QStringLiteral("SELECT 1 FROM S_FlgEdit WHERE EditID = ? AND Sloupec = ?"),
+                                {vb::Variant(grid.EditId()), vb::Variant(QString::number(position))});
+      if (sqlite3_step(stored.get()) == SQLITE_DONE) return;
     }
     rs = conn->OpenRecordset(selectRows(grid.EditId()) + QStringLiteral(" AND Sloupec = ") +
                                  gridLib().CSql(vb::Variant(QString::number(position))),

@@ -7,8 +7,19 @@
 #include "controls/grid/FlgEColumn.h"
 
 #include <QHash>
+#include <string_view>
+
+namespace db {
+class Recordset;
+}
 
 namespace tamb {
+
+// The length of vb::Trim(s) (spaces at both ends left out), counted without a copy.
+int trimmedTextLength(QStringView s);
+// The same for a text stored as UTF-8: the length its string would have; -1 when the bytes
+// are not plain well-formed UTF-8 (then the decoded string has to be measured).
+int trimmedTextLength(std::string_view utf8);
 
 class TextLengthProbe {
  public:
@@ -17,6 +28,8 @@ class TextLengthProbe {
   bool wants() const { return !m_done; }
   // Length of the trimmed cell text of v.
   int length(const vb::Variant& v);
+  // The same for the current record's value of field f, a stored text measured where it lies.
+  int length(const db::Recordset& rs, int f);
 
  private:
   enum class Kind { Text, FixedDate, Number, Other };

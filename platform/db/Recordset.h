@@ -54,6 +54,7 @@
 
 #include <QString>
 #include <memory>
+#include <string_view>
 
 namespace db {
 
@@ -198,6 +199,10 @@ class Recordset {
   int fieldIndex(const QString& name) const;  // case-insensitive; -1 when there is none
   enum class ValueSource { Current, Original, Underlying };
   vb::Variant fieldValue(int index, ValueSource source) const;
+  // The current value of a field that reads as a text, as it is stored (UTF-8 bytes, valid
+  // until the record changes), without making a string of it; false when the value is not
+  // a stored text of a text field (Null, a number, a date ...): read it with fieldValue.
+  bool currentText(int index, std::string_view& utf8) const;
   void setFieldValue(int index, const vb::Variant& value);
 
  private:

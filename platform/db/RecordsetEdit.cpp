@@ -41,6 +41,20 @@ vb::Variant Recordset::fieldValue(int index, ValueSource source) const {
   return vb::Variant::Null();
 }
 
+bool Recordset::currentText(int index, std::string_view& utf8) const {
+  const int row = currentIndex();
+  const Row& r = m_set->rows[row];
+  if (r.removed) vb::raise(errNoCurrentRecord, kSource, QStringLiteral("Aktuální záznam byl odstraněn."));
+  const FieldInfo& f = m_set->fields.at(index);
+  // Exactly the values that fieldValue gives as the text of their bytes.
+  if (f.declared && f.jet.type != JetType::Text && f.jet.type != JetType::Memo) return false;
+  const store::Cell* assigned = m_edit && m_edit->row == row ? m_edit->changed(index) : nullptr;
+  const store::Stored v = assigned ? assigned->stored() : r.values.at(index);
+  if (v.kind != store::kText && !(v.kind == store::kBlob && f.declared)) return false;
+  utf8 = std::string_view(v.bytes ? v.bytes : "", v.length);
+  return true;
+}
+
 void Recordset::setFieldValue(int index, const vb::Variant& value) {
   const int row = currentIndex();
   requireWritable();

@@ -519,7 +519,12 @@ QString RTrim(const QString& s) {
   return s.left(n);
 }
 
-QString Trim(const QString& s) { return LTrim(RTrim(s)); }
+QString Trim(const QString& s) {
+  qsizetype from = 0, to = s.size();
+  while (to > 0 && s[to - 1] == QLatin1Char(' ')) --to;
+  while (from < to && s[from] == QLatin1Char(' ')) ++from;
+  return from == 0 && to == s.size() ? s : s.mid(from, to - from);
+}
 
 QString UCase(const QString& s) { return s.toUpper(); }
 QString LCase(const QString& s) { return s.toLower(); }

@@ -2,6 +2,8 @@
 
 #include "tests/controls/grid/GridFixture.h"
 
+#include "platform/vbrt/Runtime.h"
+
 namespace gridtest {
 namespace {
 
@@ -270,6 +272,75 @@ TEST_F(GridTest, ComputedColumnsLoadWithoutARepaintPerRowAndStayWithTheirRows) {
   EXPECT_EQ(cell(1, 3), QStringLiteral("#ručně"));
   grid->Refresh();
   EXPECT_EQ(shown(), (QStringList{"A1|málo|#A1|málo", "B2|málo|#B2|málo", "D4|mnoho|#D4|mnoho", "E5|málo|#E5|málo"}));
+}
+
+// A load fits each trimmed column to its longest shown text, counted as the cell shows it:
+// spaces at the ends left out, a character outside the basic plane two places, bytes that
+// are no proper text as the decoded text reads.
+TEST_F(GridTest, FittedWidthsAreTheLongestShownTexts) {
+  for (const char* row :
+       {"('E5', '  Příliš žluťoučký kůň  ', 1, NULL, 0, 1)", "('F6', X'C3A9C3A9', 2, NULL, 0, 2)",
+        "('G7', X'FF41', 3, NULL, 0, 3)", "('H8', NULL, 4, NULL, 0, 4)",
+        "('I9', '\xF0\x9F\x98\x80\xF0\x9F\x98\x80 \xF0\x9F\x98\x80 ž\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+        "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80', 5, NULL, 0, 5)"})
+    ASSERT_EQ(exec(QStringLiteral("INSERT INTO T_Pol VALUES ") + QString::fromUtf8(row)), SQLITE_OK);
+  QObject::connect(grid, &FlgEdit::ReadVirtualData, [this](vb::Variant* v, FlgEColumn*, int) {
+    *v = vb::Variant(rs->field(QStringLiteral("Kod")).Value().toString() == QLatin1String("C3")
+                         ? QString::fromUtf8(" \xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80 ")
+                         : QStringLiteral("ok"));
+  });
+  rs = conn->OpenRecordset(QStringLiteral("SELECT * FROM T_Pol ORDER BY Kod"), db::CursorType::Static,
+                           db::LockType::BatchOptimistic, db::CursorLocation::Client);
+  grid->setRecordset(rs);
+  grid->AddColumn(QStringLiteral("Kod"));
+  grid->AddColumn(QStringLiteral("Nazev"));
+  grid->AddVirtualColumn(QStringLiteral("Znak"), dtAlfanum, 10, cmReadOnly);
+  grid->Refresh();
+  EXPECT_EQ(cell(7, 2), QString::fromUtf8("\xEF\xBF\xBD") + QLatin1Char('A'));
+  EXPECT_EQ(cell(6, 2), QString::fromUtf8("éé"));
+  const int expected[] = {2, 23, 6};
+  for (int c = 1; c <= 3; ++c) {
+    int longest = 0;
+    for (int r = 1; r <= grid->Rows(); ++r) longest = std::max<int>(longest, vb::Trim(cell(r, c)).size());
+    EXPECT_EQ(grid->FlgColumns()[c - 1]->Width(), longest) << c;
+    EXPECT_EQ(longest, expected[c - 1]) << c;
+  }
+}
+
+// The texts of computed columns are held beside the rows, each distinct text once: a text
+// written there (an empty one too) reads back until it is cleared, and it follows its cell
+// when the kept columns change, rows are reordered, removed and appended.
+TEST(GridKeptTexts, WrittenTextsFollowTheirCells) {
+  FlexGrid g;
+  g.setCols(4);
+  g.setRows(5);
+  g.setTextSource([](int r, int c) { return QStringLiteral("z%1%2").arg(r).arg(c); });
+  g.setKeptTextColumns({2, 3});
+  for (int r = 1; r <= 4; ++r) g.setTextMatrix(r, 2, r % 2 ? QStringLiteral("lichý") : QStringLiteral("sudý"));
+  g.setTextMatrix(2, 3, QString());  // written empty: no longer the record's text
+  g.setTextMatrix(4, 1, QStringLiteral("vlastní"));
+  auto rows = [&g] {
+    QStringList out;
+    for (int r = 1; r < g.rows(); ++r)
+      out << g.textMatrix(r, 1) + QLatin1Char('|') + g.textMatrix(r, 2) + QLatin1Char('|') + g.textMatrix(r, 3);
+    return out;
+  };
+  const QStringList written{"z11|lichý|z13", "z21|sudý|", "z31|lichý|z33", "vlastní|sudý|z43"};
+  EXPECT_EQ(rows(), written);
+  g.setKeptTextColumns({1, 3});  // column 2 back to the cell store, column 1 kept
+  EXPECT_EQ(rows(), written);
+  g.setKeptTextColumns({2});
+  EXPECT_EQ(rows(), written);
+  g.reorderRows({3, 1, 2, 0});
+  EXPECT_EQ(rows(), (QStringList{"vlastní|sudý|z13", "z21|sudý|", "z31|lichý|z33", "z41|lichý|z43"}));
+  g.removeItem(2);
+  g.clearCellText(1, 2);
+  g.appendQuiet(9);
+  g.setTextMatrix(4, 2, QStringLiteral("nový"));
+  EXPECT_EQ(rows(), (QStringList{"vlastní|z12|z13", "z21|lichý|z23", "z31|lichý|z33", "z41|nový|z43"}));
+  g.setRows(1);
+  g.setRows(3);
+  EXPECT_EQ(rows(), (QStringList{"z11|z12|z13", "z21|z22|z23"}));
 }
 
 TEST_F(GridTest, BookmarksAndRows) {

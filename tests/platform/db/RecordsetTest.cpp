@@ -12,6 +12,8 @@
 #include "tests/support/QtPrinters.h"
 
 #include <functional>
+#include <optional>
+#include <string>
 
 using namespace db;
 
@@ -381,6 +383,32 @@ TEST_F(RecordsetTest, AssignmentsOfAnOpenEdit) {
   EXPECT_EQ(clone->field("T").Value(), vb::Variant("druhý"));
   EXPECT_EQ(clone->field("M").OriginalValue(), vb::Variant("memo"));
   EXPECT_EQ(clone->field("Bin").Value(), rs->field("Bin").OriginalValue());
+}
+
+// A stored text read where it lies gives the bytes of exactly the value fieldValue reads as a
+// text (an open edit's too); anything else is left to fieldValue.
+TEST_F(RecordsetTest, StoredTextsReadWithoutAString) {
+  auto rs = batch(QStringLiteral("SELECT *, Kod || 'x' AS E, L + 1 AS F FROM Typy ORDER BY Kod"));
+  auto text = [&rs](const char* name) -> std::optional<std::string> {
+    std::string_view v;
+    if (!rs->currentText(rs->fieldIndex(QString::fromLatin1(name)), v)) return std::nullopt;
+    EXPECT_EQ(QString::fromUtf8(v.data(), qsizetype(v.size())),
+              rs->field(QString::fromLatin1(name)).Value().toString());
+    return std::string(v);
+  };
+  EXPECT_EQ(text("T"), "text");
+  EXPECT_EQ(text("M"), "memo");
+  EXPECT_EQ(text("E"), "k1x");  // an expression's text
+  for (const char* other : {"L", "R", "Dt", "Y", "Bin", "F"}) EXPECT_EQ(text(other), std::nullopt) << other;
+  rs->field("T").setValue(vb::Variant("žluť"));
+  EXPECT_EQ(text("T"), "žluť");
+  rs->field("T").setValue(vb::Variant::Null());
+  EXPECT_EQ(text("T"), std::nullopt);
+  rs->CancelUpdate();
+  rs->MoveNext();
+  EXPECT_EQ(text("T"), std::nullopt);  // Null
+  rs->MoveNext();
+  EXPECT_EQ(errorNumberOf([&] { text("T"); }), errNoCurrentRecord);
 }
 
 }  // namespace
