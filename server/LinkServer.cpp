@@ -153,7 +153,7 @@ void LinkServer::message(QWebSocket* socket, const QString& text) {
     return;
   }
   if (!page.isEmpty()) {
-    socket->sendBinaryMessage(page);
+    socket->sendTextMessage(QString::fromUtf8(page));
     return;
   }
   reply.insert(QStringLiteral("seq"), seq);

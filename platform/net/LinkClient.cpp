@@ -116,36 +116,39 @@ bool LinkClient::open(const LinkEndpoint& endpoint) {
             fail(socket->errorString());
           });
   connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-      fail(QStringLiteral("the server sent a message that is no JSON object"));
-      m_broken = true;
-      wake();
-      return;
+    QByteArray utf8 = text.toUtf8();
+    // A page is paired by the seq at its start and read later by its own reader; any other
+    // reply is read here.
+    qint64 seq = -1;
+    QJsonObject reply;
+    bool page = pageSeq(utf8, seq);
+    if (!page) {
+      QJsonParseError error{};
+      const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
+      if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        fail(QStringLiteral("the server sent a message that is no JSON object"));
+        m_broken = true;
+        wake();
+        return;
+      }
+      reply = doc.object();
+      seq = reply.value(QStringLiteral("seq")).toInteger(-1);
+      page = reply.contains(QStringLiteral("page"));
     }
-    const QJsonObject reply = doc.object();
-    const qint64 seq = reply.value(QStringLiteral("seq")).toInteger(-1);
     if (!m_pending.remove(seq)) {
       fail(QStringLiteral("the server sent a reply nobody waits for"));
       m_broken = true;
       wake();
       return;
     }
-    m_replies.insert(seq, LinkReply{reply, {}});
+    if (page)
+      m_replies.insert(seq, LinkReply{{}, std::move(utf8)});
+    else
+      m_replies.insert(seq, LinkReply{reply, {}});
     wake();
   });
-  connect(socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& bytes) {
-    qint64 seq = -1;
-    if (!readBinaryHead(bytes, seq) || bytes.size() == LinkBinaryHeadBytes) {
-      fail(QStringLiteral("the server sent a binary message without its head"));
-    } else if (!m_pending.remove(seq)) {
-      fail(QStringLiteral("the server sent a binary reply nobody waits for"));
-    } else {
-      m_replies.insert(seq, LinkReply{{}, bytes});
-      wake();
-      return;
-    }
+  connect(socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) {
+    fail(QStringLiteral("the server sent a binary message"));
     m_broken = true;
     wake();
   });
@@ -208,8 +211,8 @@ std::optional<LinkReply> LinkClient::awaitReply(qint64 seq) {
 std::optional<QJsonObject> LinkClient::await(qint64 seq) {
   std::optional<LinkReply> reply = awaitReply(seq);
   if (!reply) return std::nullopt;
-  if (reply->isBinary()) {
-    fail(QStringLiteral("the server answered in binary where a message was due"));
+  if (reply->isPage()) {
+    fail(QStringLiteral("the server answered with a page where a message was due"));
     m_broken = true;
     return std::nullopt;
   }
