@@ -96,6 +96,8 @@ class Page {
   const QString& table() const { return m_table; }
   const QStringList& columns() const { return m_columns; }
   uint32_t rowCount() const { return m_rowCount; }
+  // The values as read, row after row (texts valid as long as the message and the page).
+  const std::vector<RawValue>& values() const { return m_values; }
   bool checked() const { return m_checked; }
 
  private:
