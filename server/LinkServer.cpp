@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QJsonDocument>
+#include <QStringDecoder>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
@@ -144,7 +145,8 @@ void LinkServer::message(QWebSocket* socket, const QString& text) {
     if (!conn->greeted) socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
     return;
   }
-  QByteArray page;
+  QByteArray page = std::move(conn->pageBytes);
+  page.resize(0);  // its room stays
   try {
     reply = m_service.handle(conn->session, request, &page);
   } catch (const LinkDrop&) {
@@ -153,9 +155,17 @@ void LinkServer::message(QWebSocket* socket, const QString& text) {
     return;
   }
   if (!page.isEmpty()) {
-    socket->sendTextMessage(QString::fromUtf8(page));
+    // The page's UTF-8 as the text of a message, in the room of the last one.
+    QString& text = conn->pageText;
+    text.resize(page.size());
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QChar* end = utf8.appendToBuffer(text.data(), page);
+    text.resize(end - text.constData());
+    socket->sendTextMessage(text);
+    conn->pageBytes = std::move(page);
     return;
   }
+  conn->pageText = QString();  // no page in this reply: the snapshot's room is given back
   reply.insert(QStringLiteral("seq"), seq);
   socket->sendTextMessage(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
 }

@@ -445,8 +445,9 @@ QJsonObject LinkService::snapshotNext(LinkSession& s, const QJsonObject& r, QByt
                               db::QuoteIdentifier(table) + QStringLiteral(" ORDER BY rowid"));
     snap.first = true;
   }
+  // The page is written into the room *page brings.
   lr::PageWriter writer(r.value(QStringLiteral("seq")).toInteger(0), snap.first ? lr::PageFirst : 0, table,
-                        snap.columns);
+                        snap.columns, std::move(*page));
   int rc = SQLITE_ROW;
   while (writer.rows() < m_chunkRows && writer.bytes() < SnapshotPageBytes &&
          (rc = sqlite3_step(snap.reading)) == SQLITE_ROW) {

@@ -629,8 +629,10 @@ size_t escapedRoom(size_t n) { return 2 + 6 * n; }
 
 }  // namespace
 
-PageWriter::PageWriter(qint64 seq, uint8_t flags, const QString& table, const QStringList& columns) {
-  m_out.resize(64 * 1024);
+PageWriter::PageWriter(qint64 seq, uint8_t flags, const QString& table, const QStringList& columns,
+                       QByteArray memory)
+    : m_out(std::move(memory)) {
+  m_out.resize(std::max<qsizetype>(m_out.capacity(), 64 * 1024));
   auto text = [this](const QString& t) {
     const QByteArray utf8 = t.toUtf8();
     char* p = room(escapedRoom(size_t(utf8.size())));

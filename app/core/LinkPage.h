@@ -44,8 +44,9 @@ inline constexpr uint8_t PageFirst = 1;
 // Writes a page from the rows of a statement.
 class PageWriter {
  public:
-  // Starts the message: seq, the mark of a first page, table, columns.
-  PageWriter(qint64 seq, uint8_t flags, const QString& table, const QStringList& columns);
+  // Starts the message: seq, the mark of a first page, table, columns. The message is
+  // written into the given memory (the last page's, say) where it has any.
+  PageWriter(qint64 seq, uint8_t flags, const QString& table, const QStringList& columns, QByteArray memory = {});
   // Appends the statement's current row, its columns from firstColumn on (one per column
   // named at the start). False, and nothing appended, when a value cannot travel (a number
   // that is not finite): fault() tells which.

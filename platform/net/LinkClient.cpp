@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSslConfiguration>
+#include <QStringEncoder>
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
@@ -65,6 +66,7 @@ bool LinkClient::open(const LinkEndpoint& endpoint) {
   m_broken = false;
   m_pending.clear();
   m_replies.clear();
+  m_rooms.clear();
   m_timeoutMs = endpoint.timeoutMs > 0 ? endpoint.timeoutMs : LinkDefaultTimeoutMs;
   if (endpoint.host.trimmed().isEmpty() || endpoint.port == 0) {
     fail(QStringLiteral("no server address or port is set"));
@@ -116,7 +118,7 @@ bool LinkClient::open(const LinkEndpoint& endpoint) {
             fail(socket->errorString());
           });
   connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
-    QByteArray utf8 = text.toUtf8();
+    QByteArray utf8 = utf8Of(text);
     // A page is paired by the seq at its start and read later by its own reader; any other
     // reply is read here.
     qint64 seq = -1;
@@ -168,6 +170,7 @@ bool LinkClient::open(const LinkEndpoint& endpoint) {
 }
 
 void LinkClient::close() {
+  m_rooms.clear();
   if (!m_socket) return;
   QWebSocket* socket = m_socket.get();
   socket->disconnect(this);
@@ -195,6 +198,27 @@ qint64 LinkClient::post(QJsonObject message) {
   m_pending.insert(seq);
   m_socket->sendTextMessage(QString::fromUtf8(text));
   return seq;
+}
+
+// The message's UTF-8 in the room of an earlier one that nobody holds any more: a snapshot's
+// pages come one after the other, each as large as the last.
+QByteArray LinkClient::utf8Of(const QString& text) {
+  QByteArray* room = nullptr;
+  for (QByteArray& r : m_rooms)
+    if (r.isDetached()) {
+      room = &r;
+      break;
+    }
+  if (!room) {
+    if (m_rooms.size() >= 3) return text.toUtf8();
+    m_rooms.append(QByteArray());
+    room = &m_rooms.last();
+  }
+  QStringEncoder utf8(QStringEncoder::Utf8);
+  room->resize(utf8.requiredSpace(text.size()));
+  char* end = utf8.appendToBuffer(room->data(), text);
+  room->resize(end - room->constData());
+  return *room;
 }
 
 std::optional<LinkReply> LinkClient::awaitReply(qint64 seq) {

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QJsonObject>
 #include <QObject>
 #include <QSet>
@@ -72,6 +73,7 @@ class LinkClient : public QObject {
   bool waitFor(const std::function<bool()>& done);
   void fail(const QString& why);
   void wake();
+  QByteArray utf8Of(const QString& text);
 
   std::unique_ptr<QWebSocket> m_socket;
   QEventLoop* m_loop = nullptr;
@@ -81,6 +83,7 @@ class LinkClient : public QObject {
   qint64 m_nextId = 1;
   QSet<qint64> m_pending;
   QHash<qint64, LinkReply> m_replies;
+  QList<QByteArray> m_rooms;  // the memory of the last messages, for the next ones
   bool m_broken = false;
   QString m_lastError;
 };
