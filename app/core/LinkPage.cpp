@@ -221,6 +221,7 @@ class PageReader {
       const size_t start = values.size();
       if (!lit(']')) {
         do {
+          if (values.size() >= MaxPageValues) return "a page with more values than a page may hold";
           RawValue& v = values.emplace_back();
           if (!scalar(v)) return m_fault;
         } while (lit(','));

@@ -40,6 +40,9 @@ struct ColumnDef;
 namespace izorv::linkrows {
 
 inline constexpr uint8_t PageFirst = 1;
+// The most values a page may hold (the server's pages hold a few ten thousand): a message of
+// tiny values cannot make the reader hold many times its size.
+inline constexpr size_t MaxPageValues = 1 << 20;
 
 // Writes a page from the rows of a statement.
 class PageWriter {

@@ -175,6 +175,11 @@ TEST(LinkPage, MalformedPagesAreRefusedWithTheirReason) {
     const QString fault = faultOf(c.message);
     EXPECT_TRUE(fault.contains(QString::fromLatin1(c.faultContains))) << c.what << ": '" << fault.toStdString() << "'";
   }
+  // A message of tiny values is refused once it holds more than a page may.
+  QByteArray many = "[[0" + QByteArray(",0").repeated(qsizetype(lr::MaxPageValues)) + "]]";
+  EXPECT_TRUE(faultOf(pageText(many)).contains(QStringLiteral("more values than a page may hold")));
+  many = "[[0" + QByteArray(",0").repeated(qsizetype(lr::MaxPageValues) - 1) + "]]";
+  EXPECT_TRUE(faultOf(pageText(many)).contains(QStringLiteral("not as wide"))) << "as many as a page may hold";
   // The width is counted in characters: sixty two-byte letters fit a column of sixty, as
   // they are or escaped.
   EXPECT_EQ(faultOf(oneRow("7,\"" + QString(60, QChar(0x17E)).toUtf8() + "\",0,null,null,null")), QString());
