@@ -5,10 +5,10 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QJsonDocument>
-#include <QStringDecoder>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>

@@ -6,15 +6,14 @@
 #include "platform/db/DbError.h"
 #include "platform/db/DbValue.h"
 #include "platform/db/SqlIdentifier.h"
-#include "platform/net/LinkProtocol.h"
 #include "platform/vbrt/Runtime.h"
 #include "platform/vbrt/Variant.h"
 
 #include <sqlite3.h>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <charconv>
 #include <string_view>
 
 namespace izorv::linkrows {
@@ -85,7 +84,8 @@ constexpr uint64_t kHigh = 0x8080808080808080ULL;
 inline bool plainWord(uint64_t w) {
   const uint64_t quote = w ^ (kOnes * '"');
   const uint64_t backslash = w ^ (kOnes * '\\');
-  const uint64_t special = ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((w - kOnes * 0x20) & ~w) | w;
+  const uint64_t special =
+      ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((w - kOnes * 0x20) & ~w) | w;
   return (special & kHigh) == 0;
 }
 
@@ -120,8 +120,7 @@ inline char* putUtf8(char* out, uint32_t cp) {
 // Reads a page's JSON from front to back; every step is checked against the end.
 class PageReader {
  public:
-  PageReader(Page& page, const char* data, size_t size)
-      : m_page(page), m_p(data), m_end(data + size) {}
+  PageReader(Page& page, const char* data, size_t size) : m_page(page), m_p(data), m_end(data + size) {}
 
   const char* read() {
     if (!lit('{')) return "a message that is no JSON object";
@@ -129,7 +128,7 @@ class PageReader {
     if (!lit('}')) {
       do {
         RawValue key;
-        if (!string(key, false)) return m_fault ? m_fault : "a key that is no text";
+        if (!string(key)) return m_fault ? m_fault : "a key that is no text";
         if (!lit(':')) return "a key without its value";
         if (is(key, "seq")) {
           if (seq) return "the key seq twice";
@@ -168,7 +167,7 @@ class PageReader {
     if (!lit('}')) {
       do {
         RawValue key;
-        if (!string(key, false)) return m_fault ? m_fault : "a key of the page that is no text";
+        if (!string(key)) return m_fault ? m_fault : "a key of the page that is no text";
         if (!lit(':')) return "a key of the page without its value";
         if (is(key, "first")) {
           if (first) return "the key first twice";
@@ -180,7 +179,7 @@ class PageReader {
         } else if (is(key, "table")) {
           if (table) return "the key table twice";
           RawValue v;
-          if (!string(v, true)) return m_fault ? m_fault : "a table name that is no text";
+          if (!string(v)) return m_fault ? m_fault : "a table name that is no text";
           m_page.m_table = QString::fromUtf8(v.text, qsizetype(v.bytes));
           table = true;
         } else if (is(key, "columns")) {
@@ -189,7 +188,7 @@ class PageReader {
           if (!lit(']')) {
             do {
               RawValue v;
-              if (!string(v, true)) return m_fault ? m_fault : "a column name that is no text";
+              if (!string(v)) return m_fault ? m_fault : "a column name that is no text";
               m_page.m_columns << QString::fromUtf8(v.text, qsizetype(v.bytes));
             } while (lit(','));
             if (!lit(']')) return "a list of columns without its end";
@@ -263,7 +262,7 @@ class PageReader {
     space();
     if (m_p == m_end) return refuse("a message cut before a value");
     const char c = *m_p;
-    if (c == '"') return string(v, true) || (m_fault ? false : refuse("a text without its end"));
+    if (c == '"') return string(v) || (m_fault ? false : refuse("a text without its end"));
     if (c == '-' || (c >= '0' && c <= '9')) return number(v);
     auto word = [this](std::string_view w) {
       if (size_t(m_end - m_p) < w.size() || std::memcmp(m_p, w.data(), w.size()) != 0) return false;
@@ -323,7 +322,7 @@ class PageReader {
 
   // A text, its opening quote next. Without escapes it is a view into the message; with
   // them it is decoded into the page's buffers. Characters are counted on the way.
-  bool string(RawValue& v, bool value) {
+  bool string(RawValue& v) {
     space();
     if (m_p == m_end || *m_p != '"') return false;
     ++m_p;
@@ -398,7 +397,6 @@ class PageReader {
       v.bytes = uint32_t(bytes);
       return true;
     }
-    (void)value;
     char* out = buffer(bytes);
     char* o = out;
     for (const unsigned char* p = start; p < s;) {
@@ -585,8 +583,8 @@ char* putString(char* o, const char* text, size_t n) {
       const uint64_t quote = w ^ (kOnes * '"');
       const uint64_t backslash = w ^ (kOnes * '\\');
       const uint64_t low = w & ~kHigh;  // controls: below 0x20 with the high bit clear
-      const uint64_t stop = (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
-                             ((low - kOnes * 0x20) & ~w)) & kHigh;
+      const uint64_t stop =
+          (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((low - kOnes * 0x20) & ~w)) & kHigh;
       if (stop) break;
       s += 8;
     }
@@ -630,8 +628,7 @@ size_t escapedRoom(size_t n) { return 2 + 6 * n; }
 
 }  // namespace
 
-PageWriter::PageWriter(qint64 seq, uint8_t flags, const QString& table, const QStringList& columns,
-                       QByteArray memory)
+PageWriter::PageWriter(qint64 seq, uint8_t flags, const QString& table, const QStringList& columns, QByteArray memory)
     : m_out(std::move(memory)) {
   m_out.resize(std::max<qsizetype>(m_out.capacity(), 64 * 1024));
   auto text = [this](const QString& t) {
@@ -639,9 +636,7 @@ PageWriter::PageWriter(qint64 seq, uint8_t flags, const QString& table, const QS
     char* p = room(escapedRoom(size_t(utf8.size())));
     m_used = putString(p, utf8.constData(), size_t(utf8.size())) - m_out.data();
   };
-  auto raw = [this](std::string_view s) {
-    std::memcpy(room(s.size()), s.data(), s.size());
-  };
+  auto raw = [this](std::string_view s) { std::memcpy(room(s.size()), s.data(), s.size()); };
   raw("{\"seq\":");
   char number[24];
   const auto r = std::to_chars(number, number + sizeof number, int64_t(seq));

@@ -12,8 +12,8 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QList>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QSslCertificate>

@@ -10,8 +10,8 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/TransactionGuard.h"
 
-#include <QRandomGenerator>
 #include <sqlite3.h>
+#include <QRandomGenerator>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -26,8 +26,8 @@ const QByteArray kColumns = R"(["Id","Nazev","Sekce","DPorizeni","Premist","PC"]
 
 QByteArray pageText(const QByteArray& rows, const QByteArray& table = "Zarizeni",
                     const QByteArray& columns = kColumns) {
-  return R"({"seq":7,"ok":true,"page":{"first":true,"table":")" + table + R"(","columns":)" + columns +
-         R"(,"rows":)" + rows + "}}";
+  return R"({"seq":7,"ok":true,"page":{"first":true,"table":")" + table + R"(","columns":)" + columns + R"(,"rows":)" +
+         rows + "}}";
 }
 // A page of one row whose values are given.
 QByteArray oneRow(const QByteArray& values) { return pageText("[[" + values + "]]"); }
@@ -89,8 +89,7 @@ TEST(LinkPage, MalformedPagesAreRefusedWithTheirReason) {
       {"an unknown key of the page", goodPage().replace(R"("first":true)", R"("first":true,"where":1)"),
        "unknown key in the page"},
       {"seq twice", goodPage().replace(R"("ok":true)", R"("ok":true,"seq":8)"), "seq twice"},
-      {"the table twice", goodPage().replace(R"("first":true)", R"("first":true,"table":"Servisy")"),
-       "table twice"},
+      {"the table twice", goodPage().replace(R"("first":true)", R"("first":true,"table":"Servisy")"), "table twice"},
       {"the rows twice", goodPage().replace(R"("first":true)", R"("first":true,"rows":[])"), "rows twice"},
       {"a reply that is not ok", goodPage().replace(R"("ok":true)", R"("ok":false)"), "not ok"},
       {"a seq that is a text", goodPage().replace(R"("seq":7)", R"("seq":"7")"), "seq that is no whole number"},
@@ -98,8 +97,7 @@ TEST(LinkPage, MalformedPagesAreRefusedWithTheirReason) {
       {"no seq", goodPage().replace(R"("seq":7,)", ""), "without its seq or page"},
       {"no page", R"({"seq":7,"ok":true})", "without its seq or page"},
       {"no rows", R"({"seq":7,"page":{"first":true,"table":"Zarizeni","columns":[]}})", "columns or rows"},
-      {"the mark of a first page as a number", goodPage().replace(R"("first":true)", R"("first":1)"),
-       "no yes/no"},
+      {"the mark of a first page as a number", goodPage().replace(R"("first":true)", R"("first":1)"), "no yes/no"},
       {"a page that is a list", R"({"seq":7,"page":[]})", "page that is no object"},
       {"columns that are no list", pageText("[]", "Zarizeni", R"("Id")"), "columns that are no list"},
       {"a column name that is a number", pageText("[]", "Zarizeni", "[1]"), "column name that is no text"},
@@ -125,7 +123,8 @@ TEST(LinkPage, MalformedPagesAreRefusedWithTheirReason) {
       {"two high surrogates", oneRow(R"(7,"\ud83d\ud83d",0,null,null,null)"), "lone surrogate"},
       {"a raw line break in a text", oneRow("7,\"Mon\nitor\",0,null,null,null"), "control character"},
       {"a raw tab in a text", oneRow("7,\"Mon\titor\",0,null,null,null"), "control character"},
-      {"a raw zero byte in a text", oneRow(QByteArray("7,\"Mon") + QByteArray(1, '\0') + "itor\",0,null,null,null"), "control character"},
+      {"a raw zero byte in a text", oneRow(QByteArray("7,\"Mon") + QByteArray(1, '\0') + "itor\",0,null,null,null"),
+       "control character"},
       {"an overlong form", oneRow("7,\"\xC0\xAF\",0,null,null,null"), "no UTF-8"},
       {"a surrogate in UTF-8", oneRow("7,\"\xED\xA0\x80\",0,null,null,null"), "no UTF-8"},
       {"a cut sequence", oneRow("7,\"Monit\xC5\",0,null,null,null"), "no UTF-8"},
@@ -338,9 +337,9 @@ TEST_F(LinkPageWrite, EveryValueIsReadBackAsItWasWritten) {
 // stays as it was before it.
 TEST_F(LinkPageWrite, ANumberThatIsNotFiniteIsRefusedByTheWriter) {
   sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(m_db, "SELECT 1, 1e999 UNION ALL SELECT 2, -1e999 UNION ALL SELECT 3, 4.5", -1, &st,
-                               nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_prepare_v2(m_db, "SELECT 1, 1e999 UNION ALL SELECT 2, -1e999 UNION ALL SELECT 3, 4.5", -1, &st, nullptr),
+      SQLITE_OK);
   lr::PageWriter writer(1, lr::PageFirst, QStringLiteral("Servisy"), {QStringLiteral("Id"), QStringLiteral("Cena")});
   int written = 0;
   while (sqlite3_step(st) == SQLITE_ROW) written += writer.addRow(st) ? 1 : 0;
