@@ -136,6 +136,8 @@ bool LinkClient::open(const LinkEndpoint& endpoint) {
       reply = doc.object();
       seq = reply.value(QStringLiteral("seq")).toInteger(-1);
       page = reply.contains(QStringLiteral("page"));
+      // No page (the end of a snapshot, say): the pages' memory is given back.
+      if (!page) m_rooms.clear();
     }
     if (!m_pending.remove(seq)) {
       fail(QStringLiteral("the server sent a reply nobody waits for"));
