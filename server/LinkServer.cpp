@@ -161,9 +161,17 @@ void LinkServer::message(QWebSocket* socket, const QString& text) {
     QStringDecoder utf8(QStringDecoder::Utf8);
     QChar* end = utf8.appendToBuffer(text.data(), page);
     text.resize(end - text.constData());
-    socket->sendTextMessage(text);
-    conn->pageBytes = std::move(page);
-    return;
+    if (!utf8.hasError()) {
+      socket->sendTextMessage(text);
+      conn->pageBytes = std::move(page);
+      return;
+    }
+    // A text of the central file that is no UTF-8 would arrive with other letters: the
+    // snapshot is refused instead.
+    qCWarning(lcServer) << "the snapshot for" << conn->session.login << "holds a text that is no UTF-8";
+    reply = {{QStringLiteral("ok"), false},
+             {QStringLiteral("error"), QStringLiteral("failed")},
+             {QStringLiteral("message"), QStringLiteral("the snapshot holds a text that is no UTF-8")}};
   }
   conn->pageText = QString();  // no page in this reply: the snapshot's room is given back
   reply.insert(QStringLiteral("seq"), seq);
