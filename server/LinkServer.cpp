@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -144,7 +145,8 @@ void LinkServer::message(QWebSocket* socket, const QString& text) {
     if (!conn->greeted) socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
     return;
   }
-  QByteArray page;
+  QByteArray page = std::move(conn->pageBytes);
+  page.resize(0);  // its room stays
   try {
     reply = m_service.handle(conn->session, request, &page);
   } catch (const LinkDrop&) {
@@ -153,9 +155,25 @@ void LinkServer::message(QWebSocket* socket, const QString& text) {
     return;
   }
   if (!page.isEmpty()) {
-    socket->sendBinaryMessage(page);
-    return;
+    // The page's UTF-8 as the text of a message, in the room of the last one.
+    QString& text = conn->pageText;
+    text.resize(page.size());
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QChar* end = utf8.appendToBuffer(text.data(), page);
+    text.resize(end - text.constData());
+    if (!utf8.hasError()) {
+      socket->sendTextMessage(text);
+      conn->pageBytes = std::move(page);
+      return;
+    }
+    // A text of the central file that is no UTF-8 would arrive with other letters: the
+    // snapshot is refused instead.
+    qCWarning(lcServer) << "the snapshot for" << conn->session.login << "holds a text that is no UTF-8";
+    reply = {{QStringLiteral("ok"), false},
+             {QStringLiteral("error"), QStringLiteral("failed")},
+             {QStringLiteral("message"), QStringLiteral("the snapshot holds a text that is no UTF-8")}};
   }
+  conn->pageText = QString();  // no page in this reply: the snapshot's room is given back
   reply.insert(QStringLiteral("seq"), seq);
   socket->sendTextMessage(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
 }

@@ -39,6 +39,10 @@ class LinkServer : public QObject {
   struct Connection {
     LinkSession session;
     bool greeted = false;
+    // The room of the last page (its UTF-8 and its text), kept for the next while a
+    // snapshot is read, so that a page is not built in fresh memory each time.
+    QByteArray pageBytes;
+    QString pageText;
   };
   QHash<QWebSocket*, std::shared_ptr<Connection>> m_connections;
   // Session tokens handed out at a hello with the password: a workstation's next hello of

@@ -431,7 +431,7 @@ QJsonObject LinkService::snapshotBegin(LinkSession& s) {
 
 QJsonObject LinkService::snapshotNext(LinkSession& s, const QJsonObject& r, QByteArray* page) {
   if (!s.snapshot) return failure(QStringLiteral("request"), QStringLiteral("no snapshot is open"));
-  if (!page) return failure(QStringLiteral("request"), QStringLiteral("pages travel as binary messages"));
+  if (!page) return failure(QStringLiteral("request"), QStringLiteral("pages travel as messages of their own"));
   LinkSession::Snapshot& snap = *s.snapshot;
   const QStringList& tables = lr::SyncTables();
   if (snap.table >= tables.size()) return success({{QStringLiteral("done"), true}});
@@ -445,12 +445,21 @@ QJsonObject LinkService::snapshotNext(LinkSession& s, const QJsonObject& r, QByt
                               db::QuoteIdentifier(table) + QStringLiteral(" ORDER BY rowid"));
     snap.first = true;
   }
+  // The page is written into the room *page brings.
   lr::PageWriter writer(r.value(QStringLiteral("seq")).toInteger(0), snap.first ? lr::PageFirst : 0, table,
-                        snap.columns);
+                        snap.columns, std::move(*page));
   int rc = SQLITE_ROW;
   while (writer.rows() < m_chunkRows && writer.bytes() < SnapshotPageBytes &&
-         (rc = sqlite3_step(snap.reading)) == SQLITE_ROW)
-    writer.addRow(snap.reading);
+         (rc = sqlite3_step(snap.reading)) == SQLITE_ROW) {
+    if (!writer.addRow(snap.reading)) {
+      // The workstation could not take the row as it is: the snapshot cannot go on.
+      qCWarning(lcServer) << "the snapshot's table" << table << "cannot travel:" << writer.fault();
+      sqlite3_finalize(snap.reading);
+      snap.reading = nullptr;
+      snap.table = int(tables.size());
+      return failure(QStringLiteral("failed"), QStringLiteral("a row of %1 cannot travel").arg(table));
+    }
+  }
   if (rc != SQLITE_ROW) {
     sqlite3_finalize(snap.reading);
     snap.reading = nullptr;
@@ -461,8 +470,8 @@ QJsonObject LinkService::snapshotNext(LinkSession& s, const QJsonObject& r, QByt
   snap.first = false;
   if (m_fault == QLatin1String("snapshot_drop") && snap.table > 3) throw LinkDrop{};
   *page = writer.take();
-  // A page that goes bad on the way (test): one byte too many.
-  if (m_fault == QLatin1String("snapshot_corrupt") && snap.table > 3) page->append('\0');
+  // A page that goes bad on the way (test): a byte too many after its end.
+  if (m_fault == QLatin1String("snapshot_corrupt") && snap.table > 3) page->append('x');
   return success();
 }
 

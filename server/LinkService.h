@@ -47,8 +47,8 @@ class LinkService {
 
   // Answers one request of an authenticated session. The reply carries "ok" and, when it
   // is false, "error" (a short code) and "message" (for the log). A page of a snapshot is
-  // answered in binary instead (app/core/LinkPage.h): it is put into *page, and the JSON
-  // reply is then only for the log; without page a page is refused. Throws LinkDrop at a
+  // written as its own message (app/core/LinkPage.h) into *page (in the memory *page
+  // brings), and the JSON reply is then only for the log; without page a page is refused. Throws LinkDrop at a
   // test failure point that drops the connection.
   QJsonObject handle(LinkSession& session, const QJsonObject& request, QByteArray* page = nullptr);
   // A connection ended: whatever it had open is let go.

@@ -6,11 +6,11 @@
 #include "platform/db/DbError.h"
 #include "platform/db/DbValue.h"
 #include "platform/db/SqlIdentifier.h"
-#include "platform/net/LinkProtocol.h"
 #include "platform/vbrt/Runtime.h"
 #include "platform/vbrt/Variant.h"
 
 #include <sqlite3.h>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -19,90 +19,6 @@
 namespace izorv::linkrows {
 
 namespace {
-
-enum Tag : uint8_t {
-  TagNull = RawValue::Null,
-  TagInt = RawValue::Whole,
-  TagReal = RawValue::Real,
-  TagText = RawValue::Text
-};
-
-// Reads the message from front to back; every read is checked against its end.
-class Reader {
- public:
-  Reader(const char* data, size_t size, size_t at = 0) : m_data(data), m_size(size), m_at(at) {}
-  bool u8(uint8_t& v) {
-    if (m_size - m_at < 1) return false;
-    v = uint8_t(m_data[m_at++]);
-    return true;
-  }
-  bool u16(uint16_t& v) {
-    if (m_size - m_at < 2) return false;
-    v = uint16_t(uint8_t(m_data[m_at]) | (uint16_t(uint8_t(m_data[m_at + 1])) << 8));
-    m_at += 2;
-    return true;
-  }
-  bool u32(uint32_t& v) {
-    if (m_size - m_at < 4) return false;
-    v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(m_data[m_at + size_t(i)]);
-    m_at += 4;
-    return true;
-  }
-  bool u64(uint64_t& v) {
-    if (m_size - m_at < 8) return false;
-    v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | uint8_t(m_data[m_at + size_t(i)]);
-    m_at += 8;
-    return true;
-  }
-  bool bytes(size_t n, const char*& p) {
-    if (m_size - m_at < n) return false;
-    p = m_data + m_at;
-    m_at += n;
-    return true;
-  }
-  bool text(uint16_t n, QString& out) {
-    const char* p = nullptr;
-    if (!bytes(n, p) || Utf8Chars(p, n) < 0) return false;
-    out = QString::fromUtf8(p, n);
-    return true;
-  }
-  size_t at() const { return m_at; }
-  bool atEnd() const { return m_at == m_size; }
-
- private:
-  const char* m_data;
-  size_t m_size;
-  size_t m_at;
-};
-
-using Value = RawValue;
-
-// Reads the next value; false when the message ends inside it or the tag is unknown.
-inline bool readValue(Reader& r, Value& v) {
-  if (!r.u8(v.kind)) return false;
-  switch (v.kind) {
-    case TagNull:
-      return true;
-    case TagInt: {
-      uint64_t u = 0;
-      if (!r.u64(u)) return false;
-      v.whole = int64_t(u);
-      return true;
-    }
-    case TagReal: {
-      uint64_t u = 0;
-      if (!r.u64(u)) return false;
-      std::memcpy(&v.real, &u, 8);
-      return true;
-    }
-    case TagText:
-      return r.u32(v.bytes) && r.bytes(v.bytes, v.text);
-    default:
-      return false;
-  }
-}
 
 // Whole numbers a column of the type may hold.
 bool wholeRange(db::JetType type, int64_t& low, int64_t& high) {
@@ -141,21 +57,433 @@ QString columnList(const QStringList& columns) {
   return quoted.join(QLatin1Char(','));
 }
 
-void putU16(char* p, uint16_t v) {
-  p[0] = char(v & 0xff);
-  p[1] = char(v >> 8);
+// The length of the UTF-8 sequence at p (its first byte not ASCII); 0 when it is no valid
+// UTF-8 (overlong forms, surrogates, code points above U+10FFFF, cut sequences).
+inline int utf8Sequence(const unsigned char* s, const unsigned char* end) {
+  const unsigned char c = *s;
+  if (c >= 0xC2 && c <= 0xDF) return end - s >= 2 && (s[1] & 0xC0) == 0x80 ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (end - s < 3 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80) return 0;
+    if (c == 0xE0 && s[1] < 0xA0) return 0;   // overlong
+    if (c == 0xED && s[1] >= 0xA0) return 0;  // a surrogate
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (end - s < 4 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80 || (s[3] & 0xC0) != 0x80) return 0;
+    if (c == 0xF0 && s[1] < 0x90) return 0;   // overlong
+    if (c == 0xF4 && s[1] >= 0x90) return 0;  // above U+10FFFF
+    return 4;
+  }
+  return 0;
 }
-void putU32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xff);
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHigh = 0x8080808080808080ULL;
+
+// Whether any of eight bytes is a quote, a backslash, a control character or not ASCII.
+inline bool plainWord(uint64_t w) {
+  const uint64_t quote = w ^ (kOnes * '"');
+  const uint64_t backslash = w ^ (kOnes * '\\');
+  const uint64_t special =
+      ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((w - kOnes * 0x20) & ~w) | w;
+  return (special & kHigh) == 0;
 }
-void putU64(char* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = char((v >> (8 * i)) & 0xff);
+
+inline int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+inline char* putUtf8(char* out, uint32_t cp) {
+  if (cp < 0x80) {
+    *out++ = char(cp);
+  } else if (cp < 0x800) {
+    *out++ = char(0xC0 | (cp >> 6));
+    *out++ = char(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out++ = char(0xE0 | (cp >> 12));
+    *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = char(0x80 | (cp & 0x3F));
+  } else {
+    *out++ = char(0xF0 | (cp >> 18));
+    *out++ = char(0x80 | ((cp >> 12) & 0x3F));
+    *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = char(0x80 | (cp & 0x3F));
+  }
+  return out;
 }
 
 }  // namespace
 
-const char* ValueFault(const schema::ColumnDef& col, const Value& v) {
-  if (v.kind == TagNull) return col.notNull ? "null in a required column" : nullptr;
+// Reads a page's JSON from front to back; every step is checked against the end.
+class PageReader {
+ public:
+  PageReader(Page& page, const char* data, size_t size) : m_page(page), m_p(data), m_end(data + size) {}
+
+  const char* read() {
+    if (!lit('{')) return "a message that is no JSON object";
+    bool seq = false, ok = false, page = false;
+    if (!lit('}')) {
+      do {
+        RawValue key;
+        if (!string(key)) return m_fault ? m_fault : "a key that is no text";
+        if (!lit(':')) return "a key without its value";
+        if (is(key, "seq")) {
+          if (seq) return "the key seq twice";
+          RawValue v;
+          if (!scalar(v)) return m_fault;
+          if (v.kind != RawValue::Whole) return "a seq that is no whole number";
+          m_page.m_seq = v.whole;
+          seq = true;
+        } else if (is(key, "ok")) {
+          if (ok) return "the key ok twice";
+          RawValue v;
+          if (!scalar(v)) return m_fault;
+          if (v.kind != RawValue::YesNo || v.whole != 1) return "a page that is not ok";
+          ok = true;
+        } else if (is(key, "page")) {
+          if (page) return "the key page twice";
+          if (const char* fault = readPage()) return fault;
+          page = true;
+        } else {
+          return "an unknown key in the message";
+        }
+      } while (lit(','));
+      if (!lit('}')) return "a message object without its end";
+    }
+    if (!seq || !page) return "a message without its seq or page";
+    space();
+    if (m_p != m_end) return "bytes after the message";
+    return nullptr;
+  }
+
+ private:
+  const char* readPage() {
+    if (!lit('{')) return "a page that is no object";
+    bool first = false, table = false, columns = false, rows = false;
+    m_page.m_flags = 0;
+    if (!lit('}')) {
+      do {
+        RawValue key;
+        if (!string(key)) return m_fault ? m_fault : "a key of the page that is no text";
+        if (!lit(':')) return "a key of the page without its value";
+        if (is(key, "first")) {
+          if (first) return "the key first twice";
+          RawValue v;
+          if (!scalar(v)) return m_fault;
+          if (v.kind != RawValue::YesNo) return "a mark of the first page that is no yes/no";
+          m_page.m_flags = v.whole ? PageFirst : 0;
+          first = true;
+        } else if (is(key, "table")) {
+          if (table) return "the key table twice";
+          RawValue v;
+          if (!string(v)) return m_fault ? m_fault : "a table name that is no text";
+          m_page.m_table = QString::fromUtf8(v.text, qsizetype(v.bytes));
+          table = true;
+        } else if (is(key, "columns")) {
+          if (columns) return "the key columns twice";
+          if (!lit('[')) return "columns that are no list";
+          if (!lit(']')) {
+            do {
+              RawValue v;
+              if (!string(v)) return m_fault ? m_fault : "a column name that is no text";
+              m_page.m_columns << QString::fromUtf8(v.text, qsizetype(v.bytes));
+            } while (lit(','));
+            if (!lit(']')) return "a list of columns without its end";
+          }
+          columns = true;
+        } else if (is(key, "rows")) {
+          if (rows) return "the key rows twice";
+          if (const char* fault = readRows()) return fault;
+          rows = true;
+        } else {
+          return "an unknown key in the page";
+        }
+      } while (lit(','));
+      if (!lit('}')) return "a page object without its end";
+    }
+    if (!first || !table || !columns || !rows) return "a page without its mark, table, columns or rows";
+    if (m_page.m_rowCount > 0 && m_width != size_t(m_page.m_columns.size()))
+      return "rows that are not as wide as the columns";
+    return nullptr;
+  }
+
+  const char* readRows() {
+    if (!lit('[')) return "rows that are no list";
+    std::vector<RawValue>& values = m_page.m_values;
+    if (lit(']')) return nullptr;
+    uint32_t count = 0;
+    do {
+      if (!lit('[')) return "a row that is no list";
+      const size_t start = values.size();
+      if (!lit(']')) {
+        do {
+          if (values.size() >= MaxPageValues) return "a page with more values than a page may hold";
+          RawValue& v = values.emplace_back();
+          if (!scalar(v)) return m_fault;
+        } while (lit(','));
+        if (!lit(']')) return "a row without its end";
+      }
+      const size_t width = values.size() - start;
+      if (count == 0)
+        m_width = width;
+      else if (width != m_width)
+        return "rows that are not as wide as the columns";
+      if (++count == 0) return "too many rows";
+    } while (lit(','));
+    if (!lit(']')) return "rows without their end";
+    m_page.m_rowCount = count;
+    return nullptr;
+  }
+
+  void space() {
+    while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) ++m_p;
+  }
+  bool lit(char c) {
+    space();
+    if (m_p != m_end && *m_p == c) {
+      ++m_p;
+      return true;
+    }
+    return false;
+  }
+  static bool is(const RawValue& key, std::string_view name) {
+    return key.kind == RawValue::Text && std::string_view(key.text, key.bytes) == name;
+  }
+  bool refuse(const char* why) {
+    m_fault = why;
+    return false;
+  }
+
+  // A value of a row: null, true, false, a number or a text.
+  bool scalar(RawValue& v) {
+    space();
+    if (m_p == m_end) return refuse("a message cut before a value");
+    const char c = *m_p;
+    if (c == '"') return string(v) || (m_fault ? false : refuse("a text without its end"));
+    if (c == '-' || (c >= '0' && c <= '9')) return number(v);
+    auto word = [this](std::string_view w) {
+      if (size_t(m_end - m_p) < w.size() || std::memcmp(m_p, w.data(), w.size()) != 0) return false;
+      m_p += w.size();
+      return true;
+    };
+    if (word("null")) {
+      v.kind = RawValue::Null;
+      return true;
+    }
+    if (word("true") || word("false")) {
+      v.kind = RawValue::YesNo;
+      v.whole = m_p[-1] == 'e' && m_p[-2] == 'u' ? 1 : 0;
+      return true;
+    }
+    if (c == '[' || c == '{') return refuse("a list or an object where a value is due");
+    return refuse("a value that is no JSON");
+  }
+
+  bool number(RawValue& v) {
+    const char* start = m_p;
+    bool real = false;
+    auto digits = [this] {
+      const char* s = m_p;
+      while (m_p != m_end && *m_p >= '0' && *m_p <= '9') ++m_p;
+      return m_p != s;
+    };
+    if (*m_p == '-') ++m_p;
+    if (m_p == m_end) return refuse("a number cut short");
+    if (*m_p == '0') {
+      ++m_p;
+    } else if (!digits()) {
+      return refuse("a number that is no JSON");
+    }
+    if (m_p != m_end && *m_p == '.') {
+      ++m_p;
+      real = true;
+      if (!digits()) return refuse("a number that is no JSON");
+    }
+    if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
+      ++m_p;
+      real = true;
+      if (m_p != m_end && (*m_p == '+' || *m_p == '-')) ++m_p;
+      if (!digits()) return refuse("a number that is no JSON");
+    }
+    if (!real) {
+      v.kind = RawValue::Whole;
+      const auto r = std::from_chars(start, m_p, v.whole);
+      if (r.ec != std::errc() || r.ptr != m_p) return refuse("a whole number beyond 64 bits");
+      return true;
+    }
+    v.kind = RawValue::Real;
+    const auto r = std::from_chars(start, m_p, v.real);
+    if (r.ec != std::errc() || r.ptr != m_p || !std::isfinite(v.real)) return refuse("a number out of range");
+    return true;
+  }
+
+  // A text, its opening quote next. Without escapes it is a view into the message; with
+  // them it is decoded into the page's buffers. Characters are counted on the way.
+  bool string(RawValue& v) {
+    space();
+    if (m_p == m_end || *m_p != '"') return false;
+    ++m_p;
+    const auto* s = reinterpret_cast<const unsigned char*>(m_p);
+    const auto* end = reinterpret_cast<const unsigned char*>(m_end);
+    const unsigned char* start = s;
+    int64_t chars = 0;
+    bool escaped = false;
+    for (;;) {
+      while (end - s >= 8) {
+        uint64_t w;
+        std::memcpy(&w, s, 8);
+        if (!plainWord(w)) break;
+        s += 8;
+        chars += 8;
+      }
+      if (s == end) return refuse("a text without its end");
+      const unsigned char c = *s;
+      if (c == '"') break;
+      if (c < 0x20) return refuse("a control character in a text");
+      if (c < 0x80 && c != '\\') {
+        ++s;
+        ++chars;
+        continue;
+      }
+      if (c >= 0x80) {
+        const int n = utf8Sequence(s, end);
+        if (n == 0) return refuse("a text that is no UTF-8");
+        s += n;
+        ++chars;
+        continue;
+      }
+      // An escape.
+      escaped = true;
+      if (end - s < 2) return refuse("a text without its end");
+      switch (s[1]) {
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+          s += 2;
+          break;
+        case 'u': {
+          uint32_t cp = 0;
+          if (!hex4(s + 2, end, cp)) return refuse("an escape \\u without four hex digits");
+          s += 6;
+          if (cp >= 0xDC00 && cp <= 0xDFFF) return refuse("a lone surrogate in a text");
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            uint32_t low = 0;
+            if (end - s < 6 || s[0] != '\\' || s[1] != 'u' || !hex4(s + 2, end, low) || low < 0xDC00 || low > 0xDFFF)
+              return refuse("a lone surrogate in a text");
+            s += 6;
+          }
+          break;
+        }
+        default:
+          return refuse("an unknown escape in a text");
+      }
+      ++chars;
+    }
+    const size_t bytes = size_t(s - start);
+    m_p = reinterpret_cast<const char*>(s + 1);
+    if (bytes > std::numeric_limits<uint32_t>::max()) return refuse("a text too long");
+    v.kind = RawValue::Text;
+    v.chars = chars > std::numeric_limits<int32_t>::max() ? -1 : int32_t(chars);
+    if (!escaped) {
+      v.text = reinterpret_cast<const char*>(start);
+      v.bytes = uint32_t(bytes);
+      return true;
+    }
+    char* out = buffer(bytes);
+    char* o = out;
+    for (const unsigned char* p = start; p < s;) {
+      if (*p != '\\') {
+        *o++ = char(*p++);
+        continue;
+      }
+      switch (p[1]) {
+        case 'b':
+          *o++ = '\b';
+          break;
+        case 'f':
+          *o++ = '\f';
+          break;
+        case 'n':
+          *o++ = '\n';
+          break;
+        case 'r':
+          *o++ = '\r';
+          break;
+        case 't':
+          *o++ = '\t';
+          break;
+        case 'u': {
+          uint32_t cp = 0;
+          hex4(p + 2, end, cp);
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            uint32_t low = 0;
+            hex4(p + 8, end, low);
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            p += 6;
+          }
+          o = putUtf8(o, cp);
+          p += 6;
+          continue;
+        }
+        default:
+          *o++ = char(p[1]);
+      }
+      p += 2;
+    }
+    v.text = out;
+    v.bytes = uint32_t(o - out);
+    giveBack(bytes - size_t(o - out));
+    return true;
+  }
+
+  static bool hex4(const unsigned char* p, const unsigned char* end, uint32_t& cp) {
+    if (end - p < 4) return false;
+    cp = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int d = hexDigit(char(p[i]));
+      if (d < 0) return false;
+      cp = (cp << 4) | uint32_t(d);
+    }
+    return true;
+  }
+
+  // Room for a decoded text (never longer than its escaped form) in the page's buffers.
+  char* buffer(size_t bytes) {
+    constexpr size_t kBlock = 64 * 1024;
+    if (bytes > m_page.m_bufferLeft) {
+      const size_t size = std::max(bytes, kBlock);
+      m_page.m_buffers.push_back(std::make_unique<char[]>(size));
+      m_page.m_bufferLeft = size;
+      m_bufferAt = m_page.m_buffers.back().get();
+    }
+    char* p = m_bufferAt;
+    m_bufferAt += bytes;
+    m_page.m_bufferLeft -= bytes;
+    return p;
+  }
+  void giveBack(size_t bytes) {
+    m_bufferAt -= bytes;
+    m_page.m_bufferLeft += bytes;
+  }
+
+  Page& m_page;
+  const char* m_p;
+  const char* m_end;
+  const char* m_fault = nullptr;
+  size_t m_width = 0;
+  char* m_bufferAt = nullptr;
+};
+
+const char* ValueFault(const schema::ColumnDef& col, const RawValue& v) {
+  if (v.kind == RawValue::Null) return col.notNull ? "null in a required column" : nullptr;
   const db::JetType type = col.type.type;
   if (v.kind == RawValue::YesNo) {
     if (type == db::JetType::Bit) return nullptr;
@@ -166,8 +494,8 @@ const char* ValueFault(const schema::ColumnDef& col, const Value& v) {
   switch (type) {
     case db::JetType::Text:
     case db::JetType::Memo: {
-      if (v.kind != TagText) return "not a text";
-      const qsizetype chars = Utf8Chars(v.text, v.bytes);
+      if (v.kind != RawValue::Text) return "not a text";
+      const qsizetype chars = v.chars >= 0 ? v.chars : Utf8Chars(v.text, v.bytes);
       if (chars < 0) return "text that is no UTF-8";
       if (type == db::JetType::Text && chars > col.type.size) return "text longer than the column";
       if (chars > MaxMemoChars) return "text too long";
@@ -175,7 +503,7 @@ const char* ValueFault(const schema::ColumnDef& col, const Value& v) {
     }
     case db::JetType::DateTime: {
       double serial = 0;
-      if (v.kind != TagText || !db::parseIsoDate(std::string_view(v.text, v.bytes), serial) ||
+      if (v.kind != RawValue::Text || !db::parseIsoDate(std::string_view(v.text, v.bytes), serial) ||
           !vb::isDateSerial(serial))
         return "not a date";
       return nullptr;
@@ -186,22 +514,22 @@ const char* ValueFault(const schema::ColumnDef& col, const Value& v) {
     case db::JetType::Byte: {
       int64_t low = 0, high = 0;
       wholeRange(type, low, high);
-      if (v.kind == TagInt) return v.whole < low || v.whole > high ? "number out of range" : nullptr;
-      if (v.kind != TagReal) return "not a number";
+      if (v.kind == RawValue::Whole) return v.whole < low || v.whole > high ? "number out of range" : nullptr;
+      if (v.kind != RawValue::Real) return "not a number";
       const double d = v.real;
       if (!std::isfinite(d) || std::floor(d) != d || d < double(low) || d > double(high)) return "number out of range";
       return nullptr;
     }
     case db::JetType::Currency:
-      if (v.kind == TagInt)
+      if (v.kind == RawValue::Whole)
         return std::fabs(double(v.whole)) * 10000.0 < 9.2233720368547758e18 ? nullptr : "number out of range";
-      if (v.kind != TagReal || !std::isfinite(v.real)) return "not a number";
+      if (v.kind != RawValue::Real || !std::isfinite(v.real)) return "not a number";
       return std::fabs(v.real) * 10000.0 < 9.2233720368547758e18 ? nullptr : "number out of range";
     case db::JetType::Single:
     case db::JetType::Double:
     case db::JetType::Decimal:
-      if (v.kind == TagInt) return nullptr;
-      if (v.kind != TagReal || !std::isfinite(v.real)) return "not a number";
+      if (v.kind == RawValue::Whole) return nullptr;
+      if (v.kind != RawValue::Real || !std::isfinite(v.real)) return "not a number";
       return nullptr;
     case db::JetType::Binary:
       return "binary values do not travel";
@@ -218,30 +546,18 @@ qsizetype Utf8Chars(const char* text, size_t bytes) {
     if (end - s >= 8) {
       uint64_t word;
       std::memcpy(&word, s, 8);
-      if ((word & 0x8080808080808080ULL) == 0) {
+      if ((word & kHigh) == 0) {
         s += 8;
         chars += 8;
         continue;
       }
     }
-    const unsigned char c = *s;
-    if (c < 0x80) {
+    if (*s < 0x80) {
       ++s;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      if (end - s < 2 || (s[1] & 0xC0) != 0x80) return -1;
-      s += 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      if (end - s < 3 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80) return -1;
-      if (c == 0xE0 && s[1] < 0xA0) return -1;   // overlong
-      if (c == 0xED && s[1] >= 0xA0) return -1;  // a surrogate
-      s += 3;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      if (end - s < 4 || (s[1] & 0xC0) != 0x80 || (s[2] & 0xC0) != 0x80 || (s[3] & 0xC0) != 0x80) return -1;
-      if (c == 0xF0 && s[1] < 0x90) return -1;   // overlong
-      if (c == 0xF4 && s[1] >= 0x90) return -1;  // above U+10FFFF
-      s += 4;
     } else {
-      return -1;
+      const int n = utf8Sequence(s, end);
+      if (n == 0) return -1;
+      s += n;
     }
     ++chars;
   }
@@ -250,109 +566,177 @@ qsizetype Utf8Chars(const char* text, size_t bytes) {
 
 // ----- writing -------------------------------------------------------------------------
 
-PageWriter::PageWriter(qint64 seq, uint8_t flags, const QString& table, const QStringList& columns) {
-  m_out.reserve(64 * 1024);
-  net::writeBinaryHead(m_out, seq);
-  m_out.append(char(flags));
-  auto name = [this](const QString& text) {
-    const QByteArray utf8 = text.toUtf8().left(0xffff);
-    char len[2];
-    putU16(len, uint16_t(utf8.size()));
-    m_out.append(len, 2);
-    m_out.append(utf8);
-  };
-  name(table);
-  char count[4];
-  putU16(count, uint16_t(std::min<qsizetype>(columns.size(), 0xffff)));
-  m_out.append(count, 2);
-  for (const QString& c : columns) name(c);
-  m_columns = int(columns.size());
-  m_rowCountAt = m_out.size();
-  putU32(count, 0);
-  m_out.append(count, 4);
-  m_used = m_out.size();
+namespace {
+
+// A text as a JSON string, escaped where JSON requires it; UTF-8 passes as it is.
+char* putString(char* o, const char* text, size_t n) {
+  static const char hex[] = "0123456789abcdef";
+  *o++ = '"';
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* end = s + n;
+  while (s < end) {
+    const unsigned char* run = s;
+    while (end - s >= 8) {
+      uint64_t w;
+      std::memcpy(&w, s, 8);
+      // Bytes of UTF-8 sequences pass too: only quotes, backslashes and controls stop.
+      const uint64_t quote = w ^ (kOnes * '"');
+      const uint64_t backslash = w ^ (kOnes * '\\');
+      const uint64_t low = w & ~kHigh;  // controls: below 0x20 with the high bit clear
+      const uint64_t stop =
+          (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((low - kOnes * 0x20) & ~w)) & kHigh;
+      if (stop) break;
+      s += 8;
+    }
+    while (s < end && *s >= 0x20 && *s != '"' && *s != '\\') ++s;
+    if (s != run) {
+      std::memcpy(o, run, size_t(s - run));
+      o += s - run;
+    }
+    if (s == end) break;
+    const unsigned char c = *s++;
+    *o++ = '\\';
+    switch (c) {
+      case '"':
+        *o++ = '"';
+        break;
+      case '\\':
+        *o++ = '\\';
+        break;
+      case '\n':
+        *o++ = 'n';
+        break;
+      case '\r':
+        *o++ = 'r';
+        break;
+      case '\t':
+        *o++ = 't';
+        break;
+      default:
+        *o++ = 'u';
+        *o++ = '0';
+        *o++ = '0';
+        *o++ = hex[c >> 4];
+        *o++ = hex[c & 15];
+    }
+  }
+  *o++ = '"';
+  return o;
 }
 
-char* PageWriter::grow(size_t bytes) {
+size_t escapedRoom(size_t n) { return 2 + 6 * n; }
+
+}  // namespace
+
+PageWriter::PageWriter(qint64 seq, uint8_t flags, const QString& table, const QStringList& columns, QByteArray memory)
+    : m_out(std::move(memory)) {
+  m_out.resize(std::max<qsizetype>(m_out.capacity(), 64 * 1024));
+  auto text = [this](const QString& t) {
+    const QByteArray utf8 = t.toUtf8();
+    char* p = room(escapedRoom(size_t(utf8.size())));
+    m_used = putString(p, utf8.constData(), size_t(utf8.size())) - m_out.data();
+  };
+  auto raw = [this](std::string_view s) { std::memcpy(room(s.size()), s.data(), s.size()); };
+  raw("{\"seq\":");
+  char number[24];
+  const auto r = std::to_chars(number, number + sizeof number, int64_t(seq));
+  raw(std::string_view(number, size_t(r.ptr - number)));
+  raw((flags & PageFirst) ? ",\"ok\":true,\"page\":{\"first\":true,\"table\":"
+                          : ",\"ok\":true,\"page\":{\"first\":false,\"table\":");
+  text(table);
+  raw(",\"columns\":[");
+  for (qsizetype i = 0; i < columns.size(); ++i) {
+    if (i) raw(",");
+    text(columns[i]);
+  }
+  raw("],\"rows\":[");
+  m_columns = int(columns.size());
+}
+
+// Room for bytes more at the end of the message; m_used counts them already.
+char* PageWriter::room(size_t bytes) {
   if (m_used + qsizetype(bytes) > m_out.size()) m_out.resize(std::max(m_out.size() * 2, m_used + qsizetype(bytes)));
   char* p = m_out.data() + m_used;
   m_used += qsizetype(bytes);
   return p;
 }
 
-void PageWriter::addRow(sqlite3_stmt* stmt, int firstColumn) {
+bool PageWriter::addRow(sqlite3_stmt* stmt, int firstColumn) {
+  const qsizetype rowStart = m_used;
+  *room(1) = m_rows ? ',' : '[';
+  if (m_rows) *room(1) = '[';
   for (int i = 0; i < m_columns; ++i) {
+    if (i) *room(1) = ',';
     const int c = firstColumn + i;
     switch (sqlite3_column_type(stmt, c)) {
       case SQLITE_NULL:
-        *grow(1) = char(TagNull);
+        std::memcpy(room(4), "null", 4);
         break;
       case SQLITE_INTEGER: {
-        char* p = grow(9);
-        p[0] = char(TagInt);
-        putU64(p + 1, uint64_t(sqlite3_column_int64(stmt, c)));
+        char* p = room(24);
+        m_used = std::to_chars(p, p + 24, int64_t(sqlite3_column_int64(stmt, c))).ptr - m_out.data();
         break;
       }
       case SQLITE_FLOAT: {
         const double d = sqlite3_column_double(stmt, c);
-        uint64_t u = 0;
-        std::memcpy(&u, &d, 8);
-        char* p = grow(9);
-        p[0] = char(TagReal);
-        putU64(p + 1, u);
+        if (!std::isfinite(d)) {
+          m_used = rowStart;
+          m_fault = QStringLiteral("column %1 holds a number that is not finite").arg(c);
+          return false;
+        }
+        char* p = room(32);
+        char* e = std::to_chars(p, p + 30, d).ptr;
+        // A whole-looking double keeps its fraction, so that it is read back as a number.
+        if (std::memchr(p, '.', size_t(e - p)) == nullptr && std::memchr(p, 'e', size_t(e - p)) == nullptr) {
+          *e++ = '.';
+          *e++ = '0';
+        }
+        m_used = e - m_out.data();
         break;
       }
       default: {
         // Texts (and anything else, read as its text): the bytes SQLite holds.
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-        const int n = sqlite3_column_bytes(stmt, c);
-        char* p = grow(5 + size_t(n));
-        p[0] = char(TagText);
-        putU32(p + 1, uint32_t(n));
-        if (n > 0) std::memcpy(p + 5, text, size_t(n));
+        const size_t n = size_t(sqlite3_column_bytes(stmt, c));
+        char* p = room(escapedRoom(n));
+        m_used = putString(p, text, n) - m_out.data();
         break;
       }
     }
   }
+  *room(1) = ']';
   ++m_rows;
+  return true;
 }
 
 QByteArray PageWriter::take() {
+  std::memcpy(room(3), "]}}", 3);
   m_out.resize(m_used);
-  putU32(m_out.data() + m_rowCountAt, uint32_t(m_rows));
   return std::move(m_out);
 }
 
 // ----- reading -------------------------------------------------------------------------
 
+Page::Page() = default;
+Page::~Page() = default;
+
 bool Page::parse(const QByteArray& message, QString* fault) {
-  auto refuse = [fault](const char* why) {
-    if (fault) *fault = QString::fromLatin1(why);
-    return false;
-  };
-  m_data = message.constData();
-  m_size = size_t(message.size());
   m_checked = false;
   m_defs.clear();
   m_columns.clear();
-  if (!net::readBinaryHead(message, m_seq)) return refuse("a binary message without the page's head");
-  Reader r(m_data, m_size, net::LinkBinaryHeadBytes);
-  uint16_t n = 0;
-  if (!r.u8(m_flags) || (m_flags & ~PageFirst) != 0) return refuse("a page with unknown flags");
-  if (!r.u16(n) || !r.text(n, m_table)) return refuse("a page whose table name is cut or no UTF-8");
-  uint16_t columns = 0;
-  if (!r.u16(columns)) return refuse("a page cut in its columns");
-  for (int i = 0; i < columns; ++i) {
-    QString name;
-    if (!r.u16(n) || !r.text(n, name)) return refuse("a page whose column name is cut or no UTF-8");
-    m_columns << name;
+  m_table.clear();
+  m_values.clear();
+  m_buffers.clear();
+  m_bufferLeft = 0;
+  m_seq = 0;
+  m_flags = 0;
+  m_rowCount = 0;
+  if (const char* why = PageReader(*this, message.constData(), size_t(message.size())).read()) {
+    if (fault) *fault = QString::fromLatin1(why);
+    m_values.clear();
+    m_rowCount = 0;
+    return false;
   }
-  if (!r.u32(m_rowCount)) return refuse("a page cut before its rows");
-  // Every value takes at least its tag: a count the message cannot hold is refused at once.
-  if (columns > 0 && uint64_t(m_rowCount) * columns > m_size - r.at())
-    return refuse("a page with more rows than bytes");
-  if (columns == 0 && m_rowCount > 0) return refuse("a page with rows but no columns");
-  m_rowsAt = r.at();
   return true;
 }
 
@@ -375,17 +759,16 @@ QString CheckPage(Page& page, const QString& expectedTable) {
   for (const schema::ColumnDef& col : def->columns)
     if (col.notNull && !col.rowId && !defs.contains(&col))
       return QStringLiteral("the required column %1.%2 is missing").arg(table, col.name);
-  Reader r(page.m_data, page.m_size, page.m_rowsAt);
-  const int n = int(defs.size());
-  Value v;
+  const size_t n = size_t(defs.size());
+  if (page.m_values.size() != size_t(page.m_rowCount) * n)
+    return QStringLiteral("rows of %1 that are not as wide as the columns").arg(table);
+  const RawValue* v = page.m_values.data();
   for (uint32_t row = 0; row < page.m_rowCount; ++row) {
-    for (int i = 0; i < n; ++i) {
-      if (!readValue(r, v)) return QStringLiteral("row %1 of %2 is cut or holds an unknown value").arg(row).arg(table);
-      if (const char* fault = ValueFault(*defs[i], v))
-        return QStringLiteral("%1.%2: %3").arg(table, defs[i]->name, QLatin1String(fault));
+    for (size_t i = 0; i < n; ++i, ++v) {
+      if (const char* fault = ValueFault(*defs[qsizetype(i)], *v))
+        return QStringLiteral("%1.%2: %3").arg(table, defs[qsizetype(i)]->name, QLatin1String(fault));
     }
   }
-  if (!r.atEnd()) return QStringLiteral("bytes after the last row of %1").arg(table);
   page.m_defs = std::move(defs);
   page.m_checked = true;
   return QString();
@@ -410,26 +793,24 @@ void PageInserter::insert(const Page& page) {
   QList<db::JetType> types;
   for (const schema::ColumnDef* d : page.m_defs) types << d->type.type;
   const int n = int(types.size());
-  Reader r(page.m_data, page.m_size, page.m_rowsAt);
-  Value v;
+  const RawValue* v = page.m_values.data();
   for (uint32_t row = 0; row < page.m_rowCount; ++row) {
-    for (int i = 0; i < n; ++i) {
-      readValue(r, v);  // the check has read the same bytes
+    for (int i = 0; i < n; ++i, ++v) {
       int rc = SQLITE_OK;
-      if (v.kind == TagNull) {
+      if (v->kind == RawValue::Null) {
         rc = sqlite3_bind_null(m_stmt, i + 1);
       } else {
         switch (types[i]) {
           case db::JetType::Text:
           case db::JetType::Memo:
-            rc = sqlite3_bind_text64(m_stmt, i + 1, v.text, v.bytes, SQLITE_STATIC, SQLITE_UTF8);
+            rc = sqlite3_bind_text64(m_stmt, i + 1, v->text, v->bytes, SQLITE_STATIC, SQLITE_UTF8);
             break;
           case db::JetType::DateTime:
-            if (storedDateForm(v.text, v.bytes)) {
-              rc = sqlite3_bind_text64(m_stmt, i + 1, v.text, v.bytes, SQLITE_STATIC, SQLITE_UTF8);
+            if (storedDateForm(v->text, v->bytes)) {
+              rc = sqlite3_bind_text64(m_stmt, i + 1, v->text, v->bytes, SQLITE_STATIC, SQLITE_UTF8);
             } else {
               double serial = 0;
-              db::parseIsoDate(std::string_view(v.text, v.bytes), serial);
+              db::parseIsoDate(std::string_view(v->text, v->bytes), serial);
               rc = db::bindVariant(m_stmt, i + 1, vb::Variant::Date(serial));
             }
             break;
@@ -437,15 +818,15 @@ void PageInserter::insert(const Page& page) {
           case db::JetType::Long:
           case db::JetType::Short:
           case db::JetType::Byte:
-            rc = sqlite3_bind_int64(m_stmt, i + 1, v.kind == TagInt ? v.whole : int64_t(v.real));
+            rc = sqlite3_bind_int64(m_stmt, i + 1, v->kind == RawValue::Real ? int64_t(v->real) : v->whole);
             break;
           case db::JetType::Currency: {
-            const double d = v.kind == TagInt ? double(v.whole) : v.real;
+            const double d = v->kind == RawValue::Real ? v->real : double(v->whole);
             rc = sqlite3_bind_double(m_stmt, i + 1, vb::RoundHalfEven(d * 10000.0) / 10000.0);
             break;
           }
           default:
-            rc = sqlite3_bind_double(m_stmt, i + 1, v.kind == TagInt ? double(v.whole) : v.real);
+            rc = sqlite3_bind_double(m_stmt, i + 1, v->kind == RawValue::Real ? v->real : double(v->whole));
             break;
         }
       }

@@ -619,10 +619,11 @@ bool frmKomunikace::ProvedSynchronizuj() {
     } guard{this};
     // One prepared statement per table, over as many pages as the table takes.
     lr::PageInserter inserter(local());
+    lr::Page page;  // one at a time; its room is kept from page to page
     for (;;) {
       const auto reply = m_client->awaitReply(pending);
       if (!reply) return false;
-      if (!reply->isBinary()) {
+      if (!reply->isPage()) {
         // The end of the snapshot, or a refusal.
         if (!reply->json.value(QStringLiteral("ok")).toBool()) {
           qCWarning(lcLink) << "the server refused" << net::op::SnapshotNext << ":"
@@ -635,9 +636,8 @@ bool frmKomunikace::ProvedSynchronizuj() {
         return false;
       }
       pending = post(net::op::SnapshotNext);
-      lr::Page page;
       QString fault;
-      if (page.parse(reply->binary, &fault)) {
+      if (page.parse(reply->page, &fault)) {
         const bool first = (page.flags() & lr::PageFirst) != 0;
         const QString expected = first ? tables.value(next) : tables.value(next - 1);
         fault = expected.isEmpty() ? QStringLiteral("more tables than are copied") : lr::CheckPage(page, expected);

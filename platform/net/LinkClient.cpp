@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSslConfiguration>
+#include <QStringEncoder>
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
@@ -65,6 +66,7 @@ bool LinkClient::open(const LinkEndpoint& endpoint) {
   m_broken = false;
   m_pending.clear();
   m_replies.clear();
+  m_rooms.clear();
   m_timeoutMs = endpoint.timeoutMs > 0 ? endpoint.timeoutMs : LinkDefaultTimeoutMs;
   if (endpoint.host.trimmed().isEmpty() || endpoint.port == 0) {
     fail(QStringLiteral("no server address or port is set"));
@@ -116,36 +118,41 @@ bool LinkClient::open(const LinkEndpoint& endpoint) {
             fail(socket->errorString());
           });
   connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-      fail(QStringLiteral("the server sent a message that is no JSON object"));
-      m_broken = true;
-      wake();
-      return;
+    QByteArray utf8 = utf8Of(text);
+    // A page is paired by the seq at its start and read later by its own reader; any other
+    // reply is read here.
+    qint64 seq = -1;
+    QJsonObject reply;
+    bool page = pageSeq(utf8, seq);
+    if (!page) {
+      QJsonParseError error{};
+      const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
+      if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        fail(QStringLiteral("the server sent a message that is no JSON object"));
+        m_broken = true;
+        wake();
+        return;
+      }
+      reply = doc.object();
+      seq = reply.value(QStringLiteral("seq")).toInteger(-1);
+      page = reply.contains(QStringLiteral("page"));
+      // No page (the end of a snapshot, say): the pages' memory is given back.
+      if (!page) m_rooms.clear();
     }
-    const QJsonObject reply = doc.object();
-    const qint64 seq = reply.value(QStringLiteral("seq")).toInteger(-1);
     if (!m_pending.remove(seq)) {
       fail(QStringLiteral("the server sent a reply nobody waits for"));
       m_broken = true;
       wake();
       return;
     }
-    m_replies.insert(seq, LinkReply{reply, {}});
+    if (page)
+      m_replies.insert(seq, LinkReply{{}, std::move(utf8)});
+    else
+      m_replies.insert(seq, LinkReply{reply, {}});
     wake();
   });
-  connect(socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& bytes) {
-    qint64 seq = -1;
-    if (!readBinaryHead(bytes, seq) || bytes.size() == LinkBinaryHeadBytes) {
-      fail(QStringLiteral("the server sent a binary message without its head"));
-    } else if (!m_pending.remove(seq)) {
-      fail(QStringLiteral("the server sent a binary reply nobody waits for"));
-    } else {
-      m_replies.insert(seq, LinkReply{{}, bytes});
-      wake();
-      return;
-    }
+  connect(socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) {
+    fail(QStringLiteral("the server sent a binary message"));
     m_broken = true;
     wake();
   });
@@ -165,6 +172,7 @@ bool LinkClient::open(const LinkEndpoint& endpoint) {
 }
 
 void LinkClient::close() {
+  m_rooms.clear();
   if (!m_socket) return;
   QWebSocket* socket = m_socket.get();
   socket->disconnect(this);
@@ -194,6 +202,27 @@ qint64 LinkClient::post(QJsonObject message) {
   return seq;
 }
 
+// The message's UTF-8 in the room of an earlier one that nobody holds any more: a snapshot's
+// pages come one after the other, each as large as the last.
+QByteArray LinkClient::utf8Of(const QString& text) {
+  QByteArray* room = nullptr;
+  for (QByteArray& r : m_rooms)
+    if (r.isDetached()) {
+      room = &r;
+      break;
+    }
+  if (!room) {
+    if (m_rooms.size() >= 3) return text.toUtf8();
+    m_rooms.append(QByteArray());
+    room = &m_rooms.last();
+  }
+  QStringEncoder utf8(QStringEncoder::Utf8);
+  room->resize(utf8.requiredSpace(text.size()));
+  char* end = utf8.appendToBuffer(room->data(), text);
+  room->resize(end - room->constData());
+  return *room;
+}
+
 std::optional<LinkReply> LinkClient::awaitReply(qint64 seq) {
   if (seq == 0) return std::nullopt;
   const bool answered = waitFor([this, seq] { return m_replies.contains(seq); });
@@ -208,8 +237,8 @@ std::optional<LinkReply> LinkClient::awaitReply(qint64 seq) {
 std::optional<QJsonObject> LinkClient::await(qint64 seq) {
   std::optional<LinkReply> reply = awaitReply(seq);
   if (!reply) return std::nullopt;
-  if (reply->isBinary()) {
-    fail(QStringLiteral("the server answered in binary where a message was due"));
+  if (reply->isPage()) {
+    fail(QStringLiteral("the server answered with a page where a message was due"));
     m_broken = true;
     return std::nullopt;
   }

@@ -8,11 +8,12 @@
 // the wait callback is called a few times a second. A request fails (no reply) when the
 // time-out passes, the connection drops, the reply is too large or is no JSON object of
 // this request; the failure is logged and lastError() tells it. A reply may also be a
-// binary message (a snapshot page) that names its request in its head (LinkProtocol.h).
+// snapshot's page: its text is kept as it came, for the page's own reader (LinkPage.h).
 
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QSslCertificate>
@@ -26,11 +27,11 @@ class QWebSocket;
 
 namespace net {
 
-// A reply: a JSON object, or the bytes of a binary message.
+// A reply: a JSON object, or a page's message (UTF-8) as it came.
 struct LinkReply {
   QJsonObject json;
-  QByteArray binary;
-  bool isBinary() const { return !binary.isEmpty(); }
+  QByteArray page;
+  bool isPage() const { return !page.isEmpty(); }
 };
 
 struct LinkEndpoint {
@@ -63,7 +64,7 @@ class LinkClient : public QObject {
   // waits for that request's reply.
   qint64 post(QJsonObject message);
   std::optional<QJsonObject> await(qint64 seq);
-  // The same for a request that may be answered in binary.
+  // The same for a request that may be answered with a page.
   std::optional<LinkReply> awaitReply(qint64 seq);
 
   QString lastError() const { return m_lastError; }
@@ -72,6 +73,7 @@ class LinkClient : public QObject {
   bool waitFor(const std::function<bool()>& done);
   void fail(const QString& why);
   void wake();
+  QByteArray utf8Of(const QString& text);
 
   std::unique_ptr<QWebSocket> m_socket;
   QEventLoop* m_loop = nullptr;
@@ -81,6 +83,7 @@ class LinkClient : public QObject {
   qint64 m_nextId = 1;
   QSet<qint64> m_pending;
   QHash<qint64, LinkReply> m_replies;
+  QList<QByteArray> m_rooms;  // the memory of the last messages, for the next ones
   bool m_broken = false;
   QString m_lastError;
 };

@@ -4,8 +4,10 @@
 // chooses) and "op"; its reply carries the same "seq" and "ok" (false with "error", a short
 // code, and "message", a text for the log). Nothing but typed values ever travels: no SQL.
 //
-// A page of a snapshot is answered by one binary message instead: the magic "IZP1", the
-// request's seq (8 bytes, little-endian), then the page itself (app/core/LinkPage.h).
+// A page of a snapshot is such a reply too, with the page under "page" (app/core/LinkPage.h);
+// the server writes it as {"seq":N,"ok":true,"page":…}, so that the workstation can tell a
+// page and its request from the message's first bytes and leave the reading to the page's
+// own reader.
 
 #include <QByteArray>
 #include <QLatin1String>
@@ -16,7 +18,7 @@
 namespace net {
 
 // Raised whenever a message changes its meaning; the server refuses any other.
-inline constexpr int LinkProtocolVersion = 2;
+inline constexpr int LinkProtocolVersion = 3;
 // The largest message either side accepts (a snapshot chunk stays well below it).
 inline constexpr qint64 LinkMaxMessageBytes = 16 * 1024 * 1024;
 // How long a request may wait for its reply before it counts as failed.
@@ -24,23 +26,23 @@ inline constexpr int LinkDefaultTimeoutMs = 30000;
 // How long a connection may stay without a completed hello.
 inline constexpr int LinkHelloTimeoutMs = 10000;
 
-// The head of a binary reply: the magic and the seq of the request it answers.
-inline constexpr char LinkBinaryMagic[4] = {'I', 'Z', 'P', '1'};
-inline constexpr int LinkBinaryHeadBytes = 12;
+// The start of a page as the server writes it: the seq, then "ok" and "page".
+inline constexpr char LinkPageStart[] = "{\"seq\":";
+inline constexpr char LinkPageAfterSeq[] = ",\"ok\":true,\"page\":";
 
-inline void writeBinaryHead(QByteArray& out, qint64 seq) {
-  out.append(LinkBinaryMagic, 4);
-  const quint64 v = quint64(seq);
-  char bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = char((v >> (8 * i)) & 0xff);
-  out.append(bytes, 8);
-}
-
-// The seq of a binary reply; false when the message does not start with the head.
-inline bool readBinaryHead(const QByteArray& in, qint64& seq) {
-  if (in.size() < LinkBinaryHeadBytes || std::memcmp(in.constData(), LinkBinaryMagic, 4) != 0) return false;
+// The seq of a message that starts as a page does; false for any other message (which is
+// then read as JSON, whatever its order of keys).
+inline bool pageSeq(const QByteArray& message, qint64& seq) {
+  const qsizetype start = qsizetype(sizeof LinkPageStart - 1);
+  const qsizetype after = qsizetype(sizeof LinkPageAfterSeq - 1);
+  if (!message.startsWith(LinkPageStart)) return false;
+  qsizetype at = start;
   quint64 v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | quint8(in[4 + i]);
+  while (at < message.size() && at - start < 18 && message[at] >= '0' && message[at] <= '9')
+    v = v * 10 + quint64(message[at++] - '0');
+  if (at == start || (message[start] == '0' && at - start > 1)) return false;
+  if (message.size() - at < after || std::memcmp(message.constData() + at, LinkPageAfterSeq, size_t(after)) != 0)
+    return false;
   seq = qint64(v);
   return true;
 }

@@ -1,13 +1,12 @@
 // Fuzzes the check of the rows that arrive over the server link, and the writing of
 // everything the check lets through: nothing may crash, and what is written changes rows
-// only (the data file's tables stay the same ones). An input that starts with the head of a
-// binary message is a snapshot page (LinkPage.h); any other is a JSON block (LinkRows.h).
+// only (the data file's tables stay the same ones). Every input is read as a snapshot page
+// (LinkPage.h); one that is no page goes on as a JSON block (LinkRows.h).
 
 #include "app/core/LinkPage.h"
 #include "app/core/LinkRows.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/TransactionGuard.h"
-#include "platform/net/LinkProtocol.h"
 
 #include <sqlite3.h>
 #include <QByteArray>
@@ -54,15 +53,15 @@ Scratch& scratch() {
 }
 
 // A snapshot page: read, checked as the page of its own table and of any table (the same
-// verdict), and written when it passes.
-int fuzzPage(const uint8_t* data, size_t size) {
+// verdict), and written when it passes. False when the input is no page.
+bool fuzzPage(const uint8_t* data, size_t size) {
   // A copy of exactly the input's bytes, so that any read past them is caught.
   const QByteArray message(reinterpret_cast<const char*>(data), qsizetype(size));
   izorv::linkrows::Page page;
-  if (!page.parse(message, nullptr)) return 0;
+  if (!page.parse(message, nullptr)) return false;
   const QString fault = izorv::linkrows::CheckPage(page);
   if (izorv::linkrows::CheckPage(page, page.table()).isEmpty() != fault.isEmpty()) std::abort();
-  if (!fault.isEmpty()) return 0;
+  if (!fault.isEmpty()) return true;
   Scratch& s = scratch();
   db::TransactionGuard tx(*s.conn);
   try {
@@ -70,7 +69,7 @@ int fuzzPage(const uint8_t* data, size_t size) {
   } catch (const std::exception&) {
   }
   if (s.schemaText() != s.tables) std::abort();
-  return 0;
+  return true;
 }
 
 }  // namespace
@@ -80,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static char name[] = "fuzz_linkrows";
   static char* argv[] = {name, nullptr};
   static QCoreApplication app(argc, argv);
-  if (size >= 4 && std::memcmp(data, net::LinkBinaryMagic, 4) == 0) return fuzzPage(data, size);
+  if (fuzzPage(data, size)) return 0;
   const QJsonDocument doc =
       QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
   if (!doc.isObject()) return 0;

@@ -32,20 +32,26 @@ class RawLink {
     QObject::connect(&m_socket, &QWebSocket::sslErrors, &m_socket, [this, pinned](const QList<QSslError>& errors) {
       if (m_socket.sslConfiguration().peerCertificate() == pinned) m_socket.ignoreSslErrors(errors);
     });
+    // A snapshot's page must name the request and pass the workstation's reader and check;
+    // it stands for a reply that succeeded.
     QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &m_socket, [this](const QString& t) {
-      m_reply = t;
+      const QByteArray utf8 = t.toUtf8();
+      qint64 seq = -1;
+      if (net::pageSeq(utf8, seq)) {
+        izorv::linkrows::Page page;
+        QString fault;
+        if (!page.parse(utf8, &fault) || !(fault = izorv::linkrows::CheckPage(page, page.table())).isEmpty())
+          ADD_FAILURE() << "the server sent a page a workstation refuses: " << fault.toStdString();
+        m_reply = seq == m_seq && page.seq() == seq ? QStringLiteral("{\"ok\":true,\"page\":true}")
+                                                    : QStringLiteral("{\"ok\":false}");
+      } else {
+        m_reply = t;
+      }
       if (m_loop) m_loop->quit();
     });
-    // A snapshot's page comes as a binary message: its head must name the request, and it
-    // stands for a reply that succeeded.
-    QObject::connect(&m_socket, &QWebSocket::binaryMessageReceived, &m_socket, [this](const QByteArray& bytes) {
-      qint64 seq = -1;
-      izorv::linkrows::Page page;
-      QString fault;
-      if (!page.parse(bytes, &fault) || !(fault = izorv::linkrows::CheckPage(page, page.table())).isEmpty())
-        ADD_FAILURE() << "the server sent a page a workstation refuses: " << fault.toStdString();
-      m_reply = net::readBinaryHead(bytes, seq) && seq == m_seq ? QStringLiteral("{\"ok\":true,\"page\":true}")
-                                                                : QStringLiteral("{\"ok\":false}");
+    QObject::connect(&m_socket, &QWebSocket::binaryMessageReceived, &m_socket, [this](const QByteArray&) {
+      ADD_FAILURE() << "the server sent a binary message";
+      m_reply = QStringLiteral("{\"ok\":false}");
       if (m_loop) m_loop->quit();
     });
     QObject::connect(&m_socket, &QWebSocket::disconnected, &m_socket, [this] {

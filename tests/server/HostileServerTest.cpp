@@ -1,14 +1,16 @@
 // A server that sends the workstation bad pages in the middle of a full synchronisation:
-// the link window refuses each (cut, oversized, mistagged, stray bytes, out of order, a
-// reply nobody asked for, an end before the last table, random damage) and the
-// workstation's file stays exactly as it was. The same server, sending its pages
-// undamaged, is followed faithfully.
+// the link window refuses each (no JSON, cut, bytes after the end, unknown keys, bad values,
+// lone surrogates, out of order, a reply nobody asked for, an end before the last table,
+// random damage) and the workstation's file stays exactly as it was. The same server,
+// sending its pages undamaged (or with their keys in another order), is followed faithfully.
 #include "tests/server/LinkFixture.h"
 
 #include "app/core/LinkPage.h"
 #include "app/core/LinkRows.h"
 #include "platform/db/DbConnection.h"
 #include "platform/net/LinkProtocol.h"
+
+#include <sqlite3.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,15 +27,23 @@ namespace {
 
 namespace lr = izorv::linkrows;
 
-// Where the rows of a page begin (after its head, table and columns).
-qsizetype rowsOffset(const QByteArray& m) {
-  auto u16 = [&m](qsizetype at) { return qsizetype(quint8(m[at])) | (qsizetype(quint8(m[at + 1])) << 8); };
-  qsizetype at = net::LinkBinaryHeadBytes + 1;
-  at += 2 + u16(at);
-  const qsizetype columns = u16(at);
-  at += 2;
-  for (qsizetype i = 0; i < columns; ++i) at += 2 + u16(at);
-  return at + 4;
+// Puts the request's seq into a page written with another.
+void setSeq(QByteArray& m, qint64 seq) {
+  const qsizetype end = m.indexOf(',');
+  m.replace(0, end, "{\"seq\":" + QByteArray::number(seq));
+}
+
+// The same page with its keys in another order and spaces between them.
+QByteArray reordered(const QByteArray& m) {
+  const QJsonObject o = QJsonDocument::fromJson(m).object();
+  const QJsonObject p = o.value(QStringLiteral("page")).toObject();
+  QByteArray out = "{ \"page\" : { \"rows\" : " +
+                   QJsonDocument(p.value(QStringLiteral("rows")).toArray()).toJson(QJsonDocument::Indented);
+  out += ", \"columns\": " + QJsonDocument(p.value(QStringLiteral("columns")).toArray()).toJson();
+  out += ", \"first\": " + QByteArray(p.value(QStringLiteral("first")).toBool() ? "true" : "false");
+  out += ", \"table\": \"" + p.value(QStringLiteral("table")).toString().toUtf8() + "\" },\n";
+  out += " \"ok\": true, \"seq\": " + QByteArray::number(o.value(QStringLiteral("seq")).toInteger()) + " }";
+  return out;
 }
 
 // Answers the hello and the snapshot's requests on loopback, with the pages of a data file
@@ -73,7 +83,7 @@ class FakeServer {
       bool first = true, more = true;
       while (more) {
         lr::PageWriter writer(0, first ? lr::PageFirst : 0, table, columns);
-        while (writer.rows() < 2 && (more = sqlite3_step(st) == SQLITE_ROW)) writer.addRow(st);
+        while (writer.rows() < 2 && (more = sqlite3_step(st) == SQLITE_ROW)) EXPECT_TRUE(writer.addRow(st));
         m_pages << writer.take();
         first = false;
       }
@@ -99,13 +109,11 @@ class FakeServer {
       m_next = 0;
     } else if (op == net::op::SnapshotNext && m_next < m_pages.size()) {
       QByteArray m = m_pages[m_next];
-      QByteArray head;
-      net::writeBinaryHead(head, seq);
-      m.replace(0, net::LinkBinaryHeadBytes, head);
+      setSeq(m, seq);
       if (m_next == m_at && m_damage) m_damage(m, m_pages, m_next);
       ++m_next;
       if (!m.isEmpty()) {
-        s->sendBinaryMessage(m);
+        s->sendTextMessage(QString::fromUtf8(m));
         return;
       }
       reply.insert(QStringLiteral("done"), true);  // an empty damage: the end, early
@@ -174,33 +182,26 @@ TEST_F(HostileServer, BadPagesInTheMiddleOfASynchronisationAreRefusedAndTheWorks
     const char* what;
     FakeServer::Damage damage;
   } cases[] = {
-      {"a binary message without the head", [](QByteArray& m, auto&, int) { m = QByteArray("garbage"); }},
-      {"a page for a request nobody made",
-       [](QByteArray& m, auto&, int) {
-         QByteArray head;
-         net::writeBinaryHead(head, 999999);
-         m.replace(0, net::LinkBinaryHeadBytes, head);
-       }},
+      {"a message that is no JSON", [](QByteArray& m, auto&, int) { m = QByteArray("garbage"); }},
+      {"a page for a request nobody made", [](QByteArray& m, auto&, int) { setSeq(m, 999999); }},
       {"a page cut in half", [](QByteArray& m, auto&, int) { m.truncate(m.size() / 2); }},
-      {"a byte after the last row", [](QByteArray& m, auto&, int) { m.append('\0'); }},
-      {"an unknown tag", [](QByteArray& m, auto&, int) { m[rowsOffset(m)] = char(9); }},
-      {"a text longer than the message",
-       [](QByteArray& m, auto&, int) {
-         const qsizetype at = rowsOffset(m);
-         m[at] = char(3);
-         for (int i = 1; i <= 4; ++i) m[at + i] = char(0xf0);
-       }},
-      {"more rows than the page holds",
-       [](QByteArray& m, auto&, int) {
-         const qsizetype at = rowsOffset(m) - 4;
-         for (int i = 0; i < 4; ++i) m[at + i] = char(0x7f);
-       }},
-      {"the first page of a table without its mark", [](QByteArray& m, auto&, int) { m[12] = char(0); }},
+      {"a byte after the page", [](QByteArray& m, auto&, int) { m.append('x'); }},
+      {"an unknown key", [](QByteArray& m, auto&, int) { m.replace("\"ok\":true", "\"ok\":true,\"sql\":\"x\""); }},
+      {"the table twice",
+       [](QByteArray& m, auto&, int) { m.replace("\"first\":true", "\"first\":true,\"table\":\"C_Kat\""); }},
+      {"a value that is no JSON", [](QByteArray& m, auto&, int) { m.replace("\"rows\":[[", "\"rows\":[[+"); }},
+      {"a row wider than the columns", [](QByteArray& m, auto&, int) { m.replace("\"rows\":[[", "\"rows\":[[1,"); }},
+      {"a lone surrogate", [](QByteArray& m, auto&, int) { m.replace("\"rows\":[[1,\"", "\"rows\":[[1,\"\\ud800"); }},
+      {"a number beyond 64 bits",
+       [](QByteArray& m, auto&, int) { m.replace("\"rows\":[[1,", "\"rows\":[[99999999999999999999,"); }},
+      {"a list where a value is due", [](QByteArray& m, auto&, int) { m.replace("\"rows\":[[1,", "\"rows\":[[[1],"); }},
+      {"the first page of a table without its mark",
+       [](QByteArray& m, auto&, int) { m.replace("\"first\":true", "\"first\":false"); }},
       {"a later table's page where the devices are due",
        [](QByteArray& m, const QList<QByteArray>& pages, int at) {
-         QByteArray head = m.left(net::LinkBinaryHeadBytes);
+         const qint64 seq = QJsonDocument::fromJson(m).object().value(QStringLiteral("seq")).toInteger();
          m = pages[at + 4];
-         m.replace(0, net::LinkBinaryHeadBytes, head);
+         setSeq(m, seq);
        }},
       {"the end before the last table", [](QByteArray& m, auto&, int) { m.clear(); }},
   };
@@ -217,7 +218,7 @@ TEST_F(HostileServer, BadPagesInTheMiddleOfASynchronisationAreRefusedAndTheWorks
   for (int i = 0; i < 40; ++i) {
     fake.damage(devices, [&random](QByteArray& m, auto&, int) {
       for (int k = int(random.bounded(1, 4)); k > 0; --k) {
-        const int at = int(random.bounded(net::LinkBinaryHeadBytes, int(m.size())));
+        const int at = int(random.bounded(int(m.size())));
         m[at] = char(m[at] ^ (1 << random.bounded(8)));
       }
     });
@@ -230,7 +231,16 @@ TEST_F(HostileServer, BadPagesInTheMiddleOfASynchronisationAreRefusedAndTheWorks
   }
   EXPECT_GT(refused, 10);
 
+  // Keys in another order, spaces and line breaks: the page is followed as it is.
+  c.exec(QStringLiteral("UPDATE Zarizeni SET Nazev='Jinak ' || Id"));
+  fake.pagesFrom(central);
+  fake.damage(devices, [](QByteArray& m, auto&, int) { m = reordered(m); });
+  ASSERT_TRUE(link->Synchronizuj()) << "a page whose keys come in another order";
+  EXPECT_EQ(wa.value(QStringLiteral("SELECT Nazev FROM Zarizeni WHERE Id=3")), QStringLiteral("Jinak 3"));
+
   // Undamaged again, the changes arrive.
+  c.exec(QStringLiteral("UPDATE Zarizeni SET Nazev='Přístroj ' || Id || ' (nový)'"));
+  fake.pagesFrom(central);
   fake.damage(-1, {});
   ASSERT_TRUE(link->Synchronizuj());
   EXPECT_EQ(wa.rows(QStringLiteral("SELECT Nazev FROM C_Kat")), QStringList{QStringLiteral("Jiná")});

@@ -210,6 +210,25 @@ TEST_F(Link, ASynchronisationThatBreaksHalfWayLeavesTheWorkstationAsItWas) {
   }
 }
 
+// A text of the central file that is no UTF-8 cannot travel in a text message: the server
+// refuses the snapshot rather than send other letters, and the workstation stays as it was.
+TEST_F(Link, ATextThatIsNoUtf8InTheCentralFileStopsTheSynchronisation) {
+  startServer();
+  ASSERT_NO_FATAL_FAILURE(syncAs(a, QStringLiteral("alice")));
+  RawFile c(central), wa(a);
+  c.exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (13,CAST(X'4E61C3' AS TEXT),0,'')"));
+  c.exec(QStringLiteral("UPDATE Zarizeni SET Nazev='Jiný' WHERE Id=7"));
+  const QStringList before = wa.rows(QStringLiteral("SELECT Id, Nazev FROM Zarizeni ORDER BY Id"));
+  useWorkstation(a, QStringLiteral("alice"));
+  typePasswordWhenAsked();
+  EXPECT_FALSE(link->Synchronizuj());
+  EXPECT_EQ(wa.rows(QStringLiteral("SELECT Id, Nazev FROM Zarizeni ORDER BY Id")), before);
+  c.exec(QStringLiteral("UPDATE Zarizeni SET Nazev='Na' WHERE Id=13"));
+  ASSERT_NO_FATAL_FAILURE(syncAs(a, QStringLiteral("alice")));
+  EXPECT_EQ(wa.value(QStringLiteral("SELECT Nazev FROM Zarizeni WHERE Id=13")), QStringLiteral("Na"));
+  EXPECT_EQ(wa.value(QStringLiteral("SELECT Nazev FROM Zarizeni WHERE Id=7")), QStringLiteral("Jiný"));
+}
+
 TEST_F(Link, AWrongPasswordIsToldAndNothingChanges) {
   startServer();
   useWorkstation(a, QStringLiteral("alice"));
