@@ -74,14 +74,6 @@ void click(QWidget* w) {
   settle();
 }
 
-void clickCell(tamb::FlgEdit& g, int row, int col) {
-  QTableView* view = g.flg();
-  const QRect r = view->visualRect(view->model()->index(row - 1, col));
-  ASSERT_TRUE(r.isValid());
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-  settle();
-}
-
 class TypingTest : public CodeListTest {
  protected:
   void SetUp() override {

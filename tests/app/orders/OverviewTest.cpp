@@ -347,7 +347,7 @@ TEST_F(OverviewTest, DocumentsOpenOnlyWhenThereAndTheCellOpensAfterItsDelay) {
   EXPECT_FALSE(g->Editing());
   EXPECT_TRUE(script.boxes().isEmpty());
   EXPECT_TRUE(overview->documentTimer().isActive());
-  QTest::qWaitFor([&] { return !script.boxes().isEmpty(); }, 3000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !script.boxes().isEmpty(); }, 3000));
   ASSERT_EQ(script.boxes().size(), 1);
   EXPECT_EQ(script.last().prompt, u("Chybí soubor objednávky. "));
 }

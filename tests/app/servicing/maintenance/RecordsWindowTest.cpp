@@ -476,8 +476,9 @@ TEST_F(RecordsWindowTest, TheRecordsAreChangedOnlyWithTheRightAndInRemoteAccessO
     ASSERT_EQ(exec(QStringLiteral("UPDATE Zarizeni SET Zamek = '%1' WHERE Id = 1").arg(QString::fromLatin1(c.zamek))),
               SQLITE_OK);
     ASSERT_EQ(exec(QStringLiteral("DELETE FROM Pristupy")), SQLITE_OK);
-    if (c.level >= 0)
+    if (c.level >= 0) {
       ASSERT_EQ(exec(QStringLiteral("INSERT INTO Pristupy VALUES ('ZaznUdrzby', 'anna', %1)").arg(c.level)), SQLITE_OK);
+    }
     lInternet = c.remote;
     oPristupy = std::make_unique<izorv::Pristupy>();
     oPristupy->setLogin(QStringLiteral("anna"));
@@ -934,7 +935,9 @@ TEST_F(RecordsWindowTest, TheDetailRefusesAMissingTypeOrDateAndAnUnknownTypeName
     onceDetailIsUp([&c, &prompts, this](frmServisyDetail* d) {
       QApplication::setActiveWindow(d);
       settle();
-      if (c.typeDeletedMeanwhile) ASSERT_EQ(exec(QStringLiteral("DELETE FROM C_Servisy WHERE Kod = 'O'")), SQLITE_OK);
+      if (c.typeDeletedMeanwhile) {
+        ASSERT_EQ(exec(QStringLiteral("DELETE FROM C_Servisy WHERE Kod = 'O'")), SQLITE_OK);
+      }
       ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK};
       typeInto(*d, "ftbTypUdrzby", QString::fromUtf8(c.type));
       typeInto(*d, "ftbDatum", QString::fromLatin1(c.date));
