@@ -740,25 +740,35 @@ bool Page::parse(const QByteArray& message, QString* fault) {
   return true;
 }
 
-QString CheckPage(Page& page, const QString& expectedTable) {
-  page.m_checked = false;
-  page.m_defs.clear();
-  const QString& table = page.m_table;
+QString TravellingColumns(const QString& table, const QString& expectedTable, const QStringList& columns,
+                          QList<const schema::ColumnDef*>& defs) {
+  defs.clear();
   if (!IsLinkTable(table)) return QStringLiteral("the table '%1' does not travel").arg(table.left(40));
   if (!expectedTable.isEmpty() && table.compare(expectedTable, Qt::CaseInsensitive) != 0)
     return QStringLiteral("the table '%1' where '%2' was due").arg(table.left(40), expectedTable);
   const schema::TableDef* def = schema::findTable(table);
   if (!def) return QStringLiteral("the table '%1' is unknown").arg(table.left(40));
-  QList<const schema::ColumnDef*> defs;
-  for (const QString& c : page.m_columns) {
+  for (const QString& c : columns) {
     const schema::ColumnDef* col = def->column(c);
     if (!col) return QStringLiteral("an unknown column of %1").arg(table);
     if (defs.contains(col)) return QStringLiteral("a column of %1 named twice").arg(table);
     defs << col;
   }
+  // A row is written whole or not at all: every required column (the keys among them) must
+  // come with it.
   for (const schema::ColumnDef& col : def->columns)
     if (col.notNull && !col.rowId && !defs.contains(&col))
       return QStringLiteral("the required column %1.%2 is missing").arg(table, col.name);
+  return QString();
+}
+
+QString CheckPage(Page& page, const QString& expectedTable) {
+  page.m_checked = false;
+  page.m_defs.clear();
+  const QString& table = page.m_table;
+  QList<const schema::ColumnDef*> defs;
+  const QString fault = TravellingColumns(table, expectedTable, page.m_columns, defs);
+  if (!fault.isEmpty()) return fault;
   const size_t n = size_t(defs.size());
   if (page.m_values.size() != size_t(page.m_rowCount) * n)
     return QStringLiteral("rows of %1 that are not as wide as the columns").arg(table);

@@ -70,6 +70,12 @@ class PageWriter {
   QString m_fault;
 };
 
+// The columns of a table that travels, resolved against the schema into defs: the table one
+// the exchange writes (and expectedTable when given), every column one of that table's and
+// none twice, every required column there. Empty when so, else what is wrong (for the log).
+QString TravellingColumns(const QString& table, const QString& expectedTable, const QStringList& columns,
+                          QList<const schema::ColumnDef*>& defs);
+
 // One value as it travels, in either form (a page's or a block's): what the check of a
 // column looks at.
 struct RawValue {

@@ -157,35 +157,25 @@ QString CheckBlock(const QJsonObject& block, const QString& expectedTable) {
   const QJsonValue tableValue = block.value(QStringLiteral("table"));
   if (!tableValue.isString()) return QStringLiteral("a block without its table");
   const QString table = tableValue.toString();
-  if (!IsLinkTable(table)) return QStringLiteral("the table '%1' does not travel").arg(table.left(40));
-  if (!expectedTable.isEmpty() && table.compare(expectedTable, Qt::CaseInsensitive) != 0)
-    return QStringLiteral("the table '%1' where '%2' was due").arg(table.left(40), expectedTable);
-  const schema::TableDef* def = schema::findTable(table);
-  if (!def) return QStringLiteral("the table '%1' is unknown").arg(table.left(40));
   const QJsonValue columnsValue = block.value(QStringLiteral("columns"));
   const QJsonValue rowsValue = block.value(QStringLiteral("rows"));
   if (!columnsValue.isArray() || !rowsValue.isArray()) return QStringLiteral("a block without columns or rows");
-  const QJsonArray columns = columnsValue.toArray();
-  QList<const schema::ColumnDef*> defs;
-  for (const QJsonValue& c : columns) {
-    const schema::ColumnDef* col = c.isString() ? def->column(c.toString()) : nullptr;
-    if (!col) return QStringLiteral("an unknown column of %1").arg(table);
-    if (defs.contains(col)) return QStringLiteral("a column of %1 named twice").arg(table);
-    defs << col;
+  QStringList columns;
+  for (const QJsonValue& c : columnsValue.toArray()) {
+    if (!c.isString()) return QStringLiteral("an unknown column of %1").arg(table);
+    columns << c.toString();
   }
-  // A row is written whole or not at all: every required column (the keys among them) must
-  // come with it.
-  for (const schema::ColumnDef& col : def->columns)
-    if (col.notNull && !col.rowId && !defs.contains(&col))
-      return QStringLiteral("the required column %1.%2 is missing").arg(table, col.name);
+  QList<const schema::ColumnDef*> defs;
+  const QString fault = TravellingColumns(table, expectedTable, columns, defs);
+  if (!fault.isEmpty()) return fault;
   for (const QJsonValue& r : rowsValue.toArray()) {
     if (!r.isArray()) return QStringLiteral("a row that is no list");
     const QJsonArray row = r.toArray();
     if (row.size() != defs.size())
       return QStringLiteral("a row of %1 with %2 values for %3 columns").arg(table).arg(row.size()).arg(defs.size());
     for (int i = 0; i < row.size(); ++i) {
-      const QString fault = checkValue(*defs[i], row[i]);
-      if (!fault.isEmpty()) return QStringLiteral("%1.%2: %3").arg(table, defs[i]->name, fault);
+      const QString why = checkValue(*defs[i], row[i]);
+      if (!why.isEmpty()) return QStringLiteral("%1.%2: %3").arg(table, defs[i]->name, why);
     }
   }
   return QString();
