@@ -123,36 +123,34 @@ class PageReader {
   PageReader(Page& page, const char* data, size_t size) : m_page(page), m_p(data), m_end(data + size) {}
 
   const char* read() {
-    if (!lit('{')) return "a message that is no JSON object";
     bool seq = false, ok = false, page = false;
-    if (!lit('}')) {
-      do {
-        RawValue key;
-        if (!string(key)) return m_fault ? m_fault : "a key that is no text";
-        if (!lit(':')) return "a key without its value";
-        if (is(key, "seq")) {
-          if (seq) return "the key seq twice";
-          RawValue v;
-          if (!scalar(v)) return m_fault;
-          if (v.kind != RawValue::Whole) return "a seq that is no whole number";
-          m_page.m_seq = v.whole;
-          seq = true;
-        } else if (is(key, "ok")) {
-          if (ok) return "the key ok twice";
-          RawValue v;
-          if (!scalar(v)) return m_fault;
-          if (v.kind != RawValue::YesNo || v.whole != 1) return "a page that is not ok";
-          ok = true;
-        } else if (is(key, "page")) {
-          if (page) return "the key page twice";
-          if (const char* fault = readPage()) return fault;
-          page = true;
-        } else {
-          return "an unknown key in the message";
-        }
-      } while (lit(','));
-      if (!lit('}')) return "a message object without its end";
-    }
+    const char* fault = object("a message that is no JSON object", "a key that is no text", "a key without its value",
+                               "a message object without its end", [&](const RawValue& key) -> const char* {
+                                 if (is(key, "seq")) {
+                                   if (seq) return "the key seq twice";
+                                   seq = true;
+                                   RawValue v;
+                                   if (!scalar(v)) return m_fault;
+                                   if (v.kind != RawValue::Whole) return "a seq that is no whole number";
+                                   m_page.m_seq = v.whole;
+                                   return nullptr;
+                                 }
+                                 if (is(key, "ok")) {
+                                   if (ok) return "the key ok twice";
+                                   ok = true;
+                                   RawValue v;
+                                   if (!scalar(v)) return m_fault;
+                                   if (v.kind != RawValue::YesNo || v.whole != 1) return "a page that is not ok";
+                                   return nullptr;
+                                 }
+                                 if (is(key, "page")) {
+                                   if (page) return "the key page twice";
+                                   page = true;
+                                   return readPage();
+                                 }
+                                 return "an unknown key in the message";
+                               });
+    if (fault) return fault;
     if (!seq || !page) return "a message without its seq or page";
     space();
     if (m_p != m_end) return "bytes after the message";
@@ -160,50 +158,74 @@ class PageReader {
   }
 
  private:
+  // Reads an object member by member: after each key and its colon, member(key) reads the
+  // value and answers its fault or nullptr. The other texts name the object's own faults.
+  template <class Member>
+  const char* object(const char* noObject, const char* keyNoText, const char* keyNoValue, const char* noEnd,
+                     Member&& member) {
+    if (!lit('{')) return noObject;
+    if (lit('}')) return nullptr;
+    do {
+      RawValue key;
+      if (!string(key)) return m_fault ? m_fault : keyNoText;
+      if (!lit(':')) return keyNoValue;
+      if (const char* fault = member(key)) return fault;
+    } while (lit(','));
+    return lit('}') ? nullptr : noEnd;
+  }
+
+  // Reads a list item by item: item() reads one and answers its fault or nullptr.
+  template <class Item>
+  const char* list(const char* noList, const char* noEnd, Item&& item) {
+    if (!lit('[')) return noList;
+    if (lit(']')) return nullptr;
+    do {
+      if (const char* fault = item()) return fault;
+    } while (lit(','));
+    return lit(']') ? nullptr : noEnd;
+  }
+
   const char* readPage() {
-    if (!lit('{')) return "a page that is no object";
     bool first = false, table = false, columns = false, rows = false;
     m_page.m_flags = 0;
-    if (!lit('}')) {
-      do {
-        RawValue key;
-        if (!string(key)) return m_fault ? m_fault : "a key of the page that is no text";
-        if (!lit(':')) return "a key of the page without its value";
-        if (is(key, "first")) {
-          if (first) return "the key first twice";
-          RawValue v;
-          if (!scalar(v)) return m_fault;
-          if (v.kind != RawValue::YesNo) return "a mark of the first page that is no yes/no";
-          m_page.m_flags = v.whole ? PageFirst : 0;
-          first = true;
-        } else if (is(key, "table")) {
-          if (table) return "the key table twice";
-          RawValue v;
-          if (!string(v)) return m_fault ? m_fault : "a table name that is no text";
-          m_page.m_table = QString::fromUtf8(v.text, qsizetype(v.bytes));
-          table = true;
-        } else if (is(key, "columns")) {
-          if (columns) return "the key columns twice";
-          if (!lit('[')) return "columns that are no list";
-          if (!lit(']')) {
-            do {
-              RawValue v;
-              if (!string(v)) return m_fault ? m_fault : "a column name that is no text";
-              m_page.m_columns << QString::fromUtf8(v.text, qsizetype(v.bytes));
-            } while (lit(','));
-            if (!lit(']')) return "a list of columns without its end";
-          }
-          columns = true;
-        } else if (is(key, "rows")) {
-          if (rows) return "the key rows twice";
-          if (const char* fault = readRows()) return fault;
-          rows = true;
-        } else {
-          return "an unknown key in the page";
-        }
-      } while (lit(','));
-      if (!lit('}')) return "a page object without its end";
-    }
+    const char* fault =
+        object("a page that is no object", "a key of the page that is no text", "a key of the page without its value",
+               "a page object without its end", [&](const RawValue& key) -> const char* {
+                 if (is(key, "first")) {
+                   if (first) return "the key first twice";
+                   first = true;
+                   RawValue v;
+                   if (!scalar(v)) return m_fault;
+                   if (v.kind != RawValue::YesNo) return "a mark of the first page that is no yes/no";
+                   m_page.m_flags = v.whole ? PageFirst : 0;
+                   return nullptr;
+                 }
+                 if (is(key, "table")) {
+                   if (table) return "the key table twice";
+                   table = true;
+                   RawValue v;
+                   if (!string(v)) return m_fault ? m_fault : "a table name that is no text";
+                   m_page.m_table = QString::fromUtf8(v.text, qsizetype(v.bytes));
+                   return nullptr;
+                 }
+                 if (is(key, "columns")) {
+                   if (columns) return "the key columns twice";
+                   columns = true;
+                   return list("columns that are no list", "a list of columns without its end", [&]() -> const char* {
+                     RawValue v;
+                     if (!string(v)) return m_fault ? m_fault : "a column name that is no text";
+                     m_page.m_columns << QString::fromUtf8(v.text, qsizetype(v.bytes));
+                     return nullptr;
+                   });
+                 }
+                 if (is(key, "rows")) {
+                   if (rows) return "the key rows twice";
+                   rows = true;
+                   return readRows();
+                 }
+                 return "an unknown key in the page";
+               });
+    if (fault) return fault;
     if (!first || !table || !columns || !rows) return "a page without its mark, table, columns or rows";
     if (m_page.m_rowCount > 0 && m_width != size_t(m_page.m_columns.size()))
       return "rows that are not as wide as the columns";
@@ -211,29 +233,25 @@ class PageReader {
   }
 
   const char* readRows() {
-    if (!lit('[')) return "rows that are no list";
     std::vector<RawValue>& values = m_page.m_values;
-    if (lit(']')) return nullptr;
     uint32_t count = 0;
-    do {
-      if (!lit('[')) return "a row that is no list";
+    const char* fault = list("rows that are no list", "rows without their end", [&]() -> const char* {
       const size_t start = values.size();
-      if (!lit(']')) {
-        do {
-          if (values.size() >= MaxPageValues) return "a page with more values than a page may hold";
-          RawValue& v = values.emplace_back();
-          if (!scalar(v)) return m_fault;
-        } while (lit(','));
-        if (!lit(']')) return "a row without its end";
-      }
+      const char* rowFault = list("a row that is no list", "a row without its end", [&]() -> const char* {
+        if (values.size() >= MaxPageValues) return "a page with more values than a page may hold";
+        RawValue& v = values.emplace_back();
+        return scalar(v) ? nullptr : m_fault;
+      });
+      if (rowFault) return rowFault;
       const size_t width = values.size() - start;
       if (count == 0)
         m_width = width;
       else if (width != m_width)
         return "rows that are not as wide as the columns";
       if (++count == 0) return "too many rows";
-    } while (lit(','));
-    if (!lit(']')) return "rows without their end";
+      return nullptr;
+    });
+    if (fault) return fault;
     m_page.m_rowCount = count;
     return nullptr;
   }
