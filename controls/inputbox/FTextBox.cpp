@@ -213,7 +213,21 @@ FTextBox::FTextBox(QWidget* parent, const FTextBoxProperties& properties) : QFra
   lp.setColor(QPalette::Window, oleColor(kColorGrey, lp));
   m_lblVis->setPalette(lp);
   m_lblVis->hide();
-  // The list button and the crossing line are made when a box first needs them.
+  m_cmdList = new QToolButton(this);
+  m_cmdList->setObjectName(QStringLiteral("cmdList"));
+  m_cmdList->setArrowType(Qt::DownArrow);
+  m_cmdList->setFocusPolicy(Qt::NoFocus);
+  m_cmdList->hide();
+  connect(m_cmdList, &QToolButton::pressed, this, [this] {
+    emit ButtonClick();
+    if (DisplayMode() == dmChangeable || DisplayMode() == dmLandable)
+      showList();
+    else
+      warningBeep();
+  });
+  m_shpMriz = new CrossLine(this);
+  m_shpMriz->setObjectName(QStringLiteral("shpMriz"));
+  m_shpMriz->hide();
   connect(qApp, &QApplication::focusChanged, this, &FTextBox::onFocusChanged);
   configure(properties);
   syncField();
@@ -438,36 +452,6 @@ void FTextBox::applyColours() {
 
 // ---- layout and display modes ------------------------------------------------------------------
 
-bool FTextBox::enabledByMode() const {
-  const int mode = DisplayMode();
-  return mode == dmChangeable || mode == dmLandable || mode > dmCrossline || mode < 0;
-}
-
-void FTextBox::ensureCmdList() {
-  if (m_cmdList) return;
-  m_cmdList = new QToolButton(this);
-  m_cmdList->setObjectName(QStringLiteral("cmdList"));
-  m_cmdList->setArrowType(Qt::DownArrow);
-  m_cmdList->setFocusPolicy(Qt::NoFocus);
-  m_cmdList->hide();
-  m_cmdList->setEnabled(enabledByMode());
-  connect(m_cmdList, &QToolButton::pressed, this, [this] {
-    emit ButtonClick();
-    if (DisplayMode() == dmChangeable || DisplayMode() == dmLandable)
-      showList();
-    else
-      warningBeep();
-  });
-}
-
-void FTextBox::ensureShpMriz() {
-  if (m_shpMriz) return;
-  m_shpMriz = new CrossLine(this);
-  m_shpMriz->setObjectName(QStringLiteral("shpMriz"));
-  m_shpMriz->hide();
-  m_shpMriz->setGeometry(m_txtInput->geometry());
-}
-
 void FTextBox::resizeEvent(QResizeEvent* e) {
   QFrame::resizeEvent(e);
   arrangeControls();
@@ -486,8 +470,7 @@ void FTextBox::hideEvent(QHideEvent* e) {
 
 void FTextBox::arrangeControls() {
   const bool list = SetList();
-  if (list) ensureCmdList();
-  if (m_cmdList && DisplayMode() != dmInvisible) m_cmdList->setVisible(list);
+  if (DisplayMode() != dmInvisible) m_cmdList->setVisible(list);
   switch (SpecialEffect()) {
     case fmSpecialEffectFlat:
       setFrameStyle(QFrame::NoFrame);
@@ -519,9 +502,9 @@ void FTextBox::arrangeControls() {
                                                    ui::pixelsToTwips(height()), toTwips(m_txtInput->geometry()));
   if (l.editPlaced) {
     m_txtInput->setGeometry(toPixels(l.edit));
-    if (m_shpMriz) m_shpMriz->setGeometry(m_txtInput->geometry());
+    m_shpMriz->setGeometry(m_txtInput->geometry());
   }
-  if (l.buttonPlaced && m_cmdList) m_cmdList->setGeometry(toPixels(l.button));
+  if (l.buttonPlaced) m_cmdList->setGeometry(toPixels(l.button));
   if (l.labelPlaced) m_lblVis->setGeometry(toPixels(l.label));
   const Qt::Alignment a = Alignment() == vbCenter         ? Qt::AlignHCenter
                           : Alignment() == vbRightJustify ? Qt::AlignRight
@@ -533,15 +516,13 @@ void FTextBox::arrangeControls() {
 void FTextBox::displayModeChanged(bool) {
   const int mode = DisplayMode();
   const bool invisible = mode == dmInvisible;
-  const bool enabled = enabledByMode();
+  const bool enabled = mode == dmChangeable || mode == dmLandable || mode > dmCrossline || mode < 0;
   m_lblVis->setVisible(mode == dmVisible && VisibleByLbl());
-  if (mode == dmCrossline) ensureShpMriz();
-  if (m_shpMriz) m_shpMriz->setVisible(mode == dmCrossline);
+  m_shpMriz->setVisible(mode == dmCrossline);
   m_txtInput->setVisible(!invisible);
-  if (SetList()) ensureCmdList();
-  if (m_cmdList) m_cmdList->setVisible(!invisible && SetList());
+  m_cmdList->setVisible(!invisible && SetList());
   m_txtInput->setEnabled(enabled);
-  if (m_cmdList) m_cmdList->setEnabled(enabled);
+  m_cmdList->setEnabled(enabled);
   setEnabled(enabled);
   if (invisible) {
     m_hiddenByMode = true;
@@ -550,7 +531,7 @@ void FTextBox::displayModeChanged(bool) {
     m_hiddenByMode = false;
     show();
   }
-  if (m_shpMriz && m_shpMriz->isVisible()) m_shpMriz->raise();
+  if (m_shpMriz->isVisible()) m_shpMriz->raise();
   if (m_lblVis->isVisible()) m_lblVis->raise();
   applyColours();
   update();

@@ -96,7 +96,7 @@ class FTextBox : public QFrame, public FTextBoxCore, public FTextBoxHost {
 
   QLineEdit* txtInput() const { return m_txtInput; }
   QLabel* lblVis() const { return m_lblVis; }
-  QToolButton* cmdList() const { return m_cmdList; }  // none before the box first has a list
+  QToolButton* cmdList() const { return m_cmdList; }
   // The list window, once a list was loaded (none before).
   FTextBoxListWindow* listWindow() const { return m_listWindow; }
 
@@ -178,9 +178,6 @@ class FTextBox : public QFrame, public FTextBoxCore, public FTextBoxHost {
   void takeSelectionFromEdit();
   void applyColours();
   void arrangeControls();
-  bool enabledByMode() const;
-  void ensureCmdList();
-  void ensureShpMriz();
   void postTab(bool backward);
   bool insideControl() const;
   QFont listFont() const;
@@ -189,8 +186,8 @@ class FTextBox : public QFrame, public FTextBoxCore, public FTextBoxHost {
 
   FTextBoxLineEdit* m_txtInput;
   QLabel* m_lblVis;
-  QToolButton* m_cmdList = nullptr;  // made when the box first has a list
-  QWidget* m_shpMriz = nullptr;      // made when the box is first crossed out
+  QToolButton* m_cmdList;
+  QWidget* m_shpMriz;
   FTextBoxListWindow* m_listWindow = nullptr;
   bool m_hasFocus = false;
   bool m_inValidate = false;
