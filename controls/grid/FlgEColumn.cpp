@@ -851,7 +851,11 @@ FlgEColumn* FlgEColumns::CreateColumn(const QString& nameIn) {
   m_flg->setCols(n + 2);
   col->SetOwner(m_grid);
   col->SetColumnIndex(n + 1);
-  if (!m_grid->EditId().isEmpty()) applyStoredColumnSettings(*m_grid, *col, n);
+  if (!m_grid->EditId().isEmpty()) {
+    // The grid's stored settings are read once, with its first column.
+    if (n == 0 || !m_stored || m_stored->editId != m_grid->EditId()) m_stored = readStoredColumnSettings(*m_grid);
+    applyStoredColumnSettings(*m_stored, *col, n);
+  }
   m_grid->SetReady(true);
   col->SetName(name);
   m_cols.push_back(std::move(col));

@@ -23,6 +23,7 @@ namespace tamb {
 
 class FlgEdit;
 class FlexGrid;
+struct StoredColumnSettings;
 
 // What the grid makes of a field's ADO type: numbers (with currency, decimal and the byte
 // types), dates and times, yes/no, 8-bit texts, or a type it cannot show.
@@ -205,6 +206,8 @@ class FlgEColumns {
   FlgEdit* m_grid;
   FlexGrid* m_flg = nullptr;
   std::vector<std::unique_ptr<FlgEColumn>> m_cols;
+  // The grid's stored column settings, read once when its first column is made.
+  std::shared_ptr<StoredColumnSettings> m_stored;
 };
 
 }  // namespace tamb

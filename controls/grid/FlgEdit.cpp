@@ -600,6 +600,10 @@ void FlgEdit::onFocusChanged(QWidget* old, QWidget* now) {
   // Nor is the grid left for another window (the window's own question, a message box, a
   // dialog): only another control of its window leaves it, whatever held the focus between.
   if (!isIn && now && now->window() != window() && !leftThroughNone) return;
+  // A widget that causes no validation (a window's cancel button) does not leave the grid
+  // yet: the row is checked when the focus goes on to another control.
+  const QVariant causes = now ? now->property("CausesValidation") : QVariant();
+  if (!isIn && causes.isValid() && !causes.toBool()) return;
   if (!wasIn && isIn) {
     focusEnter();
   } else if ((wasIn || m_hasFocus) && !isIn && now) {

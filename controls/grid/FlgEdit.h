@@ -175,6 +175,9 @@ class FlgEdit : public QFrame {
   bool Resync(long nRow = -1);
   vb::Variant CheckRow(bool Messages = false);
   void CancelEdit();
+  // The window closes without saving: the editor is put to rest, an unfinished new row is
+  // dropped, and the focus leaving the grid checks nothing more.
+  void AbandonEdit();
   void MarkRow(bool lToggle = true, bool lCellOnly = false);
   void SetEditable(const vb::Variant& vColumn = vb::Variant(), bool lEditable = true);
   void SetVisible(const vb::Variant& vColumn = vb::Variant(), bool lVisible = true);

@@ -428,6 +428,15 @@ void FlgEdit::CancelEdit() {
   if (m_flg->isVisible() && m_hasFocus) m_flg->setFocus();
 }
 
+void FlgEdit::AbandonEdit() {
+  if (Editing()) HideEditor();
+  if (Cols() > 0 && RowStatus() == usAdd) DiscardNewRow();
+  // The grid counts as left and checked: the focus going elsewhere as the window closes
+  // asks nothing about rows nobody is going to save.
+  m_hasFocus = false;
+  m_validated = true;
+}
+
 // ---- sending -------------------------------------------------------------------------------
 bool FlgEdit::BatchSave() {
   FlgReadyGuard ready(this);

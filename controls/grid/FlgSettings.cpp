@@ -44,19 +44,51 @@ QString text(const vb::Variant& v) { return v.isNull() || v.isEmpty() ? QString(
 void setSettingsGate(std::function<bool()> g) { gate() = std::move(g); }
 bool settingsAllowed() { return !gate() || gate()(); }
 
+namespace {
+
+std::shared_ptr<db::DbConnection> settingsConnection(FlgEdit& grid) {
+  std::shared_ptr<db::DbConnection> conn;
+  try {
+    conn = db::DbGateway::Connections().Item(grid.DefaultDsn());
+  } catch (const vb::RuntimeError& e) {
+    qCDebug(lcGrid) << "settings connection by name:" << vb::describe(e);
+  }
+  if (!conn || conn->Dsn().isEmpty()) {
+    auto& all = db::DbGateway::Connections();
+    conn = all.Item(all.Count());
+  }
+  return conn;
+}
+
+// Applies the row the recordset stands on.
+void applyRow(db::Recordset& rs, FlgEColumn& c) {
+  const QString zahlavi = text(rs.field(QStringLiteral("zahlavi")).Value());
+  if (!zahlavi.isEmpty()) c.setTitle(zahlavi);
+  c.setFormatStr(vb::Trim(text(rs.field(QStringLiteral("Format")).Value())));
+  c.setPredefStr(vb::Trim(text(rs.field(QStringLiteral("Predef")).Value())));
+  c.setEmptyEnable(yes(rs.field(QStringLiteral("EmptyEnable")).Value()));
+  c.setDispEmpty(yes(rs.field(QStringLiteral("DispEmpty")).Value()));
+  try {
+    c.setEmptyInput(yes(rs.field(QStringLiteral("EmptyInput")).Value()));
+  } catch (const vb::RuntimeError& e) {
+    qCDebug(lcGrid) << "stored EmptyInput not applied:" << vb::describe(e);
+  }
+  try {
+    const vb::Variant f = rs.field(QStringLiteral("Ftyp")).Value();
+    if (!f.isNull()) c.setFtyp(f.toInteger());
+  } catch (const vb::RuntimeError& e) {
+    qCDebug(lcGrid) << "stored Ftyp not applied:" << vb::describe(e);
+  }
+  const vb::Variant a = rs.field(QStringLiteral("Alignment")).Value();
+  c.setAlignment(a.isNull() ? 0 : a.toInteger());
+}
+
+}  // namespace
+
 void applyStoredColumnSettings(FlgEdit& grid, FlgEColumn& c, int position) {
   std::shared_ptr<db::Recordset> rs;
   try {
-    std::shared_ptr<db::DbConnection> conn;
-    try {
-      conn = db::DbGateway::Connections().Item(grid.DefaultDsn());
-    } catch (const vb::RuntimeError& e) {
-      qCDebug(lcGrid) << "settings connection by name:" << vb::describe(e);
-    }
-    if (!conn || conn->Dsn().isEmpty()) {
-      auto& all = db::DbGateway::Connections();
-      conn = all.Item(all.Count());
-    }
+    const std::shared_ptr<db::DbConnection> conn = settingsConnection(grid);
     // Most columns have no stored settings: a kept statement tells so before a recordset is
     // opened for the row (a failed step leaves the answer to the recordset).
     {
@@ -74,26 +106,36 @@ void applyStoredColumnSettings(FlgEdit& grid, FlgEColumn& c, int position) {
     return;
   }
   if (!rs || rs->State() != db::adStateOpen || rs->isEOF()) return;
-  const QString zahlavi = text(rs->field(QStringLiteral("zahlavi")).Value());
-  if (!zahlavi.isEmpty()) c.setTitle(zahlavi);
-  c.setFormatStr(vb::Trim(text(rs->field(QStringLiteral("Format")).Value())));
-  c.setPredefStr(vb::Trim(text(rs->field(QStringLiteral("Predef")).Value())));
-  c.setEmptyEnable(yes(rs->field(QStringLiteral("EmptyEnable")).Value()));
-  c.setDispEmpty(yes(rs->field(QStringLiteral("DispEmpty")).Value()));
-  try {
-    c.setEmptyInput(yes(rs->field(QStringLiteral("EmptyInput")).Value()));
-  } catch (const vb::RuntimeError& e) {
-    qCDebug(lcGrid) << "stored EmptyInput not applied:" << vb::describe(e);
-  }
-  try {
-    const vb::Variant f = rs->field(QStringLiteral("Ftyp")).Value();
-    if (!f.isNull()) c.setFtyp(f.toInteger());
-  } catch (const vb::RuntimeError& e) {
-    qCDebug(lcGrid) << "stored Ftyp not applied:" << vb::describe(e);
-  }
-  const vb::Variant a = rs->field(QStringLiteral("Alignment")).Value();
-  c.setAlignment(a.isNull() ? 0 : a.toInteger());
+  applyRow(*rs, c);
   rs->Close();
+}
+
+std::shared_ptr<StoredColumnSettings> readStoredColumnSettings(FlgEdit& grid) {
+  auto stored = std::make_shared<StoredColumnSettings>();
+  stored->editId = grid.EditId();
+  try {
+    stored->rows = settingsConnection(grid)->OpenRecordset(selectRows(grid.EditId()), db::CursorType::Static,
+                                                           db::LockType::ReadOnly, db::CursorLocation::Client);
+  } catch (const std::exception& e) {
+    // No table, no connection: the columns keep their defaults.
+    qCDebug(lcGrid) << "column settings not read:" << vb::describe(e);
+    stored->rows.reset();
+  }
+  if (stored->rows && stored->rows->State() != db::adStateOpen) stored->rows.reset();
+  return stored;
+}
+
+void applyStoredColumnSettings(const StoredColumnSettings& stored, FlgEColumn& c, int position) {
+  db::Recordset* rs = stored.rows.get();
+  if (!rs || rs->RecordCount() == 0) return;
+  // The first stored row of the position, as the query of one column finds it.
+  const QString sloupec = QString::number(position);
+  rs->MoveFirst();
+  for (; !rs->isEOF(); rs->MoveNext()) {
+    if (text(rs->field(QStringLiteral("Sloupec")).Value()) != sloupec) continue;
+    applyRow(*rs, c);
+    return;
+  }
 }
 
 // ---------------------------------------------------------------------------------------

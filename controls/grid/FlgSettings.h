@@ -9,6 +9,7 @@
 // through setSettingsGate.
 
 #include <QDialog>
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -25,6 +26,15 @@ class FTextBox;
 // Applies the stored row of the column at 0-based position to the new column (errors of
 // the lookup are logged and leave the column's defaults).
 void applyStoredColumnSettings(FlgEdit& grid, FlgEColumn& column, int position);
+
+// The rows of one grid (EditId) in S_FlgEdit, read in one query: a grid making its columns
+// reads them when it makes the first one, and applies each column's row from there.
+struct StoredColumnSettings {
+  QString editId;
+  std::shared_ptr<db::Recordset> rows;  // null: no table or no connection
+};
+std::shared_ptr<StoredColumnSettings> readStoredColumnSettings(FlgEdit& grid);
+void applyStoredColumnSettings(const StoredColumnSettings& stored, FlgEColumn& column, int position);
 
 // The check the program runs before the dialog opens (true: allowed). None: always allowed.
 void setSettingsGate(std::function<bool()> gate);

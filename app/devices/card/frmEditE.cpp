@@ -612,6 +612,8 @@ void frmEditE::markChanged(int group) {
 void frmEditE::wireHandlers() {
   connect(m_buttons[QStringLiteral("cmdUlozit")], &QPushButton::clicked, this, &frmEditE::cmdUlozit_Click);
   connect(m_buttons[QStringLiteral("cmdOk")], &QPushButton::clicked, this, &frmEditE::cmdOk_Click);
+  // Storno is a cancel button: the focus going to it checks neither a box nor a grid row.
+  m_buttons[QStringLiteral("cmdStorno")]->setProperty("CausesValidation", false);
   connect(m_buttons[QStringLiteral("cmdStorno")], &QPushButton::clicked, this, &frmEditE::cmdStorno_Click);
   connect(m_tabs, &QTabWidget::currentChanged, this, &frmEditE::SSTab_Click);
 
@@ -1723,6 +1725,10 @@ void frmEditE::Unload() {
   m_host.m_novyZaznam = 0;
   m_host.m_prohlizeni = {false, false, false};
   if (IDeviceList* list = Neighbours::deviceList()) list->NastavMenu();
+  // What is not saved by now is given up: an unfinished grid row is dropped, and the focus
+  // leaving a grid as the card hides asks nothing about it.
+  for (tamb::FlgEdit* g : {m_flgPlan, m_flgU, m_flgP})
+    if (g) g->AbandonEdit();
   QMdiSubWindow* sub = m_sub;
   m_sub = nullptr;
   hide();

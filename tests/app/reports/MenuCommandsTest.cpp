@@ -86,7 +86,9 @@ TEST_F(ReportMenus, PrintedListFromTheMenuPrintsTheGridAsShown) {
   for (int j = 0; j < grid().Cols(); ++j) {
     if (grid().FlgColumns()[j]->PixelWidth() <= 150) continue;
     const QString heading = grid().TextMatrix(0, vb::Variant(int32_t(j))).trimmed();
-    if (!heading.isEmpty()) EXPECT_TRUE(text.contains(heading.left(4))) << heading.toStdString();
+    if (!heading.isEmpty()) {
+      EXPECT_TRUE(text.contains(heading.left(4))) << heading.toStdString();
+    }
   }
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Strana\\s+1"))));
   for (const char* s :

@@ -42,6 +42,26 @@ TEST_F(SettingsTest, StoredSettingsApplyToNewColumns) {
   EXPECT_EQ(other.flg()->textMatrix(0, 1), QStringLiteral("Apostrof"));
 }
 
+// The settings are read with a grid's first column: columns made again after the rows
+// changed take the new rows, and another grid's rows are never taken.
+TEST_F(SettingsTest, ColumnsMadeAgainTakeTheRowsStoredMeanwhile) {
+  grid->setEditId(QStringLiteral("X"));
+  bind({"Kod", "Nazev", "Pocet"});
+  ASSERT_EQ(cell(0, 2), QStringLiteral("Název přístroje"));
+  ASSERT_EQ(exec("UPDATE S_FlgEdit SET zahlavi = 'Přístroj' WHERE EditID = 'X' AND Sloupec = '1'"), SQLITE_OK);
+  grid->FlgColumns().setCount(0);
+  grid->AddVirtualColumn(QStringLiteral("a"), dtAlfanum, 5, cmEditable);
+  grid->AddVirtualColumn(QStringLiteral("b"), dtAlfanum, 5, cmEditable);
+  EXPECT_EQ(cell(0, 1), QStringLiteral("a"));
+  EXPECT_EQ(cell(0, 2), QStringLiteral("Přístroj"));
+  grid->FlgColumns().setCount(0);
+  grid->setEditId(QStringLiteral("O'Brien"));
+  grid->AddVirtualColumn(QStringLiteral("v"), dtAlfanum, 5, cmEditable);
+  grid->AddVirtualColumn(QStringLiteral("w"), dtAlfanum, 5, cmEditable);
+  EXPECT_EQ(cell(0, 1), QStringLiteral("Apostrof"));
+  EXPECT_EQ(cell(0, 2), QStringLiteral("w"));
+}
+
 TEST_F(SettingsTest, WithoutTheTableColumnsKeepTheirDefaults) {
   ASSERT_EQ(exec("DROP TABLE S_FlgEdit"), SQLITE_OK);
   grid->setEditId(QStringLiteral("X"));

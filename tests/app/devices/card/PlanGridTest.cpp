@@ -1,6 +1,9 @@
 // The card's plan grid handlers: a chosen type fills the last maintenance and the plan
-// date, a type of another row is refused, a type the code list lost changes nothing.
+// date, a type of another row is refused, a type the code list lost changes nothing; an
+// unfinished new row is dropped when the card is closed without saving.
 #include <gtest/gtest.h>
+
+#include <QPushButton>
 
 #include "controls/grid/FlgEColumn.h"
 #include "controls/grid/FlgETypes.h"
@@ -68,6 +71,32 @@ TEST_F(PlanGrid, TypeTheCodeListLostChangesNothing) {
   EXPECT_EQ(grid->Recordset()->field(QStringLiteral("Typ")).Value(), vb::Variant(QStringLiteral("K")));
   EXPECT_EQ(cell("DOd"), vb::Variant(QDate(2025, 9, 1)));
   EXPECT_EQ(cell("DPlan"), vb::Variant(QDate(2026, 9, 1)));
+}
+
+// "Přidat" leaves an empty plan row; "Storno" asks its one question, and closing without
+// saving drops the unfinished row: no second box about the empty "Typ údržby", nothing written.
+TEST_F(PlanGrid, StornoAfterAnEmptyNewRowAsksOnceAndClosesWithoutSaving) {
+  izorv::card::frmEditE* f = open(0);
+  ASSERT_TRUE(f);
+  clickTab(1);
+  grid = f->flgPlan();
+  ASSERT_NE(grid, nullptr);
+  const QStringList before = rows(QStringLiteral("SELECT Typ, DOd, DPlan FROM Plany ORDER BY Typ"));
+  QTest::mouseClick(grid->findChild<QPushButton*>(QStringLiteral("cmdAdd")), Qt::LeftButton);
+  settle();
+  ASSERT_EQ(grid->Rows(), 3);
+  {
+    ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+    QTest::mouseClick(f->button(QStringLiteral("cmdStorno")), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.last().prompt, QStringLiteral("Opravdu ukončit bez uložení provedených změn ?"));
+  }
+  EXPECT_FALSE(card->Loaded());
+  EXPECT_EQ(card->form(), nullptr);
+  EXPECT_EQ(rows(QStringLiteral("SELECT Typ, DOd, DPlan FROM Plany ORDER BY Typ")), before);
+  EXPECT_EQ(value(QStringLiteral("SELECT Uzivatel FROM S_Lock WHERE Funkce = 'Karta' AND Id = 1")),
+            QStringLiteral("<none>"));
 }
 
 }  // namespace
