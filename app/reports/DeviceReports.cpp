@@ -9,6 +9,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportDefinition.h"
+#include "platform/vbrt/RuntimeError.h"
 
 namespace izorv::reports {
 
@@ -522,7 +523,8 @@ QString textKey(const IReportList& list, const QString& field) {
   if (v.isNull() || v.isEmpty()) return QString();
   try {
     return v.toString();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    qCInfo(lcReports) << "The device's key" << field << "is no text; its lookup stays empty:" << vb::describe(e);
     return QString();
   }
 }

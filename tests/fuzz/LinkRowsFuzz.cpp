@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,9 @@
 #include <memory>
 
 namespace {
+
+// Off by default: a fuzzing run refuses millions of inputs (QT_LOGGING_RULES="izorv.fuzz.debug=true").
+Q_LOGGING_CATEGORY(lcFuzz, "izorv.fuzz", QtWarningMsg)
 
 struct Scratch {
   QTemporaryDir dir;
@@ -66,7 +70,9 @@ bool fuzzPage(const uint8_t* data, size_t size) {
   db::TransactionGuard tx(*s.conn);
   try {
     izorv::linkrows::PageInserter(*s.conn).insert(page);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // A duplicate key or a constraint of the data file: refused by the database, as it should be.
+    qCDebug(lcFuzz) << "page refused by the data file:" << e.what();
   }
   if (s.schemaText() != s.tables) std::abort();
   return true;
@@ -96,8 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     izorv::linkrows::InsertBlock(*s.conn, block);
     izorv::linkrows::RowCount(block);
     izorv::linkrows::RowObject(block, 0);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // A duplicate key or a constraint of the data file: refused by the database, as it should be.
+    qCDebug(lcFuzz) << "block refused by the data file:" << e.what();
   }
   if (s.schemaText() != s.tables) std::abort();  // a value became SQL
   return 0;

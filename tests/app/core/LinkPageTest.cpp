@@ -11,6 +11,7 @@
 #include "platform/db/TransactionGuard.h"
 
 #include <sqlite3.h>
+#include <QDebug>
 #include <QRandomGenerator>
 #include <cstdio>
 #include <cstring>
@@ -409,8 +410,9 @@ TEST_F(LinkPageWrite, DamagedPagesNeverCrashTheReaderNorBecomeSql) {
     db::TransactionGuard tx(*conn);  // never committed: each page's rows go back
     try {
       lr::PageInserter(*conn).insert(page);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       // A key or a constraint of the data file refused it: data, not SQL.
+      qDebug() << "a damaged page refused by the data file:" << e.what();
     }
   }
   EXPECT_EQ(schemaText(), schema) << "a value became SQL";
