@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/reports/Formulas.h"
+#include "platform/report/Report.h"
 #include "platform/report/ReportPainter.h"
 
 namespace izorv::reports {
@@ -46,21 +47,8 @@ QString WidthQuestion(const QString& misfits) {
 }
 
 QString FitPrinterText(const QString& text, double width, const std::function<double(const QString&)>& widthOf) {
-  if (widthOf(text) <= width) return text;
-  const QString dots = QStringLiteral("..");
-  const double d = std::round(widthOf(dots));
-  QString t = text;
-  auto chopBlanks = [&t] {
-    while (!t.isEmpty() && t.back() == QLatin1Char(' ')) t.chop(1);
-  };
-  chopBlanks();
-  // At least one character goes; the shortening stops when nothing is left.
-  do {
-    t.chop(1);
-    chopBlanks();
-  } while (!t.isEmpty() && widthOf(t + dots) > width - d);
-  if (!t.isEmpty()) return t + dots;
-  return widthOf(dots) <= width ? dots : QString();
+  // The list keeps the width of a second ".." free.
+  return report::shortenText(text, width, widthOf, std::round(widthOf(QStringLiteral(".."))));
 }
 
 QString PrintedListSelection(int section, const QString& sectionName, const SqlCondition& where) {

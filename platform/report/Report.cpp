@@ -200,19 +200,26 @@ QString clipText(const QString& text, double width, const FontSpec& font, const 
 }
 
 QString shortenText(const QString& text, double width, const FontSpec& font, const TextMeasurer& m, double keepFree) {
-  if (m.width(text, font) <= width) return text;
+  return shortenText(
+      text, width, [&](const QString& s) { return m.width(s, font); }, keepFree);
+}
+
+QString shortenText(const QString& text, double width, const std::function<double(const QString&)>& widthOf,
+                    double keepFree) {
+  if (widthOf(text) <= width) return text;
   const QString dots = QStringLiteral("..");
   QString t = text;
   auto chopBlanks = [&t] {
     while (!t.isEmpty() && t.back() == QLatin1Char(' ')) t.chop(1);
   };
   chopBlanks();
+  // At least one character goes; the shortening stops when nothing is left.
   do {
     t.chop(1);
     chopBlanks();
-  } while (!t.isEmpty() && m.width(t + dots, font) > width - keepFree);
+  } while (!t.isEmpty() && widthOf(t + dots) > width - keepFree);
   if (!t.isEmpty()) return t + dots;
-  return m.width(dots, font) <= width ? dots : QString();
+  return widthOf(dots) <= width ? dots : QString();
 }
 
 // ----- Layout -------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QPageLayout>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -89,6 +90,9 @@ QString clipText(const QString& text, double width, const FontSpec& font, const 
 // it fits with keepFree twips to spare; ".." alone when no character fits, and an empty
 // text when not even ".." fits.
 QString shortenText(const QString& text, double width, const FontSpec& font, const TextMeasurer& m,
+                    double keepFree = 0);
+// The same with any measure of a text's width.
+QString shortenText(const QString& text, double width, const std::function<double(const QString&)>& widthOf,
                     double keepFree = 0);
 // A value as the report prints it: by the format when given; else money for currency,
 // day.month.year for dates, the runtime's text for the rest; Null and Empty as "".

@@ -188,7 +188,9 @@ TEST(ReportListNumber, ReadsTheCurrentRowThroughItsText) {
     list.current.insert("id", c.value);
     long n = -1;
     EXPECT_EQ(ListNumber(list, "Id", n), c.ok) << c.value.toString().toStdString();
-    if (c.ok) EXPECT_EQ(n, c.number);
+    if (c.ok) {
+      EXPECT_EQ(n, c.number);
+    }
   }
   list.rows = 0;
   long n = -1;

@@ -164,7 +164,9 @@ TEST(ReportLayout, PageBreaksOnlyWhenNeeded) {
   EXPECT_EQ(printed, note);
   for (const Page& p : doc.pages)
     for (const PlacedItem& i : p.items)
-      if (i.text.startsWith("line")) EXPECT_LE(i.rect.top() + i.rect.height(), 4500) << i.text.toStdString();
+      if (i.text.startsWith("line")) {
+        EXPECT_LE(i.rect.top() + i.rect.height(), 4500) << i.text.toStdString();
+      }
   EXPECT_EQ(findText(doc.pages[2], "line16").rect.top(), 0);
 }
 
