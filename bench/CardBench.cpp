@@ -40,30 +40,20 @@
 #include "platform/db/Recordset.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/vbrt/Regional.h"
+#include "tests/app/shell/StubDeviceList.h"
 
 namespace {
 
 constexpr long kDevice = 1;
 
 // The device list as the card sees it: one current device.
-struct OneDevice : IDeviceList {
-  QWidget* Window() const override { return nullptr; }
+struct OneDevice : StubDeviceList {
   long Rows() const override { return 1; }
   vb::Variant Field(const QString& name) const override {
     if (name.compare(QStringLiteral("Id"), Qt::CaseInsensitive) == 0) return vb::Variant(int32_t(kDevice));
     return vb::Variant::Null();
   }
   void SetField(const QString&, const vb::Variant&) override {}
-  void Refresh(bool) override {}
-  void ClearColumns() override {}
-  QString cSelect() const override { return {}; }
-  void setCSelect(const QString&) override {}
-  SqlCondition cWhere() const override { return {}; }
-  void setCWhere(const SqlCondition&) override {}
-  void Run(std::shared_ptr<db::Recordset>, bool) override {}
-  void NastavMenu() override {}
-  void Delete() override {}
-  void DeleteAll() override {}
 };
 
 struct Setup {

@@ -61,6 +61,7 @@
 #include "platform/vbrt/Regional.h"
 #include "server/LinkService.h"
 #include "server/UserFile.h"
+#include "tests/app/shell/StubDeviceList.h"
 
 namespace {
 
@@ -100,10 +101,9 @@ void exec(sqlite3* db, const char* sql) {
 }
 
 // The device list with the card as its current row (the link window reads and patches it).
-struct ListRow : IDeviceList {
+struct ListRow : StubDeviceList {
   std::map<QString, vb::Variant> fields{{QStringLiteral("id"), vb::Variant(int32_t(kCard))},
                                         {QStringLiteral("zamek"), vb::Variant(QString())}};
-  QWidget* Window() const override { return nullptr; }
   long Rows() const override { return 1; }
   vb::Variant Field(const QString& name) const override {
     auto it = fields.find(name.toCaseFolded());
@@ -113,16 +113,6 @@ struct ListRow : IDeviceList {
   QList<std::pair<QString, QString>> DeviceColumns() const override {
     return {{QStringLiteral("Id"), QStringLiteral("Id")}, {QStringLiteral("zamek"), QStringLiteral("Zamek")}};
   }
-  void Refresh(bool) override {}
-  void ClearColumns() override {}
-  QString cSelect() const override { return {}; }
-  void setCSelect(const QString&) override {}
-  SqlCondition cWhere() const override { return {}; }
-  void setCWhere(const SqlCondition&) override {}
-  void Run(std::shared_ptr<db::Recordset>, bool) override {}
-  void NastavMenu() override {}
-  void Delete() override {}
-  void DeleteAll() override {}
 };
 
 // The server, the central file and the workstation's file, made once for the run.

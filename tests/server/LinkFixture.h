@@ -25,16 +25,16 @@
 #include "app/serverlink/frmKomunikace.h"
 #include "platform/db/DbGateway.h"
 #include "server/UserFile.h"
+#include "tests/app/shell/StubDeviceList.h"
 
 namespace linktest {
 
 inline QString suppliedDataFile() { return QStringLiteral(IZORV_SUPPLIED_DATAFILE); }
 
 // The device list of the workstation: its current row as case-folded field names.
-struct ListRow : IDeviceList {
+struct ListRow : StubDeviceList {
   std::map<QString, vb::Variant> fields;
 
-  QWidget* Window() const override { return nullptr; }
   long Rows() const override { return 1; }
   vb::Variant Field(const QString& name) const override {
     auto it = fields.find(name.toCaseFolded());
@@ -46,16 +46,6 @@ struct ListRow : IDeviceList {
             {QStringLiteral("Nazev"), QStringLiteral("Nazev")},
             {QStringLiteral("zamek"), QStringLiteral("Zamek")}};
   }
-  void Refresh(bool) override {}
-  void ClearColumns() override {}
-  QString cSelect() const override { return {}; }
-  void setCSelect(const QString&) override {}
-  SqlCondition cWhere() const override { return {}; }
-  void setCWhere(const SqlCondition&) override {}
-  void Run(std::shared_ptr<db::Recordset>, bool) override {}
-  void NastavMenu() override {}
-  void Delete() override {}
-  void DeleteAll() override {}
 };
 
 // Runs statements on a data file outside the gateway and reads rows back.

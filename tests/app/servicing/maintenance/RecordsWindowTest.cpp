@@ -41,6 +41,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/MsgBox.h"
 #include "tests/app/core/DataFileFixture.h"
+#include "tests/app/shell/StubDeviceList.h"
 #include "tests/support/QtPrinters.h"
 
 using namespace izorv::servicing;
@@ -49,7 +50,7 @@ namespace {
 
 // The device list: its rows are the devices, its current row the one the test chooses;
 // every field written into a row is recorded with the row's device.
-struct StandInList : IDeviceList {
+struct StandInList : StubDeviceList {
   std::shared_ptr<db::Recordset> rs;
   QWidget* window = nullptr;
   QStringList written;
@@ -60,16 +61,6 @@ struct StandInList : IDeviceList {
     written << rs->field(QStringLiteral("Id")).Value().toString() + QLatin1Char(':') + name + QLatin1Char('=') +
                    (v.isNull() ? QStringLiteral("<null>") : v.toString());
   }
-  void Refresh(bool) override {}
-  void ClearColumns() override {}
-  QString cSelect() const override { return {}; }
-  void setCSelect(const QString&) override {}
-  SqlCondition cWhere() const override { return {}; }
-  void setCWhere(const SqlCondition&) override {}
-  void Run(std::shared_ptr<db::Recordset>, bool) override {}
-  void NastavMenu() override {}
-  void Delete() override {}
-  void DeleteAll() override {}
   void moveTo(long id) {
     for (rs->MoveFirst(); !rs->isEOF(); rs->MoveNext())
       if (rs->field(QStringLiteral("Id")).Value().toLong() == id) return;
