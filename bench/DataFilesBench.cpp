@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 #include "bench/BenchArgs.h"
+#include "bench/BenchMeasure.h"
+#include "bench/BenchSql.h"
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -36,19 +38,9 @@ namespace {
 constexpr int kDevices = 100000;
 constexpr int kImportCards = 10000;
 
-void exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    fprintf(stderr, "%s: %s\n", sql, err);
-    sqlite3_free(err);
-  }
-}
+using bench::exec;
 
-double cpuMs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
-}
+double cpuMs() { return bench::cpuSeconds() * 1000.0; }
 
 // Devices with a card's usual texts; each device with `plans` plans and so on.
 void fillDevices(sqlite3* db, int devices, int firstId, bool manyRecords) {

@@ -53,6 +53,8 @@
 #include "app/core/Settings.h"
 #include "app/serverlink/ServerPassword.h"
 #include "app/serverlink/frmKomunikace.h"
+#include "bench/BenchMeasure.h"
+#include "bench/BenchSql.h"
 #include "bench/PackedRows.h"
 #include "platform/db/DbGateway.h"
 #include "platform/net/LinkClient.h"
@@ -68,11 +70,7 @@ namespace {
 constexpr int kDevices = 100000;
 constexpr long kCard = 1;
 
-double cpuMsSelf() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
+double cpuMsSelf() { return bench::cpuSeconds() * 1000.0; }
 
 // User plus system time of another process (its threads included), from /proc.
 double cpuMsOf(qint64 pid) {
@@ -92,13 +90,7 @@ long statusKb(const char* key) {
   return 0;
 }
 
-void exec(sqlite3* db, const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::fprintf(stderr, "%s in %s\n", error, sql);
-    std::abort();
-  }
-}
+using bench::mustExec;
 
 // The device list with the card as its current row (the link window reads and patches it).
 struct ListRow : StubDeviceList {
@@ -141,31 +133,31 @@ struct Env {
     QFile::setPermissions(central, QFile::ReadOwner | QFile::WriteOwner);
     sqlite3_open(QFile::encodeName(central).constData(), &centralDb);
     sqlite3_busy_timeout(centralDb, 10000);
-    exec(centralDb, "BEGIN");
-    exec(centralDb,
-         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<100000) "
-         "INSERT INTO Zarizeni(Id,Nazev,VC,InvCis,Sekce,Zamek,PC,DPorizeni,Typ) "
-         "SELECT i,'Přístroj '||i,'VC'||i,i,0,'',1000+i*0.5,'2020-01-15','Typ '||(i%50) FROM n");
-    exec(centralDb,
-         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<200000) "
-         "INSERT INTO Servisy(Id,Id_z,Typ,Datum,Cena) SELECT i+1000,(i+1)/2,'O','2025-03-01',i*1.5 FROM n");
-    exec(centralDb,
-         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<100000) "
-         "INSERT INTO Prislus(Id,Por,Nazev,PC) SELECT i,1,'Kabel',12.5 FROM n");
+    mustExec(centralDb, "BEGIN");
+    mustExec(centralDb,
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<100000) "
+             "INSERT INTO Zarizeni(Id,Nazev,VC,InvCis,Sekce,Zamek,PC,DPorizeni,Typ) "
+             "SELECT i,'Přístroj '||i,'VC'||i,i,0,'',1000+i*0.5,'2020-01-15','Typ '||(i%50) FROM n");
+    mustExec(centralDb,
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<200000) "
+             "INSERT INTO Servisy(Id,Id_z,Typ,Datum,Cena) SELECT i+1000,(i+1)/2,'O','2025-03-01',i*1.5 FROM n");
+    mustExec(centralDb,
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<100000) "
+             "INSERT INTO Prislus(Id,Por,Nazev,PC) SELECT i,1,'Kabel',12.5 FROM n");
     // The card of the check-out: 100 dependent rows (its 2 maintenance records and its
     // accessory come from above).
-    exec(centralDb,
-         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<40) "
-         "INSERT INTO Servisy(Id,Id_z,Typ,Datum,Cena,Poznamka) SELECT 900000+i,1,'S','2025-06-01',i,'Kontrola '||i "
-         "FROM n");
-    exec(centralDb,
-         "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i+1 FROM n WHERE i<30) "
-         "INSERT INTO Prislus(Id,Por,Nazev,PC) SELECT 1,i,'Příslušenství '||i,i FROM n");
-    exec(centralDb,
-         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<27) "
-         "INSERT INTO Prejali(Id,Por,Jmeno,Funkce,Datum) SELECT 1,i,'Jméno '||i,'sestra','2024-01-01' FROM n");
-    exec(centralDb, "INSERT INTO Poznamky(Id,Poznamka) VALUES (1,'Poznámka ke kartě')");
-    exec(centralDb, "COMMIT");
+    mustExec(centralDb,
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<40) "
+             "INSERT INTO Servisy(Id,Id_z,Typ,Datum,Cena,Poznamka) SELECT 900000+i,1,'S','2025-06-01',i,'Kontrola '||i "
+             "FROM n");
+    mustExec(centralDb,
+             "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i+1 FROM n WHERE i<30) "
+             "INSERT INTO Prislus(Id,Por,Nazev,PC) SELECT 1,i,'Příslušenství '||i,i FROM n");
+    mustExec(centralDb,
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<27) "
+             "INSERT INTO Prejali(Id,Por,Jmeno,Funkce,Datum) SELECT 1,i,'Jméno '||i,'sestra','2024-01-01' FROM n");
+    mustExec(centralDb, "INSERT INTO Poznamky(Id,Poznamka) VALUES (1,'Poznámka ke kartě')");
+    mustExec(centralDb, "COMMIT");
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(centralDb, "SELECT Verze FROM S_Verze", -1, &st, nullptr);
     if (sqlite3_step(st) == SQLITE_ROW)
@@ -311,13 +303,13 @@ void bareCopyCard(sqlite3* from, sqlite3* to) {
     sqlite3_finalize(st);
     read.emplace_back(&t, std::move(rows));
   }
-  exec(to, "BEGIN IMMEDIATE");
+  mustExec(to, "BEGIN IMMEDIATE");
   for (auto& [t, rows] : read) {
-    exec(to, QStringLiteral("DELETE FROM %1 WHERE %2 = %3")
-                 .arg(QLatin1String(t->table), QLatin1String(t->column))
-                 .arg(kCard)
-                 .toUtf8()
-                 .constData());
+    mustExec(to, QStringLiteral("DELETE FROM %1 WHERE %2 = %3")
+                     .arg(QLatin1String(t->table), QLatin1String(t->column))
+                     .arg(kCard)
+                     .toUtf8()
+                     .constData());
     if (rows.empty()) continue;
     QStringList marks(qsizetype(rows[0].size()), QStringLiteral("?"));
     sqlite3_stmt* ins = nullptr;
@@ -335,7 +327,7 @@ void bareCopyCard(sqlite3* from, sqlite3* to) {
     }
     sqlite3_finalize(ins);
   }
-  exec(to, "COMMIT");
+  mustExec(to, "COMMIT");
 }
 
 struct Clock {
@@ -461,9 +453,9 @@ void CardOutIn(benchmark::State& state) {
 void barePackedCopy() {
   sqlite3* to = nullptr;
   sqlite3_open(QFile::encodeName(env->bareStation).constData(), &to);
-  exec(to, "BEGIN IMMEDIATE");
+  mustExec(to, "BEGIN IMMEDIATE");
   for (const QString& t : izorv::linkrows::SyncTables()) {
-    exec(to, QStringLiteral("DELETE FROM main.\"%1\"").arg(t).toUtf8().constData());
+    mustExec(to, QStringLiteral("DELETE FROM main.\"%1\"").arg(t).toUtf8().constData());
     sqlite3_stmt* sel = nullptr;
     sqlite3_prepare_v2(env->centralDb, QStringLiteral("SELECT * FROM \"%1\"").arg(t).toUtf8().constData(), -1, &sel,
                        nullptr);
@@ -502,7 +494,7 @@ void barePackedCopy() {
     sqlite3_finalize(sel);
     sqlite3_finalize(ins);
   }
-  exec(to, "COMMIT");
+  mustExec(to, "COMMIT");
   sqlite3_close(to);
 }
 
@@ -510,13 +502,13 @@ void barePackedCopy() {
 void bareTransferCopy() {
   sqlite3* to = nullptr;
   sqlite3_open(QFile::encodeName(env->bareStation).constData(), &to);
-  exec(to, QStringLiteral("ATTACH '%1' AS c").arg(env->central).toUtf8().constData());
-  exec(to, "BEGIN IMMEDIATE");
+  mustExec(to, QStringLiteral("ATTACH '%1' AS c").arg(env->central).toUtf8().constData());
+  mustExec(to, "BEGIN IMMEDIATE");
   for (const QString& t : izorv::linkrows::SyncTables()) {
-    exec(to, QStringLiteral("DELETE FROM main.%1").arg(t).toUtf8().constData());
-    exec(to, QStringLiteral("INSERT INTO main.%1 SELECT * FROM c.%1").arg(t).toUtf8().constData());
+    mustExec(to, QStringLiteral("DELETE FROM main.%1").arg(t).toUtf8().constData());
+    mustExec(to, QStringLiteral("INSERT INTO main.%1 SELECT * FROM c.%1").arg(t).toUtf8().constData());
   }
-  exec(to, "COMMIT");
+  mustExec(to, "COMMIT");
   sqlite3_close(to);
 }
 

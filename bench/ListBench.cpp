@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include "bench/BenchArgs.h"
 #include "bench/BenchMeasure.h"
+#include "bench/BenchSql.h"
 #include "bench/PackedRows.h"
 
 #include <malloc.h>
@@ -67,13 +68,7 @@ void memory(benchmark::State& state) {
   state.counters["heap_mb"] = heapMb();
 }
 
-void exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    fprintf(stderr, "%s: %s\n", sql, err);
-    sqlite3_free(err);
-  }
-}
+using bench::exec;
 
 struct World {
   QTemporaryDir dir;

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include "bench/BenchArgs.h"
 #include "bench/BenchMeasure.h"
+#include "bench/BenchSql.h"
 
 #include <malloc.h>
 #include <sqlite3.h>
@@ -50,14 +51,7 @@ void memory(benchmark::State& state) {
   state.counters["heap_mb"] = heapMb();
 }
 
-void exec(sqlite3* db, const std::string& sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-    fprintf(stderr, "%s: %s\n", sql.c_str(), err);
-    sqlite3_free(err);
-    std::abort();
-  }
-}
+using bench::mustExec;
 
 QTemporaryDir* g_dir = nullptr;
 QString g_path;
@@ -71,46 +65,47 @@ void world() {
   QFile::setPermissions(g_path, QFile::ReadOwner | QFile::WriteOwner);
   sqlite3* db = nullptr;
   sqlite3_open(QFile::encodeName(g_path).constData(), &db);
-  exec(db, "BEGIN");
-  exec(db,
-       "INSERT OR IGNORE INTO C_Servisy (Kod, Nazev) VALUES "
-       "('R','Revize'),('K','Kalibrace'),('O','Oprava'),('P','Prohlídka'),"
-       "('E','Elektro'),('M','Měření'),('S','Servis'),('T','Test'),('V','Validace'),('X','Výměna')");
+  mustExec(db, "BEGIN");
+  mustExec(db,
+           "INSERT OR IGNORE INTO C_Servisy (Kod, Nazev) VALUES "
+           "('R','Revize'),('K','Kalibrace'),('O','Oprava'),('P','Prohlídka'),"
+           "('E','Elektro'),('M','Měření'),('S','Servis'),('T','Test'),('V','Validace'),('X','Výměna')");
   const char* types = "RKOPEMSTVX";
   for (int d = 1; d <= 2000; ++d)
-    exec(db, "INSERT INTO Zarizeni (Id, Nazev, Sekce) VALUES (" + std::to_string(d) + ", 'Z', 1)");
+    mustExec(db, "INSERT INTO Zarizeni (Id, Nazev, Sekce) VALUES (" + std::to_string(d) + ", 'Z', 1)");
   for (int r = 1; r <= kRecords; ++r) {
     const std::string id = std::to_string(r);
-    exec(db, "INSERT INTO Servisy (Id, Id_z, Typ, Datum, Provedl, Id_obj) VALUES (" + id + ", 1, '" + types[r % 10] +
-                 "', date('2020-01-01', '+" + id + " days'), 'A', " + std::to_string(r <= 50 ? r : 0) + ")");
+    mustExec(db, "INSERT INTO Servisy (Id, Id_z, Typ, Datum, Provedl, Id_obj) VALUES (" + id + ", 1, '" +
+                     types[r % 10] + "', date('2020-01-01', '+" + id + " days'), 'A', " +
+                     std::to_string(r <= 50 ? r : 0) + ")");
     for (int p = 0; p < kPartsPerRecord; ++p) {
       const std::string pid = std::to_string(r * kPartsPerRecord + p);
-      exec(db, "INSERT INTO NahrDily (Id, Id_z, Id_Servisu, Cislo, Nazev, Mnozstvi) VALUES (" + pid + ", 1, " + id +
-                   ", 'C" + pid + "', 'Díl', '1')");
+      mustExec(db, "INSERT INTO NahrDily (Id, Id_z, Id_Servisu, Cislo, Nazev, Mnozstvi) VALUES (" + pid + ", 1, " + id +
+                       ", 'C" + pid + "', 'Díl', '1')");
     }
   }
   // Records of the other devices, so that the device's own records are found by its index.
   for (int r = 1; r <= 20000; ++r)
-    exec(db, "INSERT INTO Servisy (Id, Id_z, Typ, Datum, Provedl, Id_obj) VALUES (" + std::to_string(100000 + r) +
-                 ", " + std::to_string(2 + r % 1999) + ", 'R', '2021-01-01', 'B', 0)");
+    mustExec(db, "INSERT INTO Servisy (Id, Id_z, Typ, Datum, Provedl, Id_obj) VALUES (" + std::to_string(100000 + r) +
+                     ", " + std::to_string(2 + r % 1999) + ", 'R', '2021-01-01', 'B', 0)");
   for (int p = 0; p < kPlans; ++p)
-    exec(db, std::string("INSERT INTO Plany (Id_z, Typ, DOd, Interval, DPlan, HlasitPH) VALUES (1, '") + types[p] +
-                 "', '2024-01-01', 12, '2025-01-01', " + std::to_string(p) + ")");
+    mustExec(db, std::string("INSERT INTO Plany (Id_z, Typ, DOd, Interval, DPlan, HlasitPH) VALUES (1, '") + types[p] +
+                     "', '2024-01-01', 12, '2025-01-01', " + std::to_string(p) + ")");
   // Orders 1..50 each have an item of the device (settled by records 1..50); the rest
   // belong to other devices.
   for (int o = 1; o <= kOrders; ++o) {
-    exec(db, "INSERT INTO Objednavky (Id, Cislo, Stav) VALUES (" + std::to_string(o) + ", 'O', ' ')");
+    mustExec(db, "INSERT INTO Objednavky (Id, Cislo, Stav) VALUES (" + std::to_string(o) + ", 'O', ' ')");
     for (int i = 0; i < kItemsPerOrder; ++i) {
       const int dev = (o <= 50 && i == 0) ? kDevice : 2 + (o * kItemsPerOrder + i) % 1999;
       const char typ = o <= 50 && i == 0 ? types[o % 10] : types[i];
-      exec(db, "INSERT OR IGNORE INTO ObjZarizeni (Id_obj, Id_z, Typ, Stav, Id_servisu) VALUES (" + std::to_string(o) +
-                   ", " + std::to_string(dev) + ", '" + typ + "', ' ', 0)");
+      mustExec(db, "INSERT OR IGNORE INTO ObjZarizeni (Id_obj, Id_z, Typ, Stav, Id_servisu) VALUES (" +
+                       std::to_string(o) + ", " + std::to_string(dev) + ", '" + typ + "', ' ', 0)");
     }
   }
   // The device column of the order items needs its index for the order-state statements.
-  exec(db, "CREATE INDEX IF NOT EXISTS ObjZarizeni_Id_z ON ObjZarizeni(Id_z)");
-  exec(db, "COMMIT");
-  exec(db, "ANALYZE");
+  mustExec(db, "CREATE INDEX IF NOT EXISTS ObjZarizeni_Id_z ON ObjZarizeni(Id_z)");
+  mustExec(db, "COMMIT");
+  mustExec(db, "ANALYZE");
   for (int i = 0; i < izorv::servicing::kOrderStatementCount; ++i) {
     const std::string sql = std::string("EXPLAIN QUERY PLAN ") + izorv::servicing::OrderStatementTexts()[i];
     sqlite3_stmt* st = nullptr;
@@ -177,7 +172,7 @@ void SaveBare(benchmark::State& state) {
   }
   for (auto _ : state) {
     const std::string value = provedl().toStdString();
-    exec(db, "BEGIN IMMEDIATE");
+    mustExec(db, "BEGIN IMMEDIATE");
     {
       Stmt rec(db, "UPDATE Servisy SET Provedl = ? WHERE Id = ? AND Provedl IS ?");
       Stmt part(db, "UPDATE NahrDily SET Mnozstvi = ? WHERE Id = ? AND Mnozstvi IS ?");
@@ -226,7 +221,7 @@ void SaveBare(benchmark::State& state) {
       sqlite3_bind_int(next.st, 3, kDevice);
       next.run();
     }
-    exec(db, "COMMIT");
+    mustExec(db, "COMMIT");
   }
   sqlite3_close(db);
   memory(state);

@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 #include "bench/BenchArgs.h"
+#include "bench/BenchMeasure.h"
+#include "bench/BenchSql.h"
 #include "bench/PackedRows.h"
 
 #include <sqlite3.h>
@@ -46,11 +48,7 @@ constexpr int kOrders = 20000;
 constexpr int kItemsPerOrder = 5;
 constexpr int kOrderSize = 50;
 
-double cpuMs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
-}
+double cpuMs() { return bench::cpuSeconds() * 1000.0; }
 
 struct CpuCounter {
   benchmark::State& state;
@@ -59,13 +57,7 @@ struct CpuCounter {
   ~CpuCounter() { state.counters["cpu_ms"] = benchmark::Counter(cpuMs() - start, benchmark::Counter::kAvgIterations); }
 };
 
-void exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    fprintf(stderr, "%s: %s\n", sql, err);
-    sqlite3_free(err);
-  }
-}
+using bench::exec;
 
 struct World {
   QTemporaryDir dir;

@@ -35,6 +35,8 @@
 #include "app/reports/PrintedList.h"
 #include "app/reports/ReportRun.h"
 #include "bench/BenchArgs.h"
+#include "bench/BenchMeasure.h"
+#include "bench/BenchSql.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbGateway.h"
 #include "platform/report/Report.h"
@@ -51,13 +53,7 @@ double cpuSeconds() {
 }
 double heapMb() { return double(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
-void exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    fprintf(stderr, "%s: %s\n", sql, err);
-    sqlite3_free(err);
-  }
-}
+using bench::exec;
 
 struct World {
   QTemporaryDir dir;
