@@ -4,17 +4,23 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 
 #include "app/core/Pristupy.h"
 #include "app/devices/list/SelectionQuery.h"
 #include "app/devices/list/frmPrehled.h"
+#include "app/devices/list/frmVybrat.h"
 #include "app/reports/Exports.h"
 #include "app/reports/Reports.h"
 #include "app/reports/frmReport.h"
 #include "controls/grid/FlgEColumn.h"
 #include "controls/grid/FlgEdit.h"
+#include "controls/inputbox/FTextBox.h"
+#include "platform/report/ReportPainter.h"
 #include "platform/report/ReportViewer.h"
 #include "platform/shell/Desktop.h"
 #include "platform/ui/FileDialogs.h"
@@ -97,6 +103,77 @@ TEST_F(ReportMenus, PrintedListFromTheMenuPrintsTheGridAsShown) {
   // Rows in the grid's order, one under the other.
   EXPECT_LT(text.indexOf("EKG"), text.indexOf("Monitor"));
   EXPECT_LT(text.indexOf("Monitor"), text.indexOf(QStringLiteral("Odsávačka")));
+}
+
+// A selection made in the selection window as the user makes it (a click into the name box,
+// the typed pattern, "Vybrat"), then the printed list and the cost report: both print the
+// selection as typed, with no part of the statement that runs it.
+TEST_F(ReportMenus, PrintedSelectionReadsAsTypedIntoTheSelectionWindow) {
+  ASSERT_EQ(exec("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (4,'Pumpa_1',1),(5,'PumpaX1',1)"), SQLITE_OK);
+  ASSERT_EQ(exec("INSERT INTO Servisy(Id,Id_z,Typ,Datum,Cena) VALUES (1,3,'PR','2025-01-10',300),"
+                 "(2,4,'PR','2025-01-10',40),(3,5,'PR','2025-01-10',5)"),
+            SQLITE_OK);
+  auto* selection = new izorv::devices::RecordSelection(*w);
+  struct Case {
+    const char* typed;
+    const char* shown;   // the selection as both print it
+    const char* listed;  // the one device of the selection
+    const char* cost;    // its cost, the report's total
+  };
+  const Case cases[] = {
+      {"Odsáv%", "NAZEV jako 'ODSÁV%'", "Odsávačka", "300,00"},
+      {"Pumpa_%", "NAZEV jako 'PUMPA_%'", "Pumpa_1", "40,00"},
+  };
+  // The selection line of a printed text: "Výběr:", the selection and nothing more on its line.
+  const auto selectionLine = [](const char* shown) {
+    return QRegularExpression(QStringLiteral("Výběr:\\s+") + QRegularExpression::escape(QString::fromUtf8(shown)) +
+                                  QStringLiteral("[ \\t]*$"),
+                              QRegularExpression::MultilineOption);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    selection->ShowNonModal();
+    settle();
+    izorv::devices::frmVybrat* form = selection->window();
+    ASSERT_TRUE(form);
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("cmdCls")), Qt::LeftButton);
+    QLineEdit* name = form->box(QStringLiteral("ftbNazev"))->txtInput();
+    QTest::mouseClick(name, Qt::LeftButton);
+    // Key by key as X delivers them: a Czech letter as its capital's key and the letter as text.
+    for (const QChar k : QString::fromUtf8(c.typed))
+      QTest::sendKeyEvent(QTest::Click, name, Qt::Key(k.toUpper().unicode()), QString(k),
+                          k.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+    ui::MsgBoxScript boxes;
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("cmdVybrat")), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(frm->Rows(), 1);
+    ASSERT_EQ(frm->Field(QStringLiteral("Nazev")).toString(), QString::fromUtf8(c.listed));
+
+    ui::DialogScript dialogs;
+    dialogs.choosePrinter();
+    QFile::remove(pdfPath);
+    click("mnuSesPrehled");
+    const QString printed = reporttest::pdfText(pdfPath);
+    EXPECT_TRUE(printed.contains(selectionLine(c.shown))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("PumpaX1")));
+
+    report::Document doc;
+    QTimer::singleShot(0, [&] {
+      if (auto* r = qobject_cast<izorv::frmReport*>(QApplication::activeModalWidget())) {
+        doc = r->CRViewer1()->document();
+        r->accept();
+      }
+    });
+    w->MenuItem(QStringLiteral("mnuSesServisNaklady"))->setEnabled(true);  // an item the menu hides
+    click("mnuSesServisNaklady");
+    const QString costPdf = m_dir.filePath(QStringLiteral("naklady.pdf"));
+    ASSERT_TRUE(report::writePdfFile(doc, costPdf));
+    const QString cost = reporttest::pdfText(costPdf);
+    EXPECT_TRUE(cost.contains(selectionLine(c.shown))) << cost.toStdString();
+    EXPECT_TRUE(cost.contains(QRegularExpression(QStringLiteral("Celkem za sestavu:\\s+") + QString::fromUtf8(c.cost))))
+        << cost.toStdString();
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+  }
 }
 
 TEST_F(ReportMenus, ListWiderThanThePageAsksAndCancelPrintsNothing) {
