@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDir>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "app/devices/list/frmPrehled.h"
 #include "app/devices/list/frmVybrat.h"
 #include "app/reports/Exports.h"
+#include "app/reports/PrintedList.h"
 #include "app/reports/Reports.h"
 #include "app/reports/frmReport.h"
 #include "controls/grid/FlgEColumn.h"
@@ -202,6 +204,62 @@ TEST_F(ReportMenus, ListWiderThanThePageAsksAndCancelPrintsNothing) {
   click("mnuSesPrehled");
   ASSERT_TRUE(QFile::exists(pdfPath));
   EXPECT_TRUE(reporttest::pdfText(pdfPath).contains(QStringLiteral("Vytištěno záznamů: 3")));
+}
+
+// The orientation preset, the width question and the print measure the list against one
+// page, whatever the printer printed before: a list as wide as the portrait page opens in
+// portrait, one twip wider in landscape; kept in portrait, a list that still fits but for
+// its last gap prints whole, one whose last column crosses the edge is asked about; and
+// nothing is printed outside the page's printable area.
+TEST_F(ReportMenus, PresetQuestionAndPrintUseOnePageWidth) {
+  QPrinter probe(QPrinter::HighResolution);
+  probe.setOutputFormat(QPrinter::PdfFormat);
+  probe.setPageOrientation(QPageLayout::Portrait);
+  const QRectF area = ListPrintableArea(probe.pageLayout());
+  grid().FlgColumns()[0]->setPixelWidth(150);  // not printed; no part of the list's width
+  const auto listWidth = [this] {
+    QList<PrintedListColumn> columns;
+    for (int j = 0; j < grid().Cols(); ++j) columns << PrintedListColumn{{}, {}, grid().FlgColumns()[j]->PixelWidth()};
+    return ListWidth(columns);
+  };
+  const qint64 base = listWidth();
+  const QString lastTitle = grid().FlgColumns()[grid().Cols() - 1]->Title().trimmed();
+  struct Case {
+    qint64 overPage;  // the list's width less the page's
+    QPageLayout::Orientation preset;
+    bool asked;
+  };
+  const Case cases[] = {{0, QPageLayout::Portrait, false},
+                        {1, QPageLayout::Landscape, false},
+                        {101, QPageLayout::Landscape, true},
+                        {0, QPageLayout::Portrait, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.overPage);
+    grid().FlgColumns()[1]->setPixelWidth(int(1000 + qint64(area.width()) + c.overPage - base));
+    ASSERT_EQ(listWidth(), qint64(area.width()) + c.overPage);
+    ui::DialogScript dialogs;
+    dialogs.choosePrinter(QString(), QPageLayout::Portrait);
+    ui::MsgBoxScript boxes;
+    if (c.asked) boxes.answer(ui::vbOK);
+    QFile::remove(pdfPath);
+    click("mnuSesPrehled");
+    ASSERT_EQ(dialogs.dialogs().size(), 1);
+    EXPECT_EQ(dialogs.last().orientation, c.preset);
+    ASSERT_EQ(boxes.boxes().size(), c.asked ? 1 : 0);
+    if (c.asked) {
+      EXPECT_TRUE(boxes.last().prompt.contains(QStringLiteral("Položka '") + lastTitle + QStringLiteral("' je mimo")))
+          << boxes.last().prompt.toStdString();
+    }
+    const QList<reporttest::PdfWord> words = reporttest::pdfWords(pdfPath);
+    ASSERT_FALSE(words.isEmpty());
+    bool lastWhole = false;
+    for (const auto& word : words) {
+      EXPECT_GE(word.box.left(), area.left() / 20 - 0.5) << word.text.toStdString();
+      EXPECT_LE(word.box.right(), area.right() / 20 + 0.5) << word.text.toStdString();
+      lastWhole = lastWhole || word.text == lastTitle;
+    }
+    EXPECT_TRUE(lastWhole) << "the last column printed, cut to what is left when it crosses the edge";
+  }
 }
 
 TEST_F(ReportMenus, CancelledDialogSaysNothingAndAFailingPrinterIsTold) {
