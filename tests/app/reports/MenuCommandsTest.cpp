@@ -320,6 +320,31 @@ TEST_F(ReportMenus, ListExportHasTheGridsHeadingsWidthsAndTypedValues) {
   EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
+// Without a spreadsheet program the workbook is saved all the same: the user is told where,
+// as an information, for each export the menu offers.
+TEST_F(ReportMenus, ExportWithoutASpreadsheetProgramTellsWhereTheWorkbookIs) {
+  for (const char* item : {"mnuSesPrehledEX", "mnuSesServisNakladyEX"}) {
+    SCOPED_TRACE(item);
+    for (const QString& f : QDir(m_dir.path()).entryList({QStringLiteral("*.xlsx")}, QDir::Files))
+      QFile::remove(m_dir.filePath(f));
+    shell::ScriptedDesktop desktop;
+    desktop.openResult = false;
+    ui::MsgBoxScript boxes{ui::vbOK};
+    click(item);
+    const QStringList saved = QDir(m_dir.path()).entryList({QStringLiteral("*.xlsx")}, QDir::Files);
+    ASSERT_EQ(saved.size(), 1);
+    const QString path = QDir::toNativeSeparators(m_dir.filePath(saved.first()));
+    EXPECT_EQ(desktop.opened, QStringList{m_dir.filePath(saved.first())});
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.last().prompt,
+              QStringLiteral("Sešit byl uložen do souboru ") + path +
+                  QStringLiteral(", ale v počítači není tabulkový program, který by jej otevřel."));
+    EXPECT_EQ(boxes.last().icon, ui::vbInformation);
+    EXPECT_EQ(boxes.last().buttons, ui::vbOKOnly);
+    EXPECT_EQ(boxes.last().title, w->windowTitle());
+  }
+}
+
 TEST_F(ReportMenus, ListExportKeepsTheSelectionsBoundValues) {
   const SqlCondition where{QStringLiteral(" AND Zarizeni.Nazev like ?"), {vb::Variant(QStringLiteral("O%"))}};
   auto rs = db::DbGateway::MainConnection()->OpenRecordset(
