@@ -34,6 +34,27 @@ bool number(const vb::Variant& v, double& out) {
   }
 }
 
+// A value as the selection text shows it. A pattern's escapes are dropped: "\_" stands for
+// the underscore the user typed.
+QString readableValue(const vb::Variant& v, bool pattern) {
+  if (v.isNull() || v.isEmpty()) return QStringLiteral("NULL");
+  if (v.isString()) {
+    QString t = v.stringRef();
+    if (pattern) {
+      QString typed;
+      typed.reserve(t.size());
+      for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] == QLatin1Char('\\') && i + 1 < t.size()) ++i;
+        typed += t[i];
+      }
+      t = typed;
+    }
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+  }
+  if (v.isDate()) return QLatin1Char('\'') + vb::Format(v, QStringLiteral("dd.mm.yyyy")) + QLatin1Char('\'');
+  return text(v);
+}
+
 }  // namespace
 
 QString IdNazev(const vb::Variant& id, const vb::Variant& nazev) {
@@ -82,31 +103,6 @@ QString fGarance(const vb::Variant& zaruka) {
     unit = QStringLiteral("  měsíců");
   return QString::number(m) + unit;
 }
-
-namespace {
-
-// A value as the selection text shows it. A pattern's escapes are dropped: "\_" stands for
-// the underscore the user typed.
-QString readableValue(const vb::Variant& v, bool pattern) {
-  if (v.isNull() || v.isEmpty()) return QStringLiteral("NULL");
-  if (v.isString()) {
-    QString t = v.stringRef();
-    if (pattern) {
-      QString typed;
-      typed.reserve(t.size());
-      for (qsizetype i = 0; i < t.size(); ++i) {
-        if (t[i] == QLatin1Char('\\') && i + 1 < t.size()) ++i;
-        typed += t[i];
-      }
-      t = typed;
-    }
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
-  }
-  if (v.isDate()) return QLatin1Char('\'') + vb::Format(v, QStringLiteral("dd.mm.yyyy")) + QLatin1Char('\'');
-  return text(v);
-}
-
-}  // namespace
 
 QString SelectionWithValues(const SqlCondition& where) {
   // The selection window writes a typed pattern as "like (?) ESCAPE '\'"; it reads as
