@@ -221,7 +221,10 @@ void frmDataPath::Form_Load() {
   else
     optIntranet->setChecked(true);
 
-  const QString lokalPath = SettingText(QStringLiteral("LokalPath"));
+  // The other mode's file; without a stored folder the data folder's file, so that choosing
+  // the other mode and filling in only the server's address and port keeps the data file.
+  QString lokalPath = SettingText(QStringLiteral("LokalPath"));
+  if (lokalPath.isEmpty()) lokalPath = cDataPath;
   if (internet) {
     ftbData->setValue(lokalPath + file);
     ftbLokalData->setValue(cDataPath + file);

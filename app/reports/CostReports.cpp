@@ -59,14 +59,15 @@ std::shared_ptr<report::ReportDefinition> buildNaklady() {
   d->followsPrinter = true;
   header(*d, "ES05", "Náklady na údržbu zařízení.");
   Band& ph = d->pageHeader;
-  ph.height = 420;
-  ph.add(cap(60, 114, 2800, "Název", k9b));
-  ph.add(cap(60, 2964, 1950, "Typ", k9b));
-  ph.add(cap(60, 4959, 1100, "Inv. číslo", k9b));
-  ph.add(cap(60, 6099, 1500, "Výrobní číslo", k9b));
-  ph.add(ReportItem::label(endingAt(60, 9120, 1500, 250), u("Cena zařízení"), k9b, Align::Right));
-  ph.add(ReportItem::label(endingAt(60, 10944, 1750, 250), u("Náklady na servis"), k9b, Align::Right));
-  ph.add(ReportItem::hline(114, 360, 10830));
+  constexpr int kCaptions = 798;  // the column captions' top in the page header
+  ph.height = kCaptions + 360;
+  ph.add(cap(kCaptions, 114, 2800, "Název", k9b));
+  ph.add(cap(kCaptions, 2964, 1950, "Typ", k9b));
+  ph.add(cap(kCaptions, 4959, 1100, "Inv. číslo", k9b));
+  ph.add(cap(kCaptions, 6099, 1500, "Výrobní číslo", k9b));
+  ph.add(ReportItem::label(endingAt(kCaptions, 9120, 1500, 250), u("Cena zařízení"), k9b, Align::Right));
+  ph.add(ReportItem::label(endingAt(kCaptions, 10944, 1750, 250), u("Náklady na servis"), k9b, Align::Right));
+  ph.add(ReportItem::hline(114, kCaptions + 300, 10830));
   Band& b = d->detail;
   b.height = 220;
   b.add(val(0, 114, 2800, "Nazev", Align::Left, k8));

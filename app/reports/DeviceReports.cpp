@@ -275,13 +275,11 @@ void buildZapisPage1(Band& b, int shift) {
   t = T(3100);
   boxRow(b, t, {{kLeft, "NÁZEV STROJE"}});
   b.add(inBox(t, kLeft, kRight, "Zarizeni.Nazev"));
-  // 6: six cells
+  // 6: six cells, each as wide as its caption needs
   t = T(3800);
-  const int cells[] = {kLeft, 2060, 3760, 5460, 7160, 8860, kRight};
-  // Six captions over six cells: in 9-point type, so that each stays over its cell.
+  const int cells[] = {kLeft, 2560, 4210, 5660, 7210, 8510, kRight};
   const char* sixCaptions[] = {"POŘIZOVACÍ CENA", "OPRÁVKY", "ODP. SAZBA", "ROK VÝROBY", "ROK POŘ.", "DAT. ZAŘAZENÍ"};
-  for (int i = 0; i < 6; ++i)
-    b.add(cap(t, cells[i], cells[i + 1] - cells[i], sixCaptions[i], report::FontSpec::arial(9)));
+  for (int i = 0; i < 6; ++i) b.add(cap(t, cells[i], cells[i + 1] - cells[i], sixCaptions[i], kBoxCaption));
   b.add(ReportItem::box(QRect(kLeft, t + 250, kRight - kLeft, kBoxHeight)));
   for (int i = 1; i < 6; ++i) split(b, t, cells[i]);
   b.add(inBox(t, cells[0], cells[1], "Zarizeni.PC", Align::Right, kValue, report::kMoneyFormat));
@@ -311,24 +309,26 @@ void buildZapisPage1(Band& b, int shift) {
   }));
   // 9
   t = T(5900);
-  // The code with its name, and the legend of the codes on a second line of the box.
-  boxRow(b, t, {{kLeft, "PŘEMÍSTITELNOST"}, {5460, "ČÍSLO ZÁPISU"}, {7084, "TYP"}}, 2 * kLine + 60);
-  split(b, t, 5432, 2 * kLine + 60);
-  split(b, t, 7080, 2 * kLine + 60);
+  boxRow(b, t, {{kLeft, "PŘEMÍSTITELNOST"}, {5460, "ČÍSLO ZÁPISU"}, {7084, "TYP"}});
+  split(b, t, 5432);
+  split(b, t, 7080);
+  // The code, and beside it the legend of the codes: the field shows the formula's code and
+  // blanks, the code's name after them stays outside it.
+  constexpr int kCodeWidth = 480;
   b.add(ReportItem::formulaField(
-            at(t + 285, kLeft + 60, 4900, kLine),
+            at(t + 285, kLeft + 60, kCodeWidth, kLine),
             [](const report::RowContext& c) {
               return vb::Variant(fPremist(c.value("c_premist.Kod"), c.value("c_premist.Nazev")));
             },
             kValue, Align::Left)
             .oneLine());
-  b.add(ReportItem::label(at(t + 285 + kLine, kLeft + 60, 4950, kLine + 20),
+  b.add(ReportItem::label(at(t + 270, kLeft + 60 + kCodeWidth + 60, 5432 - kLeft - kCodeWidth - 180, kLine + 20),
                           u("1 - Přenosný       2 - Pojízdný        3 - Stabilní "), kCaption, Align::Left)
             .oneLine());
   b.add(inBox(t, 5432, 7080, "Zarizeni.EvZapis", Align::Center));
   b.add(inBox(t, 7080, kRight, "Zarizeni.Typ", Align::Center));
   // 10: three boxes, the invoices over two lines
-  t = T(6850);
+  t = T(6600);
   for (const auto& [left, text] :
        {std::pair{kLeft, "ČÍSLO HS"}, std::pair{3192, "DOBA GARANCE"}, std::pair{5208, "ČÍSLA FAKTUR"}})
     b.add(cap(t, left, 3000, text, kBoxCaption));
@@ -342,11 +342,11 @@ void buildZapisPage1(Band& b, int shift) {
   b.add(ReportItem::field(at(t + 280, 5268, kRight - 5208 - 120, 2 * kLine), QStringLiteral("Zarizeni.Faktura"), kValue,
                           Align::Justify));
   // 11
-  t = T(7700);
+  t = T(7450);
   boxRow(b, t, {{kLeft, "NÁZEV SERVISNÍ ORGANIZACE"}});
   b.add(inBox(t, kLeft, kRight, "Servis.Nazev"));
   // 12
-  t = T(8400);
+  t = T(8150);
   boxRow(b, t, {{kLeft, "DOPLŇKOVÉ ÚDAJE"}}, 3 * kLine + 80);
   b.add(ReportItem::field(at(t + 285, kLeft + 60, kRight - kLeft - 120, 3 * kLine), QStringLiteral("Zarizeni.DUdaje"),
                           kValue, Align::Left));

@@ -207,7 +207,7 @@ bool runExport(const QString& caption, const QString& mainCaption,
     Sound::systemBeep();
     ui::MsgBox(QStringLiteral("Sešit byl uložen do souboru ") + QDir::toNativeSeparators(path) +
                    QStringLiteral(", ale v počítači není tabulkový program, který by jej otevřel."),
-               ui::vbCritical, mainCaption);
+               ui::vbInformation, mainCaption);
   }
   return true;
 }

@@ -34,6 +34,27 @@ bool number(const vb::Variant& v, double& out) {
   }
 }
 
+// A value as the selection text shows it. A pattern's escapes are dropped: "\_" stands for
+// the underscore the user typed.
+QString readableValue(const vb::Variant& v, bool pattern) {
+  if (v.isNull() || v.isEmpty()) return QStringLiteral("NULL");
+  if (v.isString()) {
+    QString t = v.stringRef();
+    if (pattern) {
+      QString typed;
+      typed.reserve(t.size());
+      for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] == QLatin1Char('\\') && i + 1 < t.size()) ++i;
+        typed += t[i];
+      }
+      t = typed;
+    }
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+  }
+  if (v.isDate()) return QLatin1Char('\'') + vb::Format(v, QStringLiteral("dd.mm.yyyy")) + QLatin1Char('\'');
+  return text(v);
+}
+
 }  // namespace
 
 QString IdNazev(const vb::Variant& id, const vb::Variant& nazev) {
@@ -84,25 +105,26 @@ QString fGarance(const vb::Variant& zaruka) {
 }
 
 QString SelectionWithValues(const SqlCondition& where) {
+  // The selection window writes a typed pattern as "like (?) ESCAPE '\'"; it reads as
+  // "like 'pattern'".
+  static const QString kEscapedPattern = QStringLiteral("(?) ESCAPE '\\'");
+  const QString& sql = where.sql;
   QString out;
   int next = 0;
   bool quoted = false;
-  for (const QChar c : where.sql) {
+  for (qsizetype i = 0; i < sql.size(); ++i) {
+    const QChar c = sql[i];
+    if (!quoted && QStringView(sql).mid(i).startsWith(kEscapedPattern, Qt::CaseInsensitive)) {
+      out += readableValue(where.values.value(next++), true);
+      i += kEscapedPattern.size() - 1;
+      continue;
+    }
     if (c == QLatin1Char('\'')) quoted = !quoted;
     if (c != QLatin1Char('?') || quoted) {
       out += c;
       continue;
     }
-    const vb::Variant v = where.values.value(next++);
-    if (v.isNull() || v.isEmpty()) {
-      out += QStringLiteral("NULL");
-    } else if (v.isString()) {
-      out += QLatin1Char('\'') + v.stringRef() + QLatin1Char('\'');
-    } else if (v.isDate()) {
-      out += QLatin1Char('\'') + vb::Format(v, QStringLiteral("dd.mm.yyyy")) + QLatin1Char('\'');
-    } else {
-      out += text(v);
-    }
+    out += readableValue(where.values.value(next++), false);
   }
   // The collation the list adds to its text comparisons is no part of what the user chose.
   out.remove(QStringLiteral(" COLLATE CZ"), Qt::CaseInsensitive);

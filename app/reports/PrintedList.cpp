@@ -222,6 +222,12 @@ bool LayOutPrintedList(const PrintedListInput& in, QSizeF printable, QPointF ori
   return true;
 }
 
+QRectF ListPrintableArea(QPageLayout paper) {
+  paper.setMode(QPageLayout::StandardMode);
+  const QRectF paint = paper.paintRect(QPageLayout::Point);
+  return QRectF(paint.topLeft() * 20, paint.size() * 20);
+}
+
 report::Document PrintedListDocument(const PrintedListInput& in, const QPageLayout& paper,
                                      const report::TextMeasurer& m) {
   report::Document doc;
@@ -229,9 +235,9 @@ report::Document PrintedListDocument(const PrintedListInput& in, const QPageLayo
   doc.pageSize = paper.pageSize();
   doc.orientation = paper.orientation();
   const QRectF full = paper.fullRect(QPageLayout::Point);
-  const QRectF paint = paper.paintRect(QPageLayout::Point);
+  const QRectF area = ListPrintableArea(paper);
   doc.pageTwips = QSize(int(std::lround(full.width() * 20)), int(std::lround(full.height() * 20)));
-  LayOutPrintedList(in, paint.size() * 20, paint.topLeft() * 20, m, [&doc](report::Page&& p) {
+  LayOutPrintedList(in, area.size(), area.topLeft(), m, [&doc](report::Page&& p) {
     doc.pages << std::move(p);
     return true;
   });
@@ -242,7 +248,7 @@ bool PrintListOn(QPrinter& printer, const PrintedListInput& in, QString* error) 
   printer.setFullPage(true);  // the items carry the printable area's offset
   printer.setDocName(kTitle);
   const QPageLayout paper = printer.pageLayout();
-  const QRectF paint = paper.paintRect(QPageLayout::Point);
+  const QRectF area = ListPrintableArea(paper);
   report::FontMeasurer measurer;
   QPainter p;
   if (!p.begin(&printer)) {
@@ -255,7 +261,7 @@ bool PrintListOn(QPrinter& printer, const PrintedListInput& in, QString* error) 
   one.orientation = paper.orientation();
   bool first = true;
   QString failure;
-  const bool done = LayOutPrintedList(in, paint.size() * 20, paint.topLeft() * 20, measurer, [&](report::Page&& page) {
+  const bool done = LayOutPrintedList(in, area.size(), area.topLeft(), measurer, [&](report::Page&& page) {
     if (!first && !printer.newPage()) {
       failure = QStringLiteral("Tiskárna odmítla další stránku.");
       return false;

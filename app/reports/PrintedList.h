@@ -64,6 +64,11 @@ QString PrintedListProducer();
 bool LayOutPrintedList(const PrintedListInput& in, QSizeF printable, QPointF origin, const report::TextMeasurer& m,
                        const std::function<bool(report::Page&&)>& sink);
 
+// The printable area of the paper in twips from its top left corner, whatever mode the
+// printer paints in: the one page the list is measured against for the orientation preset,
+// the width question and the print.
+QRectF ListPrintableArea(QPageLayout paper);
+
 // The whole list as a document on that paper (for the preview, PDF and tests).
 report::Document PrintedListDocument(const PrintedListInput& in, const QPageLayout& paper,
                                      const report::TextMeasurer& m);

@@ -139,9 +139,7 @@ PrintedListInput inputOf(const tamb::FlgEdit& grid) {
   return in;
 }
 
-double printableWidthTwips(const QPrinter& printer) {
-  return printer.pageLayout().paintRect(QPageLayout::Point).width() * 20;
-}
+double printableWidthTwips(const QPrinter& printer) { return ListPrintableArea(printer.pageLayout()).width(); }
 
 }  // namespace
 

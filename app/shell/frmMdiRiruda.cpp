@@ -528,14 +528,18 @@ int frmMdiRiruda::HelpContextID(const QWidget* child) {
 }
 
 void frmMdiRiruda::showHelp() {
-  // Any failure ends the command silently.
+  // A help file that cannot be shown is told with its place; any other failure ends the
+  // command silently.
   try {
     QMdiSubWindow* active = m_mdi->currentSubWindow();
     if (!active) return;
     QWidget* child = active->widget() ? active->widget() : active;
     int context = HelpContextID(child);
     if (context == 0) context = HelpContextID(active);
-    HelpWindow::showTopic(m_helpFile, context);
+    if (!HelpWindow::showTopic(m_helpFile, context))
+      ui::MsgBox(QStringLiteral("Soubor nápovědy ") + QDir::toNativeSeparators(m_helpFile) +
+                     QStringLiteral(" nebyl nalezen nebo jej nelze přečíst."),
+                 ui::vbExclamation, windowTitle());
   } catch (const std::exception& e) {
     qCWarning(lcShell) << "showing the help failed:" << vb::describe(e);
   }

@@ -6,9 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <sqlite3.h>
 
@@ -136,7 +140,7 @@ TEST_F(DataPath, FreshSettingsOpenInTheIntranetLayout) {
   EXPECT_EQ(d.windowTitle(), kCaption);
   EXPECT_TRUE(child<QRadioButton>(d, "optIntranet")->isChecked());
   EXPECT_EQ(box(d, "ftbData")->Value(), cDataPath + "/iZorv.mdb");
-  EXPECT_EQ(box(d, "ftbLokalData")->Value(), "/iZorv.mdb");
+  EXPECT_EQ(box(d, "ftbLokalData")->Value(), cDataPath + "/iZorv.mdb") << "the data folder's file";
   EXPECT_EQ(box(d, "ftbNetData")->Value(), "/iZorv.mdb");
   EXPECT_EQ(box(d, "ftbIP")->Value(), "");
   EXPECT_EQ(box(d, "ftbPort")->Value(), "");
@@ -257,6 +261,45 @@ TEST_F(DataPath, SwitchToRemoteAccessStoresTheChoicesAndMovesTheSession) {
   EXPECT_TRUE(lInternet);
   EXPECT_EQ(host.panel2, "Internet");
   EXPECT_EQ(cDataPath, QFileInfo(target).absolutePath());
+}
+
+// A first set-up of remote access as the user makes it: the option clicked, only the
+// server's address and port typed in, OK. The local data file box already names the data
+// folder's file: the data file stays, nothing is asked.
+TEST_F(DataPath, RemoteAccessWithOnlyTheServerTypedInKeepsTheDataFile) {
+  frmDataPath d(host, programFolder);
+  d.show();
+  const QString formerFolder = cDataPath;
+  // A click on the option's round mark (the option's width reaches far past its caption).
+  QRadioButton* internet = child<QRadioButton>(d, "optInternet");
+  QStyleOptionButton mark;
+  mark.initFrom(internet);
+  QTest::mouseClick(internet, Qt::LeftButton, {},
+                    internet->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &mark, internet).center());
+  ASSERT_TRUE(internet->isChecked());
+  const std::pair<const char*, const char*> typed[] = {{"ftbIP", "127.0.0.1"}, {"ftbPort", "7420"}};
+  for (const auto& [name, text] : typed) {
+    QLineEdit* edit = box(d, name)->txtInput();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClicks(edit, QString::fromLatin1(text));
+  }
+  if (const QString shots = qEnvironmentVariable("IZORV_SHOTS"); !shots.isEmpty()) {
+    QDir().mkpath(shots);
+    d.grab().save(QDir(shots).filePath(QStringLiteral("datapath-internet.png")));
+  }
+  ui::MsgBoxScript boxes;
+  QTest::mouseClick(child<QPushButton>(d, "cmdOk"), Qt::LeftButton);
+
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << prompts(boxes).join(" | ").toStdString();
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  EXPECT_EQ(FakeHost::openFile(), former);
+  EXPECT_EQ(get("Internet"), "1");
+  EXPECT_EQ(get("DataPath"), formerFolder);
+  EXPECT_EQ(get("LokalPath"), formerFolder);
+  EXPECT_EQ(get("IP"), "127.0.0.1");
+  EXPECT_EQ(get("Port"), "7420");
+  EXPECT_TRUE(lInternet);
+  EXPECT_EQ(host.panel2, "Internet");
 }
 
 TEST_F(DataPath, SettingsAreWrittenInTheirOrderAndTheirFailuresDoNotStopTheSwitch) {
@@ -499,7 +542,7 @@ TEST_F(DataPath, AnEmptyOrMissingFileFallsBackToTheProgramFoldersFile) {
     EXPECT_TRUE(boxes.boxes().isEmpty());
     EXPECT_EQ(FakeHost::openFile(), supplied);
     EXPECT_EQ(get("DataPath"), programFolder);
-    EXPECT_EQ(get("LokalPath"), "");  // the box showed "/iZorv.mdb" alone
+    EXPECT_EQ(get("LokalPath"), QFileInfo(former).absolutePath());  // the box showed the former data file
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/reports/CostReports.h"
 #include "app/reports/Exports.h"
+#include "platform/report/ReportDefinition.h"
 #include "platform/shell/Desktop.h"
 #include "platform/sound/Sound.h"
 #include "platform/xlsx/Xlsx.h"
@@ -99,6 +100,31 @@ TEST_F(CostReports, ByDeviceTotalsEachDevicesRecordsAndTheWholeSelection) {
   const QStringList section2 = lines(costReport(false, 2, QStringLiteral("Sekce 2")));
   EXPECT_TRUE(section2.contains(QStringLiteral("Celkem za sestavu:|10,00"))) << section2.join('\n').toStdString();
   EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// The column captions of the report by device stand 798 twips below the top of the page
+// header on every page: below the report's heading on the first page, below the top margin
+// on the next ones.
+TEST_F(CostReports, ByDeviceColumnCaptionsStandInThePageHeadersPlaceOnEveryPage) {
+  for (int i = 0; i < 90; ++i)
+    ASSERT_EQ(exec(QStringLiteral("INSERT INTO Servisy(Id,Id_z,Typ,Datum,Cena) VALUES (%1,3,'PR','2025-05-01',10)")
+                       .arg(100 + i)),
+              SQLITE_OK);
+  ui::MsgBoxScript boxes;
+  const report::Document doc = costReport(false);
+  ASSERT_GE(doc.pages.size(), 2);
+  const auto def = crpServisNaklady();
+  const auto topOf = [&doc](int page, const QString& text) {
+    for (const auto& it : doc.pages[page].items)
+      if (it.kind == report::PlacedItem::Text && it.text == text) return it.rect.top();
+    ADD_FAILURE() << "no " << text.toStdString() << " on page " << page + 1;
+    return -1;
+  };
+  const int firstHeader = topOf(0, QStringLiteral("ES05")) + def->reportHeader.height;
+  for (const char* caption : {"Název", "Typ", "Inv. číslo", "Výrobní číslo", "Cena zařízení", "Náklady na servis"}) {
+    EXPECT_EQ(topOf(0, QString::fromUtf8(caption)) - firstHeader, 798) << caption;
+    EXPECT_EQ(topOf(1, QString::fromUtf8(caption)) - def->margins.top(), 798) << caption;
+  }
 }
 
 TEST_F(CostReports, ByCostCentreCountsEachDevicePriceOnceInContiguousGroups) {

@@ -2,6 +2,7 @@
 // overview and the handover record in its two layouts, read back from the PDF.
 
 #include "app/reports/DeviceReports.h"
+#include "platform/report/TextMeasure.h"
 #include "tests/app/reports/ReportsFixture.h"
 #include "tests/support/QtPrinters.h"
 
@@ -111,8 +112,9 @@ TEST_F(DeviceReports, DataFileWithoutTheOlderColumnsAndListsStillPrints) {
   for (auto command : {PrintKarta, PrintServis, PrintZapis}) {
     const QString text = printed(command, "starsi");
     EXPECT_TRUE(text.contains(QStringLiteral("Monitor vitálních funkcí")));
-    if (command != PrintServis)
+    if (command != PrintServis) {
       EXPECT_TRUE(text.contains(QStringLiteral("Medika s.r.o."))) << "the other lookups still print";
+    }
     EXPECT_FALSE(text.contains(QStringLiteral("Jana Nováková")));
   }
   EXPECT_TRUE(boxes.boxes().isEmpty());
@@ -153,7 +155,7 @@ TEST_F(DeviceReports, HandoverRecordWithSevenAccessoriesListsThemOnItsSecondPage
   EXPECT_TRUE(text.contains(QStringLiteral("Kabel 7")));
   const QStringList p1 = texts(lastDoc, 0), p2 = texts(lastDoc, 1);
   for (const char* s : {"Zápis o převzetí stroje a zařízení.", "S10  Chirurgie", "21  Interní oddělení", "2019",
-                        "24  měsíců", "007  Německo", "2       Pojízdný", "100\u00A0000,00"})
+                        "24  měsíců", "007  Německo", "100\u00A0000,00"})
     EXPECT_TRUE(p1.contains(QString::fromUtf8(s))) << s << "\n" << p1.join('|').toStdString();
   for (const char* s :
        {"CENA STROJE NEBO ZAŘÍZENÍ", "120\u00A0000,00", "Kabel 1", "Kabel 7", "7\u00A0000,00",
@@ -176,4 +178,47 @@ TEST_F(DeviceReports, HandoverRecordWithEightAccessoriesPutsThemIntoAnAppendix) 
   EXPECT_FALSE(p2.contains(QStringLiteral("Kabel 1"))) << "the second page lists none";
   EXPECT_TRUE(p3.contains(QStringLiteral("Příloha zápisu o převzetí stroje a zařízení.")));
   for (int i = 1; i <= 8; ++i) EXPECT_TRUE(p3.contains(QStringLiteral("Kabel %1").arg(i))) << i;
+}
+
+// The first page of both layouts: the six captions over the prices and years in 10 points,
+// each over its own cell; the relocatability code with the legend of the codes beside it,
+// on its line and inside its cell.
+TEST_F(DeviceReports, HandoverRecordCaptionsAndTheRelocatabilityLegend) {
+  const report::FontMeasurer measure;
+  const QString legend = QStringLiteral("1 - Přenosný       2 - Pojízdný        3 - Stabilní ");
+  const QStringList six = {"POŘIZOVACÍ CENA", "OPRÁVKY", "ODP. SAZBA", "ROK VÝROBY", "ROK POŘ.", "DAT. ZAŘAZENÍ"};
+  for (const int accessories : {0, 8}) {
+    SCOPED_TRACE(accessories);
+    ASSERT_EQ(exec("DELETE FROM Prislus"), SQLITE_OK);
+    addAccessories(accessories);
+    selectDevice(1);
+    ui::MsgBoxScript boxes;
+    printed(PrintZapis, QStringLiteral("zapis-strana1-%1").arg(accessories));
+    ASSERT_FALSE(lastDoc.pages.isEmpty());
+    QHash<QString, report::PlacedItem> items;
+    for (const report::PlacedItem& it : lastDoc.pages[0].items)
+      if (it.kind == report::PlacedItem::Text && !items.contains(it.text.trimmed()))
+        items.insert(it.text.trimmed(), it);
+    for (int i = 0; i < six.size(); ++i) {
+      ASSERT_TRUE(items.contains(six[i])) << six[i].toStdString();
+      const report::PlacedItem& c = items[six[i]];
+      EXPECT_EQ(c.font.points, 10) << six[i].toStdString();
+      EXPECT_FALSE(c.font.bold) << six[i].toStdString();
+      EXPECT_EQ(c.rect.top(), items[six[0]].rect.top()) << six[i].toStdString();
+      if (i + 1 < six.size()) {
+        EXPECT_LT(c.rect.left() + measure.width(c.text, c.font), items[six[i + 1]].rect.left())
+            << six[i].toStdString() << " reaches over the next cell";
+      }
+    }
+    ASSERT_TRUE(items.contains(legend.trimmed()));
+    ASSERT_TRUE(items.contains(QStringLiteral("2"))) << "the code of the device's relocatability";
+    const report::PlacedItem& l = items[legend.trimmed()];
+    const report::PlacedItem& code = items[QStringLiteral("2")];
+    EXPECT_EQ(l.font.points, 10);
+    EXPECT_FALSE(l.font.bold);
+    EXPECT_LE(std::abs(l.rect.top() - code.rect.top()), 30) << "on the code's line";
+    EXPECT_GT(l.rect.left(), code.rect.left() + measure.width(QStringLiteral("2"), code.font));
+    const report::PlacedItem& next = items[QStringLiteral("ČÍSLO ZÁPISU")];
+    EXPECT_LT(l.rect.left() + measure.width(legend, l.font), next.rect.left() - 20) << "inside the code's cell";
+  }
 }

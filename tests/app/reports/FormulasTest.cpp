@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/devices/list/SelectionQuery.h"
 #include "app/reports/CostReports.h"
 #include "app/reports/Formulas.h"
 #include "app/reports/PrintedList.h"
@@ -82,6 +83,34 @@ TEST(ReportFormulas, SelectionTextOfTheCostReports) {
   EXPECT_EQ(SkupinaText(vb::Variant::Null()), "Bez rozlišení skupiny");
   EXPECT_EQ(SkupinaText(s("  ")), "Bez rozlišení skupiny");
   EXPECT_EQ(SkupinaText(s("S1")), "S1");
+}
+
+// The selection as the selection window compiles what the user typed into the name box:
+// a pattern reads as typed, without the escapes that make "_" and "\" stand for themselves.
+TEST(ReportFormulas, SelectionTextOfWhatTheSelectionWindowCompiles) {
+  using izorv::devices::BoxKind;
+  using izorv::devices::CompileSelection;
+  struct Case {
+    const char* typed;
+    const char* costText;
+  };
+  const Case cases[] = {
+      {"Odsáv%", " NAZEV jako 'ODSÁV%'"},
+      {"%a_1%", " NAZEV jako '%A_1%'"},
+      {"%a\\b%|Pumpa_%", " (NAZEV jako '%A\\B%' nebo NAZEV jako 'PUMPA_%')"},
+      {"EKG|%o%", " (NAZEV jako '%O%' nebo NAZEV IN ('EKG'))"},
+      {"_", " (NAZEV = '' nebo NAZEV IS NULL )"},
+  };
+  for (const Case& c : cases) {
+    const auto q = CompileSelection({{QStringLiteral("ftbNazev"), BoxKind::Text, QString::fromUtf8(c.typed), {}}});
+    ASSERT_EQ(q.status, izorv::devices::SelectionQuery::Ok) << c.typed;
+    EXPECT_EQ(SelectionText(0, "", q.where), QString::fromUtf8(c.costText)) << c.typed;
+    // The printed list's line: the same text after "Výběr: " and the blank of the dropped " a".
+    EXPECT_EQ(PrintedListSelection(0, "", q.where), QStringLiteral("Výběr: ") + QString::fromUtf8(c.costText))
+        << c.typed;
+  }
+  const auto q = CompileSelection({{QStringLiteral("ftbNazev"), BoxKind::Text, QStringLiteral("Odsáv%"), {}}});
+  EXPECT_EQ(SelectionText(2, "Chirurgie", q.where), "SEKCE = Chirurgie  a NAZEV jako 'ODSÁV%'");
 }
 
 TEST(ReportFormulas, ExcelColumnNames) {

@@ -4,17 +4,25 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 
 #include "app/core/Pristupy.h"
 #include "app/devices/list/SelectionQuery.h"
 #include "app/devices/list/frmPrehled.h"
+#include "app/devices/list/frmVybrat.h"
 #include "app/reports/Exports.h"
+#include "app/reports/PrintedList.h"
 #include "app/reports/Reports.h"
 #include "app/reports/frmReport.h"
 #include "controls/grid/FlgEColumn.h"
 #include "controls/grid/FlgEdit.h"
+#include "controls/inputbox/FTextBox.h"
+#include "platform/report/ReportPainter.h"
 #include "platform/report/ReportViewer.h"
 #include "platform/shell/Desktop.h"
 #include "platform/ui/FileDialogs.h"
@@ -99,6 +107,77 @@ TEST_F(ReportMenus, PrintedListFromTheMenuPrintsTheGridAsShown) {
   EXPECT_LT(text.indexOf("Monitor"), text.indexOf(QStringLiteral("Odsávačka")));
 }
 
+// A selection made in the selection window as the user makes it (a click into the name box,
+// the typed pattern, "Vybrat"), then the printed list and the cost report: both print the
+// selection as typed, with no part of the statement that runs it.
+TEST_F(ReportMenus, PrintedSelectionReadsAsTypedIntoTheSelectionWindow) {
+  ASSERT_EQ(exec("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (4,'Pumpa_1',1),(5,'PumpaX1',1)"), SQLITE_OK);
+  ASSERT_EQ(exec("INSERT INTO Servisy(Id,Id_z,Typ,Datum,Cena) VALUES (1,3,'PR','2025-01-10',300),"
+                 "(2,4,'PR','2025-01-10',40),(3,5,'PR','2025-01-10',5)"),
+            SQLITE_OK);
+  auto* selection = new izorv::devices::RecordSelection(*w);
+  struct Case {
+    const char* typed;
+    const char* shown;   // the selection as both print it
+    const char* listed;  // the one device of the selection
+    const char* cost;    // its cost, the report's total
+  };
+  const Case cases[] = {
+      {"Odsáv%", "NAZEV jako 'ODSÁV%'", "Odsávačka", "300,00"},
+      {"Pumpa_%", "NAZEV jako 'PUMPA_%'", "Pumpa_1", "40,00"},
+  };
+  // The selection line of a printed text: "Výběr:", the selection and nothing more on its line.
+  const auto selectionLine = [](const char* shown) {
+    return QRegularExpression(QStringLiteral("Výběr:\\s+") + QRegularExpression::escape(QString::fromUtf8(shown)) +
+                                  QStringLiteral("[ \\t]*$"),
+                              QRegularExpression::MultilineOption);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    selection->ShowNonModal();
+    settle();
+    izorv::devices::frmVybrat* form = selection->window();
+    ASSERT_TRUE(form);
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("cmdCls")), Qt::LeftButton);
+    QLineEdit* name = form->box(QStringLiteral("ftbNazev"))->txtInput();
+    QTest::mouseClick(name, Qt::LeftButton);
+    // Key by key as X delivers them: a Czech letter as its capital's key and the letter as text.
+    for (const QChar k : QString::fromUtf8(c.typed))
+      QTest::sendKeyEvent(QTest::Click, name, Qt::Key(k.toUpper().unicode()), QString(k),
+                          k.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+    ui::MsgBoxScript boxes;
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("cmdVybrat")), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(frm->Rows(), 1);
+    ASSERT_EQ(frm->Field(QStringLiteral("Nazev")).toString(), QString::fromUtf8(c.listed));
+
+    ui::DialogScript dialogs;
+    dialogs.choosePrinter();
+    QFile::remove(pdfPath);
+    click("mnuSesPrehled");
+    const QString printed = reporttest::pdfText(pdfPath);
+    EXPECT_TRUE(printed.contains(selectionLine(c.shown))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("PumpaX1")));
+
+    report::Document doc;
+    QTimer::singleShot(0, [&] {
+      if (auto* r = qobject_cast<izorv::frmReport*>(QApplication::activeModalWidget())) {
+        doc = r->CRViewer1()->document();
+        r->accept();
+      }
+    });
+    w->MenuItem(QStringLiteral("mnuSesServisNaklady"))->setEnabled(true);  // an item the menu hides
+    click("mnuSesServisNaklady");
+    const QString costPdf = m_dir.filePath(QStringLiteral("naklady.pdf"));
+    ASSERT_TRUE(report::writePdfFile(doc, costPdf));
+    const QString cost = reporttest::pdfText(costPdf);
+    EXPECT_TRUE(cost.contains(selectionLine(c.shown))) << cost.toStdString();
+    EXPECT_TRUE(cost.contains(QRegularExpression(QStringLiteral("Celkem za sestavu:\\s+") + QString::fromUtf8(c.cost))))
+        << cost.toStdString();
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+  }
+}
+
 TEST_F(ReportMenus, ListWiderThanThePageAsksAndCancelPrintsNothing) {
   grid().FlgColumns()[2]->setPixelWidth(30000);
   const QString title = grid().FlgColumns()[2]->Title().trimmed();
@@ -125,6 +204,62 @@ TEST_F(ReportMenus, ListWiderThanThePageAsksAndCancelPrintsNothing) {
   click("mnuSesPrehled");
   ASSERT_TRUE(QFile::exists(pdfPath));
   EXPECT_TRUE(reporttest::pdfText(pdfPath).contains(QStringLiteral("Vytištěno záznamů: 3")));
+}
+
+// The orientation preset, the width question and the print measure the list against one
+// page, whatever the printer printed before: a list as wide as the portrait page opens in
+// portrait, one twip wider in landscape; kept in portrait, a list that still fits but for
+// its last gap prints whole, one whose last column crosses the edge is asked about; and
+// nothing is printed outside the page's printable area.
+TEST_F(ReportMenus, PresetQuestionAndPrintUseOnePageWidth) {
+  QPrinter probe(QPrinter::HighResolution);
+  probe.setOutputFormat(QPrinter::PdfFormat);
+  probe.setPageOrientation(QPageLayout::Portrait);
+  const QRectF area = ListPrintableArea(probe.pageLayout());
+  grid().FlgColumns()[0]->setPixelWidth(150);  // not printed; no part of the list's width
+  const auto listWidth = [this] {
+    QList<PrintedListColumn> columns;
+    for (int j = 0; j < grid().Cols(); ++j) columns << PrintedListColumn{{}, {}, grid().FlgColumns()[j]->PixelWidth()};
+    return ListWidth(columns);
+  };
+  const qint64 base = listWidth();
+  const QString lastTitle = grid().FlgColumns()[grid().Cols() - 1]->Title().trimmed();
+  struct Case {
+    qint64 overPage;  // the list's width less the page's
+    QPageLayout::Orientation preset;
+    bool asked;
+  };
+  const Case cases[] = {{0, QPageLayout::Portrait, false},
+                        {1, QPageLayout::Landscape, false},
+                        {101, QPageLayout::Landscape, true},
+                        {0, QPageLayout::Portrait, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.overPage);
+    grid().FlgColumns()[1]->setPixelWidth(int(1000 + qint64(area.width()) + c.overPage - base));
+    ASSERT_EQ(listWidth(), qint64(area.width()) + c.overPage);
+    ui::DialogScript dialogs;
+    dialogs.choosePrinter(QString(), QPageLayout::Portrait);
+    ui::MsgBoxScript boxes;
+    if (c.asked) boxes.answer(ui::vbOK);
+    QFile::remove(pdfPath);
+    click("mnuSesPrehled");
+    ASSERT_EQ(dialogs.dialogs().size(), 1);
+    EXPECT_EQ(dialogs.last().orientation, c.preset);
+    ASSERT_EQ(boxes.boxes().size(), c.asked ? 1 : 0);
+    if (c.asked) {
+      EXPECT_TRUE(boxes.last().prompt.contains(QStringLiteral("Položka '") + lastTitle + QStringLiteral("' je mimo")))
+          << boxes.last().prompt.toStdString();
+    }
+    const QList<reporttest::PdfWord> words = reporttest::pdfWords(pdfPath);
+    ASSERT_FALSE(words.isEmpty());
+    bool lastWhole = false;
+    for (const auto& word : words) {
+      EXPECT_GE(word.box.left(), area.left() / 20 - 0.5) << word.text.toStdString();
+      EXPECT_LE(word.box.right(), area.right() / 20 + 0.5) << word.text.toStdString();
+      lastWhole = lastWhole || word.text == lastTitle;
+    }
+    EXPECT_TRUE(lastWhole) << "the last column printed, cut to what is left when it crosses the edge";
+  }
 }
 
 TEST_F(ReportMenus, CancelledDialogSaysNothingAndAFailingPrinterIsTold) {
@@ -183,6 +318,31 @@ TEST_F(ReportMenus, ListExportHasTheGridsHeadingsWidthsAndTypedValues) {
   EXPECT_EQ(at(priceCol, 2).value("value").toDouble(), 12500.5);
   EXPECT_EQ(at(dateCol, 3).value("type").toString(), "none") << "Null stays blank";
   EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// Without a spreadsheet program the workbook is saved all the same: the user is told where,
+// as an information, for each export the menu offers.
+TEST_F(ReportMenus, ExportWithoutASpreadsheetProgramTellsWhereTheWorkbookIs) {
+  for (const char* item : {"mnuSesPrehledEX", "mnuSesServisNakladyEX"}) {
+    SCOPED_TRACE(item);
+    for (const QString& f : QDir(m_dir.path()).entryList({QStringLiteral("*.xlsx")}, QDir::Files))
+      QFile::remove(m_dir.filePath(f));
+    shell::ScriptedDesktop desktop;
+    desktop.openResult = false;
+    ui::MsgBoxScript boxes{ui::vbOK};
+    click(item);
+    const QStringList saved = QDir(m_dir.path()).entryList({QStringLiteral("*.xlsx")}, QDir::Files);
+    ASSERT_EQ(saved.size(), 1);
+    const QString path = QDir::toNativeSeparators(m_dir.filePath(saved.first()));
+    EXPECT_EQ(desktop.opened, QStringList{m_dir.filePath(saved.first())});
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.last().prompt,
+              QStringLiteral("Sešit byl uložen do souboru ") + path +
+                  QStringLiteral(", ale v počítači není tabulkový program, který by jej otevřel."));
+    EXPECT_EQ(boxes.last().icon, ui::vbInformation);
+    EXPECT_EQ(boxes.last().buttons, ui::vbOKOnly);
+    EXPECT_EQ(boxes.last().title, w->windowTitle());
+  }
 }
 
 TEST_F(ReportMenus, ListExportKeepsTheSelectionsBoundValues) {

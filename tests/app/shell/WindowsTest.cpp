@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -13,9 +14,11 @@
 #include <QTimer>
 
 #include "app/shell/HelpWindow.h"
+#include "app/shell/MenuTree.h"
 #include "app/shell/frmAbout.h"
 #include "app/shell/frmConnect.h"
 #include "app/shell/frmMdiRiruda.h"
+#include "platform/ui/MsgBox.h"
 #include "platform/ui/Twips.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/QtPrinters.h"
@@ -149,22 +152,73 @@ TEST_F(Help, OpensAtTheActiveChildWindowsTopic) {
   EXPECT_EQ(HelpWindow::current()->source().toLocalFile(), w.HelpFile());
 }
 
-TEST_F(Help, WithoutAChildWindowOrAHelpFileNothingIsShown) {
-  w.MenuItem(QStringLiteral("mnuHelp"))->trigger();
-  EXPECT_EQ(HelpWindow::current(), nullptr);
-
-  w.AddChild(new QWidget)->show();
-  w.SetHelpFile(dir.filePath(QStringLiteral("chybi.html")));
+TEST_F(Help, WithoutAChildWindowNothingIsShown) {
   w.MenuItem(QStringLiteral("mnuHelp"))->trigger();  // no message either
   EXPECT_EQ(HelpWindow::current(), nullptr);
 }
 
-TEST(HelpPages, TheSuppliedIndexHasATopicForEveryContext) {
+// A help file that is missing, or a folder in its place: the user learns where it should be.
+TEST_F(Help, AHelpFileThatCannotBeShownIsToldWithItsPlace) {
+  w.AddChild(new QWidget)->show();
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("slozka.html")));
+  for (const char* name : {"chybi.html", "slozka.html"}) {
+    SCOPED_TRACE(name);
+    const QString file = dir.filePath(QString::fromLatin1(name));
+    w.SetHelpFile(file);
+    ui::MsgBoxScript boxes{ui::vbOK};
+    w.MenuItem(QStringLiteral("mnuHelp"))->trigger();
+    EXPECT_EQ(HelpWindow::current(), nullptr);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.last().prompt, QStringLiteral("Soubor nápovědy ") + QDir::toNativeSeparators(file) +
+                                       QStringLiteral(" nebyl nalezen nebo jej nelze přečíst."));
+    EXPECT_EQ(boxes.last().icon, ui::vbExclamation);
+    EXPECT_EQ(boxes.last().title, w.windowTitle());
+  }
+}
+
+namespace {
+
+// The help pages the program folder gets, their white space made single blanks.
+QString suppliedHelp() {
   QFile f(QStringLiteral(IZORV_SOURCE_DIR "/app/shell/help/index.html"));
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QString html = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+  return QString::fromUtf8(f.readAll()).simplified();
+}
+
+}  // namespace
+
+TEST(HelpPages, TheSuppliedIndexHasATopicForEveryContext) {
+  const QString html = suppliedHelp();
   for (int ctx = kHelpDeviceList; ctx <= kHelpRecordSelection; ++ctx)
     EXPECT_TRUE(html.contains(QStringLiteral("name=\"ctx%1\"").arg(ctx))) << ctx;
+  EXPECT_TRUE(html.contains(QStringLiteral("name=\"ctx10\""))) << "the device list's context";
+}
+
+// The help describes what the menus offer: every item a user can reach is named in bold,
+// with its shortcut, and no item that the menus hide (the order windows, the import, the
+// hidden reports) is named.
+TEST(HelpPages, TheSuppliedIndexNamesWhatTheMenusOffer) {
+  const QString html = suppliedHelp();
+  QHash<QString, const MenuItemDef*> byName;
+  for (const MenuItemDef& d : menuTree()) byName.insert(d.name, &d);
+  // The device list's pop-up menu is hidden on the bar and shown by a right click.
+  const QString popup = QStringLiteral("mnuLokal");
+  const auto reachable = [&](const MenuItemDef& item) {
+    for (const MenuItemDef* d = &item; d; d = byName.value(d->parent))
+      if (d->hidden && d->name != popup) return false;
+    return true;
+  };
+  for (const MenuItemDef& d : menuTree()) {
+    if (d.caption == QLatin1String("-") || d.name == popup) continue;
+    const QString named = QStringLiteral("<b>") + d.caption.toHtmlEscaped() + QStringLiteral("</b>");
+    if (!reachable(d)) {
+      EXPECT_FALSE(html.contains(named)) << d.name.toStdString();
+    } else if (d.key.isEmpty()) {
+      EXPECT_TRUE(html.contains(named)) << d.name.toStdString();
+    } else {
+      EXPECT_TRUE(html.contains(named + QStringLiteral(" (") + d.key + QLatin1Char(')'))) << d.name.toStdString();
+    }
+  }
 }
 
 // The device list fills the window area; a minimised card, selection or order window leaves
