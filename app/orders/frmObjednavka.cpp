@@ -114,11 +114,11 @@ frmObjednavka::frmObjednavka(frmMdiRiruda& main) : m_main(main) {
   m_flg = new tamb::FlgEdit(m_frame3);
   m_flg->setObjectName(QStringLiteral("flg"));
   m_flg->setTitleBar(false);
-  m_flg->setEnableButtons(false);
   m_flg->setSortOnHeadClick(true);
   m_flg->setAutoColumnWidth(true);
   m_flg->setWarnDel(false);
   // Rows come only from "Přidat do objednávky": a row the grid added would name no device.
+  // A row added by mistake is taken out with the grid's "Zrušit".
   m_flg->setEnableAdd(false);
   m_cmdPridat = new QPushButton(u("&Přidat"), m_frame3);
   m_cmdPridat->setObjectName(QStringLiteral("cmdPridat"));

@@ -150,6 +150,58 @@ TEST_F(OrdersTest, TheGridRefusesRowsOfItsOwnAndAStoppedRowPutsTheCursorThere) {
   EXPECT_EQ(form()->grid()->Row(), 2);
 }
 
+// A device added by mistake, or twice, is taken out with the grid's "Zrušit" (no question of
+// the grid's own); the grid still adds no rows; the order is saved without the rows taken
+// out, and a device taken out is no longer in the order when it is added again.
+TEST_F(OrdersTest, ARowTakenOutWithTheGridsDeleteButtonLeavesTheOrder) {
+  trigger("mnuNovaObj");
+  chooseOrderer(5);
+  {
+    ui::MsgBoxScript yes({ui::vbYes});
+    orderWith({1, 2, 1});
+  }
+  trigger("mnuNovaObj");
+  tamb::FlgEdit* g = form()->grid();
+  ASSERT_EQ(g->Rows(), 3);
+  auto devices = [this] {
+    QList<long> ids;
+    for (const OrderDeviceRow& r : orders->newOrder().Rows()) ids << r.Id_z;
+    return ids;
+  };
+  for (int row : {3, 2}) {
+    SCOPED_TRACE(row);
+    clickCell(g, row, "Nazev");
+    ASSERT_EQ(g->Row(), row);
+    EXPECT_TRUE(g->cmdDel()->isVisible());
+    EXPECT_TRUE(g->cmdDel()->isEnabled());
+    EXPECT_FALSE(g->cmdAdd()->isEnabled());
+    ui::MsgBoxScript none;
+    clickWidget(g->cmdDel());
+    EXPECT_TRUE(none.boxes().isEmpty());
+  }
+  EXPECT_EQ(g->Rows(), 1);
+  EXPECT_EQ(devices(), QList<long>({1}));
+  EXPECT_TRUE(form()->changed());
+  {
+    // Device 2 is no longer there: added again without the question.
+    ui::MsgBoxScript none;
+    orderWith({2});
+    EXPECT_TRUE(none.boxes().isEmpty());
+  }
+  EXPECT_EQ(devices(), QList<long>({1, 2}));
+  trigger("mnuNovaObj");
+  clickCell(g, 2, "Nazev");
+  clickWidget(g->cmdDel());
+  {
+    ui::MsgBoxScript none;
+    click("cmdUlozit");
+    EXPECT_TRUE(none.boxes().isEmpty());
+  }
+  EXPECT_EQ(form(), nullptr);
+  EXPECT_EQ(rows("SELECT Id_obj, Typ, Id_z FROM ObjZarizeni"), QStringList({"1|R|1"}));
+  EXPECT_EQ(rows("SELECT Id, coalesce(JeObjednavka, 0) FROM Zarizeni ORDER BY Id"), QStringList({"1|1", "2|0", "3|0"}));
+}
+
 TEST_F(OrdersTest, SavedOrdersAreNumberedFromOneAndWrittenWithTheirBlanks) {
   QFile doc(m_dir.filePath(QStringLiteral("obj.pdf")));
   ASSERT_TRUE(doc.open(QIODevice::WriteOnly));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
@@ -12,6 +14,8 @@
 #include "app/core/Pristupy.h"
 #include "app/orders/Orders.h"
 #include "app/orders/frmObjednavka.h"
+#include "controls/grid/FlexGrid.h"
+#include "controls/grid/FlgEColumn.h"
 #include "controls/grid/FlgEdit.h"
 #include "controls/inputbox/FTextBox.h"
 #include "tests/app/devices/list/ListWindowsFixture.h"
@@ -64,6 +68,30 @@ class OrdersTest : public listtest::ListWindows {
     QPushButton* b = button(name);
     ASSERT_NE(b, nullptr) << name;
     QTest::mouseClick(b, Qt::LeftButton);
+    settle();
+  }
+  // A left click into a data cell (rows from 1) of a grid, as the window system delivers it.
+  static void clickCell(tamb::FlgEdit* g, int row, const char* column) {
+    ASSERT_NE(g, nullptr);
+    const int col = g->FlgColumns()(QString::fromLatin1(column))->ColumnIndex();
+    const QRect r = g->flg()->visualRect(g->flg()->model()->index(row - 1, col));
+    ASSERT_TRUE(r.isValid()) << "cell " << row << "," << column << " is not shown";
+    QTest::mouseClick(g->flg()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    settle();
+  }
+  static void clickWidget(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton);
+    settle();
+  }
+  // A key pressed and released where the focus is.
+  static void press(int key, const QString& text = QString()) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "no focus for key " << key;
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(focus, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(focus, &up);
     settle();
   }
   // The device list's current row moved to the device of that Id.

@@ -62,7 +62,11 @@ TEST_F(Screenshots, OfTheOrderWindows) {
   emit box("ftbKontakt")->ListChanged();
   box("ftbCislo")->setValue(QStringLiteral("OBJ-2026/0012"));
   orderWith({1, 2, 3});
+  trigger("mnuNovaObj");
+  // A device row chosen: the grid's "Zrušit" is offered, its "Přidat" is not.
+  QApplication::setActiveWindow(w);
   settle();
+  clickCell(form()->grid(), 2, "Nazev");
   form()->subWindow()->grab().save(dir + QStringLiteral("/orders-frmObjednavka.png"));
 
   // Minimised, with the frame flying from the list to it.
