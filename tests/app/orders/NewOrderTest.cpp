@@ -202,6 +202,49 @@ TEST_F(OrdersTest, ARowTakenOutWithTheGridsDeleteButtonLeavesTheOrder) {
   EXPECT_EQ(rows("SELECT Id, coalesce(JeObjednavka, 0) FROM Zarizeni ORDER BY Id"), QStringList({"1|1", "2|0", "3|0"}));
 }
 
+// The order's lists show their names in Czech order, as the reports do: Č after C, Ch after
+// H, Š after S, capitals and small letters together.
+TEST_F(OrdersTest, TheListsOfTheOrderAreInCzechOrder) {
+  const char* const sql[] = {
+      "INSERT INTO C_SOrgan(Id,Nazev) VALUES (20,'Šrouby'),(21,'Čistírna'),(22,'Zeta'),(23,'chemie Hradec'),"
+      "(24,'Hala')",
+      "INSERT INTO C_SKontakty(Id,Id_SOrgan,Jmeno) VALUES (20,5,'Čermák'),(21,5,'Zelený'),(22,5,'adámek'),"
+      "(23,5,'Šťastná'),(24,6,'Jiná')",
+      "INSERT INTO C_Servisy(Kod,Nazev) VALUES ('C','Čištění'),('CH','Chlazení'),('SK','Školení')",
+  };
+  for (const char* s : sql) ASSERT_EQ(exec(QString::fromUtf8(s)), SQLITE_OK) << s;
+  orderWith({1});
+  trigger("mnuNovaObj");
+  struct Case {
+    const char* what;
+    std::function<void()> focus;
+    QStringList names;
+  };
+  const QList<Case> cases = {
+      {"orderers",
+       [this] { clickWidget(box("ftbServis")->txtInput()); },
+       {u("Čistírna"), u("Hala"), u("chemie Hradec"), u("Nemocnice"), u("Servis Brno"), u("Šrouby"), u("Zeta")}},
+      {"contacts of the orderer",
+       [this] {
+         chooseOrderer(5);
+         clickWidget(box("ftbKontakt")->txtInput());
+       },
+       {u("adámek"), u("Čermák"), u("Svoboda"), u("Šťastná"), u("Zelený")}},
+      {"service types",
+       [this] {
+         clickCell(form()->grid(), 1, "TypUdrzby");
+         press(Qt::Key_Return);
+       },
+       {u("Čištění"), u("Chlazení"), u("Instruktáž"), u("Kalibrace"), u("Měření"), u("Oprava"), u("Prohlídka"),
+        u("Revize"), u("Školení"), u("Tech.kontrola")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.focus();
+    EXPECT_EQ(listShown().join(QStringLiteral(", ")).toStdString(), c.names.join(QStringLiteral(", ")).toStdString());
+  }
+}
+
 TEST_F(OrdersTest, SavedOrdersAreNumberedFromOneAndWrittenWithTheirBlanks) {
   QFile doc(m_dir.filePath(QStringLiteral("obj.pdf")));
   ASSERT_TRUE(doc.open(QIODevice::WriteOnly));

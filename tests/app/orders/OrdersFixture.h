@@ -9,7 +9,9 @@
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "app/core/Pristupy.h"
 #include "app/orders/Orders.h"
@@ -70,9 +72,16 @@ class OrdersTest : public listtest::ListWindows {
     QTest::mouseClick(b, Qt::LeftButton);
     settle();
   }
-  // A left click into a data cell (rows from 1) of a grid, as the window system delivers it.
+  static void activate(QWidget* widget) {
+    if (QApplication::activeWindow() == widget->window()) return;
+    QApplication::setActiveWindow(widget->window());
+    settle();
+  }
+  // A left click into a data cell (rows from 1) of a grid, as the window system delivers it:
+  // its window is activated first.
   static void clickCell(tamb::FlgEdit* g, int row, const char* column) {
     ASSERT_NE(g, nullptr);
+    activate(g);
     const int col = g->FlgColumns()(QString::fromLatin1(column))->ColumnIndex();
     const QRect r = g->flg()->visualRect(g->flg()->model()->index(row - 1, col));
     ASSERT_TRUE(r.isValid()) << "cell " << row << "," << column << " is not shown";
@@ -81,6 +90,7 @@ class OrdersTest : public listtest::ListWindows {
   }
   static void clickWidget(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
+    activate(widget);
     QTest::mouseClick(widget, Qt::LeftButton);
     settle();
   }
@@ -93,6 +103,24 @@ class OrdersTest : public listtest::ListWindows {
     QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(focus, &up);
     settle();
+  }
+  // The names of the list that PageDown opens in the box with the focus, as shown (its first
+  // column, without the new-item row); the list is closed again with Esc.
+  static QStringList listShown() {
+    QStringList shown;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* popup = qobject_cast<tamb::FTextBoxListWindow*>(QApplication::activePopupWidget());
+      if (!popup) return;
+      seen = true;
+      const QTableWidget* list = popup->lstList();
+      for (int r = 0; r < list->rowCount(); ++r)
+        if (list->item(r, 0)->text() != QStringLiteral("<NOVÝ>")) shown << list->item(r, 0)->text();
+      QTest::keyClick(popup->windowHandle(), Qt::Key_Escape);
+    });
+    press(Qt::Key_PageDown);
+    EXPECT_TRUE(seen) << "no list opened";
+    return shown;
   }
   // The device list's current row moved to the device of that Id.
   void current(long id) {
