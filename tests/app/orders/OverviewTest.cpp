@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 
 #include "app/orders/OrderSave.h"
 #include "app/orders/frmPrehledObj.h"
@@ -13,6 +14,7 @@
 #include "app/orders/frmPrehledObjServisu.h"
 #include "controls/grid/FlexGrid.h"
 #include "platform/shell/Desktop.h"
+#include "platform/ui/Twips.h"
 #include "platform/vbrt/Clock.h"
 #include "tests/app/orders/OrdersFixture.h"
 
@@ -394,6 +396,45 @@ TEST_F(OverviewTest, TheOrderedTasksFilterPendingItemsOfUnfinishedOrders) {
   EXPECT_EQ(tasks.windowTitle(), u("Přehled objednaných servisních úkonů"));
   EXPECT_EQ(listed(), QStringList({"A1/Oprava", "A1/Revize", "A2/Oprava", "A2/Revize", "A3/Revize"}));
   EXPECT_TRUE(tasks.grid()->FlgColumns()(QStringLiteral("Stav"))->Visible());
+}
+
+// As the user sizes the order lists, the grid and the frame of the buttons follow the rule
+// in twips of the window's size: the grid as wide as the window less 200 and as high as it
+// less 1600, the frame 3800 left of its right edge and 1400 above its bottom, counted below
+// the menu bar. A window is never smaller than 5500 x 5000 twips.
+TEST_F(OverviewTest, TheGridAndTheButtonsFollowTheWindowsSize) {
+  izorv::orders::frmPrehledObj orders(w);
+  izorv::orders::frmPrehledObjServisu tasks(w);
+  const QSize sizes[] = {{900, 480}, {1240, 760}, {200, 150}};
+  for (QDialog* window : std::initializer_list<QDialog*>{&orders, &tasks}) {
+    window->show();
+    settle();
+    for (const QSize asked : sizes) {
+      SCOPED_TRACE(window->objectName().toStdString() + " " + std::to_string(asked.width()) + "x" +
+                   std::to_string(asked.height()));
+      window->resize(asked);
+      settle();
+      const QSize outer = window->frameGeometry().size();
+      const int width = ui::pixelsToTwips(outer.width()), height = ui::pixelsToTwips(outer.height());
+      EXPECT_GE(width, 5500 - 15);
+      EXPECT_GE(height, 5000 - 15);
+      const int below = window->findChild<QMenuBar*>()->geometry().bottom() + 1;
+      const QRect grid = window->findChild<tamb::FlgEdit*>(QStringLiteral("flg"))->geometry();
+      const QFrame* frame = window->findChild<QFrame*>(QStringLiteral("fra"));
+      const QRect fra = frame->geometry();
+      EXPECT_EQ(grid.width(), ui::twipsToPixels(width - 200));
+      EXPECT_EQ(grid.height(), ui::twipsToPixels(height - 1600));
+      EXPECT_EQ(fra.left(), ui::twipsToPixels(width - 3800));
+      EXPECT_EQ(fra.top() - below, ui::twipsToPixels(height - 1400));
+      // The buttons stand whole in the window, below the grid.
+      EXPECT_GT(fra.top(), grid.bottom());
+      for (const QPushButton* b : frame->findChildren<QPushButton*>()) {
+        const QRect r(b->mapTo(window, QPoint()), b->size());
+        EXPECT_TRUE(window->rect().contains(r)) << b->objectName().toStdString();
+      }
+    }
+    window->hide();
+  }
 }
 
 TEST(DocumentPolicy, OnlyFilesInsideTheDataFolderAreTheProgramsToDelete) {
