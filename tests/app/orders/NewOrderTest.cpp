@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QThread>
 
@@ -420,6 +422,34 @@ TEST_F(OrdersTest, ClosingAsksOnlyAfterTheGridChangedAndDeactivationMinimises) {
   EXPECT_EQ(orders->newOrder().Rows().size(), 1);
 }
 
+// The user clicks into another child window of the program: the order goes down to a bar.
+// Closing the program then brings the order back to its normal state before it asks.
+TEST_F(OrdersTest, AnotherChildWindowMinimisesTheOrderWhichComesBackBeforeItsQuestion) {
+  auto* other = new QLineEdit;
+  other->setObjectName(QStringLiteral("other"));
+  QMdiSubWindow* otherSub = w->AddChild(other);
+  otherSub->show();
+  orderWith({1});
+  trigger("mnuNovaObj");
+  QMdiSubWindow* order = form()->subWindow();
+  ASSERT_EQ(w->mdiArea()->activeSubWindow(), order);
+  ASSERT_FALSE(order->isMinimized());
+
+  clickWidget(other);
+  EXPECT_EQ(w->mdiArea()->activeSubWindow(), otherSub);
+  EXPECT_TRUE(order->isMinimized());
+  EXPECT_TRUE(form()->Loaded());
+
+  bool minimisedAtQuestion = true;
+  ui::MsgBoxScript script({ui::vbCancel});
+  script.onBox = [order, &minimisedAtQuestion](const ui::MsgBoxRecord&) { minimisedAtQuestion = order->isMinimized(); };
+  EXPECT_FALSE(w->close());
+  ASSERT_EQ(script.boxes().size(), 1);
+  EXPECT_EQ(script.last().prompt, u("Ukončit bez uložení objednávky ?"));
+  EXPECT_FALSE(minimisedAtQuestion);
+  EXPECT_TRUE(form()->Loaded());
+}
+
 TEST_F(OrdersTest, TheOrderOpensAtItsOwnSizeWithItsRowsInView) {
   orderWith({1, 2, 3});
   trigger("mnuNovaObj");
@@ -432,6 +462,46 @@ TEST_F(OrdersTest, TheOrderOpensAtItsOwnSizeWithItsRowsInView) {
   const QRect buttonRect(pridat->mapTo(form(), QPoint()), pridat->size());
   const QRect gridRect(grid->mapTo(form(), QPoint()), grid->size());
   EXPECT_FALSE(buttonRect.intersects(gridRect));
+}
+
+// The user empties the orderer box and leaves it: the address, the contact and its details go,
+// and the contact list lists nothing and offers no new contact.
+TEST_F(OrdersTest, EmptyingTheOrdererEmptiesItsAddressAndContacts) {
+  trigger("mnuNovaObj");
+  auto* address = form()->findChild<QPlainTextEdit*>(QStringLiteral("txtAdrSer"));
+  auto* details = form()->findChild<QPlainTextEdit*>(QStringLiteral("txtKontakt"));
+  clickWidget(box("ftbServis")->txtInput());
+  chooseFromList(u("Nemocnice"));
+  clickWidget(box("ftbKontakt")->txtInput());
+  chooseFromList(u("Svoboda"));
+  ASSERT_EQ(address->toPlainText(), u("Nemocniční 1\n\nPraha"));
+  ASSERT_EQ(details->toPlainText(), u("602 111 222\nráno"));
+  ASSERT_EQ(box("ftbKontakt")->Value(), QStringLiteral("8"));
+
+  clickWidget(box("ftbServis")->txtInput());
+  press(Qt::Key_Delete);
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(box("ftbServis")->Value().isEmpty());
+  EXPECT_TRUE(address->toPlainText().isEmpty());
+  EXPECT_TRUE(details->toPlainText().isEmpty());
+  EXPECT_TRUE(box("ftbKontakt")->Value().isEmpty());
+  EXPECT_TRUE(box("ftbKontakt")->txtInput()->text().isEmpty());
+  EXPECT_TRUE(box("ftbKontakt")->listRows().isEmpty());
+  EXPECT_FALSE(box("ftbKontakt")->ListAddNewItem());
+}
+
+// An orderer whose identifier reads 0 is no orderer: choosing it leaves the box empty.
+TEST_F(OrdersTest, AnOrdererWhoseValueReadsZeroIsNotTaken) {
+  ASSERT_EQ(exec(u("INSERT INTO C_SOrgan(Id,Nazev,Adr1) VALUES (0,'Nikdo','Nikde')")), SQLITE_OK);
+  trigger("mnuNovaObj");
+  clickWidget(box("ftbServis")->txtInput());
+  chooseFromList(u("Nikdo"));
+  EXPECT_TRUE(box("ftbServis")->Value().isEmpty());
+  EXPECT_TRUE(box("ftbServis")->txtInput()->text().isEmpty());
+  ui::MsgBoxScript script({ui::vbOK});
+  click("cmdUlozit");
+  ASSERT_EQ(script.boxes().size(), 1);
+  EXPECT_EQ(script.last().prompt, u("Chybí údaje o objednateli."));
 }
 
 TEST_F(OrdersTest, TheNewContactNeedsAValidOrderer) {

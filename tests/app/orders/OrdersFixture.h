@@ -122,6 +122,23 @@ class OrdersTest : public listtest::ListWindows {
     EXPECT_TRUE(seen) << "no list opened";
     return shown;
   }
+  // The row showing `name` chosen from the list that PageDown opens in the box with the focus:
+  // the arrow keys move to it and Enter takes it.
+  static void chooseFromList(const QString& name) {
+    bool found = false;
+    QTimer::singleShot(0, [&] {
+      auto* popup = qobject_cast<tamb::FTextBoxListWindow*>(QApplication::activePopupWidget());
+      if (!popup) return;
+      const QTableWidget* list = popup->lstList();
+      for (int i = 0; i <= list->rowCount() && !found; ++i) {
+        found = list->currentRow() >= 0 && list->item(list->currentRow(), 0)->text() == name;
+        if (!found) QTest::keyClick(popup->windowHandle(), Qt::Key_Down);
+      }
+      QTest::keyClick(popup->windowHandle(), found ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    press(Qt::Key_PageDown);
+    EXPECT_TRUE(found) << "no row " << name.toStdString() << " in the list";
+  }
   // The device list's current row moved to the device of that Id.
   void current(long id) {
     list.rs->MoveFirst();
