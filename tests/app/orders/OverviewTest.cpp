@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -323,6 +324,68 @@ TEST_F(OverviewTest, ANoteEditedAloneIsSavedAndAskedAbout) {
   EXPECT_TRUE(overview->isVisible());
   overview->cmdOk_Click();
   EXPECT_EQ(rows("SELECT Poznamka FROM Objednavky WHERE Id=5"), QStringList({"pozor"}));
+}
+
+// The user moves and sizes the overview and widens a column: closing by Storno or by the close
+// box stores the widths and the position, also when No keeps a changed window open; Ok stores
+// nothing.
+TEST_F(OverviewTest, StornoAndTheCloseBoxStoreTheWidthsAndThePosition) {
+  struct Case {
+    const char* what;
+    std::function<void()> close;
+    bool stored;
+  } const cases[] = {
+      {"Storno", [this] { clickWidget(overview->findChild<QPushButton*>(QStringLiteral("cmdStorno"))); }, true},
+      {"the close box", [this] { overview->close(); }, true},
+      {"Storno after a change, answered No",
+       [this] {
+         go("A1");
+         choose("mnuVyrizena");
+         ui::MsgBoxScript script({ui::vbNo});
+         clickWidget(overview->findChild<QPushButton*>(QStringLiteral("cmdStorno")));
+         EXPECT_EQ(script.boxes().size(), 1);
+         EXPECT_TRUE(overview->isVisible());
+       },
+       true},
+      {"Ok", [this] { clickWidget(overview->findChild<QPushButton*>(QStringLiteral("cmdOk"))); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(exec("DELETE FROM S_Sirky"), SQLITE_OK);
+    open();
+    overview->move(120, 90);
+    overview->resize(840, 450);
+    settle();
+    // The first column's right border dragged 40 pixels to the right.
+    QHeaderView* header = overview->grid()->flg()->horizontalHeader();
+    const int border = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
+    const int before = header->sectionSize(1);
+    const QPoint from(border, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(from + QPoint(40, 0)),
+                     QPointF(header->viewport()->mapToGlobal(from + QPoint(40, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &drag);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(40, 0));
+    settle();
+    ASSERT_EQ(header->sectionSize(1), before + 40);
+    c.close();
+    QStringList widths;
+    for (int k = 0; k < overview->grid()->FlgColumns().Count(); ++k)
+      widths << QStringLiteral("%1|%2").arg(k).arg(overview->grid()->FlgColumns()[k]->PixelWidth());
+    // The widened column among them.
+    EXPECT_EQ(widths.value(0), QStringLiteral("0|%1").arg((before + 40) * 15));
+    const QRect inner = overview->geometry();
+    const QStringList position = {QStringLiteral("0|%1").arg(inner.width() * 15),
+                                  QStringLiteral("1|%1").arg(inner.height() * 15),
+                                  QStringLiteral("2|%1").arg(overview->frameGeometry().left() * 15),
+                                  QStringLiteral("3|%1").arg(overview->frameGeometry().top() * 15)};
+    EXPECT_EQ(rows("SELECT Sloupec, Sirka FROM S_Sirky WHERE GridId = 'PrehledObj' ORDER BY Sloupec"),
+              c.stored ? widths : QStringList());
+    EXPECT_EQ(rows("SELECT Sloupec, Sirka FROM S_Sirky WHERE GridId = 'frmPrehledObj' ORDER BY Sloupec"),
+              c.stored ? position : QStringList());
+    overview.reset();
+  }
 }
 
 TEST_F(OverviewTest, DocumentsOpenOnlyWhenThereAndTheCellOpensAfterItsDelay) {
