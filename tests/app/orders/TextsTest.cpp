@@ -1,6 +1,7 @@
 // The rich-text editor and the order texts window with its document dialog.
 
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPrinter>
 #include <QProcess>
@@ -143,6 +144,39 @@ TEST_F(TextsTest, TheSaveButtonAndTheClosingQuestion) {
   e.close();
   EXPECT_EQ(script.boxes().size(), 1);
   EXPECT_FALSE(e.isVisible());
+}
+
+// "new" on an unchanged text empties it and goes back to the default font, found among the
+// screen fonts without regard to case and surrounding blanks; what is typed next is in it.
+TEST_F(TextsTest, NewOnAnUnchangedTextSelectsTheDefaultFont) {
+  const QStringList families = QFontDatabase::families();
+  ASSERT_GE(families.size(), 3);
+  const QString wanted = families[2];
+  frmRTFeditor e(w);
+  e.DefaultFont = QStringLiteral("  ") + wanted.toUpper() + QStringLiteral(" ");
+  SaveLog log;
+  listen(e, log);
+  e.Prepare(QStringLiteral("{\\rtf1 Text}"), std::nullopt, true, false, true);
+  e.show();
+  settle();
+  // The user picks another font, then saves the text.
+  clickWidget(e.cmbFont());
+  press(Qt::Key_Down);
+  ASSERT_NE(e.cmbFont()->currentText(), wanted);
+  auto* toolbar = e.findChild<QToolBar*>(QStringLiteral("tlb"));
+  clickWidget(toolbar->widgetForAction(e.button(QStringLiteral("save"))));
+  ASSERT_TRUE(e.savedFlag());
+  {
+    ui::MsgBoxScript none;
+    clickWidget(toolbar->widgetForAction(e.button(QStringLiteral("new"))));
+    EXPECT_TRUE(none.boxes().isEmpty());
+  }
+  EXPECT_TRUE(e.rtb()->toPlainText().isEmpty());
+  EXPECT_EQ(e.cmbFont()->currentText().toStdString(), wanted.toStdString());
+  clickWidget(e.rtb()->viewport());
+  typeInto(e.rtb(), QStringLiteral("x"));
+  const QTextCharFormat typed = e.rtb()->document()->firstBlock().begin().fragment().charFormat();
+  EXPECT_EQ(typed.fontFamilies().toStringList().value(0).toStdString(), wanted.toStdString());
 }
 
 TEST_F(TextsTest, WithPrintingTheLinesWrapAtThePrintersWidth) {
