@@ -38,11 +38,12 @@ double toTwips(double pixels, int dpi) { return pixels * 1440.0 / dpi; }
 
 // A document laid out without pages cut into printed pages of the given height, line by
 // line: a page takes the lines that fit whole below its first one. A line never straddles two
-// pages; a line taller than a page stands alone on its page. Each line comes with the
-// position of its paragraph and the page's top in the document.
+// pages; a line taller than a page stands alone on its page. A page knows where it begins in
+// the document, each of its lines the position of its paragraph. An empty text is one empty
+// page.
 struct PrintedLine {
   QTextLine line;
-  QPointF at;
+  QPointF paragraph;
 };
 struct PrintedPage {
   double top = 0;
@@ -50,20 +51,19 @@ struct PrintedPage {
 };
 QList<PrintedPage> PrintedPages(QTextDocument& doc, double pageHeight) {
   doc.documentLayout()->documentSize();  // lays the whole document out
-  QList<PrintedPage> pages{PrintedPage{}};
+  QList<PrintedPage> pages;
   for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
     const QTextLayout* layout = b.layout();
     if (!layout) continue;
-    const QPointF at = layout->position();
+    const QPointF paragraph = layout->position();
     for (int i = 0; i < layout->lineCount(); ++i) {
       const QTextLine line = layout->lineAt(i);
-      const double top = at.y() + line.y();
-      PrintedPage& page = pages.last();
-      if (!page.lines.isEmpty() && top + line.height() - page.top > pageHeight) pages.append(PrintedPage{top, {}});
-      if (pages.last().lines.isEmpty()) pages.last().top = top;
-      pages.last().lines.append(PrintedLine{line, at});
+      const double top = paragraph.y() + line.y();
+      if (pages.isEmpty() || top + line.height() - pages.last().top > pageHeight) pages.append(PrintedPage{top, {}});
+      pages.last().lines.append(PrintedLine{line, paragraph});
     }
   }
+  if (pages.isEmpty()) pages.append(PrintedPage{});
   return pages;
 }
 
@@ -397,7 +397,7 @@ bool frmRTFeditor::PrintRTF(long LeftMarginWidth, long TopMarginHeight, long Rig
     painter.setClipRect(area);
     painter.translate(area.left(), area.top() - pages[page].top);
     painter.setPen(Qt::black);
-    for (const PrintedLine& l : pages[page].lines) l.line.draw(&painter, l.at);
+    for (const PrintedLine& l : pages[page].lines) l.line.draw(&painter, l.paragraph);
     painter.restore();
   }
   painter.end();
