@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableWidget>
@@ -21,6 +20,7 @@
 #include "controls/grid/FlgEdit.h"
 #include "controls/inputbox/FTextBox.h"
 #include "tests/app/devices/list/ListWindowsFixture.h"
+#include "tests/support/UserKeys.h"
 
 namespace ordertest {
 
@@ -95,15 +95,7 @@ class OrdersTest : public listtest::ListWindows {
     settle();
   }
   // A key pressed and released where the focus is.
-  static void press(int key, const QString& text = QString()) {
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr) << "no focus for key " << key;
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(focus, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(focus, &up);
-    settle();
-  }
+  static void press(int key, const QString& text = QString()) { testenv::press(key, text); }
   // The names of the list that PageDown opens in the box with the focus, as shown (its first
   // column, without the new-item row); the list is closed again with Esc.
   static QStringList listShown() {
