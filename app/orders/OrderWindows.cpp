@@ -1,6 +1,7 @@
 #include "app/orders/OrderWindows.h"
 
 #include <QFileInfo>
+#include <QMenuBar>
 
 #include "app/codelists/frmCodeList.h"
 #include "app/core/LayoutRows.h"
@@ -9,6 +10,7 @@
 #include "app/orders/OrdersLog.h"
 #include "controls/grid/FlgEdit.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/ui/Twips.h"
 #include "platform/vbrt/RuntimeError.h"
 
 namespace izorv::orders {
@@ -54,6 +56,62 @@ OrderListDialog::OrderListDialog(QWidget* parent) : QDialog(parent) {
     m_tmr.stop();
     m_tmr.start();
   });
+}
+
+namespace {
+
+// The size rule, in twips of the window's outer size: the grid as wide as the window less 200
+// (centred) and as high as it less 1600; the button frame 3800 from the right edge and 1400
+// from the bottom edge, measured from the top of the area below the menu bar.
+constexpr int kGridLeft = 100, kGridTop = 60, kGridLessWidth = 200, kGridLessHeight = 1600;
+constexpr int kFrameFromRight = 3800, kFrameFromBottom = 1400, kFrameWidth = 3600;
+
+int px(int twips) { return ui::twipsToPixels(twips); }
+
+// Where the rule puts the grid and the button frame in a window of this outer size (title
+// bar and borders included), below a menu bar of that height; in pixels.
+QRect gridPlace(QSize outer, int menuHeight) {
+  const int w = ui::pixelsToTwips(outer.width()), h = ui::pixelsToTwips(outer.height());
+  return QRect(px(kGridLeft), menuHeight + px(kGridTop), std::max(px(w - kGridLessWidth), 1),
+               std::max(px(h - kGridLessHeight), 1));
+}
+
+QRect buttonFramePlace(QSize outer, int menuHeight, int frameHeight) {
+  const int w = ui::pixelsToTwips(outer.width()), h = ui::pixelsToTwips(outer.height());
+  return QRect(px(w - kFrameFromRight), menuHeight + px(h - kFrameFromBottom), px(kFrameWidth), frameHeight);
+}
+
+}  // namespace
+
+void OrderListDialog::setParts(QMenuBar* menu, QWidget* buttonFrame) {
+  m_partsMenu = menu;
+  m_buttonFrame = buttonFrame;
+  placeParts();
+}
+
+void OrderListDialog::placeParts() {
+  if (windowState() & Qt::WindowMinimized) return;
+  int menuHeight = 0;
+  if (m_partsMenu) {
+    menuHeight = m_partsMenu->heightForWidth(width());
+    if (menuHeight < 0) menuHeight = m_partsMenu->sizeHint().height();
+    m_partsMenu->setGeometry(0, 0, width(), menuHeight);
+  }
+  const QSize outer = frameGeometry().size();
+  m_flg->setGeometry(gridPlace(outer, menuHeight));
+  if (m_buttonFrame)
+    m_buttonFrame->setGeometry(buttonFramePlace(outer, menuHeight, m_buttonFrame->sizeHint().height()));
+}
+
+void OrderListDialog::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  placeParts();
+}
+
+// Shown, the window has its frame: the parts are placed again by its outer size.
+void OrderListDialog::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  placeParts();
 }
 
 void OrderListDialog::storeLayout() {

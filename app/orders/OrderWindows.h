@@ -9,6 +9,7 @@
 namespace tamb {
 class FlgEdit;
 }
+class QMenuBar;
 
 namespace izorv::orders {
 
@@ -35,8 +36,17 @@ class OrderListDialog : public QDialog {
   // The current row's Soubor, for the deferred opening.
   virtual QString currentDocument() const = 0;
   void storeLayout();
+  // The window's menu bar and the frame of its buttons, laid out with the grid by the size rule.
+  void setParts(QMenuBar* menu, QWidget* buttonFrame);
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   tamb::FlgEdit* m_flg = nullptr;
   QTimer m_tmr;
+
+ private:
+  void placeParts();
+  QMenuBar* m_partsMenu = nullptr;
+  QWidget* m_buttonFrame = nullptr;
 };
 
 }  // namespace izorv::orders

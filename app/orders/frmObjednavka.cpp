@@ -114,11 +114,11 @@ frmObjednavka::frmObjednavka(frmMdiRiruda& main) : m_main(main) {
   m_flg = new tamb::FlgEdit(m_frame3);
   m_flg->setObjectName(QStringLiteral("flg"));
   m_flg->setTitleBar(false);
-  m_flg->setEnableButtons(false);
   m_flg->setSortOnHeadClick(true);
   m_flg->setAutoColumnWidth(true);
   m_flg->setWarnDel(false);
   // Rows come only from "Přidat do objednávky": a row the grid added would name no device.
+  // A row added by mistake is taken out with the grid's "Zrušit".
   m_flg->setEnableAdd(false);
   m_cmdPridat = new QPushButton(u("&Přidat"), m_frame3);
   m_cmdPridat->setObjectName(QStringLiteral("cmdPridat"));
@@ -239,7 +239,7 @@ void frmObjednavka::Form_Activate() {
     // leaves the grid half a row: the window gets its own client size, frame around it.
     m_sub->resize(m_sub->size() - size() + QSize(ui::twipsToPixels(11475), ui::twipsToPixels(6585)));
     m_ftbDatum->setValue(vb::Clock::today().toString(QStringLiteral("dd.MM.yyyy")));
-    m_ftbServis->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_SOrgan order by nazev"));
+    m_ftbServis->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_SOrgan order by nazev COLLATE CZ"));
     m_ftbServis->setListAddNewItem(isFull(Pristupy::CisSOrg));
     m_ftbServis->InitList();
     contactList(0, false);
@@ -255,7 +255,7 @@ void frmObjednavka::Form_Activate() {
       tamb::FlgEColumn* col = m_flg->AddColumn(vb::Variant(QString::fromLatin1(c.name)), type);
       col->setTitle(u(c.title));
       if (type) {
-        col->setListSQL(QStringLiteral("SELECT Nazev FROM C_Servisy ORDER BY Nazev"));
+        col->setListSQL(QStringLiteral("SELECT Nazev FROM C_Servisy ORDER BY Nazev COLLATE CZ"));
         col->setEmptyEnable(true);
       }
     }
@@ -309,7 +309,7 @@ void frmObjednavka::Refresh() { m_flg->Refresh(); }
 void frmObjednavka::contactList(long orgId, bool offerNew) {
   m_ftbKontakt->setListAddNewItem(offerNew);
   m_ftbKontakt->setSQLList(
-      QStringLiteral("SELECT Jmeno,Id FROM C_SKontakty WHERE Id_Sorgan = %1 order by Jmeno").arg(orgId));
+      QStringLiteral("SELECT Jmeno,Id FROM C_SKontakty WHERE Id_Sorgan = %1 order by Jmeno COLLATE CZ").arg(orgId));
   m_ftbKontakt->InitList();
   m_ftbKontakt->Clear();
   m_txtKontakt->clear();

@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "app/codelists/frmCodeList.h"
 #include "app/core/ErrorText.h"
@@ -85,6 +84,7 @@ frmPrehledObj::frmPrehledObj(QWidget* parent) : OrderListDialog(parent) {
   for (QPushButton* b : {m_cmdOk, m_cmdStorno}) b->setAutoDefault(false);
   auto* fraLayout = new QHBoxLayout(fra);
   fraLayout->setContentsMargins(0, 0, 0, 0);
+  fraLayout->addStretch(1);
   fraLayout->addWidget(m_cmdOk);
   fraLayout->addWidget(m_cmdStorno);
 
@@ -123,13 +123,7 @@ frmPrehledObj::frmPrehledObj(QWidget* parent) : OrderListDialog(parent) {
   m_actions.value(QStringLiteral("mnuJenNevyrizene"))->setCheckable(true);
   m_actions.value(QStringLiteral("mnuJenNevyrizene"))->setChecked(true);
 
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch(1);
-  bottom->addWidget(fra);
-  auto* layout = new QVBoxLayout(this);
-  layout->setMenuBar(m_menuBar);
-  layout->addWidget(m_flg, 1);
-  layout->addLayout(bottom);
+  setParts(m_menuBar, fra);
   resize(900, 480);
 
   connect(m_cmdOk, &QPushButton::clicked, this, &frmPrehledObj::cmdOk_Click);
@@ -177,7 +171,7 @@ frmPrehledObj::frmPrehledObj(QWidget* parent) : OrderListDialog(parent) {
 frmPrehledObj::~frmPrehledObj() = default;
 
 void frmPrehledObj::showEvent(QShowEvent* e) {
-  QDialog::showEvent(e);
+  OrderListDialog::showEvent(e);
   Form_Activate();
 }
 

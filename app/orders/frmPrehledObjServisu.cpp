@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "app/codelists/frmCodeList.h"
 #include "app/core/ErrorText.h"
@@ -52,6 +51,7 @@ frmPrehledObjServisu::frmPrehledObjServisu(QWidget* parent) : OrderListDialog(pa
   m_cmdStorno->setAutoDefault(false);
   auto* fraLayout = new QHBoxLayout(fra);
   fraLayout->setContentsMargins(0, 0, 0, 0);
+  fraLayout->addStretch(1);
   fraLayout->addWidget(m_cmdStorno);
   connect(m_cmdStorno, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -70,13 +70,7 @@ frmPrehledObjServisu::frmPrehledObjServisu(QWidget* parent) : OrderListDialog(pa
   connect(filter, &QAction::triggered, this, &frmPrehledObjServisu::mnuJenNevyrizene_Click);
   for (QAction* a : {doc, x1, filter}) m_actions.insert(a->objectName(), a);
 
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch(1);
-  bottom->addWidget(fra);
-  auto* layout = new QVBoxLayout(this);
-  layout->setMenuBar(m_menuBar);
-  layout->addWidget(m_flg, 1);
-  layout->addLayout(bottom);
+  setParts(m_menuBar, fra);
   resize(980, 480);
 
   connect(m_flg, &tamb::FlgEdit::RowChange, this, [this] { UpdateDocumentMenu(); });
@@ -98,7 +92,7 @@ frmPrehledObjServisu::frmPrehledObjServisu(QWidget* parent) : OrderListDialog(pa
 }
 
 void frmPrehledObjServisu::showEvent(QShowEvent* e) {
-  QDialog::showEvent(e);
+  OrderListDialog::showEvent(e);
   Form_Activate();
 }
 

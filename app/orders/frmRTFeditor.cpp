@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -34,6 +35,37 @@ const int kSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 
 
 // Twips of a length in the printer's device pixels.
 double toTwips(double pixels, int dpi) { return pixels * 1440.0 / dpi; }
+
+// A document laid out without pages cut into printed pages of the given height, line by
+// line: a page takes the lines that fit whole below its first one. A line never straddles two
+// pages; a line taller than a page stands alone on its page. A page knows where it begins in
+// the document, each of its lines the position of its paragraph. An empty text is one empty
+// page.
+struct PrintedLine {
+  QTextLine line;
+  QPointF paragraph;
+};
+struct PrintedPage {
+  double top = 0;
+  QList<PrintedLine> lines;
+};
+QList<PrintedPage> PrintedPages(QTextDocument& doc, double pageHeight) {
+  doc.documentLayout()->documentSize();  // lays the whole document out
+  QList<PrintedPage> pages;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    const QTextLayout* layout = b.layout();
+    if (!layout) continue;
+    const QPointF paragraph = layout->position();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      const QTextLine line = layout->lineAt(i);
+      const double top = paragraph.y() + line.y();
+      if (pages.isEmpty() || top + line.height() - pages.last().top > pageHeight) pages.append(PrintedPage{top, {}});
+      pages.last().lines.append(PrintedLine{line, paragraph});
+    }
+  }
+  if (pages.isEmpty()) pages.append(PrintedPage{});
+  return pages;
+}
 
 }  // namespace
 
@@ -351,24 +383,21 @@ bool frmRTFeditor::PrintRTF(long LeftMarginWidth, long TopMarginHeight, long Rig
   std::unique_ptr<QTextDocument> doc(m_rtb->document()->clone());
   doc->documentLayout()->setPaintDevice(printer.get());
   doc->setDocumentMargin(0);
-  doc->setPageSize(area.size());
+  doc->setTextWidth(area.width());
+  const QList<PrintedPage> pages = PrintedPages(*doc, area.height());
   QPainter painter;
   if (!painter.begin(printer.get())) {
     WarningTone();
     ui::MsgBox(u("Text se nepodařilo vytisknout."), ui::vbExclamation, windowTitle());
     return false;
   }
-  const int pages = std::max(1, doc->pageCount());
-  for (int page = 0; page < pages; ++page) {
+  for (qsizetype page = 0; page < pages.size(); ++page) {
     if (page > 0) printer->newPage();
     painter.save();
-    painter.translate(area.left(), area.top() - page * area.height());
-    const QRectF clip(0, page * area.height(), area.width(), area.height());
-    painter.setClipRect(clip);
-    QAbstractTextDocumentLayout::PaintContext ctx;
-    ctx.clip = clip;
-    ctx.palette.setColor(QPalette::Text, Qt::black);
-    doc->documentLayout()->draw(&painter, ctx);
+    painter.setClipRect(area);
+    painter.translate(area.left(), area.top() - pages[page].top);
+    painter.setPen(Qt::black);
+    for (const PrintedLine& l : pages[page].lines) l.line.draw(&painter, l.paragraph);
     painter.restore();
   }
   painter.end();

@@ -7,9 +7,9 @@
 #include "controls/grid/FlgEdit.h"
 #include "controls/inputbox/FTextBox.h"
 #include "platform/ui/MsgBox.h"
+#include "tests/support/UserKeys.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -39,22 +39,8 @@ void whileOpen(const char* name, std::function<void(frmCodeList&)> steps) {
   });
 }
 
-// Lets what a click or key started run to its end (deferred steps included), as the time
-// between a user's actions does.
-void settle() {
-  for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-// One key, pressed and released where the focus is.
-void press(int key, const QString& text = QString()) {
-  QWidget* w = QApplication::focusWidget();
-  ASSERT_NE(w, nullptr) << "nothing holds the focus for key " << key;
-  QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-  QApplication::sendEvent(w, &down);
-  QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-  QApplication::sendEvent(w, &up);
-  settle();
-}
+using testenv::press;
+using testenv::settle;
 
 void type(const QString& text) {
   for (QChar c : text) press(0, QString(c));

@@ -341,6 +341,41 @@ TEST_F(WindowsTest, AnAddressLineIsWrittenIntoTheRowAndSaved) {
   EXPECT_EQ(rows("SELECT Adr1, Adr2 FROM C_Organ ORDER BY ID"), (QStringList{u("Nová 2|<null>"), u("<null>|<null>")}));
 }
 
+// The location organisations and their contacts are listed in Czech order, as the reports
+// sort: Č after C, Ch after H, Š after S, capitals and small letters together.
+TEST_F(PickTest, TheLocationOrganisationsAndTheirContactsAreListedInCzechOrder) {
+  sql(
+      QStringList{"INSERT INTO C_SOrgan(ID,Nazev) VALUES(6,'Šrouby'),(7,'Čistírna'),(8,'Zeta'),(9,'chemie'),"
+                  "(10,'Hala')",
+                  "INSERT INTO C_SKontakty(ID,ID_SOrgan,Jmeno) VALUES(1,6,'Čermák'),(2,6,'Zelený'),(3,6,'adámek'),"
+                  "(4,6,'Šťastná'),(5,6,'Svoboda')"});
+  struct Case {
+    const char* window;
+    PickWindow pick;
+    const char* column;
+    QString names;
+  } const cases[] = {
+      {"frmCisSOrg", PickWindow::frmCisSOrg, "Nazev", u("Čistírna, Hala, chemie, Šrouby, Zeta")},
+      {"frmCisSKont", PickWindow::frmCisSKont, "Jmeno", u("adámek, Čermák, Svoboda, Šťastná, Zelený")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    IPickWindow* pick = Neighbours::pickWindow(c.pick);
+    ASSERT_NE(pick, nullptr);
+    pick->SetRsOrg(db::DbGateway::MainConnection()->OpenRecordset("SELECT * FROM C_SOrgan WHERE Id = 6"));
+    pick->SetHideMode(true);
+    QStringList shown;
+    whileOpen(c.window, [&shown, &c](frmCodeList& w) {
+      for (int r = 1; r <= w.grid()->Rows(); ++r)
+        shown << w.grid()->TextMatrix(r, vb::Variant(QString::fromLatin1(c.column))).trimmed();
+      w.cmdStorno()->click();
+    });
+    ASSERT_TRUE(pick->Run());
+    EXPECT_EQ(shown.join(QStringLiteral(", ")).toStdString(), c.names.toStdString());
+    pick->Unload();
+  }
+}
+
 TEST_F(PickTest, TheMainWindowsCommandsOpenEveryList) {
   const std::pair<CodeListWindow, const char*> menu[] = {
       {CodeListWindow::frmCisZarizeni, "frmCisZarizeni"}, {CodeListWindow::frmCisSOrg, "frmCisSOrg"},

@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QThread>
 
@@ -148,6 +150,101 @@ TEST_F(OrdersTest, TheGridRefusesRowsOfItsOwnAndAStoppedRowPutsTheCursorThere) {
   ui::MsgBoxScript script({ui::vbOK});
   click("cmdUlozit");
   EXPECT_EQ(form()->grid()->Row(), 2);
+}
+
+// A device added by mistake, or twice, is taken out with the grid's "Zrušit" (no question of
+// the grid's own); the grid still adds no rows; the order is saved without the rows taken
+// out, and a device taken out is no longer in the order when it is added again.
+TEST_F(OrdersTest, ARowTakenOutWithTheGridsDeleteButtonLeavesTheOrder) {
+  trigger("mnuNovaObj");
+  chooseOrderer(5);
+  {
+    ui::MsgBoxScript yes({ui::vbYes});
+    orderWith({1, 2, 1});
+  }
+  trigger("mnuNovaObj");
+  tamb::FlgEdit* g = form()->grid();
+  ASSERT_EQ(g->Rows(), 3);
+  auto devices = [this] {
+    QList<long> ids;
+    for (const OrderDeviceRow& r : orders->newOrder().Rows()) ids << r.Id_z;
+    return ids;
+  };
+  for (int row : {3, 2}) {
+    SCOPED_TRACE(row);
+    clickCell(g, row, "Nazev");
+    ASSERT_EQ(g->Row(), row);
+    EXPECT_TRUE(g->cmdDel()->isVisible());
+    EXPECT_TRUE(g->cmdDel()->isEnabled());
+    EXPECT_FALSE(g->cmdAdd()->isEnabled());
+    ui::MsgBoxScript none;
+    clickWidget(g->cmdDel());
+    EXPECT_TRUE(none.boxes().isEmpty());
+  }
+  EXPECT_EQ(g->Rows(), 1);
+  EXPECT_EQ(devices(), QList<long>({1}));
+  EXPECT_TRUE(form()->changed());
+  {
+    // Device 2 is no longer there: added again without the question.
+    ui::MsgBoxScript none;
+    orderWith({2});
+    EXPECT_TRUE(none.boxes().isEmpty());
+  }
+  EXPECT_EQ(devices(), QList<long>({1, 2}));
+  trigger("mnuNovaObj");
+  clickCell(g, 2, "Nazev");
+  clickWidget(g->cmdDel());
+  {
+    ui::MsgBoxScript none;
+    click("cmdUlozit");
+    EXPECT_TRUE(none.boxes().isEmpty());
+  }
+  EXPECT_EQ(form(), nullptr);
+  EXPECT_EQ(rows("SELECT Id_obj, Typ, Id_z FROM ObjZarizeni"), QStringList({"1|R|1"}));
+  EXPECT_EQ(rows("SELECT Id, coalesce(JeObjednavka, 0) FROM Zarizeni ORDER BY Id"), QStringList({"1|1", "2|0", "3|0"}));
+}
+
+// The order's lists show their names in Czech order, as the reports do: Č after C, Ch after
+// H, Š after S, capitals and small letters together.
+TEST_F(OrdersTest, TheListsOfTheOrderAreInCzechOrder) {
+  const char* const sql[] = {
+      "INSERT INTO C_SOrgan(Id,Nazev) VALUES (20,'Šrouby'),(21,'Čistírna'),(22,'Zeta'),(23,'chemie Hradec'),"
+      "(24,'Hala')",
+      "INSERT INTO C_SKontakty(Id,Id_SOrgan,Jmeno) VALUES (20,5,'Čermák'),(21,5,'Zelený'),(22,5,'adámek'),"
+      "(23,5,'Šťastná'),(24,6,'Jiná')",
+      "INSERT INTO C_Servisy(Kod,Nazev) VALUES ('C','Čištění'),('CH','Chlazení'),('SK','Školení')",
+  };
+  for (const char* s : sql) ASSERT_EQ(exec(QString::fromUtf8(s)), SQLITE_OK) << s;
+  orderWith({1});
+  trigger("mnuNovaObj");
+  struct Case {
+    const char* what;
+    std::function<void()> focus;
+    QStringList names;
+  };
+  const QList<Case> cases = {
+      {"orderers",
+       [this] { clickWidget(box("ftbServis")->txtInput()); },
+       {u("Čistírna"), u("Hala"), u("chemie Hradec"), u("Nemocnice"), u("Servis Brno"), u("Šrouby"), u("Zeta")}},
+      {"contacts of the orderer",
+       [this] {
+         chooseOrderer(5);
+         clickWidget(box("ftbKontakt")->txtInput());
+       },
+       {u("adámek"), u("Čermák"), u("Svoboda"), u("Šťastná"), u("Zelený")}},
+      {"service types",
+       [this] {
+         clickCell(form()->grid(), 1, "TypUdrzby");
+         press(Qt::Key_Return);
+       },
+       {u("Čištění"), u("Chlazení"), u("Instruktáž"), u("Kalibrace"), u("Měření"), u("Oprava"), u("Prohlídka"),
+        u("Revize"), u("Školení"), u("Tech.kontrola")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.focus();
+    EXPECT_EQ(listShown().join(QStringLiteral(", ")).toStdString(), c.names.join(QStringLiteral(", ")).toStdString());
+  }
 }
 
 TEST_F(OrdersTest, SavedOrdersAreNumberedFromOneAndWrittenWithTheirBlanks) {
@@ -325,6 +422,34 @@ TEST_F(OrdersTest, ClosingAsksOnlyAfterTheGridChangedAndDeactivationMinimises) {
   EXPECT_EQ(orders->newOrder().Rows().size(), 1);
 }
 
+// The user clicks into another child window of the program: the order goes down to a bar.
+// Closing the program then brings the order back to its normal state before it asks.
+TEST_F(OrdersTest, AnotherChildWindowMinimisesTheOrderWhichComesBackBeforeItsQuestion) {
+  auto* other = new QLineEdit;
+  other->setObjectName(QStringLiteral("other"));
+  QMdiSubWindow* otherSub = w->AddChild(other);
+  otherSub->show();
+  orderWith({1});
+  trigger("mnuNovaObj");
+  QMdiSubWindow* order = form()->subWindow();
+  ASSERT_EQ(w->mdiArea()->activeSubWindow(), order);
+  ASSERT_FALSE(order->isMinimized());
+
+  clickWidget(other);
+  EXPECT_EQ(w->mdiArea()->activeSubWindow(), otherSub);
+  EXPECT_TRUE(order->isMinimized());
+  EXPECT_TRUE(form()->Loaded());
+
+  bool minimisedAtQuestion = true;
+  ui::MsgBoxScript script({ui::vbCancel});
+  script.onBox = [order, &minimisedAtQuestion](const ui::MsgBoxRecord&) { minimisedAtQuestion = order->isMinimized(); };
+  EXPECT_FALSE(w->close());
+  ASSERT_EQ(script.boxes().size(), 1);
+  EXPECT_EQ(script.last().prompt, u("Ukončit bez uložení objednávky ?"));
+  EXPECT_FALSE(minimisedAtQuestion);
+  EXPECT_TRUE(form()->Loaded());
+}
+
 TEST_F(OrdersTest, TheOrderOpensAtItsOwnSizeWithItsRowsInView) {
   orderWith({1, 2, 3});
   trigger("mnuNovaObj");
@@ -337,6 +462,46 @@ TEST_F(OrdersTest, TheOrderOpensAtItsOwnSizeWithItsRowsInView) {
   const QRect buttonRect(pridat->mapTo(form(), QPoint()), pridat->size());
   const QRect gridRect(grid->mapTo(form(), QPoint()), grid->size());
   EXPECT_FALSE(buttonRect.intersects(gridRect));
+}
+
+// The user empties the orderer box and leaves it: the address, the contact and its details go,
+// and the contact list lists nothing and offers no new contact.
+TEST_F(OrdersTest, EmptyingTheOrdererEmptiesItsAddressAndContacts) {
+  trigger("mnuNovaObj");
+  auto* address = form()->findChild<QPlainTextEdit*>(QStringLiteral("txtAdrSer"));
+  auto* details = form()->findChild<QPlainTextEdit*>(QStringLiteral("txtKontakt"));
+  clickWidget(box("ftbServis")->txtInput());
+  chooseFromList(u("Nemocnice"));
+  clickWidget(box("ftbKontakt")->txtInput());
+  chooseFromList(u("Svoboda"));
+  ASSERT_EQ(address->toPlainText(), u("Nemocniční 1\n\nPraha"));
+  ASSERT_EQ(details->toPlainText(), u("602 111 222\nráno"));
+  ASSERT_EQ(box("ftbKontakt")->Value(), QStringLiteral("8"));
+
+  clickWidget(box("ftbServis")->txtInput());
+  press(Qt::Key_Delete);
+  press(Qt::Key_Tab);
+  EXPECT_TRUE(box("ftbServis")->Value().isEmpty());
+  EXPECT_TRUE(address->toPlainText().isEmpty());
+  EXPECT_TRUE(details->toPlainText().isEmpty());
+  EXPECT_TRUE(box("ftbKontakt")->Value().isEmpty());
+  EXPECT_TRUE(box("ftbKontakt")->txtInput()->text().isEmpty());
+  EXPECT_TRUE(box("ftbKontakt")->listRows().isEmpty());
+  EXPECT_FALSE(box("ftbKontakt")->ListAddNewItem());
+}
+
+// An orderer whose identifier reads 0 is no orderer: choosing it leaves the box empty.
+TEST_F(OrdersTest, AnOrdererWhoseValueReadsZeroIsNotTaken) {
+  ASSERT_EQ(exec(u("INSERT INTO C_SOrgan(Id,Nazev,Adr1) VALUES (0,'Nikdo','Nikde')")), SQLITE_OK);
+  trigger("mnuNovaObj");
+  clickWidget(box("ftbServis")->txtInput());
+  chooseFromList(u("Nikdo"));
+  EXPECT_TRUE(box("ftbServis")->Value().isEmpty());
+  EXPECT_TRUE(box("ftbServis")->txtInput()->text().isEmpty());
+  ui::MsgBoxScript script({ui::vbOK});
+  click("cmdUlozit");
+  ASSERT_EQ(script.boxes().size(), 1);
+  EXPECT_EQ(script.last().prompt, u("Chybí údaje o objednateli."));
 }
 
 TEST_F(OrdersTest, TheNewContactNeedsAValidOrderer) {

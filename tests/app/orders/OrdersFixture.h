@@ -5,16 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "app/core/Pristupy.h"
 #include "app/orders/Orders.h"
 #include "app/orders/frmObjednavka.h"
+#include "controls/grid/FlexGrid.h"
+#include "controls/grid/FlgEColumn.h"
 #include "controls/grid/FlgEdit.h"
 #include "controls/inputbox/FTextBox.h"
 #include "tests/app/devices/list/ListWindowsFixture.h"
+#include "tests/support/UserKeys.h"
 
 namespace ordertest {
 
@@ -65,6 +72,68 @@ class OrdersTest : public listtest::ListWindows {
     ASSERT_NE(b, nullptr) << name;
     QTest::mouseClick(b, Qt::LeftButton);
     settle();
+  }
+  static void activate(QWidget* widget) {
+    if (QApplication::activeWindow() == widget->window()) return;
+    QApplication::setActiveWindow(widget->window());
+    settle();
+  }
+  // A left click into a data cell (rows from 1) of a grid, as the window system delivers it:
+  // its window is activated first.
+  static void clickCell(tamb::FlgEdit* g, int row, const char* column) {
+    ASSERT_NE(g, nullptr);
+    activate(g);
+    const int col = g->FlgColumns()(QString::fromLatin1(column))->ColumnIndex();
+    const QRect r = g->flg()->visualRect(g->flg()->model()->index(row - 1, col));
+    ASSERT_TRUE(r.isValid()) << "cell " << row << "," << column << " is not shown";
+    QTest::mouseClick(g->flg()->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    settle();
+  }
+  static void clickWidget(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    activate(widget);
+    QTest::mouseClick(widget, Qt::LeftButton);
+    settle();
+  }
+  // A key pressed and released where the focus is.
+  static void press(int key, const QString& text = QString()) { testenv::press(key, text); }
+  // PageDown opens the list of the box with the focus; `use` works in it while it is open
+  // (and closes it). False when no list opened.
+  static bool inOpenList(const std::function<void(tamb::FTextBoxListWindow&)>& use) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* popup = qobject_cast<tamb::FTextBoxListWindow*>(QApplication::activePopupWidget());
+      if (!popup) return;
+      seen = true;
+      use(*popup);
+    });
+    press(Qt::Key_PageDown);
+    return seen;
+  }
+  // The names of that list as shown (its first column, without the new-item row); the list
+  // is closed again with Esc.
+  static QStringList listShown() {
+    QStringList shown;
+    EXPECT_TRUE(inOpenList([&shown](tamb::FTextBoxListWindow& popup) {
+      const QTableWidget* list = popup.lstList();
+      for (int r = 0; r < list->rowCount(); ++r)
+        if (list->item(r, 0)->text() != QStringLiteral("<NOVÝ>")) shown << list->item(r, 0)->text();
+      QTest::keyClick(popup.windowHandle(), Qt::Key_Escape);
+    })) << "no list opened";
+    return shown;
+  }
+  // The row showing `name` chosen from that list: the arrow keys move to it, Enter takes it.
+  static void chooseFromList(const QString& name) {
+    bool found = false;
+    inOpenList([&](tamb::FTextBoxListWindow& popup) {
+      const QTableWidget* list = popup.lstList();
+      for (int i = 0; i <= list->rowCount() && !found; ++i) {
+        found = list->currentRow() >= 0 && list->item(list->currentRow(), 0)->text() == name;
+        if (!found) QTest::keyClick(popup.windowHandle(), Qt::Key_Down);
+      }
+      QTest::keyClick(popup.windowHandle(), found ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    EXPECT_TRUE(found) << "no row " << name.toStdString() << " in the list";
   }
   // The device list's current row moved to the device of that Id.
   void current(long id) {

@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 
 #include "app/orders/OrderSave.h"
 #include "app/orders/frmPrehledObj.h"
@@ -13,6 +15,7 @@
 #include "app/orders/frmPrehledObjServisu.h"
 #include "controls/grid/FlexGrid.h"
 #include "platform/shell/Desktop.h"
+#include "platform/ui/Twips.h"
 #include "platform/vbrt/Clock.h"
 #include "tests/app/orders/OrdersFixture.h"
 
@@ -323,6 +326,68 @@ TEST_F(OverviewTest, ANoteEditedAloneIsSavedAndAskedAbout) {
   EXPECT_EQ(rows("SELECT Poznamka FROM Objednavky WHERE Id=5"), QStringList({"pozor"}));
 }
 
+// The user moves and sizes the overview and widens a column: closing by Storno or by the close
+// box stores the widths and the position, also when No keeps a changed window open; Ok stores
+// nothing.
+TEST_F(OverviewTest, StornoAndTheCloseBoxStoreTheWidthsAndThePosition) {
+  struct Case {
+    const char* what;
+    std::function<void()> close;
+    bool stored;
+  } const cases[] = {
+      {"Storno", [this] { clickWidget(overview->findChild<QPushButton*>(QStringLiteral("cmdStorno"))); }, true},
+      {"the close box", [this] { overview->close(); }, true},
+      {"Storno after a change, answered No",
+       [this] {
+         go("A1");
+         choose("mnuVyrizena");
+         ui::MsgBoxScript script({ui::vbNo});
+         clickWidget(overview->findChild<QPushButton*>(QStringLiteral("cmdStorno")));
+         EXPECT_EQ(script.boxes().size(), 1);
+         EXPECT_TRUE(overview->isVisible());
+       },
+       true},
+      {"Ok", [this] { clickWidget(overview->findChild<QPushButton*>(QStringLiteral("cmdOk"))); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(exec("DELETE FROM S_Sirky"), SQLITE_OK);
+    open();
+    overview->move(120, 90);
+    overview->resize(840, 450);
+    settle();
+    // The first column's right border dragged 40 pixels to the right.
+    QHeaderView* header = overview->grid()->flg()->horizontalHeader();
+    const int border = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
+    const int before = header->sectionSize(1);
+    const QPoint from(border, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(from + QPoint(40, 0)),
+                     QPointF(header->viewport()->mapToGlobal(from + QPoint(40, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &drag);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(40, 0));
+    settle();
+    ASSERT_EQ(header->sectionSize(1), before + 40);
+    c.close();
+    QStringList widths;
+    for (int k = 0; k < overview->grid()->FlgColumns().Count(); ++k)
+      widths << QStringLiteral("%1|%2").arg(k).arg(overview->grid()->FlgColumns()[k]->PixelWidth());
+    // The widened column among them.
+    EXPECT_EQ(widths.value(0), QStringLiteral("0|%1").arg((before + 40) * 15));
+    const QRect inner = overview->geometry();
+    const QStringList position = {QStringLiteral("0|%1").arg(inner.width() * 15),
+                                  QStringLiteral("1|%1").arg(inner.height() * 15),
+                                  QStringLiteral("2|%1").arg(overview->frameGeometry().left() * 15),
+                                  QStringLiteral("3|%1").arg(overview->frameGeometry().top() * 15)};
+    EXPECT_EQ(rows("SELECT Sloupec, Sirka FROM S_Sirky WHERE GridId = 'PrehledObj' ORDER BY Sloupec"),
+              c.stored ? widths : QStringList());
+    EXPECT_EQ(rows("SELECT Sloupec, Sirka FROM S_Sirky WHERE GridId = 'frmPrehledObj' ORDER BY Sloupec"),
+              c.stored ? position : QStringList());
+    overview.reset();
+  }
+}
+
 TEST_F(OverviewTest, DocumentsOpenOnlyWhenThereAndTheCellOpensAfterItsDelay) {
   openAll();
   go("A1");
@@ -394,6 +459,45 @@ TEST_F(OverviewTest, TheOrderedTasksFilterPendingItemsOfUnfinishedOrders) {
   EXPECT_EQ(tasks.windowTitle(), u("Přehled objednaných servisních úkonů"));
   EXPECT_EQ(listed(), QStringList({"A1/Oprava", "A1/Revize", "A2/Oprava", "A2/Revize", "A3/Revize"}));
   EXPECT_TRUE(tasks.grid()->FlgColumns()(QStringLiteral("Stav"))->Visible());
+}
+
+// As the user sizes the order lists, the grid and the frame of the buttons follow the rule
+// in twips of the window's size: the grid as wide as the window less 200 and as high as it
+// less 1600, the frame 3800 left of its right edge and 1400 above its bottom, counted below
+// the menu bar. A window is never smaller than 5500 x 5000 twips.
+TEST_F(OverviewTest, TheGridAndTheButtonsFollowTheWindowsSize) {
+  izorv::orders::frmPrehledObj orders(w);
+  izorv::orders::frmPrehledObjServisu tasks(w);
+  const QSize sizes[] = {{900, 480}, {1240, 760}, {200, 150}};
+  for (QDialog* window : std::initializer_list<QDialog*>{&orders, &tasks}) {
+    window->show();
+    settle();
+    for (const QSize asked : sizes) {
+      SCOPED_TRACE(window->objectName().toStdString() + " " + std::to_string(asked.width()) + "x" +
+                   std::to_string(asked.height()));
+      window->resize(asked);
+      settle();
+      const QSize outer = window->frameGeometry().size();
+      const int width = ui::pixelsToTwips(outer.width()), height = ui::pixelsToTwips(outer.height());
+      EXPECT_GE(width, 5500 - 15);
+      EXPECT_GE(height, 5000 - 15);
+      const int below = window->findChild<QMenuBar*>()->geometry().bottom() + 1;
+      const QRect grid = window->findChild<tamb::FlgEdit*>(QStringLiteral("flg"))->geometry();
+      const QFrame* frame = window->findChild<QFrame*>(QStringLiteral("fra"));
+      const QRect fra = frame->geometry();
+      EXPECT_EQ(grid.width(), ui::twipsToPixels(width - 200));
+      EXPECT_EQ(grid.height(), ui::twipsToPixels(height - 1600));
+      EXPECT_EQ(fra.left(), ui::twipsToPixels(width - 3800));
+      EXPECT_EQ(fra.top() - below, ui::twipsToPixels(height - 1400));
+      // The buttons stand whole in the window, below the grid.
+      EXPECT_GT(fra.top(), grid.bottom());
+      for (const QPushButton* b : frame->findChildren<QPushButton*>()) {
+        const QRect r(b->mapTo(window, QPoint()), b->size());
+        EXPECT_TRUE(window->rect().contains(r)) << b->objectName().toStdString();
+      }
+    }
+    window->hide();
+  }
 }
 
 TEST(DocumentPolicy, OnlyFilesInsideTheDataFolderAreTheProgramsToDelete) {

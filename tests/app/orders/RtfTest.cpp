@@ -133,7 +133,9 @@ TEST(RtfText, DamagedAndHostileMarkupNeverBreaksTheReader) {
     SCOPED_TRACE(c.what);
     const RtfText t = ParseRtf(c.markup);
     EXPECT_EQ(t.readable, c.readable);
-    if (c.readable && !c.text.isNull()) EXPECT_EQ(t.plainText(), c.text);
+    if (c.readable && !c.text.isNull()) {
+      EXPECT_EQ(t.plainText(), c.text);
+    }
     QTextDocument doc;
     EXPECT_EQ(ToDocument(t, doc), c.readable);
   }

@@ -62,7 +62,11 @@ TEST_F(Screenshots, OfTheOrderWindows) {
   emit box("ftbKontakt")->ListChanged();
   box("ftbCislo")->setValue(QStringLiteral("OBJ-2026/0012"));
   orderWith({1, 2, 3});
+  trigger("mnuNovaObj");
+  // A device row chosen: the grid's "Zrušit" is offered, its "Přidat" is not.
+  QApplication::setActiveWindow(w);
   settle();
+  clickCell(form()->grid(), 2, "Nazev");
   form()->subWindow()->grab().save(dir + QStringLiteral("/orders-frmObjednavka.png"));
 
   // Minimised, with the frame flying from the list to it.
@@ -90,6 +94,10 @@ TEST_F(Screenshots, OfTheOrderWindows) {
     o.action(QStringLiteral("mnuJenNevyrizene"))->trigger();
     settle();
     o.grab().save(dir + QStringLiteral("/orders-frmPrehledObj.png"));
+    // Made smaller by the user: the grid and the buttons follow.
+    o.resize(620, 380);
+    settle();
+    o.grab().save(dir + QStringLiteral("/orders-frmPrehledObj-resized.png"));
     o.menu()->popup(o.mapToGlobal(QPoint(40, 40)));
     settle();
     o.menu()->grab().save(dir + QStringLiteral("/orders-frmPrehledObj-menu.png"));
@@ -113,6 +121,9 @@ TEST_F(Screenshots, OfTheOrderWindows) {
     t.action(QStringLiteral("mnuJenNevyrizene"))->trigger();
     settle();
     t.grab().save(dir + QStringLiteral("/orders-frmPrehledObjServisu.png"));
+    t.resize(1100, 600);
+    settle();
+    t.grab().save(dir + QStringLiteral("/orders-frmPrehledObjServisu-resized.png"));
     t.reject();
   }
   RtfText head;

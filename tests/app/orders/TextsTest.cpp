@@ -1,12 +1,14 @@
 // The rich-text editor and the order texts window with its document dialog.
 
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QToolBar>
 
 #include <QCheckBox>
 #include "app/core/Locks.h"
@@ -17,6 +19,7 @@
 #include "platform/shell/Desktop.h"
 #include "platform/ui/Twips.h"
 #include "tests/app/orders/OrdersFixture.h"
+#include "tests/platform/report/PdfSupport.h"
 
 namespace ordertest {
 namespace {
@@ -143,6 +146,39 @@ TEST_F(TextsTest, TheSaveButtonAndTheClosingQuestion) {
   EXPECT_FALSE(e.isVisible());
 }
 
+// "new" on an unchanged text empties it and goes back to the default font, found among the
+// screen fonts without regard to case and surrounding blanks; what is typed next is in it.
+TEST_F(TextsTest, NewOnAnUnchangedTextSelectsTheDefaultFont) {
+  const QStringList families = QFontDatabase::families();
+  ASSERT_GE(families.size(), 3);
+  const QString wanted = families[2];
+  frmRTFeditor e(w);
+  e.DefaultFont = QStringLiteral("  ") + wanted.toUpper() + QStringLiteral(" ");
+  SaveLog log;
+  listen(e, log);
+  e.Prepare(QStringLiteral("{\\rtf1 Text}"), std::nullopt, true, false, true);
+  e.show();
+  settle();
+  // The user picks another font, then saves the text.
+  clickWidget(e.cmbFont());
+  press(Qt::Key_Down);
+  ASSERT_NE(e.cmbFont()->currentText(), wanted);
+  auto* toolbar = e.findChild<QToolBar*>(QStringLiteral("tlb"));
+  clickWidget(toolbar->widgetForAction(e.button(QStringLiteral("save"))));
+  ASSERT_TRUE(e.savedFlag());
+  {
+    ui::MsgBoxScript none;
+    clickWidget(toolbar->widgetForAction(e.button(QStringLiteral("new"))));
+    EXPECT_TRUE(none.boxes().isEmpty());
+  }
+  EXPECT_TRUE(e.rtb()->toPlainText().isEmpty());
+  EXPECT_EQ(e.cmbFont()->currentText().toStdString(), wanted.toStdString());
+  clickWidget(e.rtb()->viewport());
+  typeInto(e.rtb(), QStringLiteral("x"));
+  const QTextCharFormat typed = e.rtb()->document()->firstBlock().begin().fragment().charFormat();
+  EXPECT_EQ(typed.fontFamilies().toStringList().value(0).toStdString(), wanted.toStdString());
+}
+
 TEST_F(TextsTest, WithPrintingTheLinesWrapAtThePrintersWidth) {
   frmRTFeditor e(w);
   e.Prepare(QString(), std::nullopt, true, true, true);
@@ -225,6 +261,100 @@ TEST_F(TextsTest, ALongTextPrintsPageByPage) {
     const int next = printed.indexOf(l + QLatin1Char('\n'), at + 1);
     ASSERT_GT(next, at) << l.toStdString();
     at = next;
+  }
+}
+
+// Long texts printed with the toolbar's button: each word once and in order, no line drawn
+// into the bottom margin (nor again at the next page's top), every page with the same margins.
+TEST_F(TextsTest, EveryLinePrintsOnceWithinTheSameMarginsOnEveryPage) {
+  ASSERT_TRUE(reporttest::havePoppler());
+  using izorv::orders::RtfParagraph;
+  using izorv::orders::RtfRun;
+  auto token = [](int i) { return QStringLiteral("W%1").arg(i, 4, 10, QLatin1Char('0')); };
+  auto paragraph = [](const QString& text, int halfPoints = 0) {
+    RtfRun r;
+    r.text = text;
+    r.halfPoints = halfPoints;
+    RtfParagraph p;
+    p.runs = {r};
+    return p;
+  };
+  struct Case {
+    const char* what;
+    QList<RtfParagraph> paragraphs;
+    int words;
+    bool sameFirstLine;  // every page begins with a line of the same size
+  };
+  QList<Case> cases;
+  {
+    Case c{"150 one-line paragraphs", {}, 150, true};
+    for (int i = 1; i <= 150; ++i) c.paragraphs << paragraph(u("Řádek %1 textu").arg(token(i)));
+    cases << c;
+  }
+  {
+    // One paragraph wrapping over the page breaks.
+    Case c{"one paragraph of many lines", {}, 1500, true};
+    QStringList words;
+    for (int i = 1; i <= 1500; ++i) words << token(i);
+    c.paragraphs << paragraph(words.join(QLatin1Char(' ')));
+    cases << c;
+  }
+  {
+    Case c{"lines of several sizes", {}, 120, false};
+    for (int i = 1; i <= 120; ++i) c.paragraphs << paragraph(u("Řádek %1").arg(token(i)), i % 7 == 0 ? 36 : 20);
+    cases << c;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(pdf);
+    frmRTFeditor e(w);
+    izorv::orders::RtfText t;
+    t.paragraphs = c.paragraphs;
+    e.Prepare(QString::fromLatin1(izorv::orders::WriteRtf(t)), std::nullopt, true, true, true);
+    e.show();
+    settle();
+    auto* toolbar = e.findChild<QToolBar*>(QStringLiteral("tlb"));
+    ASSERT_NE(toolbar, nullptr);
+    QTest::mouseClick(toolbar->widgetForAction(e.button(QStringLiteral("print"))), Qt::LeftButton);
+    settle();
+
+    const QSizeF page = reporttest::pdfPageSize(pdf);
+    ASSERT_TRUE(page.isValid());
+    const int pages = reporttest::pdfPages(pdf);
+    ASSERT_GE(pages, 2);
+    // One inch (72 points) on every side; half a point for the rounding of the positions.
+    const QRectF inside(72 - 0.5, 72 - 0.5, page.width() - 144 + 1, page.height() - 144 + 1);
+    QMap<QString, QList<reporttest::PdfWord>> printed;
+    QMap<int, double> firstTop, leftmost;
+    for (const reporttest::PdfWord& word : reporttest::pdfWords(pdf)) {
+      EXPECT_TRUE(inside.contains(word.box)) << word.text.toStdString() << " on page " << word.page + 1 << " at "
+                                             << word.box.top() << ".." << word.box.bottom();
+      if (!firstTop.contains(word.page)) firstTop[word.page] = word.box.top();
+      leftmost[word.page] = std::min(leftmost.value(word.page, page.width()), word.box.left());
+      if (word.text.startsWith(QLatin1Char('W'))) printed[word.text] << word;
+    }
+    ASSERT_EQ(printed.size(), c.words);
+    const reporttest::PdfWord* former = nullptr;
+    for (auto it = printed.cbegin(); it != printed.cend(); ++it) {
+      ASSERT_EQ(it.value().size(), 1) << it.key().toStdString() << " printed " << it.value().size() << " times";
+      const reporttest::PdfWord& word = it.value().first();
+      // In order: page by page, line by line, along the line.
+      if (former) {
+        const bool after = word.page != former->page ? word.page > former->page
+                           : qAbs(word.box.bottom() - former->box.bottom()) > 0.5
+                               ? word.box.bottom() > former->box.bottom()
+                               : word.box.left() > former->box.left();
+        EXPECT_TRUE(after) << it.key().toStdString();
+      }
+      former = &word;
+    }
+    ASSERT_EQ(firstTop.size(), pages);
+    for (int p = 1; p < pages; ++p) {
+      if (c.sameFirstLine) {
+        EXPECT_NEAR(firstTop[p], firstTop[0], 0.5) << "page " << p + 1;
+      }
+      EXPECT_NEAR(leftmost[p], leftmost[0], 0.5) << "page " << p + 1;
+    }
   }
 }
 
