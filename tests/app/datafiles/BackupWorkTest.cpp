@@ -183,7 +183,9 @@ TEST_F(Work, AFailureAtAnyStageLeavesThePreviousBackupOrNone) {
     EXPECT_THROW(WriteBackup(*conn, folder.path(), day), StageFailure) << stage;
     expectConsistentFolder(stage);
     EXPECT_TRUE(strays().isEmpty()) << stage << ": " << strays().join(',').toStdString();
-    if (qstrcmp(stage, "backup-verified") == 0) EXPECT_EQ(marker(), "01.02.20261.5.3\r\n");
+    if (qstrcmp(stage, "backup-verified") == 0) {
+      EXPECT_EQ(marker(), "01.02.20261.5.3\r\n");
+    }
   }
   setStageHook(nullptr);
   WriteBackup(*conn, folder.path(), day);  // and the next backup goes through
