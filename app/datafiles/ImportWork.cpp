@@ -106,6 +106,12 @@ class Stmt {
     if (ok) return bind(i, sqlite3_int64(n));
     bind(i, t);
   }
+  // A name as the import looks it up: ?i without its leading and trailing spaces, ?i+1 as
+  // the source stores it, which is how an earlier import of the same file wrote it.
+  void bindName(int i, sqlite3_value* v) {
+    bindTrimmed(i, v, false);
+    bind(i + 1, v);
+  }
 
  private:
   void check(int rc) {
@@ -229,22 +235,24 @@ class Run {
     }
   }
 
-  // Step 10: organisations by trimmed name (Null matching Null), each with its contacts in
-  // one transaction.
+  // Step 10: organisations by trimmed name (Null matching Null), or by the name as stored,
+  // each with its contacts in one transaction.
   void organisations() {
     Stmt src(s, QStringLiteral("SELECT ID, Nazev, Adr1, Adr2, Adr3 FROM C_Organ"));
     Stmt contacts(s,
                   QStringLiteral("SELECT Jmeno, Kontakt, Poznamka FROM C_Kontakty WHERE ID_Organ = ? ORDER BY rowid"));
-    Stmt find(t, QStringLiteral("SELECT ID FROM C_Organ WHERE Nazev IS ?1 ORDER BY rowid LIMIT 1"));
+    Stmt find(t, QStringLiteral("SELECT ID FROM C_Organ WHERE Nazev IS ?1 OR Nazev IS ?2 ORDER BY Nazev IS ?1 DESC, "
+                                "rowid LIMIT 1"));
     Stmt insert(t, QStringLiteral("INSERT INTO C_Organ(ID,Nazev,Adr1,Adr2,Adr3) VALUES (?,?,?,?,?)"));
-    Stmt findContact(t, QStringLiteral("SELECT 1 FROM C_Kontakty WHERE ID_Organ = ?1 AND Jmeno IS ?2 LIMIT 1"));
+    Stmt findContact(
+        t, QStringLiteral("SELECT 1 FROM C_Kontakty WHERE ID_Organ = ?1 AND (Jmeno IS ?2 OR Jmeno IS ?3) LIMIT 1"));
     Stmt insertContact(t,
                        QStringLiteral("INSERT INTO C_Kontakty(ID,ID_Organ,Jmeno,Kontakt,Poznamka) VALUES (?,?,?,?,?)"));
     while (src.next()) {
       if (sqlite3_column_type(src.get(), 0) == SQLITE_NULL) continue;
       const sqlite3_int64 S = sqlite3_column_int64(src.get(), 0);
       db::TransactionGuard tx(t);
-      find.bindTrimmed(1, sqlite3_column_value(src.get(), 1), false);
+      find.bindName(1, sqlite3_column_value(src.get(), 1));
       const std::optional<sqlite3_int64> F = find.firstInt();
       sqlite3_int64 id;
       if (!F) {
@@ -260,7 +268,7 @@ class Run {
         sqlite3_value* name = sqlite3_column_value(contacts.get(), 0);
         if (F) {
           findContact.bind(1, id);
-          findContact.bindTrimmed(2, name, false);
+          findContact.bindName(2, name);
           if (findContact.exists()) continue;
         }
         insertContact.bind(1, takeNumber(t, QStringLiteral("IdKontaktu")));
@@ -274,10 +282,12 @@ class Run {
     }
   }
 
-  // Step 11: sections by trimmed name; a new one keeps its identifier when it is free.
+  // Step 11: sections by trimmed name, or by the name as stored; a new one keeps its
+  // identifier when it is free.
   void sections() {
     Stmt src(s, QStringLiteral("SELECT Id, Nazev FROM S_Sekce"));
-    Stmt find(t, QStringLiteral("SELECT Id FROM S_Sekce WHERE Nazev IS ?1 ORDER BY Id LIMIT 1"));
+    Stmt find(t, QStringLiteral(
+                     "SELECT Id FROM S_Sekce WHERE Nazev IS ?1 OR Nazev IS ?2 ORDER BY Nazev IS ?1 DESC, Id LIMIT 1"));
     Stmt taken(t, QStringLiteral("SELECT 1 FROM S_Sekce WHERE Id = ?"));
     Stmt maxId(t, QStringLiteral("SELECT max(Id) FROM S_Sekce"));
     Stmt insert(t, QStringLiteral("INSERT INTO S_Sekce(Id,Nazev) VALUES (?,?)"));
@@ -285,7 +295,7 @@ class Run {
       if (sqlite3_column_type(src.get(), 0) == SQLITE_NULL) continue;
       const sqlite3_int64 S = sqlite3_column_int64(src.get(), 0);
       db::TransactionGuard tx(t);
-      find.bindTrimmed(1, sqlite3_column_value(src.get(), 1), false);
+      find.bindName(1, sqlite3_column_value(src.get(), 1));
       std::optional<sqlite3_int64> id = find.firstInt();
       if (!id) {
         taken.bind(1, S);

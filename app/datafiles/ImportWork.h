@@ -35,7 +35,9 @@ struct ImportProgress {
 
 struct ImportResult {
   int cards = 0;          // device cards imported whole
-  int clearedCards = 0;   // of them, cards whose unknown service or department references were emptied
+  int clearedCards = 0;   // of them, cards with references emptied: to a manufacturer or supplier
+                          // the source lacks, or to a service organisation, its contact or a
+                          // department the open data file lacks
   QString missingSeries;  // the number series whose absence stopped the run
   QString error;          // the description of an error that stopped the run
   bool stopped() const { return !missingSeries.isEmpty() || !error.isEmpty(); }

@@ -222,8 +222,9 @@ void frmImport::Form_Activate() {
     QString text = ImportedCardsMessage(result.cards);
     if (result.clearedCards > 0)
       text += kCrLf + QStringLiteral(
-                          "Počet karet, u nichž byly vyprázdněny odkazy na servisní organizace, jejich "
-                          "kontakty nebo oddělení, které tento datový soubor neobsahuje: %1.")
+                          "Počet karet, u nichž byly vyprázdněny odkazy na výrobce a dodavatele, které "
+                          "importovaný soubor neobsahuje, nebo na servisní organizace, jejich kontakty a "
+                          "oddělení, které neobsahuje tento datový soubor: %1.")
                           .arg(result.clearedCards);
     text += kCrLf + QStringLiteral("Soubory dokumentů a obrázky náhledů se importem nepřenášejí.");
     ui::MsgBox(text, ui::vbInformation, kTitle);

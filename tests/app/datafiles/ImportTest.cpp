@@ -330,6 +330,39 @@ TEST_F(ImportWindow, TheMenuCommandImportsTheChosenFileAndReportsTheCount) {
   EXPECT_EQ(q("SELECT count(*) FROM Zarizeni"), QStringList{"2"});
 }
 
+// Names with blanks around them are stored as the source holds them and found again by the
+// next import of the same file, which adds nothing; the result names every kind of reference
+// it emptied.
+TEST_F(ImportWindow, ASecondImportOfNamesWithBlanksAddsNothing) {
+  inSource(
+      "INSERT INTO C_Organ VALUES (1,'  Gama  ',NULL,NULL,NULL);"
+      "INSERT INTO C_Kontakty VALUES (1,1,'  Ivan  ','123',NULL);"
+      "INSERT INTO S_Sekce VALUES (4,'  Gama  ');"
+      "INSERT INTO Zarizeni(Id,Nazev,Vyrobce,Dodavatel,Sekce) VALUES (1,'A',1,1,4),(2,'B',99,NULL,4);");
+  const auto merged = [&] {
+    return q("SELECT ID, Nazev FROM C_Organ") + q("SELECT ID, ID_Organ, Jmeno FROM C_Kontakty") +
+           q("SELECT Id, Nazev FROM S_Sekce") + q("SELECT Kod, Hodnota FROM S_Id ORDER BY Kod") +
+           q("SELECT Id, Nazev, Vyrobce, Dodavatel, Sekce FROM Zarizeni ORDER BY Id");
+  };
+  const auto first = importFile(source);
+  ASSERT_EQ(first.size(), 1);
+  EXPECT_EQ(first.last().prompt,
+            "Byly importovány 2 karty zařízení.\r\nPočet karet, u nichž byly vyprázdněny odkazy na výrobce a "
+            "dodavatele, které importovaný soubor neobsahuje, nebo na servisní organizace, jejich kontakty a "
+            "oddělení, které neobsahuje tento datový soubor: 1.\r\nSoubory dokumentů a obrázky náhledů se importem "
+            "nepřenášejí.");
+  EXPECT_EQ(q("SELECT Nazev FROM C_Organ"), QStringList{"  Gama  "});
+  EXPECT_EQ(q("SELECT Z.Nazev, O.Nazev, S.Nazev FROM Zarizeni Z LEFT JOIN C_Organ O ON O.ID = Z.Vyrobce "
+              "JOIN S_Sekce S ON S.Id = Z.Sekce ORDER BY Z.Nazev"),
+            (QStringList{"A|  Gama  |  Gama  ", "B|<null>|  Gama  "}));
+  const QStringList after = merged();
+
+  const auto second = importFile(source);
+  ASSERT_EQ(second.size(), 1);
+  EXPECT_EQ(second.last().prompt, "V importovaném souboru nebyla nalezena žádná (nová) karta zařízení pro import.");
+  EXPECT_EQ(merged(), after);
+}
+
 TEST_F(ImportWindow, FilesThatCannotBeImportedAreRefusedWithTheDataUnchanged) {
   const QString before = q("SELECT count(*) FROM sqlite_master").join(',') + q("SELECT * FROM S_Id").join(',');
   const QString folder = QFileInfo(source).path();
