@@ -352,12 +352,14 @@ class Run {
     const int pVyrobce = pos("Vyrobce"), pDodavatel = pos("Dodavatel"), pSekce = pos("Sekce");
     const int pServisOrg = pos("ServisOrg"), pServisKon = pos("ServisKon"), pUmisteni = pos("Umisteni");
 
-    // The cards the open data file holds, by the four columns that identify a card.
+    // The cards the open data file holds, by the four columns that identify a card. The
+    // set is what each card's transaction reads from the data file: it is read again there
+    // whenever another connection has committed a change since (a card another workstation
+    // saved, new or edited), and it gains the cards this run writes.
     QSet<QString> present;
-    {
-      Stmt all(t, QStringLiteral("SELECT Nazev, Typ, VC, InvCis FROM Zarizeni"));
-      while (all.next()) present.insert(cardKey(all.get(), {0, 1, 2, 3}, 0));
-    }
+    sqlite3_int64 presentVersion = -1;
+    Stmt dataVersion(t, QStringLiteral("PRAGMA data_version"));
+    Stmt allCards(t, QStringLiteral("SELECT Nazev, Typ, VC, InvCis FROM Zarizeni"));
 
     Stmt src(s, QStringLiteral("SELECT Id,") + quotedList(copied) + QStringLiteral(" FROM Zarizeni ORDER BY Id"));
     Stmt insert(t, QStringLiteral("INSERT INTO Zarizeni(Id,%1%2) VALUES (?,%3%4)")
@@ -405,13 +407,21 @@ class Run {
 
     while (src.next()) {
       setValue(m_value + 1);
+      reachStage("import-card");
       sqlite3_stmt* row = src.get();
-      const QString key = cardKey(row, keyPos, 1);
-      if (present.contains(key)) continue;
+      db::TransactionGuard tx(t);
+      const sqlite3_int64 version = dataVersion.firstInt().value_or(0);
+      if (version != presentVersion) {
+        present.clear();
+        while (allCards.next()) present.insert(cardKey(allCards.get(), {0, 1, 2, 3}, 0));
+        allCards.reset();
+        presentVersion = version;
+      }
+      const QString key = cardKey(row, {keyPos[0], keyPos[1], keyPos[2], keyPos[3]}, 1);
+      if (present.contains(key)) continue;  // nothing written: the guard ends the transaction
       const sqlite3_int64 oldId = sqlite3_column_int64(row, 0);
       bool cleared = false;
 
-      db::TransactionGuard tx(t);
       const sqlite3_int64 newId = takeNumber(t, QStringLiteral("IdZarizeni"));
       insert.bind(1, newId);
       for (int i = 0; i < copied.size(); ++i) {
@@ -472,25 +482,20 @@ class Run {
     }
   }
 
-  // The four identifying values of a card as one text, Null apart from any text.
+  // The four identifying values of a card as one text, Null apart from any text; a position
+  // below 0 (a column the file lacks) counts as Null.
   static QString cardKey(sqlite3_stmt* st, std::initializer_list<int> positions, int offset) {
     QString key;
-    for (int p : positions) appendKeyPart(key, st, p, offset);
-    return key;
-  }
-  static QString cardKey(sqlite3_stmt* st, const int (&positions)[4], int offset) {
-    QString key;
-    for (int p : positions) appendKeyPart(key, st, p, offset);
-    return key;
-  }
-  static void appendKeyPart(QString& key, sqlite3_stmt* st, int p, int offset) {
-    if (p < 0 || sqlite3_column_type(st, p + offset) == SQLITE_NULL) {
-      key += QStringLiteral("\x01N");
-    } else {
-      key += QStringLiteral("\x01T");
-      key += columnText(st, p + offset);
+    for (int p : positions) {
+      if (p < 0 || sqlite3_column_type(st, p + offset) == SQLITE_NULL) {
+        key += QStringLiteral("\x01N");
+      } else {
+        key += QStringLiteral("\x01T");
+        key += columnText(st, p + offset);
+      }
+      key += QLatin1Char('\x02');
     }
-    key += QLatin1Char('\x02');
+    return key;
   }
 
   db::DbConnection& t;

@@ -48,7 +48,8 @@ QStringList ImportStepLabels();
 
 // Runs the twelve steps, reading `source` and writing `target`. Every error ends the run
 // with its description in the result; what was written before stays (each piece whole).
-// Stages for tests: "import-card-written" inside each card's transaction, before its commit.
+// Stages for tests: "import-card" before each source card is looked up (outside any
+// transaction), "import-card-written" inside each card's transaction, before its commit.
 ImportResult RunImport(db::DbConnection& target, db::DbConnection& source, const ImportProgress& progress = {});
 
 // Copies the file through the online backup to `copy` (created) and checks the copy

@@ -139,6 +139,64 @@ TEST_F(ImportFiles, EverythingIsMergedOnceAndASecondRunAddsNothing) {
   EXPECT_EQ(everything(), after);
 }
 
+// A card equal in its four identifying columns to one the open file holds is present, also
+// when another workstation saved it, new or edited, while the import ran.
+TEST_F(ImportFiles, ACardAnotherWorkstationSavesDuringTheRunIsFoundPresent) {
+  inSource(
+      "INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (1,'Monitor','M1','111','INV1',1),"
+      "(2,'Pumpa','P2','222','INV2',1),(3,'Lůžko','L3','333','INV3',1);"
+      "INSERT INTO Plany(Id_z,Typ,Interval) VALUES (2,'S',6),(3,'S',12);");
+  inTarget("INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (400,'Stolek','S','1','INV9',1)");
+  int cards = 0;
+  setStageHook([&](const char* stage) {
+    if (qstrcmp(stage, "import-card") != 0) return;
+    // Between the import's cards the other workstation saves a new card equal to the
+    // pump, then changes its own card into one equal to the bed.
+    if (++cards == 2)
+      inTarget("INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (500,'Pumpa','P2','222','INV2',1)");
+    if (cards == 3)
+      inTarget("UPDATE Zarizeni SET Nazev = 'Lůžko', Typ = 'L3', VC = '333', InvCis = 'INV3' WHERE Id = 400");
+  });
+  const ImportResult r = import();
+  ASSERT_FALSE(r.stopped()) << r.error.toStdString();
+  EXPECT_EQ(cards, 3);
+  EXPECT_EQ(r.cards, 1);
+  EXPECT_EQ(rows("SELECT Id FROM Zarizeni WHERE Nazev = 'Monitor'"), QStringList{"1"});
+  EXPECT_EQ(rows("SELECT Id FROM Zarizeni WHERE Nazev = 'Pumpa'"), QStringList{"500"});
+  EXPECT_EQ(rows("SELECT Id FROM Zarizeni WHERE Nazev = 'Lůžko'"), QStringList{"400"});
+  EXPECT_EQ(rows("SELECT count(*) FROM Plany"), QStringList{"0"});
+}
+
+// Two source cards equal in the four columns: the first is imported, the second is found
+// present (the card just written) and skipped with all its records; the bar still moves.
+TEST_F(ImportFiles, OfTwoEqualSourceCardsTheSecondIsFoundPresent) {
+  inSource(
+      "INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Poznamka,Sekce) VALUES (1,'Monitor','M1','111','INV1','první',1),"
+      "(2,'Monitor','M1','111','INV1','druhý',1),(3,'Lůžko',NULL,'5',NULL,'první',1),"
+      "(4,'Lůžko',NULL,'5',NULL,'druhý',1),(5,'Lůžko',NULL,'5','',NULL,1);"
+      "INSERT INTO Plany(Id_z,Typ,Interval) VALUES (1,'S',6),(2,'S',12),(3,'S',6),(4,'R',24);"
+      "INSERT INTO Dokumenty(Id,Id_z,Nazev) VALUES (1,2,'Návod'),(2,4,'Návod');"
+      "INSERT INTO Servisy(Id,Id_z,Typ) VALUES (1,2,'S');");
+  QList<int> values;
+  int maximum = 0;
+  ImportProgress progress;
+  progress.setMaximum = [&](int m) { maximum = m; };
+  progress.setValue = [&](int v) { values << v; };
+  auto target = db::DbConnection::open(m_path);
+  auto source = db::DbConnection::open(sourcePath);
+  const ImportResult r = RunImport(*target, *source, progress);
+  ASSERT_FALSE(r.stopped()) << r.error.toStdString();
+  EXPECT_EQ(r.cards, 3);  // an empty text is no Null: the fifth card is another card
+  EXPECT_EQ(rows("SELECT Nazev, Poznamka, InvCis FROM Zarizeni ORDER BY Id"),
+            (QStringList{"Monitor|první|INV1", "Lůžko|první|<null>", "Lůžko|<null>|"}));
+  EXPECT_EQ(rows("SELECT P.Interval FROM Plany P JOIN Zarizeni Z ON Z.Id = P.Id_z ORDER BY Z.Id"),
+            (QStringList{"6", "6"}));
+  EXPECT_EQ(rows("SELECT count(*) FROM Dokumenty"), QStringList{"0"});
+  EXPECT_EQ(rows("SELECT count(*) FROM Servisy"), QStringList{"0"});
+  EXPECT_EQ(maximum, 17);
+  EXPECT_EQ(values.last(), maximum);  // one step per source card, skipped ones too
+}
+
 TEST_F(ImportFiles, IdentifiersAreNeverCarriedOnToAnotherRow) {
   // The open file's next organisation number is 2, a source organisation's own identifier;
   // its section 1 is taken by another name.
