@@ -1,5 +1,6 @@
 #include "app/datafiles/BackupWork.h"
 
+#include "app/core/ConvertData.h"
 #include "app/core/Locks.h"
 #include "app/core/Schema.h"
 #include "app/core/SqliteFiles.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -123,6 +125,50 @@ QString quickCheck(sqlite3* db) {
   if (!found || result != QLatin1String("ok"))
     return QStringLiteral("Kontrola souboru zjistila chyby (%1).").arg(result.left(200));
   return QString();
+}
+
+// What a copy lacks of the program's schema, told in Czech; empty when it holds every
+// application table with all its columns. A supplementary table may be missing (the program
+// makes it on every data file it opens), but one that is there needs its columns. Other
+// tables and columns are no hindrance.
+QString missingSchemaPart(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1)", -1, &st, nullptr) != SQLITE_OK) {
+    const QString text = SqliteFileText(sqlite3_extended_errcode(db));
+    sqlite3_finalize(st);
+    return text;
+  }
+  QString missing;
+  const auto check = [&](const schema::TableDef& table, bool required) {
+    const QByteArray name = table.name.toUtf8();
+    sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    QSet<QString> columns;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+      columns.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toLower());
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+      missing = SqliteFileText(rc);
+      return;
+    }
+    if (columns.isEmpty()) {
+      if (required) missing = QStringLiteral("V záložní kopii chybí tabulka %1.").arg(table.name);
+      return;
+    }
+    for (const schema::ColumnDef& c : table.columns) {
+      if (columns.contains(c.name.toLower())) continue;
+      missing = QStringLiteral("V záložní kopii chybí sloupec %1 tabulky %2.").arg(c.name, table.name);
+      return;
+    }
+  };
+  for (const schema::TableDef& t : schema::applicationTables()) {
+    if (missing.isEmpty()) check(t, true);
+  }
+  for (const schema::TableDef& t : schema::supplementaryTables()) {
+    if (missing.isEmpty()) check(t, false);
+  }
+  sqlite3_finalize(st);
+  return missing;
 }
 
 void writeAll(int fd, const QByteArray& bytes, const QString& path) {
@@ -282,7 +328,10 @@ BackupCheck CheckBackupCopy(const QString& file, int major, int minor) {
   if (!VersionMajorMinor(version, ma, mi) || ma != major || mi != minor) {
     out.result = BackupCheck::OtherVersion;
     out.reason = version.trimmed();
+    return out;
   }
+  const QString missing = missingSchemaPart(h.db);
+  if (!missing.isEmpty()) return invalid(missing);
   return out;
 }
 
@@ -342,6 +391,11 @@ void RestoreBackupInto(db::DbConnection& conn, const QString& file, const QStrin
   int rc = sqlite3_open_v2(encoded(file).constData(), &src.db, SQLITE_OPEN_READONLY, nullptr);
   if (rc != SQLITE_OK) raiseSqlite(rc, QStringLiteral("Zálohu %1 nelze přečíst:").arg(native(file)));
   sqlite3_busy_timeout(src.db, kBusyTimeoutMs);
+  // The copy is read in one read transaction: what is checked is what is written.
+  rc = sqlite3_exec(src.db, "BEGIN", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) raiseSqlite(rc, QStringLiteral("Zálohu %1 nelze přečíst:").arg(native(file)));
+  const QString missing = missingSchemaPart(src.db);
+  if (!missing.isEmpty()) raiseFile(missing);
   sqlite3_backup* b = sqlite3_backup_init(conn.handle(), "main", src.db, "main");
   if (!b) raiseSqlite(sqlite3_extended_errcode(conn.handle()), QStringLiteral("Obnovení dat nelze zahájit:"));
   // The data file is written in one write transaction that ends with the last part; until
@@ -360,6 +414,14 @@ void RestoreBackupInto(db::DbConnection& conn, const QString& file, const QStrin
   rc = sqlite3_backup_finish(b);
   if (rc != SQLITE_OK) raiseSqlite(rc, QStringLiteral("Zápis obnovených dat se nezdařil:"));
   written = true;
+  // A copy kept in write-ahead-log mode carries that mode into the data file; the data file
+  // keeps its rollback journal, which works on a shared folder.
+  QString mode;
+  bool found = false;
+  rc = firstText(conn.handle(), "PRAGMA journal_mode=DELETE", mode, found);
+  if (rc != SQLITE_OK || mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+    raiseSqlite(rc == SQLITE_OK ? SQLITE_BUSY : rc, QStringLiteral("Režim deníku obnovených dat nelze nastavit:"));
+  CreateMissingSupplementaryTables(conn);
   keepSession(conn, login);
 }
 

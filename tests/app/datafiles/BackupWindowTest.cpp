@@ -358,6 +358,18 @@ TEST_F(BackupWindow, RestoreRefusesBadBackupsAndLivingSessionsWithTheDataUnchang
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text);
   };
+  // A sound database of this version in place of the copy: the backup changed by `sql`, or
+  // a new file made by it.
+  auto otherCopy = [&](const char* sql, bool fromScratch = false) {
+    QFile::remove(copy);
+    if (!fromScratch) {
+      ASSERT_TRUE(QFile::copy(saved, copy));
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(copy).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+  };
   open();
   typeFolder(folder.path());
   const QString noBackup = "Nastavená složka neobsahuje platnou zálohu dat.";
@@ -380,8 +392,16 @@ TEST_F(BackupWindow, RestoreRefusesBadBackupsAndLivingSessionsWithTheDataUnchang
        },
        noBackup + "\r\n"},
       {"copy missing", [&] { QFile::remove(copy); }, noBackup + "\r\n"},
+      {"copy without the device table", [&] { otherCopy("DROP TABLE Zarizeni"); },
+       noBackup + "\r\nV záložní kopii chybí tabulka Zarizeni."},
+      {"copy with a renamed column", [&] { otherCopy("ALTER TABLE Zarizeni RENAME COLUMN Nazev TO Jmeno"); },
+       noBackup + "\r\nV záložní kopii chybí sloupec Nazev tabulky Zarizeni."},
+      {"copy holding only the version",
+       [&] { otherCopy("CREATE TABLE S_Verze (Verze TEXT); INSERT INTO S_Verze VALUES ('1.5.3')", true); },
+       noBackup + "\r\nV záložní kopii chybí tabulka "},
       {"another living session",
        [&] {
+         QFile::remove(copy);
          QFile::copy(saved, copy);
          izorv::CreateSessionTable(*other, "eva");
          other->holdTable(izorv::SessionTableName("eva"));
@@ -398,6 +418,7 @@ TEST_F(BackupWindow, RestoreRefusesBadBackupsAndLivingSessionsWithTheDataUnchang
     EXPECT_EQ(q("SELECT Nazev FROM Zarizeni"), QStringList{"Změněno"}) << c.what;
     EXPECT_TRUE(win->isVisible()) << c.what;
     EXPECT_TRUE(win->cmdRestore->isEnabled()) << c.what;
+    EXPECT_FALSE(QFileInfo::exists(izorv::SafetyCopyPath())) << c.what;
   }
   // eva's program ended without logging out: her row goes and the restore runs.
   other.reset();

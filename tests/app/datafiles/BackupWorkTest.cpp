@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include "app/datafiles/BackupFolder.h"
 #include "app/datafiles/BackupWork.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/Recordset.h"
 #include "platform/vbrt/RuntimeError.h"
 #include "tests/app/core/DataFileFixture.h"
 
@@ -290,6 +292,101 @@ TEST_F(Work, ABackupIsCheckedBeforeItIsRestored) {
   // Of another version.
   EXPECT_EQ(CheckBackupCopy(good, 1, 4).result, BackupCheck::OtherVersion);
   EXPECT_EQ(CheckBackupCopy(good, 1, 5).result, BackupCheck::Valid);
+}
+
+// A copy of this program's version is restored only when it holds every table and column of
+// the schema, and refused before anything changes otherwise. One that lacks only a table the
+// program makes on every data file it opens, is of an older revision or holds more than the
+// schema is restored.
+TEST_F(Work, ACopyOfAnotherSchemaIsRefusedBeforeAnythingChanges) {
+  ASSERT_EQ(exec("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (1,'V záloze',1)"), SQLITE_OK);
+  WriteBackup(*conn, folder.path(), day);
+  const QString saved = InFolder(folder.path(), "saved.mdb");
+  ASSERT_TRUE(QFile::copy(backupFile(), saved));
+  const struct {
+    const char* what;
+    bool fromScratch;  // a new file instead of the backup
+    const char* sql;   // what makes the copy
+    QString refusal;   // empty: restored
+  } cases[] = {
+      {"without Zarizeni", false, "DROP TABLE Zarizeni", "V záložní kopii chybí tabulka Zarizeni."},
+      {"a renamed column", false, "ALTER TABLE Zarizeni RENAME COLUMN Nazev TO Jmeno",
+       "V záložní kopii chybí sloupec Nazev tabulky Zarizeni."},
+      {"only the version", true, "CREATE TABLE S_Verze (Verze TEXT); INSERT INTO S_Verze VALUES ('1.5.3')",
+       "V záložní kopii chybí tabulka "},
+      {"a supplementary table short of a column", false, "ALTER TABLE ObjDefinice DROP COLUMN Ico",
+       "V záložní kopii chybí sloupec Ico tabulky ObjDefinice."},
+      {"an older revision", false, "UPDATE S_Verze SET Verze = '1.5.0'", ""},
+      {"more than the schema", false, "CREATE TABLE Navic (a); ALTER TABLE Zarizeni ADD COLUMN Navic TEXT", ""},
+      {"without a supplementary table", false, "DROP TABLE ObjDefinice", ""},
+  };
+  const QString copy = InFolder(folder.path(), "copy.mdb");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(copy);
+    if (!c.fromScratch) {
+      ASSERT_TRUE(QFile::copy(saved, copy));
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(copy).constData(), &db), SQLITE_OK);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, c.sql, nullptr, nullptr, &err);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << (err ? err : "");
+    ASSERT_EQ(exec("UPDATE Zarizeni SET Nazev = 'V datech'"), SQLITE_OK);
+
+    const BackupCheck check = CheckBackupCopy(copy, 1, 5);
+    bool written = true;
+    if (!c.refusal.isEmpty()) {
+      EXPECT_EQ(check.result, BackupCheck::Invalid);
+      EXPECT_TRUE(check.reason.startsWith(c.refusal)) << check.reason.toStdString();
+      try {
+        RestoreBackupInto(*conn, copy, "jan", written);
+        ADD_FAILURE() << "restored";
+      } catch (const vb::RuntimeError& e) {
+        EXPECT_TRUE(e.description().startsWith(c.refusal)) << e.description().toStdString();
+      }
+      EXPECT_FALSE(written);
+      EXPECT_EQ(rows("SELECT Nazev FROM Zarizeni"), QStringList{"V datech"});
+    } else {
+      EXPECT_EQ(check.result, BackupCheck::Valid) << check.reason.toStdString();
+      RestoreBackupInto(*conn, copy, "jan", written);
+      EXPECT_TRUE(written);
+      EXPECT_EQ(rows("SELECT Nazev FROM Zarizeni"), QStringList{"V záloze"});
+      // What the program makes on every data file it opens is there.
+      EXPECT_EQ(rows("SELECT count(*) FROM ObjDefinice"), QStringList{"0"});
+    }
+    EXPECT_EQ(rows("PRAGMA integrity_check"), QStringList{"ok"});
+  }
+}
+
+// A copy kept in write-ahead-log mode is restored into a data file that keeps its rollback
+// journal: another workstation opening it finds it so, and no log lies beside it.
+TEST_F(Work, ACopyInWriteAheadLogModeLeavesTheDataFileInRollbackMode) {
+  ASSERT_EQ(exec("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (1,'V záloze',1)"), SQLITE_OK);
+  WriteBackup(*conn, folder.path(), day);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(backupFile()).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  const auto headerModes = [](const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+    return f.read(20).mid(18, 2);
+  };
+  ASSERT_EQ(headerModes(backupFile()), QByteArray("\x02\x02", 2));
+  ASSERT_EQ(exec("UPDATE Zarizeni SET Nazev = 'V datech'"), SQLITE_OK);
+  bool written = false;
+  RestoreBackupInto(*conn, backupFile(), "jan", written);
+  EXPECT_TRUE(written);
+  conn->Execute(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (2,'Po obnově',1)"));
+  EXPECT_EQ(headerModes(m_path), QByteArray("\x01\x01", 2));
+  EXPECT_FALSE(QFileInfo::exists(m_path + "-wal"));
+  auto other = db::DbConnection::open(m_path);
+  EXPECT_EQ(other->OpenRecordset(QStringLiteral("PRAGMA journal_mode"))->field(0).Value().toString(), "delete");
+  EXPECT_EQ(rows("SELECT Nazev FROM Zarizeni ORDER BY Id"), (QStringList{"V záloze", "Po obnově"}));
 }
 
 TEST_F(Work, RestoreReplacesTheDataInTheOpenConnectionAndKeepsTheSessionKnown) {
