@@ -115,6 +115,38 @@ TEST_F(FolderCheck, AReadOnlyMountIsAWriteProtectedMedium) {
   }
 }
 
+// A drive that does not answer is "not ready" only on a removable medium; any other drive
+// that does not answer, or none at all, is invalid; a CD or DVD is invalid for a backup only.
+TEST_F(FolderCheck, TheDriveOfTheFolder) {
+  const struct {
+    bool found, ready, removable;
+    const char* fsType;
+    bool forWriting;
+    QString refusal;
+  } cases[] = {
+      {true, true, false, "ext4", true, ""},
+      {true, true, true, "vfat", true, ""},
+      {true, false, true, "vfat", true, "Jednotka  /media/usb: není připravena."},
+      {true, false, true, "vfat", false, "Jednotka  /media/usb: není připravena."},
+      {true, false, false, "nfs4", true, "Jednotka  /media/usb je neplatná."},
+      {true, false, false, "nfs4", false, "Jednotka  /media/usb je neplatná."},
+      {false, false, false, "", false, "Jednotka  /media/usb je neplatná."},
+      {true, true, true, "iso9660", true, "Jednotka  /media/usb je neplatná."},
+      {true, true, true, "udf", true, "Jednotka  /media/usb je neplatná."},
+      {true, true, true, "iso9660", false, ""},
+  };
+  for (const auto& c : cases) {
+    DriveInfo drive{c.found, "/media/usb", c.fsType, c.ready, c.removable};
+    EXPECT_EQ(DriveRefusal(drive, c.forWriting), c.refusal)
+        << c.found << c.ready << c.removable << c.fsType << c.forWriting;
+  }
+  // The temporary folder lies on a drive that answers.
+  const DriveInfo here = LookUpDrive(dir.path());
+  EXPECT_TRUE(here.found);
+  EXPECT_TRUE(here.ready);
+  EXPECT_EQ(here.mount, mountOf(dir.path()));
+}
+
 // ---- the window ---------------------------------------------------------------------------
 
 class BackupWindow : public shelltest::ShellSession {
