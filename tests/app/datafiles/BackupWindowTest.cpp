@@ -27,6 +27,7 @@
 #include "app/shell/Login.h"
 #include "controls/inputbox/FTextBox.h"
 #include "platform/sound/Sound.h"
+#include "platform/vbrt/RuntimeError.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/app/shell/ShellSessionFixture.h"
 
@@ -227,6 +228,33 @@ TEST_F(BackupWindow, TheMenuCommandBacksUpIntoTheTypedFolderAndStoresIt) {
   EXPECT_TRUE(q("SELECT * FROM S_Lock WHERE Funkce = 'Zaloha'").isEmpty());
   // The device list was built again from its stored layout, then the menus were set.
   EXPECT_EQ(log, (QStringList{"list.ClearColumns", "list.Run", "list.NastavMenu"}));
+}
+
+// The device list that cannot be built again after a backup is told on its own: the backup
+// itself succeeded and is reported so.
+TEST_F(BackupWindow, ABackupIsReportedMadeWhenTheDeviceListFailsAfterIt) {
+  struct FailingList : shelltest::FakeDeviceList {
+    using FakeDeviceList::FakeDeviceList;
+    void Run(std::shared_ptr<db::Recordset> rs, bool b) override {
+      FakeDeviceList::Run(rs, b);
+      vb::raise(3021, "frmPrehled", "Seznam nelze sestavit.");
+    }
+  } failing{log};
+  Neighbours::setDeviceList(&failing);
+  open();
+  typeFolder(folder.path());
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+  click(win->cmdBackup);
+  Neighbours::setDeviceList(&list);
+  ASSERT_EQ(boxes.boxes().size(), 2);
+  EXPECT_EQ(boxes.boxes()[0].prompt, "Data byla úspěšně zálohována");
+  EXPECT_EQ(boxes.boxes()[0].icon, ui::vbInformation);
+  EXPECT_EQ(boxes.boxes()[1].prompt, "Seznam zařízení se nepodařilo znovu načíst.\r\nSeznam nelze sestavit.");
+  EXPECT_EQ(boxes.boxes()[1].icon, ui::vbExclamation);
+  EXPECT_EQ(markerText(), "01.02.20261.5.3\r\n");
+  EXPECT_EQ(CheckBackupCopy(InFolder(folder.path(), "iZorv.mdb"), 1, 5).result, BackupCheck::Valid);
+  EXPECT_EQ(get("BackupPath"), folder.path());
+  EXPECT_FALSE(win->isVisible());
 }
 
 TEST_F(BackupWindow, AnExistingBackupIsOverwrittenOnlyAfterTheQuestion) {
@@ -493,6 +521,32 @@ TEST_F(BackupWindow, AnEmptyFolderResetsTheDataAfterTheQuestion) {
   EXPECT_EQ(q("SELECT count(*) FROM S_Id"), QStringList{"11"});
   EXPECT_EQ(q("SELECT Verze FROM S_Verze"), QStringList{"1.5.3"});
   EXPECT_FALSE(win->isVisible());
+}
+
+// The progress bar moves to 1 once the safety copy is made and to 2 when the data are
+// replaced (a restore) or emptied (a reset), then back to 0.
+TEST_F(BackupWindow, TheProgressBarStepsThroughRestoreAndReset) {
+  WriteBackup(*db::DbGateway::MainConnection(), folder.path(), QDate(2026, 1, 15));
+  const struct {
+    const char* what;
+    bool restore;
+    QString done;
+  } cases[] = {
+      {"reset", false, "Data byla úspěšně vynulována."},
+      {"restore", true, "Data byla úspěšně obnovena."},  // stores the folder for the next opening
+  };
+  for (const auto& c : cases) {
+    open();
+    if (c.restore) typeFolder(folder.path());
+    QList<int> values;
+    QObject::connect(win->bar, &QProgressBar::valueChanged, [&](int v) { values << v; });
+    ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+    click(win->cmdRestore);
+    EXPECT_EQ(boxes.last().prompt, c.done) << c.what;
+    EXPECT_EQ(values, (QList<int>{1, 2, 0})) << c.what;
+    win.reset();
+    izorv::ReleaseLock(QStringLiteral("Zaloha"));
+  }
 }
 
 TEST_F(BackupWindow, RemoteAccessWithCheckedOutRecordsAndNonAdministratorsAreRefused) {
