@@ -6,6 +6,7 @@
 #include "app/core/SqliteFiles.h"
 #include "app/datafiles/BackupFolder.h"
 #include "app/datafiles/DataFilesLog.h"
+#include "app/datafiles/RunFiles.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/SqlIdentifier.h"
@@ -53,23 +54,9 @@ QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
 using Handle = SqliteFileHandle;
 
-// A file of a new name beside `finalPath`'s folder, deleted with the object unless kept.
-struct TempName {
-  QString path;
-  bool keep = false;
-  ~TempName() {
-    if (!keep && !path.isEmpty()) ::unlink(encoded(path).constData());
-  }
-};
-
-QString makeTempIn(const QString& folder, const QString& prefix) {
-  QByteArray name = encoded(InFolder(folder, prefix + QStringLiteral("XXXXXX")));
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0)
-    raiseFile(QStringLiteral("Ve složce %1 nelze vytvořit soubor: %2").arg(native(folder), systemText(errno)));
-  ::close(fd);
-  return QFile::decodeName(name);
-}
+// The temporary names of a backup's copy and marker in the backup folder.
+const QString kCopyPrefix = QStringLiteral(".iZorv.mdb.");
+const QString kMarkerPrefix = QStringLiteral(".BcpMdb.dat.");
 
 void syncPath(const QString& path, bool folder) {
   const int fd = ::open(encoded(path).constData(), folder ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
@@ -225,12 +212,14 @@ void WriteBackup(db::DbConnection& conn, const QString& folder, const QDate& dat
   if (SameFile(target, conn.filePath()))
     raiseFile(QStringLiteral("Do složky s datovým souborem nelze zálohovat: záloha by nahradila samotná data."));
 
-  TempName copy{makeTempIn(folder, QStringLiteral(".iZorv.mdb."))};
+  // What interrupted backups left in the folder goes first: a full copy each.
+  RemoveLeftovers(folder, {kCopyPrefix, kMarkerPrefix});
+  RunFile copy(folder, kCopyPrefix, kSource);
   {
     Handle dst;
-    int rc =
-        sqlite3_open_v2(encoded(copy.path).constData(), &dst.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
-    if (rc != SQLITE_OK) raiseSqlite(rc, QStringLiteral("Soubor %1 nelze zapsat:").arg(native(copy.path)));
+    int rc = sqlite3_open_v2(encoded(copy.path()).constData(), &dst.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
+    if (rc != SQLITE_OK) raiseSqlite(rc, QStringLiteral("Soubor %1 nelze zapsat:").arg(native(copy.path())));
     sqlite3_busy_timeout(dst.db, kBusyTimeoutMs);
     // The copy is synced as a whole below; a journal of the empty file would serve nothing.
     sqlite3_exec(dst.db, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
@@ -252,11 +241,11 @@ void WriteBackup(db::DbConnection& conn, const QString& folder, const QDate& dat
     // The copy goes to the disk while it is checked: the check reads what the copy holds,
     // and the backup goes on only when both have succeeded.
     int syncError = 0;
-    std::thread sync([&] { syncError = syncFile(copy.path); });
+    std::thread sync([&] { syncError = syncFile(copy.path()); });
     QString problem;
     {
       Handle check;
-      const int rc = sqlite3_open_v2(encoded(copy.path).constData(), &check.db, SQLITE_OPEN_READONLY, nullptr);
+      const int rc = sqlite3_open_v2(encoded(copy.path()).constData(), &check.db, SQLITE_OPEN_READONLY, nullptr);
       if (rc != SQLITE_OK) {
         problem = SqliteFileText(rc);
       } else {
@@ -273,9 +262,9 @@ void WriteBackup(db::DbConnection& conn, const QString& folder, const QDate& dat
   }
   reachStage("backup-verified");
 
-  TempName newMarker{makeTempIn(folder, QStringLiteral(".BcpMdb.dat."))};
+  RunFile newMarker(folder, kMarkerPrefix, kSource);
   {
-    const int fd = ::open(encoded(newMarker.path).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW);
+    const int fd = ::open(encoded(newMarker.path()).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW);
     if (fd < 0) raiseFile(QStringLiteral("Soubor %1 nelze zapsat: %2").arg(native(marker), systemText(errno)));
     writeAll(fd, MarkerLine(date, version).toLatin1(), marker);
     if (::fsync(fd) != 0) {
@@ -285,8 +274,8 @@ void WriteBackup(db::DbConnection& conn, const QString& folder, const QDate& dat
     }
     ::close(fd);
   }
-  ::chmod(encoded(newMarker.path).constData(), 0644);
-  ::chmod(encoded(copy.path).constData(), 0644);
+  ::chmod(encoded(newMarker.path()).constData(), 0644);
+  ::chmod(encoded(copy.path()).constData(), 0644);
 
   // From here the folder holds the previous backup or none, never a marker beside a copy it
   // does not describe.
@@ -294,12 +283,12 @@ void WriteBackup(db::DbConnection& conn, const QString& folder, const QDate& dat
     raiseFile(QStringLiteral("Soubor %1 nelze odstranit: %2").arg(native(marker), systemText(errno)));
   syncPath(folder, true);
   reachStage("backup-old-marker-removed");
-  renameOver(copy.path, target);
-  copy.keep = true;
+  renameOver(copy.path(), target);
+  copy.keep();
   syncPath(folder, true);
   reachStage("backup-copy-renamed");
-  renameOver(newMarker.path, marker);
-  newMarker.keep = true;
+  renameOver(newMarker.path(), marker);
+  newMarker.keep();
   syncPath(folder, true);
 }
 

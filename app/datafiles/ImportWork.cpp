@@ -1,8 +1,10 @@
 #include "app/datafiles/ImportWork.h"
 
 #include "app/core/NumberSeries.h"
+#include "app/core/SafetyCopy.h"
 #include "app/datafiles/BackupWork.h"
 #include "app/datafiles/DataFilesLog.h"
+#include "app/datafiles/RunFiles.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/SqlIdentifier.h"
 #include "platform/db/TransactionGuard.h"
@@ -595,6 +597,15 @@ void CopyImportSource(const QString& file, const QString& copy) {
   const bool sound = rc == SQLITE_ROW && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
   sqlite3_finalize(st);
   if (!sound) fail(SQLITE_CORRUPT);
+}
+
+std::unique_ptr<RunFile> MakeImportCopy(const QString& file) {
+  const QString folder = GetTempDir();
+  const QString prefix = QStringLiteral("TmpImport.mdb.");
+  RemoveLeftovers(folder, {prefix});
+  auto copy = std::make_unique<RunFile>(folder, prefix, kSource);
+  CopyImportSource(file, copy->path());
+  return copy;
 }
 
 QString ImportedCardsMessage(int cards) {

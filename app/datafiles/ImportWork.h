@@ -19,12 +19,15 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace db {
 class DbConnection;
 }
 
 namespace izorv::datafiles {
+
+class RunFile;
 
 // What the run shows while it works (the import window's label and progress bar).
 struct ImportProgress {
@@ -55,6 +58,11 @@ ImportResult RunImport(db::DbConnection& target, db::DbConnection& source, const
 // Copies the file through the online backup to `copy` (created) and checks the copy
 // (quick_check); raises with a Czech description when the file is no sound database.
 void CopyImportSource(const QString& file, const QString& copy);
+
+// The private copy of an import's source, "TmpImport.mdb." and six letters or digits in the
+// user's private temporary folder (GetTempDir), held for the run and deleted with the
+// object. The copies that interrupted imports left there go first. Raises as the above.
+std::unique_ptr<RunFile> MakeImportCopy(const QString& file);
 
 // The result messages.
 QString ImportedCardsMessage(int cards);  // "Byla importována 1 karta zařízení." ...

@@ -228,6 +228,88 @@ TEST_F(Work, AProcessKilledAtAnyStageLeavesThePreviousBackupOrNone) {
   }
 }
 
+// What killed backups left in the folder (a full copy each, and markers) goes with the next
+// backup; the files of a backup still going on in another process, and any other names,
+// stay.
+TEST_F(Work, TheNextBackupRemovesWhatInterruptedBackupsLeft) {
+  fill(500);
+  WriteBackup(*conn, folder.path(), day);
+  for (const char* stage : {"backup-copied", "backup-old-marker-removed"}) {
+    const int status = inChild([&] {
+      auto own = db::DbConnection::open(m_path);
+      setStageHook([stage](const char* now) {
+        if (qstrcmp(now, stage) == 0) ::raise(SIGKILL);
+      });
+      WriteBackup(*own, folder.path(), day);
+      return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << stage;
+  }
+  // The second removed the copy of the first, and left its own copy and marker.
+  ASSERT_EQ(strays().size(), 2) << strays().join(',').toStdString();
+  QStringList others{".iZorv.mdb.old", ".iZorv.mdb.1234567", "iZorv.mdb.123456", ".BcpMdb.dat.a-b_cd", "zaloha.txt"};
+  for (const QString& name : others) {
+    QFile f(InFolder(folder.path(), name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  // A link in the form of a leftover is no file of ours, nor is what it points to.
+  const QString elsewhere = InFolder(m_dir.path(), "jinde.mdb");
+  ASSERT_TRUE(QFile::copy(backupFile(), elsewhere));
+  ASSERT_TRUE(QFile::link(elsewhere, InFolder(folder.path(), ".iZorv.mdb.Zz9Yy8")));
+  others << ".iZorv.mdb.Zz9Yy8";
+  others.sort();
+
+  // Another workstation's backup stops after its copy, until it is told to go on.
+  int reached[2];
+  int proceed[2];
+  ASSERT_EQ(::pipe(reached), 0);
+  ASSERT_EQ(::pipe(proceed), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(reached[0]);
+    ::close(proceed[1]);
+    int rc = 1;
+    try {
+      auto own = db::DbConnection::open(m_path);
+      setStageHook([&](const char* now) {
+        if (qstrcmp(now, "backup-copied") != 0) return;
+        char c = 'x';
+        if (::write(reached[1], &c, 1) != 1 || ::read(proceed[0], &c, 1) != 1) ::_exit(3);
+      });
+      WriteBackup(*own, folder.path(), day.addDays(1));
+      rc = 0;
+    } catch (...) {
+      rc = 2;
+    }
+    ::_exit(rc);
+  }
+  ::close(reached[1]);
+  ::close(proceed[0]);
+  char c = 0;
+  ASSERT_EQ(::read(reached[0], &c, 1), 1);  // the other backup holds its copy
+
+  WriteBackup(*conn, folder.path(), day);
+  QStringList left = strays();
+  ASSERT_EQ(left.size(), others.size() + 1) << left.join(',').toStdString();
+  for (const QString& name : others) left.removeAll(name);
+  ASSERT_EQ(left.size(), 1);
+  EXPECT_TRUE(left.first().startsWith(".iZorv.mdb.")) << left.first().toStdString();  // the other's copy
+  EXPECT_TRUE(QFileInfo::exists(elsewhere));
+
+  ASSERT_EQ(::write(proceed[1], &c, 1), 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(reached[0]);
+  ::close(proceed[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);  // and it ends well
+  EXPECT_EQ(marker(), "02.02.20261.5.3\r\n");
+  expectConsistentFolder("after both");
+  QStringList now = strays();
+  now.sort();
+  EXPECT_EQ(now, others);
+}
+
 TEST_F(Work, AFullFileSystemFailsTheBackupAndKeepsThePrevious) {
   fill(2000);
   WriteBackup(*conn, folder.path(), day);

@@ -18,9 +18,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/core/SafetyCopy.h"
 #include "app/datafiles/BackupWork.h"
 #include "app/datafiles/DataFiles.h"
 #include "app/datafiles/ImportWork.h"
+#include "app/datafiles/RunFiles.h"
 #include "app/shell/Login.h"
 #include "platform/db/DbConnection.h"
 #include "platform/sound/Sound.h"
@@ -327,6 +329,7 @@ class ImportWindow : public shelltest::ShellSession {
   }
   // The menu command with the file chosen in its dialog; the boxes it showed.
   QList<ui::MsgBoxRecord> importFile(const QString& path, std::initializer_list<int> answers = {ui::vbOK}) {
+    const QStringList copiesBefore = importCopies();
     ui::DialogScript dialogs;
     dialogs.choose(path);
     ui::MsgBoxScript boxes(answers);
@@ -339,8 +342,12 @@ class ImportWindow : public shelltest::ShellSession {
     }
     // The copy and its connection are gone whatever happened.
     EXPECT_EQ(db::DbGateway::Connections().Count(), 1);
-    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"iZorv-import-*"}, QDir::Dirs).isEmpty());
+    for (const QString& copy : importCopies()) EXPECT_TRUE(copiesBefore.contains(copy)) << copy.toStdString();
     return boxes.boxes();
+  }
+  // The files in the user's private temporary folder that are or look like import copies.
+  static QStringList importCopies() {
+    return QDir(izorv::GetTempDir()).entryList({"TmpImport*"}, QDir::Files | QDir::Hidden | QDir::System);
   }
 
   QString source;
@@ -419,6 +426,40 @@ TEST_F(ImportWindow, ASecondImportOfNamesWithBlanksAddsNothing) {
   ASSERT_EQ(second.size(), 1);
   EXPECT_EQ(second.last().prompt, "V importovaném souboru nebyla nalezena žádná (nová) karta zařízení pro import.");
   EXPECT_EQ(merged(), after);
+}
+
+// The private copy that an interrupted import left goes with the next import; a copy of an
+// import still going on, and names the program does not make, stay.
+TEST_F(ImportWindow, TheCopyAnInterruptedImportLeftGoesWithTheNext) {
+  inSource("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (1,'A',1);");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const auto copy = MakeImportCopy(source);
+    ::raise(SIGKILL);  // ended in the middle of its import
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const QStringList left = importCopies();
+  ASSERT_EQ(left.size(), 1);
+  const QString folder = izorv::GetTempDir();
+  EXPECT_GT(QFileInfo(QDir(folder).filePath(left.first())).size(), 10000);  // a whole copy
+  const auto running = MakeImportCopy(source);                              // another import, still going on
+  for (const char* name : {"TmpImport.mdb", "TmpImport.mdb.old", "TmpImport.mdb.1234567", "TmpImport.mdb.ab_cd1"}) {
+    QFile f(QDir(folder).filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const auto boxes = importFile(source);
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes.last().prompt,
+            "Byla importována 1 karta zařízení.\r\nSoubory dokumentů a obrázky náhledů se importem nepřenášejí.");
+  QStringList expected{QFileInfo(running->path()).fileName(), "TmpImport.mdb", "TmpImport.mdb.old",
+                       "TmpImport.mdb.1234567", "TmpImport.mdb.ab_cd1"};
+  expected.sort();
+  QStringList now = importCopies();
+  now.sort();
+  EXPECT_EQ(now, expected);
 }
 
 TEST_F(ImportWindow, FilesThatCannotBeImportedAreRefusedWithTheDataUnchanged) {
