@@ -576,6 +576,29 @@ TEST_F(BackupWindow, Screenshots) {
   win->bar->setValue(1);
   QTest::qWait(200);
   win->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath("frmZaloha.png"));
+
+  // A reset, seen while the device list is built again on the emptied data.
+  win.reset();
+  izorv::ReleaseLock(QStringLiteral("Zaloha"));
+  set("BackupPath", "");
+  struct ShotList : shelltest::FakeDeviceList {
+    using FakeDeviceList::FakeDeviceList;
+    std::function<void()> onRun;
+    void Run(std::shared_ptr<db::Recordset> rs, bool b) override {
+      FakeDeviceList::Run(rs, b);
+      onRun();
+    }
+  } shotList{log};
+  shotList.onRun = [&] {
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    win->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath("frmZaloha-reset.png"));
+  };
+  Neighbours::setDeviceList(&shotList);
+  open();
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+  click(win->cmdRestore);
+  Neighbours::setDeviceList(&list);
+  EXPECT_EQ(boxes.last().prompt, "Data byla úspěšně vynulována.");
 }
 
 }  // namespace
