@@ -100,6 +100,7 @@ class Work : public testdata::DataFileCopy {
     ASSERT_EQ(marker(), "01.02.20261.5.3\r\n");
     setVersion("1.5.4");
   }
+  int backupKilledAt(const char* stage);
   void setVersion(const char* v) {
     ASSERT_EQ(exec(QStringLiteral("UPDATE S_Verze SET Verze = '%1'").arg(v)), SQLITE_OK);
   }
@@ -211,18 +212,23 @@ int inChild(const std::function<int()>& work) {
   return status;
 }
 
+// A backup in a child process on its own connection, killed at the stage; its wait status.
+int Work::backupKilledAt(const char* stage) {
+  return inChild([&] {
+    auto own = db::DbConnection::open(m_path);
+    setStageHook([stage](const char* now) {
+      if (qstrcmp(now, stage) == 0) ::raise(SIGKILL);
+    });
+    WriteBackup(*own, folder.path(), day);
+    return 0;
+  });
+}
+
 TEST_F(Work, AProcessKilledAtAnyStageLeavesThePreviousBackupOrNone) {
   for (const char* stage : {"backup-copied", "backup-verified", "backup-old-marker-removed", "backup-copy-renamed"}) {
     setStageHook(nullptr);
     previousBackup();
-    const int status = inChild([&] {
-      auto own = db::DbConnection::open(m_path);
-      setStageHook([stage](const char* now) {
-        if (qstrcmp(now, stage) == 0) ::raise(SIGKILL);
-      });
-      WriteBackup(*own, folder.path(), day);
-      return 0;
-    });
+    const int status = backupKilledAt(stage);
     ASSERT_TRUE(WIFSIGNALED(status)) << stage;
     expectConsistentFolder(stage);
   }
@@ -235,14 +241,7 @@ TEST_F(Work, TheNextBackupRemovesWhatInterruptedBackupsLeft) {
   fill(500);
   WriteBackup(*conn, folder.path(), day);
   for (const char* stage : {"backup-copied", "backup-old-marker-removed"}) {
-    const int status = inChild([&] {
-      auto own = db::DbConnection::open(m_path);
-      setStageHook([stage](const char* now) {
-        if (qstrcmp(now, stage) == 0) ::raise(SIGKILL);
-      });
-      WriteBackup(*own, folder.path(), day);
-      return 0;
-    });
+    const int status = backupKilledAt(stage);
     ASSERT_TRUE(WIFSIGNALED(status)) << stage;
   }
   // The second removed the copy of the first, and left its own copy and marker.
