@@ -432,6 +432,16 @@ TEST_F(ImportWindow, ASecondImportOfNamesWithBlanksAddsNothing) {
 // import still going on, and names the program does not make, stay.
 TEST_F(ImportWindow, TheCopyAnInterruptedImportLeftGoesWithTheNext) {
   inSource("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (1,'A',1);");
+  const QString folder = izorv::GetTempDir();
+  ASSERT_TRUE(importCopies().isEmpty());
+  const QStringList others{"TmpImport.mdb", "TmpImport.mdb.old", "TmpImport.mdb.1234567", "TmpImport.mdb.ab_cd1"};
+  struct Remove {
+    QDir folder;
+    QStringList names;
+    ~Remove() {
+      for (const QString& name : names) QFile::remove(folder.filePath(name));
+    }
+  } removeOthers{QDir(folder), others};
   const pid_t pid = ::fork();
   if (pid == 0) {
     const auto copy = MakeImportCopy(source);
@@ -443,10 +453,9 @@ TEST_F(ImportWindow, TheCopyAnInterruptedImportLeftGoesWithTheNext) {
   ASSERT_TRUE(WIFSIGNALED(status));
   const QStringList left = importCopies();
   ASSERT_EQ(left.size(), 1);
-  const QString folder = izorv::GetTempDir();
   EXPECT_GT(QFileInfo(QDir(folder).filePath(left.first())).size(), 10000);  // a whole copy
   const auto running = MakeImportCopy(source);                              // another import, still going on
-  for (const char* name : {"TmpImport.mdb", "TmpImport.mdb.old", "TmpImport.mdb.1234567", "TmpImport.mdb.ab_cd1"}) {
+  for (const QString& name : others) {
     QFile f(QDir(folder).filePath(name));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
@@ -454,8 +463,8 @@ TEST_F(ImportWindow, TheCopyAnInterruptedImportLeftGoesWithTheNext) {
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_EQ(boxes.last().prompt,
             "Byla importována 1 karta zařízení.\r\nSoubory dokumentů a obrázky náhledů se importem nepřenášejí.");
-  QStringList expected{QFileInfo(running->path()).fileName(), "TmpImport.mdb", "TmpImport.mdb.old",
-                       "TmpImport.mdb.1234567", "TmpImport.mdb.ab_cd1"};
+  QStringList expected = others;
+  expected << QFileInfo(running->path()).fileName();
   expected.sort();
   QStringList now = importCopies();
   now.sort();
