@@ -52,6 +52,20 @@ bool askRetry(int err, const QString& mount, const QString& ownText) {
   return tell(text, ui::vbRetryCancel + ui::vbExclamation) == ui::vbRetry;
 }
 
+// True when the block device lies on a removable medium (its disk says so in sysfs).
+bool isRemovableDevice(const QByteArray& device) {
+  if (!device.startsWith("/dev/")) return false;
+  const QString block =
+      QFileInfo(QStringLiteral("/sys/class/block/") + QFile::decodeName(device.mid(5))).canonicalFilePath();
+  if (block.isEmpty()) return false;
+  // A partition has no flag of its own: its disk, the folder above, has it.
+  for (const QString& dir : {block, QFileInfo(block).path()}) {
+    QFile flag(dir + QStringLiteral("/removable"));
+    if (flag.open(QIODevice::ReadOnly)) return flag.readAll().trimmed() == "1";
+  }
+  return false;
+}
+
 // Creates a file of a new name in the folder and deletes it; 0 or the errno of the failure.
 int writeTest(const QString& folder) {
   QByteArray name = QFile::encodeName(InFolder(folder, QStringLiteral(".izorv-zkouska-XXXXXX")));
@@ -78,28 +92,42 @@ QString InFolder(const QString& folder, const QString& name) {
   return folder + QLatin1Char('/') + name;
 }
 
+DriveInfo LookUpDrive(const QString& path) {
+  // The mount point of the file system that holds the folder (or would hold it); one that
+  // is mounted but cannot tell its state does not answer.
+  const QStorageInfo storage(existingAncestor(path));
+  DriveInfo drive;
+  drive.mount = storage.rootPath();
+  drive.found = !drive.mount.isEmpty();
+  if (!drive.found) drive.mount = QDir::cleanPath(path);
+  drive.ready = storage.isValid() && storage.isReady();
+  drive.fsType = storage.fileSystemType().toLower();
+  drive.removable = drive.found && isRemovableDevice(storage.device());
+  return drive;
+}
+
+QString DriveRefusal(const DriveInfo& drive, bool forWriting) {
+  const QString invalid = QStringLiteral("Jednotka  ") + drive.mount + QStringLiteral(" je neplatná.");
+  if (!drive.found) return invalid;
+  if (forWriting && (drive.fsType == "iso9660" || drive.fsType == "udf")) return invalid;
+  if (!drive.ready)
+    return drive.removable ? QStringLiteral("Jednotka  ") + drive.mount + QStringLiteral(": není připravena.")
+                           : invalid;
+  return QString();
+}
+
 bool CheckBackupPath(const QString& path, bool forWriting) {
   if (path.trimmed().isEmpty() || !QDir::isAbsolutePath(path)) {
     tell(QStringLiteral("Cesta pro zálohu dat je neplatná."), ui::vbCritical);
     return false;
   }
-  // The mount point of the file system that holds the folder (or would hold it).
-  const QStorageInfo storage(existingAncestor(path));
-  const QString mount = storage.isValid() ? storage.rootPath() : QDir::cleanPath(path);
-  const QString invalidDrive = QStringLiteral("Jednotka  ") + mount + QStringLiteral(" je neplatná.");
-  if (!storage.isValid()) {
-    tell(invalidDrive, ui::vbCritical);
+  const DriveInfo drive = LookUpDrive(path);
+  const QString refusal = DriveRefusal(drive, forWriting);
+  if (!refusal.isEmpty()) {
+    tell(refusal, ui::vbCritical);
     return false;
   }
-  const QByteArray fsType = storage.fileSystemType().toLower();
-  if (forWriting && (fsType == "iso9660" || fsType == "udf")) {
-    tell(invalidDrive, ui::vbCritical);
-    return false;
-  }
-  if (!storage.isReady()) {
-    tell(QStringLiteral("Jednotka  ") + mount + QStringLiteral(": není připravena."), ui::vbCritical);
-    return false;
-  }
+  const QString& mount = drive.mount;
 
   if (!isFolder(path)) {
     if (!forWriting) {

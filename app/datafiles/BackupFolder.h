@@ -26,6 +26,22 @@ bool SameFile(const QString& a, const QString& b);
 // path joined with a file name (a trailing "/" of path does not double).
 QString InFolder(const QString& folder, const QString& name);
 
+// What the folder check knows of the file system that holds a folder, or would hold it.
+struct DriveInfo {
+  bool found = false;      // a mounted file system holds the path
+  QString mount;           // its mount point (the path itself when none is found)
+  QByteArray fsType;       // its type, in lower case ("ext4", "iso9660")
+  bool ready = false;      // it answers
+  bool removable = false;  // it lies on a removable medium
+};
+DriveInfo LookUpDrive(const QString& path);
+
+// The refusal of the folder check for the drive: "Jednotka  <mount> je neplatná." when no
+// drive is found, for writing on a CD or DVD, and when a drive that is not removable does
+// not answer; "Jednotka  <mount>: není připravena." when a removable medium does not answer.
+// Empty when the drive may be used.
+QString DriveRefusal(const DriveInfo& drive, bool forWriting);
+
 // Checks a backup folder, telling the user what stops it (system beep, the window caption as
 // title): for writing (a backup) the folder is created on request and a file is written and
 // deleted in it; for reading (a restore) it only has to exist. True when it may be used.

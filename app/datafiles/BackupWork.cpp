@@ -1,10 +1,12 @@
 #include "app/datafiles/BackupWork.h"
 
+#include "app/core/ConvertData.h"
 #include "app/core/Locks.h"
 #include "app/core/Schema.h"
 #include "app/core/SqliteFiles.h"
 #include "app/datafiles/BackupFolder.h"
 #include "app/datafiles/DataFilesLog.h"
+#include "app/datafiles/RunFiles.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/SqlIdentifier.h"
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -51,23 +54,9 @@ QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
 using Handle = SqliteFileHandle;
 
-// A file of a new name beside `finalPath`'s folder, deleted with the object unless kept.
-struct TempName {
-  QString path;
-  bool keep = false;
-  ~TempName() {
-    if (!keep && !path.isEmpty()) ::unlink(encoded(path).constData());
-  }
-};
-
-QString makeTempIn(const QString& folder, const QString& prefix) {
-  QByteArray name = encoded(InFolder(folder, prefix + QStringLiteral("XXXXXX")));
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0)
-    raiseFile(QStringLiteral("Ve složce %1 nelze vytvořit soubor: %2").arg(native(folder), systemText(errno)));
-  ::close(fd);
-  return QFile::decodeName(name);
-}
+// The temporary names of a backup's copy and marker in the backup folder.
+const QString kCopyPrefix = QStringLiteral(".iZorv.mdb.");
+const QString kMarkerPrefix = QStringLiteral(".BcpMdb.dat.");
 
 void syncPath(const QString& path, bool folder) {
   const int fd = ::open(encoded(path).constData(), folder ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
@@ -125,6 +114,50 @@ QString quickCheck(sqlite3* db) {
   return QString();
 }
 
+// What a copy lacks of the program's schema, told in Czech; empty when it holds every
+// application table with all its columns. A supplementary table may be missing (the program
+// makes it on every data file it opens), but one that is there needs its columns. Other
+// tables and columns are no hindrance.
+QString missingSchemaPart(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1)", -1, &st, nullptr) != SQLITE_OK) {
+    const QString text = SqliteFileText(sqlite3_extended_errcode(db));
+    sqlite3_finalize(st);
+    return text;
+  }
+  QString missing;
+  const auto check = [&](const schema::TableDef& table, bool required) {
+    const QByteArray name = table.name.toUtf8();
+    sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    QSet<QString> columns;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+      columns.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toLower());
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+      missing = SqliteFileText(rc);
+      return;
+    }
+    if (columns.isEmpty()) {
+      if (required) missing = QStringLiteral("V záložní kopii chybí tabulka %1.").arg(table.name);
+      return;
+    }
+    for (const schema::ColumnDef& c : table.columns) {
+      if (columns.contains(c.name.toLower())) continue;
+      missing = QStringLiteral("V záložní kopii chybí sloupec %1 tabulky %2.").arg(c.name, table.name);
+      return;
+    }
+  };
+  for (const schema::TableDef& t : schema::applicationTables()) {
+    if (missing.isEmpty()) check(t, true);
+  }
+  for (const schema::TableDef& t : schema::supplementaryTables()) {
+    if (missing.isEmpty()) check(t, false);
+  }
+  sqlite3_finalize(st);
+  return missing;
+}
+
 void writeAll(int fd, const QByteArray& bytes, const QString& path) {
   qsizetype done = 0;
   while (done < bytes.size()) {
@@ -179,12 +212,14 @@ void WriteBackup(db::DbConnection& conn, const QString& folder, const QDate& dat
   if (SameFile(target, conn.filePath()))
     raiseFile(QStringLiteral("Do složky s datovým souborem nelze zálohovat: záloha by nahradila samotná data."));
 
-  TempName copy{makeTempIn(folder, QStringLiteral(".iZorv.mdb."))};
+  // What interrupted backups left in the folder goes first: a full copy each.
+  RemoveLeftovers(folder, {kCopyPrefix, kMarkerPrefix});
+  RunFile copy(folder, kCopyPrefix, kSource);
   {
     Handle dst;
-    int rc =
-        sqlite3_open_v2(encoded(copy.path).constData(), &dst.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
-    if (rc != SQLITE_OK) raiseSqlite(rc, QStringLiteral("Soubor %1 nelze zapsat:").arg(native(copy.path)));
+    int rc = sqlite3_open_v2(encoded(copy.path()).constData(), &dst.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
+    if (rc != SQLITE_OK) raiseSqlite(rc, QStringLiteral("Soubor %1 nelze zapsat:").arg(native(copy.path())));
     sqlite3_busy_timeout(dst.db, kBusyTimeoutMs);
     // The copy is synced as a whole below; a journal of the empty file would serve nothing.
     sqlite3_exec(dst.db, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
@@ -206,11 +241,11 @@ void WriteBackup(db::DbConnection& conn, const QString& folder, const QDate& dat
     // The copy goes to the disk while it is checked: the check reads what the copy holds,
     // and the backup goes on only when both have succeeded.
     int syncError = 0;
-    std::thread sync([&] { syncError = syncFile(copy.path); });
+    std::thread sync([&] { syncError = syncFile(copy.path()); });
     QString problem;
     {
       Handle check;
-      const int rc = sqlite3_open_v2(encoded(copy.path).constData(), &check.db, SQLITE_OPEN_READONLY, nullptr);
+      const int rc = sqlite3_open_v2(encoded(copy.path()).constData(), &check.db, SQLITE_OPEN_READONLY, nullptr);
       if (rc != SQLITE_OK) {
         problem = SqliteFileText(rc);
       } else {
@@ -227,9 +262,9 @@ void WriteBackup(db::DbConnection& conn, const QString& folder, const QDate& dat
   }
   reachStage("backup-verified");
 
-  TempName newMarker{makeTempIn(folder, QStringLiteral(".BcpMdb.dat."))};
+  RunFile newMarker(folder, kMarkerPrefix, kSource);
   {
-    const int fd = ::open(encoded(newMarker.path).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW);
+    const int fd = ::open(encoded(newMarker.path()).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW);
     if (fd < 0) raiseFile(QStringLiteral("Soubor %1 nelze zapsat: %2").arg(native(marker), systemText(errno)));
     writeAll(fd, MarkerLine(date, version).toLatin1(), marker);
     if (::fsync(fd) != 0) {
@@ -239,8 +274,8 @@ void WriteBackup(db::DbConnection& conn, const QString& folder, const QDate& dat
     }
     ::close(fd);
   }
-  ::chmod(encoded(newMarker.path).constData(), 0644);
-  ::chmod(encoded(copy.path).constData(), 0644);
+  ::chmod(encoded(newMarker.path()).constData(), 0644);
+  ::chmod(encoded(copy.path()).constData(), 0644);
 
   // From here the folder holds the previous backup or none, never a marker beside a copy it
   // does not describe.
@@ -248,12 +283,12 @@ void WriteBackup(db::DbConnection& conn, const QString& folder, const QDate& dat
     raiseFile(QStringLiteral("Soubor %1 nelze odstranit: %2").arg(native(marker), systemText(errno)));
   syncPath(folder, true);
   reachStage("backup-old-marker-removed");
-  renameOver(copy.path, target);
-  copy.keep = true;
+  renameOver(copy.path(), target);
+  copy.keep();
   syncPath(folder, true);
   reachStage("backup-copy-renamed");
-  renameOver(newMarker.path, marker);
-  newMarker.keep = true;
+  renameOver(newMarker.path(), marker);
+  newMarker.keep();
   syncPath(folder, true);
 }
 
@@ -282,7 +317,10 @@ BackupCheck CheckBackupCopy(const QString& file, int major, int minor) {
   if (!VersionMajorMinor(version, ma, mi) || ma != major || mi != minor) {
     out.result = BackupCheck::OtherVersion;
     out.reason = version.trimmed();
+    return out;
   }
+  const QString missing = missingSchemaPart(h.db);
+  if (!missing.isEmpty()) return invalid(missing);
   return out;
 }
 
@@ -342,6 +380,11 @@ void RestoreBackupInto(db::DbConnection& conn, const QString& file, const QStrin
   int rc = sqlite3_open_v2(encoded(file).constData(), &src.db, SQLITE_OPEN_READONLY, nullptr);
   if (rc != SQLITE_OK) raiseSqlite(rc, QStringLiteral("Zálohu %1 nelze přečíst:").arg(native(file)));
   sqlite3_busy_timeout(src.db, kBusyTimeoutMs);
+  // The copy is read in one read transaction: what is checked is what is written.
+  rc = sqlite3_exec(src.db, "BEGIN", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) raiseSqlite(rc, QStringLiteral("Zálohu %1 nelze přečíst:").arg(native(file)));
+  const QString missing = missingSchemaPart(src.db);
+  if (!missing.isEmpty()) raiseFile(missing);
   sqlite3_backup* b = sqlite3_backup_init(conn.handle(), "main", src.db, "main");
   if (!b) raiseSqlite(sqlite3_extended_errcode(conn.handle()), QStringLiteral("Obnovení dat nelze zahájit:"));
   // The data file is written in one write transaction that ends with the last part; until
@@ -360,6 +403,14 @@ void RestoreBackupInto(db::DbConnection& conn, const QString& file, const QStrin
   rc = sqlite3_backup_finish(b);
   if (rc != SQLITE_OK) raiseSqlite(rc, QStringLiteral("Zápis obnovených dat se nezdařil:"));
   written = true;
+  // A copy kept in write-ahead-log mode carries that mode into the data file; the data file
+  // keeps its rollback journal, which works on a shared folder.
+  QString mode;
+  bool found = false;
+  rc = firstText(conn.handle(), "PRAGMA journal_mode=DELETE", mode, found);
+  if (rc != SQLITE_OK || mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+    raiseSqlite(rc == SQLITE_OK ? SQLITE_BUSY : rc, QStringLiteral("Režim deníku obnovených dat nelze nastavit:"));
+  CreateMissingSupplementaryTables(conn);
   keepSession(conn, login);
 }
 

@@ -50,7 +50,9 @@ struct BackupCheck {
   QString reason;  // Invalid: why, in Czech
 };
 // The copy must be a sound database (quick_check) of this program (S_Verze with a version)
-// whose major and minor numbers are the given ones.
+// whose major and minor numbers are the given ones, holding every application table of the
+// schema with all its columns (a supplementary table may be missing; one that is there
+// needs its columns).
 BackupCheck CheckBackupCopy(const QString& file, int major, int minor);
 
 // The session test of a restore and a reset: other users' session rows (S_Prihlaseni) whose
@@ -62,11 +64,14 @@ QStringList LivingOtherSessions(db::DbConnection& conn, const QString& login);
 // a report waits for its number (Id 0).
 bool HasCheckedOutWork(db::DbConnection& conn, const QString& login);
 
-// Writes the backup copy into the open connection's data file, as one write transaction.
-// Stage "restore-step" after each part of the copy. Afterwards the running session of
-// `login` is made known again: its session table and its row in S_Prihlaseni (the copy
-// holds the sessions of its own day). `written` turns true once the data file holds the
-// restored data (a failure after that is one of making the session known).
+// Writes the backup copy into the open connection's data file, as one write transaction,
+// after the copy's tables and columns are checked as above (a copy that fails raises before
+// anything changes). Stage "restore-step" after each part of the copy. Afterwards the data
+// file keeps its rollback journal whatever journal mode the copy had, the supplementary
+// tables the copy lacks are made, and the running session of `login` is made known again:
+// its session table and its row in S_Prihlaseni (the copy holds the sessions of its own
+// day). `written` turns true once the data file holds the restored data (a failure after
+// that is one of these last steps).
 void RestoreBackupInto(db::DbConnection& conn, const QString& file, const QString& login, bool& written);
 
 // The number series a reset seeds at 1: the nine of the reset, then IdNahrDily and IdRevize,

@@ -1,8 +1,10 @@
 #include "app/datafiles/ImportWork.h"
 
 #include "app/core/NumberSeries.h"
+#include "app/core/SafetyCopy.h"
 #include "app/datafiles/BackupWork.h"
 #include "app/datafiles/DataFilesLog.h"
+#include "app/datafiles/RunFiles.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/SqlIdentifier.h"
 #include "platform/db/TransactionGuard.h"
@@ -105,6 +107,12 @@ class Stmt {
     const qlonglong n = numericColumn ? t.toLongLong(&ok) : 0;
     if (ok) return bind(i, sqlite3_int64(n));
     bind(i, t);
+  }
+  // A name as the import looks it up: ?i without its leading and trailing spaces, ?i+1 as
+  // the source stores it, which is how an earlier import of the same file wrote it.
+  void bindName(int i, sqlite3_value* v) {
+    bindTrimmed(i, v, false);
+    bind(i + 1, v);
   }
 
  private:
@@ -229,22 +237,24 @@ class Run {
     }
   }
 
-  // Step 10: organisations by trimmed name (Null matching Null), each with its contacts in
-  // one transaction.
+  // Step 10: organisations by trimmed name (Null matching Null), or by the name as stored,
+  // each with its contacts in one transaction.
   void organisations() {
     Stmt src(s, QStringLiteral("SELECT ID, Nazev, Adr1, Adr2, Adr3 FROM C_Organ"));
     Stmt contacts(s,
                   QStringLiteral("SELECT Jmeno, Kontakt, Poznamka FROM C_Kontakty WHERE ID_Organ = ? ORDER BY rowid"));
-    Stmt find(t, QStringLiteral("SELECT ID FROM C_Organ WHERE Nazev IS ?1 ORDER BY rowid LIMIT 1"));
+    Stmt find(t, QStringLiteral("SELECT ID FROM C_Organ WHERE Nazev IS ?1 OR Nazev IS ?2 ORDER BY Nazev IS ?1 DESC, "
+                                "rowid LIMIT 1"));
     Stmt insert(t, QStringLiteral("INSERT INTO C_Organ(ID,Nazev,Adr1,Adr2,Adr3) VALUES (?,?,?,?,?)"));
-    Stmt findContact(t, QStringLiteral("SELECT 1 FROM C_Kontakty WHERE ID_Organ = ?1 AND Jmeno IS ?2 LIMIT 1"));
+    Stmt findContact(
+        t, QStringLiteral("SELECT 1 FROM C_Kontakty WHERE ID_Organ = ?1 AND (Jmeno IS ?2 OR Jmeno IS ?3) LIMIT 1"));
     Stmt insertContact(t,
                        QStringLiteral("INSERT INTO C_Kontakty(ID,ID_Organ,Jmeno,Kontakt,Poznamka) VALUES (?,?,?,?,?)"));
     while (src.next()) {
       if (sqlite3_column_type(src.get(), 0) == SQLITE_NULL) continue;
       const sqlite3_int64 S = sqlite3_column_int64(src.get(), 0);
       db::TransactionGuard tx(t);
-      find.bindTrimmed(1, sqlite3_column_value(src.get(), 1), false);
+      find.bindName(1, sqlite3_column_value(src.get(), 1));
       const std::optional<sqlite3_int64> F = find.firstInt();
       sqlite3_int64 id;
       if (!F) {
@@ -260,7 +270,7 @@ class Run {
         sqlite3_value* name = sqlite3_column_value(contacts.get(), 0);
         if (F) {
           findContact.bind(1, id);
-          findContact.bindTrimmed(2, name, false);
+          findContact.bindName(2, name);
           if (findContact.exists()) continue;
         }
         insertContact.bind(1, takeNumber(t, QStringLiteral("IdKontaktu")));
@@ -274,10 +284,12 @@ class Run {
     }
   }
 
-  // Step 11: sections by trimmed name; a new one keeps its identifier when it is free.
+  // Step 11: sections by trimmed name, or by the name as stored; a new one keeps its
+  // identifier when it is free.
   void sections() {
     Stmt src(s, QStringLiteral("SELECT Id, Nazev FROM S_Sekce"));
-    Stmt find(t, QStringLiteral("SELECT Id FROM S_Sekce WHERE Nazev IS ?1 ORDER BY Id LIMIT 1"));
+    Stmt find(t, QStringLiteral(
+                     "SELECT Id FROM S_Sekce WHERE Nazev IS ?1 OR Nazev IS ?2 ORDER BY Nazev IS ?1 DESC, Id LIMIT 1"));
     Stmt taken(t, QStringLiteral("SELECT 1 FROM S_Sekce WHERE Id = ?"));
     Stmt maxId(t, QStringLiteral("SELECT max(Id) FROM S_Sekce"));
     Stmt insert(t, QStringLiteral("INSERT INTO S_Sekce(Id,Nazev) VALUES (?,?)"));
@@ -285,7 +297,7 @@ class Run {
       if (sqlite3_column_type(src.get(), 0) == SQLITE_NULL) continue;
       const sqlite3_int64 S = sqlite3_column_int64(src.get(), 0);
       db::TransactionGuard tx(t);
-      find.bindTrimmed(1, sqlite3_column_value(src.get(), 1), false);
+      find.bindName(1, sqlite3_column_value(src.get(), 1));
       std::optional<sqlite3_int64> id = find.firstInt();
       if (!id) {
         taken.bind(1, S);
@@ -342,12 +354,14 @@ class Run {
     const int pVyrobce = pos("Vyrobce"), pDodavatel = pos("Dodavatel"), pSekce = pos("Sekce");
     const int pServisOrg = pos("ServisOrg"), pServisKon = pos("ServisKon"), pUmisteni = pos("Umisteni");
 
-    // The cards the open data file holds, by the four columns that identify a card.
+    // The cards the open data file holds, by the four columns that identify a card. The
+    // set is what each card's transaction reads from the data file: it is read again there
+    // whenever another connection has committed a change since (a card another workstation
+    // saved, new or edited), and it gains the cards this run writes.
     QSet<QString> present;
-    {
-      Stmt all(t, QStringLiteral("SELECT Nazev, Typ, VC, InvCis FROM Zarizeni"));
-      while (all.next()) present.insert(cardKey(all.get(), {0, 1, 2, 3}, 0));
-    }
+    sqlite3_int64 presentVersion = -1;
+    Stmt dataVersion(t, QStringLiteral("PRAGMA data_version"));
+    Stmt allCards(t, QStringLiteral("SELECT Nazev, Typ, VC, InvCis FROM Zarizeni"));
 
     Stmt src(s, QStringLiteral("SELECT Id,") + quotedList(copied) + QStringLiteral(" FROM Zarizeni ORDER BY Id"));
     Stmt insert(t, QStringLiteral("INSERT INTO Zarizeni(Id,%1%2) VALUES (?,%3%4)")
@@ -395,13 +409,21 @@ class Run {
 
     while (src.next()) {
       setValue(m_value + 1);
+      reachStage("import-card");
       sqlite3_stmt* row = src.get();
-      const QString key = cardKey(row, keyPos, 1);
-      if (present.contains(key)) continue;
+      db::TransactionGuard tx(t);
+      const sqlite3_int64 version = dataVersion.firstInt().value_or(0);
+      if (version != presentVersion) {
+        present.clear();
+        while (allCards.next()) present.insert(cardKey(allCards.get(), {0, 1, 2, 3}, 0));
+        allCards.reset();
+        presentVersion = version;
+      }
+      const QString key = cardKey(row, {keyPos[0], keyPos[1], keyPos[2], keyPos[3]}, 1);
+      if (present.contains(key)) continue;  // nothing written: the guard ends the transaction
       const sqlite3_int64 oldId = sqlite3_column_int64(row, 0);
       bool cleared = false;
 
-      db::TransactionGuard tx(t);
       const sqlite3_int64 newId = takeNumber(t, QStringLiteral("IdZarizeni"));
       insert.bind(1, newId);
       for (int i = 0; i < copied.size(); ++i) {
@@ -462,25 +484,20 @@ class Run {
     }
   }
 
-  // The four identifying values of a card as one text, Null apart from any text.
+  // The four identifying values of a card as one text, Null apart from any text; a position
+  // below 0 (a column the file lacks) counts as Null.
   static QString cardKey(sqlite3_stmt* st, std::initializer_list<int> positions, int offset) {
     QString key;
-    for (int p : positions) appendKeyPart(key, st, p, offset);
-    return key;
-  }
-  static QString cardKey(sqlite3_stmt* st, const int (&positions)[4], int offset) {
-    QString key;
-    for (int p : positions) appendKeyPart(key, st, p, offset);
-    return key;
-  }
-  static void appendKeyPart(QString& key, sqlite3_stmt* st, int p, int offset) {
-    if (p < 0 || sqlite3_column_type(st, p + offset) == SQLITE_NULL) {
-      key += QStringLiteral("\x01N");
-    } else {
-      key += QStringLiteral("\x01T");
-      key += columnText(st, p + offset);
+    for (int p : positions) {
+      if (p < 0 || sqlite3_column_type(st, p + offset) == SQLITE_NULL) {
+        key += QStringLiteral("\x01N");
+      } else {
+        key += QStringLiteral("\x01T");
+        key += columnText(st, p + offset);
+      }
+      key += QLatin1Char('\x02');
     }
-    key += QLatin1Char('\x02');
+    return key;
   }
 
   db::DbConnection& t;
@@ -580,6 +597,15 @@ void CopyImportSource(const QString& file, const QString& copy) {
   const bool sound = rc == SQLITE_ROW && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
   sqlite3_finalize(st);
   if (!sound) fail(SQLITE_CORRUPT);
+}
+
+std::unique_ptr<RunFile> MakeImportCopy(const QString& file) {
+  const QString folder = GetTempDir();
+  const QString prefix = QStringLiteral("TmpImport.mdb.");
+  RemoveLeftovers(folder, {prefix});
+  auto copy = std::make_unique<RunFile>(folder, prefix, kSource);
+  CopyImportSource(file, copy->path());
+  return copy;
 }
 
 QString ImportedCardsMessage(int cards) {

@@ -19,12 +19,15 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace db {
 class DbConnection;
 }
 
 namespace izorv::datafiles {
+
+class RunFile;
 
 // What the run shows while it works (the import window's label and progress bar).
 struct ImportProgress {
@@ -35,7 +38,9 @@ struct ImportProgress {
 
 struct ImportResult {
   int cards = 0;          // device cards imported whole
-  int clearedCards = 0;   // of them, cards whose unknown service or department references were emptied
+  int clearedCards = 0;   // of them, cards with references emptied: to a manufacturer or supplier
+                          // the source lacks, or to a service organisation, its contact or a
+                          // department the open data file lacks
   QString missingSeries;  // the number series whose absence stopped the run
   QString error;          // the description of an error that stopped the run
   bool stopped() const { return !missingSeries.isEmpty() || !error.isEmpty(); }
@@ -46,12 +51,18 @@ QStringList ImportStepLabels();
 
 // Runs the twelve steps, reading `source` and writing `target`. Every error ends the run
 // with its description in the result; what was written before stays (each piece whole).
-// Stages for tests: "import-card-written" inside each card's transaction, before its commit.
+// Stages for tests: "import-card" before each source card is looked up (outside any
+// transaction), "import-card-written" inside each card's transaction, before its commit.
 ImportResult RunImport(db::DbConnection& target, db::DbConnection& source, const ImportProgress& progress = {});
 
 // Copies the file through the online backup to `copy` (created) and checks the copy
 // (quick_check); raises with a Czech description when the file is no sound database.
 void CopyImportSource(const QString& file, const QString& copy);
+
+// The private copy of an import's source, "TmpImport.mdb." and six letters or digits in the
+// user's private temporary folder (GetTempDir), held for the run and deleted with the
+// object. The copies that interrupted imports left there go first. Raises as the above.
+std::unique_ptr<RunFile> MakeImportCopy(const QString& file);
 
 // The result messages.
 QString ImportedCardsMessage(int cards);  // "Byla importována 1 karta zařízení." ...

@@ -6,6 +6,7 @@
 #include "app/datafiles/BackupFolder.h"
 #include "app/datafiles/DataFilesLog.h"
 #include "app/datafiles/ImportWork.h"
+#include "app/datafiles/RunFiles.h"
 #include "app/shell/Neighbours.h"
 #include "app/shell/Sections.h"
 #include "app/shell/frmMdiRiruda.h"
@@ -23,7 +24,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -110,12 +110,8 @@ bool frmImport::Form_Load() {
 
   try {
     ui::LongWork work;
-    m_copyDir = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("iZorv-import-XXXXXX")));
-    if (!m_copyDir->isValid())
-      vb::raise(75, QStringLiteral("frmImport"),
-                QStringLiteral("Dočasnou složku pro import nelze vytvořit: %1").arg(m_copyDir->errorString()));
-    const QString copy = m_copyDir->filePath(QStringLiteral("TmpImport.mdb"));
-    CopyImportSource(file, copy);
+    m_copy = MakeImportCopy(file);
+    const QString copy = m_copy->path();
     db::DbConnections& connections = db::DbGateway::Connections();
     std::shared_ptr<db::DbConnection> second =
         connections.Count() >= 2
@@ -222,8 +218,9 @@ void frmImport::Form_Activate() {
     QString text = ImportedCardsMessage(result.cards);
     if (result.clearedCards > 0)
       text += kCrLf + QStringLiteral(
-                          "Počet karet, u nichž byly vyprázdněny odkazy na servisní organizace, jejich "
-                          "kontakty nebo oddělení, které tento datový soubor neobsahuje: %1.")
+                          "Počet karet, u nichž byly vyprázdněny odkazy na výrobce a dodavatele, které "
+                          "importovaný soubor neobsahuje, nebo na servisní organizace, jejich kontakty a "
+                          "oddělení, které neobsahuje tento datový soubor: %1.")
                           .arg(result.clearedCards);
     text += kCrLf + QStringLiteral("Soubory dokumentů a obrázky náhledů se importem nepřenášejí.");
     ui::MsgBox(text, ui::vbInformation, kTitle);
@@ -242,7 +239,7 @@ void frmImport::cleanUp() {
       qCWarning(lcDataFiles) << "import copy not closed:" << vb::describe(e);
     }
   }
-  m_copyDir.reset();  // the copy goes with its folder
+  m_copy.reset();  // the copy goes, and its lock
 }
 
 void frmImport::closeEvent(QCloseEvent* e) {

@@ -4,8 +4,9 @@
 // open data file (ImportWork.h). The window shows the step and the progress; the user cannot
 // close it while it works, and it closes itself at the end.
 //
-// The chosen file is copied to a private temporary folder and the copy is read through the
-// gateway's second connection, which may not write; both go at the end in every case.
+// The chosen file is copied into the user's private temporary folder and the copy is read
+// through the gateway's second connection, which may not write; both go at the end in every
+// case, and an import removes the copies that interrupted imports left.
 
 #include <QDialog>
 #include <QString>
@@ -13,9 +14,10 @@
 
 class QLabel;
 class QProgressBar;
-class QTemporaryDir;
 
 namespace izorv::datafiles {
+
+class RunFile;
 
 class frmImport : public QDialog {
   Q_OBJECT
@@ -45,7 +47,7 @@ class frmImport : public QDialog {
   void cleanUp();
 
   QString cImportFile;
-  std::unique_ptr<QTemporaryDir> m_copyDir;
+  std::unique_ptr<RunFile> m_copy;
   bool m_secondConnection = false;
   bool m_activated = false;
   bool m_closingByProgram = false;

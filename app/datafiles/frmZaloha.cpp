@@ -273,6 +273,7 @@ void frmZaloha::cmdBackup_Click() {
     return;
 
   std::optional<QString> failure;
+  std::optional<QString> listFailure;  // the backup is made, the device list not shown again
   {
     ui::LongWork work;
     setRunning(true);
@@ -282,11 +283,18 @@ void frmZaloha::cmdBackup_Click() {
     try {
       WriteBackup(*db::DbGateway::MainConnection(), folder, vb::Clock::today());
       setBar(2);
-      rebuildDeviceList();
-      setBar(3);
     } catch (const std::exception& e) {
       qCWarning(lcDataFiles) << "backup failed:" << vb::describe(e);
       failure = describeFailure(e);
+    }
+    if (!failure) {
+      try {
+        rebuildDeviceList();
+      } catch (const std::exception& e) {
+        qCWarning(lcDataFiles) << "backup made, device list not rebuilt:" << vb::describe(e);
+        listFailure = describeFailure(e);
+      }
+      setBar(3);
     }
     lBusy = false;
     bar->setValue(0);
@@ -300,6 +308,9 @@ void frmZaloha::cmdBackup_Click() {
   if (!storeFolder(folder)) return;
   setRunning(false);
   ui::MsgBox(QStringLiteral("Data byla úspěšně zálohována"), ui::vbInformation, caption());
+  if (listFailure)
+    tell(withDescription(QStringLiteral("Seznam zařízení se nepodařilo znovu načíst."), *listFailure),
+         ui::vbExclamation);
   close();
 }
 
@@ -393,6 +404,7 @@ void frmZaloha::cmdRestore_Click() {
       try {
         if (reset) {
           ResetData(*conn, login());
+          setBar(2);
         } else {
           setBar(2);
           RestoreBackupInto(*conn, backupFile, login(), written);

@@ -195,13 +195,17 @@ TEST_F(SafetyCopyTest, TheRunningSessionStaysAliveThroughARestore) {
   for (const bool copyBeforeLogin : {false, true}) {
     SCOPED_TRACE(copyBeforeLogin ? "copy made before the login" : "copy made during the session");
     auto conn = db::DbGateway::MainConnection();
-    if (copyBeforeLogin) ASSERT_TRUE(DataToTemp());
+    if (copyBeforeLogin) {
+      ASSERT_TRUE(DataToTemp());
+    }
     oPristupy = std::make_unique<Pristupy>();
     oPristupy->setLogin(QStringLiteral("jan"));
     CreateSessionTable(*conn, QStringLiteral("jan"));
     rsLog = conn->OpenRecordset(QStringLiteral("SELECT Lock FROM ") + SessionTableSql(QStringLiteral("jan")),
                                 db::CursorType::ForwardOnly, db::LockType::Pessimistic);
-    if (!copyBeforeLogin) ASSERT_TRUE(DataToTemp());
+    if (!copyBeforeLogin) {
+      ASSERT_TRUE(DataToTemp());
+    }
 
     ASSERT_TRUE(RestoreFromTemp());
     auto other = db::DbConnection::open(m_path, 200);

@@ -27,6 +27,7 @@
 #include "app/shell/Login.h"
 #include "controls/inputbox/FTextBox.h"
 #include "platform/sound/Sound.h"
+#include "platform/vbrt/RuntimeError.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/app/shell/ShellSessionFixture.h"
 
@@ -115,6 +116,38 @@ TEST_F(FolderCheck, AReadOnlyMountIsAWriteProtectedMedium) {
   }
 }
 
+// A drive that does not answer is "not ready" only on a removable medium; any other drive
+// that does not answer, or none at all, is invalid; a CD or DVD is invalid for a backup only.
+TEST_F(FolderCheck, TheDriveOfTheFolder) {
+  const struct {
+    bool found, ready, removable;
+    const char* fsType;
+    bool forWriting;
+    QString refusal;
+  } cases[] = {
+      {true, true, false, "ext4", true, ""},
+      {true, true, true, "vfat", true, ""},
+      {true, false, true, "vfat", true, "Jednotka  /media/usb: není připravena."},
+      {true, false, true, "vfat", false, "Jednotka  /media/usb: není připravena."},
+      {true, false, false, "nfs4", true, "Jednotka  /media/usb je neplatná."},
+      {true, false, false, "nfs4", false, "Jednotka  /media/usb je neplatná."},
+      {false, false, false, "", false, "Jednotka  /media/usb je neplatná."},
+      {true, true, true, "iso9660", true, "Jednotka  /media/usb je neplatná."},
+      {true, true, true, "udf", true, "Jednotka  /media/usb je neplatná."},
+      {true, true, true, "iso9660", false, ""},
+  };
+  for (const auto& c : cases) {
+    DriveInfo drive{c.found, "/media/usb", c.fsType, c.ready, c.removable};
+    EXPECT_EQ(DriveRefusal(drive, c.forWriting), c.refusal)
+        << c.found << c.ready << c.removable << c.fsType << c.forWriting;
+  }
+  // The temporary folder lies on a drive that answers.
+  const DriveInfo here = LookUpDrive(dir.path());
+  EXPECT_TRUE(here.found);
+  EXPECT_TRUE(here.ready);
+  EXPECT_EQ(here.mount, mountOf(dir.path()));
+}
+
 // ---- the window ---------------------------------------------------------------------------
 
 class BackupWindow : public shelltest::ShellSession {
@@ -195,6 +228,33 @@ TEST_F(BackupWindow, TheMenuCommandBacksUpIntoTheTypedFolderAndStoresIt) {
   EXPECT_TRUE(q("SELECT * FROM S_Lock WHERE Funkce = 'Zaloha'").isEmpty());
   // The device list was built again from its stored layout, then the menus were set.
   EXPECT_EQ(log, (QStringList{"list.ClearColumns", "list.Run", "list.NastavMenu"}));
+}
+
+// The device list that cannot be built again after a backup is told on its own: the backup
+// itself succeeded and is reported so.
+TEST_F(BackupWindow, ABackupIsReportedMadeWhenTheDeviceListFailsAfterIt) {
+  struct FailingList : shelltest::FakeDeviceList {
+    using FakeDeviceList::FakeDeviceList;
+    void Run(std::shared_ptr<db::Recordset> rs, bool b) override {
+      FakeDeviceList::Run(rs, b);
+      vb::raise(3021, "frmPrehled", "Seznam nelze sestavit.");
+    }
+  } failing{log};
+  Neighbours::setDeviceList(&failing);
+  open();
+  typeFolder(folder.path());
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+  click(win->cmdBackup);
+  Neighbours::setDeviceList(&list);
+  ASSERT_EQ(boxes.boxes().size(), 2);
+  EXPECT_EQ(boxes.boxes()[0].prompt, "Data byla úspěšně zálohována");
+  EXPECT_EQ(boxes.boxes()[0].icon, ui::vbInformation);
+  EXPECT_EQ(boxes.boxes()[1].prompt, "Seznam zařízení se nepodařilo znovu načíst.\r\nSeznam nelze sestavit.");
+  EXPECT_EQ(boxes.boxes()[1].icon, ui::vbExclamation);
+  EXPECT_EQ(markerText(), "01.02.20261.5.3\r\n");
+  EXPECT_EQ(CheckBackupCopy(InFolder(folder.path(), "iZorv.mdb"), 1, 5).result, BackupCheck::Valid);
+  EXPECT_EQ(get("BackupPath"), folder.path());
+  EXPECT_FALSE(win->isVisible());
 }
 
 TEST_F(BackupWindow, AnExistingBackupIsOverwrittenOnlyAfterTheQuestion) {
@@ -358,6 +418,18 @@ TEST_F(BackupWindow, RestoreRefusesBadBackupsAndLivingSessionsWithTheDataUnchang
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text);
   };
+  // A sound database of this version in place of the copy: the backup changed by `sql`, or
+  // a new file made by it.
+  auto otherCopy = [&](const char* sql, bool fromScratch = false) {
+    QFile::remove(copy);
+    if (!fromScratch) {
+      ASSERT_TRUE(QFile::copy(saved, copy));
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(copy).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+  };
   open();
   typeFolder(folder.path());
   const QString noBackup = "Nastavená složka neobsahuje platnou zálohu dat.";
@@ -380,8 +452,16 @@ TEST_F(BackupWindow, RestoreRefusesBadBackupsAndLivingSessionsWithTheDataUnchang
        },
        noBackup + "\r\n"},
       {"copy missing", [&] { QFile::remove(copy); }, noBackup + "\r\n"},
+      {"copy without the device table", [&] { otherCopy("DROP TABLE Zarizeni"); },
+       noBackup + "\r\nV záložní kopii chybí tabulka Zarizeni."},
+      {"copy with a renamed column", [&] { otherCopy("ALTER TABLE Zarizeni RENAME COLUMN Nazev TO Jmeno"); },
+       noBackup + "\r\nV záložní kopii chybí sloupec Nazev tabulky Zarizeni."},
+      {"copy holding only the version",
+       [&] { otherCopy("CREATE TABLE S_Verze (Verze TEXT); INSERT INTO S_Verze VALUES ('1.5.3')", true); },
+       noBackup + "\r\nV záložní kopii chybí tabulka "},
       {"another living session",
        [&] {
+         QFile::remove(copy);
          QFile::copy(saved, copy);
          izorv::CreateSessionTable(*other, "eva");
          other->holdTable(izorv::SessionTableName("eva"));
@@ -398,6 +478,7 @@ TEST_F(BackupWindow, RestoreRefusesBadBackupsAndLivingSessionsWithTheDataUnchang
     EXPECT_EQ(q("SELECT Nazev FROM Zarizeni"), QStringList{"Změněno"}) << c.what;
     EXPECT_TRUE(win->isVisible()) << c.what;
     EXPECT_TRUE(win->cmdRestore->isEnabled()) << c.what;
+    EXPECT_FALSE(QFileInfo::exists(izorv::SafetyCopyPath())) << c.what;
   }
   // eva's program ended without logging out: her row goes and the restore runs.
   other.reset();
@@ -442,6 +523,32 @@ TEST_F(BackupWindow, AnEmptyFolderResetsTheDataAfterTheQuestion) {
   EXPECT_FALSE(win->isVisible());
 }
 
+// The progress bar moves to 1 once the safety copy is made and to 2 when the data are
+// replaced (a restore) or emptied (a reset), then back to 0.
+TEST_F(BackupWindow, TheProgressBarStepsThroughRestoreAndReset) {
+  WriteBackup(*db::DbGateway::MainConnection(), folder.path(), QDate(2026, 1, 15));
+  const struct {
+    const char* what;
+    bool restore;
+    QString done;
+  } cases[] = {
+      {"reset", false, "Data byla úspěšně vynulována."},
+      {"restore", true, "Data byla úspěšně obnovena."},  // stores the folder for the next opening
+  };
+  for (const auto& c : cases) {
+    open();
+    if (c.restore) typeFolder(folder.path());
+    QList<int> values;
+    QObject::connect(win->bar, &QProgressBar::valueChanged, [&](int v) { values << v; });
+    ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+    click(win->cmdRestore);
+    EXPECT_EQ(boxes.last().prompt, c.done) << c.what;
+    EXPECT_EQ(values, (QList<int>{1, 2, 0})) << c.what;
+    win.reset();
+    izorv::ReleaseLock(QStringLiteral("Zaloha"));
+  }
+}
+
 TEST_F(BackupWindow, RemoteAccessWithCheckedOutRecordsAndNonAdministratorsAreRefused) {
   lInternet = true;
   sql("INSERT INTO Revize(Id,Id_Z,Zamek) VALUES (0,1,'')");  // a report waiting for its number
@@ -469,6 +576,29 @@ TEST_F(BackupWindow, Screenshots) {
   win->bar->setValue(1);
   QTest::qWait(200);
   win->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath("frmZaloha.png"));
+
+  // A reset, seen while the device list is built again on the emptied data.
+  win.reset();
+  izorv::ReleaseLock(QStringLiteral("Zaloha"));
+  set("BackupPath", "");
+  struct ShotList : shelltest::FakeDeviceList {
+    using FakeDeviceList::FakeDeviceList;
+    std::function<void()> onRun;
+    void Run(std::shared_ptr<db::Recordset> rs, bool b) override {
+      FakeDeviceList::Run(rs, b);
+      onRun();
+    }
+  } shotList{log};
+  shotList.onRun = [&] {
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    win->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath("frmZaloha-reset.png"));
+  };
+  Neighbours::setDeviceList(&shotList);
+  open();
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+  click(win->cmdRestore);
+  Neighbours::setDeviceList(&list);
+  EXPECT_EQ(boxes.last().prompt, "Data byla úspěšně vynulována.");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include "app/datafiles/BackupFolder.h"
 #include "app/datafiles/BackupWork.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/Recordset.h"
 #include "platform/vbrt/RuntimeError.h"
 #include "tests/app/core/DataFileFixture.h"
 
@@ -98,6 +100,7 @@ class Work : public testdata::DataFileCopy {
     ASSERT_EQ(marker(), "01.02.20261.5.3\r\n");
     setVersion("1.5.4");
   }
+  int backupKilledAt(const char* stage);
   void setVersion(const char* v) {
     ASSERT_EQ(exec(QStringLiteral("UPDATE S_Verze SET Verze = '%1'").arg(v)), SQLITE_OK);
   }
@@ -183,7 +186,9 @@ TEST_F(Work, AFailureAtAnyStageLeavesThePreviousBackupOrNone) {
     EXPECT_THROW(WriteBackup(*conn, folder.path(), day), StageFailure) << stage;
     expectConsistentFolder(stage);
     EXPECT_TRUE(strays().isEmpty()) << stage << ": " << strays().join(',').toStdString();
-    if (qstrcmp(stage, "backup-verified") == 0) EXPECT_EQ(marker(), "01.02.20261.5.3\r\n");
+    if (qstrcmp(stage, "backup-verified") == 0) {
+      EXPECT_EQ(marker(), "01.02.20261.5.3\r\n");
+    }
   }
   setStageHook(nullptr);
   WriteBackup(*conn, folder.path(), day);  // and the next backup goes through
@@ -207,21 +212,101 @@ int inChild(const std::function<int()>& work) {
   return status;
 }
 
+// A backup in a child process on its own connection, killed at the stage; its wait status.
+int Work::backupKilledAt(const char* stage) {
+  return inChild([&] {
+    auto own = db::DbConnection::open(m_path);
+    setStageHook([stage](const char* now) {
+      if (qstrcmp(now, stage) == 0) ::raise(SIGKILL);
+    });
+    WriteBackup(*own, folder.path(), day);
+    return 0;
+  });
+}
+
 TEST_F(Work, AProcessKilledAtAnyStageLeavesThePreviousBackupOrNone) {
   for (const char* stage : {"backup-copied", "backup-verified", "backup-old-marker-removed", "backup-copy-renamed"}) {
     setStageHook(nullptr);
     previousBackup();
-    const int status = inChild([&] {
-      auto own = db::DbConnection::open(m_path);
-      setStageHook([stage](const char* now) {
-        if (qstrcmp(now, stage) == 0) ::raise(SIGKILL);
-      });
-      WriteBackup(*own, folder.path(), day);
-      return 0;
-    });
+    const int status = backupKilledAt(stage);
     ASSERT_TRUE(WIFSIGNALED(status)) << stage;
     expectConsistentFolder(stage);
   }
+}
+
+// What killed backups left in the folder (a full copy each, and markers) goes with the next
+// backup; the files of a backup still going on in another process, and any other names,
+// stay.
+TEST_F(Work, TheNextBackupRemovesWhatInterruptedBackupsLeft) {
+  fill(500);
+  WriteBackup(*conn, folder.path(), day);
+  for (const char* stage : {"backup-copied", "backup-old-marker-removed"}) {
+    const int status = backupKilledAt(stage);
+    ASSERT_TRUE(WIFSIGNALED(status)) << stage;
+  }
+  // The second removed the copy of the first, and left its own copy and marker.
+  ASSERT_EQ(strays().size(), 2) << strays().join(',').toStdString();
+  QStringList others{".iZorv.mdb.old", ".iZorv.mdb.1234567", "iZorv.mdb.123456", ".BcpMdb.dat.a-b_cd", "zaloha.txt"};
+  for (const QString& name : others) {
+    QFile f(InFolder(folder.path(), name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  // A link in the form of a leftover is no file of ours, nor is what it points to.
+  const QString elsewhere = InFolder(m_dir.path(), "jinde.mdb");
+  ASSERT_TRUE(QFile::copy(backupFile(), elsewhere));
+  ASSERT_TRUE(QFile::link(elsewhere, InFolder(folder.path(), ".iZorv.mdb.Zz9Yy8")));
+  others << ".iZorv.mdb.Zz9Yy8";
+  others.sort();
+
+  // Another workstation's backup stops after its copy, until it is told to go on.
+  int reached[2];
+  int proceed[2];
+  ASSERT_EQ(::pipe(reached), 0);
+  ASSERT_EQ(::pipe(proceed), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(reached[0]);
+    ::close(proceed[1]);
+    int rc = 1;
+    try {
+      auto own = db::DbConnection::open(m_path);
+      setStageHook([&](const char* now) {
+        if (qstrcmp(now, "backup-copied") != 0) return;
+        char c = 'x';
+        if (::write(reached[1], &c, 1) != 1 || ::read(proceed[0], &c, 1) != 1) ::_exit(3);
+      });
+      WriteBackup(*own, folder.path(), day.addDays(1));
+      rc = 0;
+    } catch (...) {
+      rc = 2;
+    }
+    ::_exit(rc);
+  }
+  ::close(reached[1]);
+  ::close(proceed[0]);
+  char c = 0;
+  ASSERT_EQ(::read(reached[0], &c, 1), 1);  // the other backup holds its copy
+
+  WriteBackup(*conn, folder.path(), day);
+  QStringList left = strays();
+  ASSERT_EQ(left.size(), others.size() + 1) << left.join(',').toStdString();
+  for (const QString& name : others) left.removeAll(name);
+  ASSERT_EQ(left.size(), 1);
+  EXPECT_TRUE(left.first().startsWith(".iZorv.mdb.")) << left.first().toStdString();  // the other's copy
+  EXPECT_TRUE(QFileInfo::exists(elsewhere));
+
+  ASSERT_EQ(::write(proceed[1], &c, 1), 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(reached[0]);
+  ::close(proceed[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);  // and it ends well
+  EXPECT_EQ(marker(), "02.02.20261.5.3\r\n");
+  expectConsistentFolder("after both");
+  QStringList now = strays();
+  now.sort();
+  EXPECT_EQ(now, others);
 }
 
 TEST_F(Work, AFullFileSystemFailsTheBackupAndKeepsThePrevious) {
@@ -288,6 +373,101 @@ TEST_F(Work, ABackupIsCheckedBeforeItIsRestored) {
   // Of another version.
   EXPECT_EQ(CheckBackupCopy(good, 1, 4).result, BackupCheck::OtherVersion);
   EXPECT_EQ(CheckBackupCopy(good, 1, 5).result, BackupCheck::Valid);
+}
+
+// A copy of this program's version is restored only when it holds every table and column of
+// the schema, and refused before anything changes otherwise. One that lacks only a table the
+// program makes on every data file it opens, is of an older revision or holds more than the
+// schema is restored.
+TEST_F(Work, ACopyOfAnotherSchemaIsRefusedBeforeAnythingChanges) {
+  ASSERT_EQ(exec("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (1,'V záloze',1)"), SQLITE_OK);
+  WriteBackup(*conn, folder.path(), day);
+  const QString saved = InFolder(folder.path(), "saved.mdb");
+  ASSERT_TRUE(QFile::copy(backupFile(), saved));
+  const struct {
+    const char* what;
+    bool fromScratch;  // a new file instead of the backup
+    const char* sql;   // what makes the copy
+    QString refusal;   // empty: restored
+  } cases[] = {
+      {"without Zarizeni", false, "DROP TABLE Zarizeni", "V záložní kopii chybí tabulka Zarizeni."},
+      {"a renamed column", false, "ALTER TABLE Zarizeni RENAME COLUMN Nazev TO Jmeno",
+       "V záložní kopii chybí sloupec Nazev tabulky Zarizeni."},
+      {"only the version", true, "CREATE TABLE S_Verze (Verze TEXT); INSERT INTO S_Verze VALUES ('1.5.3')",
+       "V záložní kopii chybí tabulka "},
+      {"a supplementary table short of a column", false, "ALTER TABLE ObjDefinice DROP COLUMN Ico",
+       "V záložní kopii chybí sloupec Ico tabulky ObjDefinice."},
+      {"an older revision", false, "UPDATE S_Verze SET Verze = '1.5.0'", ""},
+      {"more than the schema", false, "CREATE TABLE Navic (a); ALTER TABLE Zarizeni ADD COLUMN Navic TEXT", ""},
+      {"without a supplementary table", false, "DROP TABLE ObjDefinice", ""},
+  };
+  const QString copy = InFolder(folder.path(), "copy.mdb");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(copy);
+    if (!c.fromScratch) {
+      ASSERT_TRUE(QFile::copy(saved, copy));
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(copy).constData(), &db), SQLITE_OK);
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, c.sql, nullptr, nullptr, &err);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << (err ? err : "");
+    ASSERT_EQ(exec("UPDATE Zarizeni SET Nazev = 'V datech'"), SQLITE_OK);
+
+    const BackupCheck check = CheckBackupCopy(copy, 1, 5);
+    bool written = true;
+    if (!c.refusal.isEmpty()) {
+      EXPECT_EQ(check.result, BackupCheck::Invalid);
+      EXPECT_TRUE(check.reason.startsWith(c.refusal)) << check.reason.toStdString();
+      try {
+        RestoreBackupInto(*conn, copy, "jan", written);
+        ADD_FAILURE() << "restored";
+      } catch (const vb::RuntimeError& e) {
+        EXPECT_TRUE(e.description().startsWith(c.refusal)) << e.description().toStdString();
+      }
+      EXPECT_FALSE(written);
+      EXPECT_EQ(rows("SELECT Nazev FROM Zarizeni"), QStringList{"V datech"});
+    } else {
+      EXPECT_EQ(check.result, BackupCheck::Valid) << check.reason.toStdString();
+      RestoreBackupInto(*conn, copy, "jan", written);
+      EXPECT_TRUE(written);
+      EXPECT_EQ(rows("SELECT Nazev FROM Zarizeni"), QStringList{"V záloze"});
+      // What the program makes on every data file it opens is there.
+      EXPECT_EQ(rows("SELECT count(*) FROM ObjDefinice"), QStringList{"0"});
+    }
+    EXPECT_EQ(rows("PRAGMA integrity_check"), QStringList{"ok"});
+  }
+}
+
+// A copy kept in write-ahead-log mode is restored into a data file that keeps its rollback
+// journal: another workstation opening it finds it so, and no log lies beside it.
+TEST_F(Work, ACopyInWriteAheadLogModeLeavesTheDataFileInRollbackMode) {
+  ASSERT_EQ(exec("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (1,'V záloze',1)"), SQLITE_OK);
+  WriteBackup(*conn, folder.path(), day);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(backupFile()).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  const auto headerModes = [](const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+    return f.read(20).mid(18, 2);
+  };
+  ASSERT_EQ(headerModes(backupFile()), QByteArray("\x02\x02", 2));
+  ASSERT_EQ(exec("UPDATE Zarizeni SET Nazev = 'V datech'"), SQLITE_OK);
+  bool written = false;
+  RestoreBackupInto(*conn, backupFile(), "jan", written);
+  EXPECT_TRUE(written);
+  conn->Execute(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (2,'Po obnově',1)"));
+  EXPECT_EQ(headerModes(m_path), QByteArray("\x01\x01", 2));
+  EXPECT_FALSE(QFileInfo::exists(m_path + "-wal"));
+  auto other = db::DbConnection::open(m_path);
+  EXPECT_EQ(other->OpenRecordset(QStringLiteral("PRAGMA journal_mode"))->field(0).Value().toString(), "delete");
+  EXPECT_EQ(rows("SELECT Nazev FROM Zarizeni ORDER BY Id"), (QStringList{"V záloze", "Po obnově"}));
 }
 
 TEST_F(Work, RestoreReplacesTheDataInTheOpenConnectionAndKeepsTheSessionKnown) {

@@ -18,9 +18,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/core/SafetyCopy.h"
 #include "app/datafiles/BackupWork.h"
 #include "app/datafiles/DataFiles.h"
 #include "app/datafiles/ImportWork.h"
+#include "app/datafiles/RunFiles.h"
 #include "app/shell/Login.h"
 #include "platform/db/DbConnection.h"
 #include "platform/sound/Sound.h"
@@ -137,6 +139,64 @@ TEST_F(ImportFiles, EverythingIsMergedOnceAndASecondRunAddsNothing) {
   EXPECT_FALSE(second.stopped());
   EXPECT_EQ(second.cards, 0);  // also the cards with Null among the columns that identify them
   EXPECT_EQ(everything(), after);
+}
+
+// A card equal in its four identifying columns to one the open file holds is present, also
+// when another workstation saved it, new or edited, while the import ran.
+TEST_F(ImportFiles, ACardAnotherWorkstationSavesDuringTheRunIsFoundPresent) {
+  inSource(
+      "INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (1,'Monitor','M1','111','INV1',1),"
+      "(2,'Pumpa','P2','222','INV2',1),(3,'Lůžko','L3','333','INV3',1);"
+      "INSERT INTO Plany(Id_z,Typ,Interval) VALUES (2,'S',6),(3,'S',12);");
+  inTarget("INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (400,'Stolek','S','1','INV9',1)");
+  int cards = 0;
+  setStageHook([&](const char* stage) {
+    if (qstrcmp(stage, "import-card") != 0) return;
+    // Between the import's cards the other workstation saves a new card equal to the
+    // pump, then changes its own card into one equal to the bed.
+    if (++cards == 2)
+      inTarget("INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (500,'Pumpa','P2','222','INV2',1)");
+    if (cards == 3)
+      inTarget("UPDATE Zarizeni SET Nazev = 'Lůžko', Typ = 'L3', VC = '333', InvCis = 'INV3' WHERE Id = 400");
+  });
+  const ImportResult r = import();
+  ASSERT_FALSE(r.stopped()) << r.error.toStdString();
+  EXPECT_EQ(cards, 3);
+  EXPECT_EQ(r.cards, 1);
+  EXPECT_EQ(rows("SELECT Id FROM Zarizeni WHERE Nazev = 'Monitor'"), QStringList{"1"});
+  EXPECT_EQ(rows("SELECT Id FROM Zarizeni WHERE Nazev = 'Pumpa'"), QStringList{"500"});
+  EXPECT_EQ(rows("SELECT Id FROM Zarizeni WHERE Nazev = 'Lůžko'"), QStringList{"400"});
+  EXPECT_EQ(rows("SELECT count(*) FROM Plany"), QStringList{"0"});
+}
+
+// Two source cards equal in the four columns: the first is imported, the second is found
+// present (the card just written) and skipped with all its records; the bar still moves.
+TEST_F(ImportFiles, OfTwoEqualSourceCardsTheSecondIsFoundPresent) {
+  inSource(
+      "INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Poznamka,Sekce) VALUES (1,'Monitor','M1','111','INV1','první',1),"
+      "(2,'Monitor','M1','111','INV1','druhý',1),(3,'Lůžko',NULL,'5',NULL,'první',1),"
+      "(4,'Lůžko',NULL,'5',NULL,'druhý',1),(5,'Lůžko',NULL,'5','',NULL,1);"
+      "INSERT INTO Plany(Id_z,Typ,Interval) VALUES (1,'S',6),(2,'S',12),(3,'S',6),(4,'R',24);"
+      "INSERT INTO Dokumenty(Id,Id_z,Nazev) VALUES (1,2,'Návod'),(2,4,'Návod');"
+      "INSERT INTO Servisy(Id,Id_z,Typ) VALUES (1,2,'S');");
+  QList<int> values;
+  int maximum = 0;
+  ImportProgress progress;
+  progress.setMaximum = [&](int m) { maximum = m; };
+  progress.setValue = [&](int v) { values << v; };
+  auto target = db::DbConnection::open(m_path);
+  auto source = db::DbConnection::open(sourcePath);
+  const ImportResult r = RunImport(*target, *source, progress);
+  ASSERT_FALSE(r.stopped()) << r.error.toStdString();
+  EXPECT_EQ(r.cards, 3);  // an empty text is no Null: the fifth card is another card
+  EXPECT_EQ(rows("SELECT Nazev, Poznamka, InvCis FROM Zarizeni ORDER BY Id"),
+            (QStringList{"Monitor|první|INV1", "Lůžko|první|<null>", "Lůžko|<null>|"}));
+  EXPECT_EQ(rows("SELECT P.Interval FROM Plany P JOIN Zarizeni Z ON Z.Id = P.Id_z ORDER BY Z.Id"),
+            (QStringList{"6", "6"}));
+  EXPECT_EQ(rows("SELECT count(*) FROM Dokumenty"), QStringList{"0"});
+  EXPECT_EQ(rows("SELECT count(*) FROM Servisy"), QStringList{"0"});
+  EXPECT_EQ(maximum, 17);
+  EXPECT_EQ(values.last(), maximum);  // one step per source card, skipped ones too
 }
 
 TEST_F(ImportFiles, IdentifiersAreNeverCarriedOnToAnotherRow) {
@@ -269,6 +329,7 @@ class ImportWindow : public shelltest::ShellSession {
   }
   // The menu command with the file chosen in its dialog; the boxes it showed.
   QList<ui::MsgBoxRecord> importFile(const QString& path, std::initializer_list<int> answers = {ui::vbOK}) {
+    const QStringList copiesBefore = importCopies();
     ui::DialogScript dialogs;
     dialogs.choose(path);
     ui::MsgBoxScript boxes(answers);
@@ -281,8 +342,12 @@ class ImportWindow : public shelltest::ShellSession {
     }
     // The copy and its connection are gone whatever happened.
     EXPECT_EQ(db::DbGateway::Connections().Count(), 1);
-    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"iZorv-import-*"}, QDir::Dirs).isEmpty());
+    for (const QString& copy : importCopies()) EXPECT_TRUE(copiesBefore.contains(copy)) << copy.toStdString();
     return boxes.boxes();
+  }
+  // The files in the user's private temporary folder that are or look like import copies.
+  static QStringList importCopies() {
+    return QDir(izorv::GetTempDir()).entryList({"TmpImport*"}, QDir::Files | QDir::Hidden | QDir::System);
   }
 
   QString source;
@@ -328,6 +393,82 @@ TEST_F(ImportWindow, TheMenuCommandImportsTheChosenFileAndReportsTheCount) {
   ASSERT_EQ(again.size(), 1);
   EXPECT_EQ(again.last().prompt, "V importovaném souboru nebyla nalezena žádná (nová) karta zařízení pro import.");
   EXPECT_EQ(q("SELECT count(*) FROM Zarizeni"), QStringList{"2"});
+}
+
+// Names with blanks around them are stored as the source holds them and found again by the
+// next import of the same file, which adds nothing; the result names every kind of reference
+// it emptied.
+TEST_F(ImportWindow, ASecondImportOfNamesWithBlanksAddsNothing) {
+  inSource(
+      "INSERT INTO C_Organ VALUES (1,'  Gama  ',NULL,NULL,NULL);"
+      "INSERT INTO C_Kontakty VALUES (1,1,'  Ivan  ','123',NULL);"
+      "INSERT INTO S_Sekce VALUES (4,'  Gama  ');"
+      "INSERT INTO Zarizeni(Id,Nazev,Vyrobce,Dodavatel,Sekce) VALUES (1,'A',1,1,4),(2,'B',99,NULL,4);");
+  const auto merged = [&] {
+    return q("SELECT ID, Nazev FROM C_Organ") + q("SELECT ID, ID_Organ, Jmeno FROM C_Kontakty") +
+           q("SELECT Id, Nazev FROM S_Sekce") + q("SELECT Kod, Hodnota FROM S_Id ORDER BY Kod") +
+           q("SELECT Id, Nazev, Vyrobce, Dodavatel, Sekce FROM Zarizeni ORDER BY Id");
+  };
+  const auto first = importFile(source);
+  ASSERT_EQ(first.size(), 1);
+  EXPECT_EQ(first.last().prompt,
+            "Byly importovány 2 karty zařízení.\r\nPočet karet, u nichž byly vyprázdněny odkazy na výrobce a "
+            "dodavatele, které importovaný soubor neobsahuje, nebo na servisní organizace, jejich kontakty a "
+            "oddělení, které neobsahuje tento datový soubor: 1.\r\nSoubory dokumentů a obrázky náhledů se importem "
+            "nepřenášejí.");
+  EXPECT_EQ(q("SELECT Nazev FROM C_Organ"), QStringList{"  Gama  "});
+  EXPECT_EQ(q("SELECT Z.Nazev, O.Nazev, S.Nazev FROM Zarizeni Z LEFT JOIN C_Organ O ON O.ID = Z.Vyrobce "
+              "JOIN S_Sekce S ON S.Id = Z.Sekce ORDER BY Z.Nazev"),
+            (QStringList{"A|  Gama  |  Gama  ", "B|<null>|  Gama  "}));
+  const QStringList after = merged();
+
+  const auto second = importFile(source);
+  ASSERT_EQ(second.size(), 1);
+  EXPECT_EQ(second.last().prompt, "V importovaném souboru nebyla nalezena žádná (nová) karta zařízení pro import.");
+  EXPECT_EQ(merged(), after);
+}
+
+// The private copy that an interrupted import left goes with the next import; a copy of an
+// import still going on, and names the program does not make, stay.
+TEST_F(ImportWindow, TheCopyAnInterruptedImportLeftGoesWithTheNext) {
+  inSource("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (1,'A',1);");
+  const QString folder = izorv::GetTempDir();
+  ASSERT_TRUE(importCopies().isEmpty());
+  const QStringList others{"TmpImport.mdb", "TmpImport.mdb.old", "TmpImport.mdb.1234567", "TmpImport.mdb.ab_cd1"};
+  struct Remove {
+    QDir folder;
+    QStringList names;
+    ~Remove() {
+      for (const QString& name : names) QFile::remove(folder.filePath(name));
+    }
+  } removeOthers{QDir(folder), others};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const auto copy = MakeImportCopy(source);
+    ::raise(SIGKILL);  // ended in the middle of its import
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const QStringList left = importCopies();
+  ASSERT_EQ(left.size(), 1);
+  EXPECT_GT(QFileInfo(QDir(folder).filePath(left.first())).size(), 10000);  // a whole copy
+  const auto running = MakeImportCopy(source);                              // another import, still going on
+  for (const QString& name : others) {
+    QFile f(QDir(folder).filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const auto boxes = importFile(source);
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes.last().prompt,
+            "Byla importována 1 karta zařízení.\r\nSoubory dokumentů a obrázky náhledů se importem nepřenášejí.");
+  QStringList expected = others;
+  expected << QFileInfo(running->path()).fileName();
+  expected.sort();
+  QStringList now = importCopies();
+  now.sort();
+  EXPECT_EQ(now, expected);
 }
 
 TEST_F(ImportWindow, FilesThatCannotBeImportedAreRefusedWithTheDataUnchanged) {
