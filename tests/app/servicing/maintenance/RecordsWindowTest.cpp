@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -742,6 +743,57 @@ TEST_F(RecordsWindowTest, ANewRecordsDateInvoiceAndPriceAreShownWhole) {
   click(form->cmdZapis());
   EXPECT_EQ(rows(QStringLiteral("SELECT Doklad, Cena FROM Servisy WHERE Id_z = 2")),
             QStringList{QStringLiteral("FV-2025/0012345|1234567.5")});
+}
+
+// New records added as the user adds them: the note clicked into and typed is stored as typed,
+// a note left alone is empty, and the record's location and protocol file hold nothing (no
+// blank the new row started with).
+TEST_F(RecordsWindowTest, ANewRecordsNoteIsStoredAsTypedAndItsOtherTextsHoldNoBlank) {
+  list.moveTo(2);
+  auto form = open();
+  form->activateWindow();
+  settle();
+  tamb::FlgEdit& g = *form->flg();
+  const char* const notes[] = {"Revize po opravě", ""};
+  for (const char* note : notes) {
+    SCOPED_TRACE(note);
+    bool shown = false;
+    onceDetailIsUp([&shown, note](frmServisyDetail* d) {
+      shown = true;
+      QApplication::setActiveWindow(d);
+      settle();
+      typeInto(*d, "ftbTypUdrzby", QStringLiteral("Revize"));
+      typeInto(*d, "ftbDatum", QStringLiteral("12122025"));
+      if (*note) {
+        QPlainTextEdit* box = d->txtPoznamka();
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->viewport()->rect().center());
+        settle();
+        for (const QChar c : QString::fromUtf8(note)) {
+          QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+          QApplication::sendEvent(QApplication::focusWidget(), &press);
+          QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+          QApplication::sendEvent(QApplication::focusWidget(), &release);
+        }
+      }
+      ui::MsgBoxScript none;
+      click(d->cmdUlozit());
+      EXPECT_TRUE(none.boxes().isEmpty()) << none.boxes().value(0).prompt.toStdString();
+      if (d->isVisible()) d->cmdStorno()->click();
+    });
+    g.flg()->setFocus();
+    settle();
+    click(rowButton(g, "cmdAdd"));
+    ASSERT_TRUE(shown);
+    settle();
+  }
+  ASSERT_EQ(g.Rows(), 2);
+  shoot(*form, "records-new-note");
+  ui::MsgBoxScript none;
+  click(form->cmdZapis());
+  EXPECT_TRUE(none.boxes().isEmpty()) << none.boxes().value(0).prompt.toStdString();
+  EXPECT_EQ(rows(QStringLiteral("SELECT quote(Poznamka), quote(Umisteni), quote(Soubor) FROM Servisy WHERE Id_z = 2 "
+                                "ORDER BY Id")),
+            (QStringList{QStringLiteral("'Revize po opravě'|NULL|NULL"), QStringLiteral("''|NULL|NULL")}));
 }
 
 // The columns of the three grids fill their grids (and no more) with every text whole, also
