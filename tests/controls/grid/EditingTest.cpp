@@ -108,6 +108,7 @@ TEST_F(EditingTest, TabGoesOnAlongTheRowAndFromItsLastColumnToTheNextRow) {
     EXPECT_EQ(grid->Row(), c.row);
     EXPECT_EQ(grid->Col() + 1, c.colAfter);
     EXPECT_EQ(grid->Editing(), c.editing);
+    EXPECT_EQ(QApplication::focusWidget(), c.editing ? static_cast<QWidget*>(grid->ftb()->txtInput()) : grid->flg());
     EXPECT_EQ(cell(2, c.col), QString::fromUtf8(c.stored));
     EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
     if (grid->Editing()) key(grid->ftb()->txtInput(), Qt::Key_Escape);
