@@ -249,6 +249,8 @@ class FlgEdit : public QFrame {
   void changeEvent(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
+  // Tab in the cell editor goes on along the row (see the definition).
+  bool focusNextPrevChild(bool next) override;
 
  private:
   friend class FlgReadyGuard;
@@ -302,6 +304,9 @@ class FlgEdit : public QFrame {
   void onFlgEnterCell();
   void onFlgScroll();
   void onEditorKeyDown(int* keyCode, int* shift);
+  // Ends the edit by Enter, Up or Down (key codes 13, 38, 40) once the editor's own key
+  // handling is over, and moves the cursor as the key says.
+  void endEditByKey(int key);
   void onEditorListSel();
   void onEditorError(int* code, QString* msg);
   void onEditorListNewItem(QString* item);

@@ -12,6 +12,7 @@
 #include "platform/vbrt/Runtime.h"
 #include "platform/vbrt/RuntimeError.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 namespace tamb {
@@ -318,6 +319,10 @@ void FlgEdit::onEditorKeyDown(int* keyCode, int*) {
   }
   if (key != 13 && key != 38 && key != 40) return;
   *keyCode = 0;
+  endEditByKey(key);
+}
+
+void FlgEdit::endEditByKey(int key) {
   // Deferred: the box finishes its own key handling before the grid moves on.
   QTimer::singleShot(0, this, [this, key] {
     guarded(this, [&] {
@@ -341,6 +346,19 @@ void FlgEdit::onEditorKeyDown(int* keyCode, int*) {
       if (Editing()) m_ftb->txtInput()->setFocus();
     });
   });
+}
+
+// Tab in the cell editor stores the cell and goes on to the next column of the same row, as
+// Enter does; from the row's last such column it passes the focus on to the next control as
+// before (the row buttons: "Přidat" adds the next row). Shift+Tab and a Tab elsewhere in the
+// grid keep the window's tab order.
+bool FlgEdit::focusNextPrevChild(bool next) {
+  if (next && Editing() && !m_editStartGuard && m_ftb->isAncestorOf(QApplication::focusWidget()) &&
+      NextEditCol() > m_flg->col()) {
+    endEditByKey(13);
+    return true;
+  }
+  return QFrame::focusNextPrevChild(next);
 }
 
 void FlgEdit::onEditorListSel() {

@@ -1095,7 +1095,12 @@ void frmEditE::Form_Activate() {
   m_loaded = true;
   m_lastTab = 0;
   m_tabs->setCurrentIndex(0);
-  B("ftbNazev")->setFocus();
+  // The window's activation may have given the name box the focus while it was still empty
+  // (a card opened without a menu in between, by a key on the device list): it arrives again
+  // now, filled, with the whole name selected as every arrival selects it.
+  tamb::FTextBox* nazev = B("ftbNazev");
+  if (nazev->txtInput()->hasFocus()) nazev->txtInput()->clearFocus();
+  nazev->setFocus();
 }
 
 void frmEditE::loadBox(const QString& name, const vb::Variant& value) {

@@ -568,6 +568,10 @@ void frmServisy::flg_RowAdd() {
   if (!id) return;
   m_flg->Recordset()->field(QStringLiteral("Id")).setValue(idValue(*id));
   m_flg->Recordset()->field(QStringLiteral("Id_z")).setValue(idValue(m_idZarizeni));
+  // A new record has no location and no protocol file (a protocol is assigned later): they
+  // hold nothing, not the blank the grid starts a new row's texts with.
+  for (const char* none : {"Umisteni", "Soubor"})
+    m_flg->Recordset()->field(QString::fromLatin1(none)).setValue(vb::Variant::Null());
 }
 
 void frmServisy::flg_ForceUpdate(bool* enable, int* typ) {

@@ -208,7 +208,10 @@ void frmServisyDetail::Fill() {
   set("ftbFaktura", "Doklad");
   set("ftbCastka", "Cena");
   set("ftbProvedl", "Provedl");
-  m_txtPoznamka->setPlainText(textOf(rec->field(QStringLiteral("Poznamka")).Value()));
+  // A note of blanks only (the blank a new row starts with) is no note: the box starts empty,
+  // so that what the user types is the whole note.
+  const QString note = textOf(rec->field(QStringLiteral("Poznamka")).Value());
+  m_txtPoznamka->setPlainText(note.trimmed().isEmpty() ? QString() : note);
   m_cmdViewP->setEnabled(!textOf(rec->field(QStringLiteral("Soubor")).Value()).trimmed().isEmpty());
   box(QStringLiteral("ftbObjednavka"))->setFormChanged(false);
   m_noteChanged = false;

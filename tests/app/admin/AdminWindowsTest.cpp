@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "app/admin/AdminData.h"
@@ -388,6 +390,54 @@ TEST_F(UsersList, ANewRowWithoutALoginIsNotSaved) {
   EXPECT_TRUE(boxes.last().prompt.contains("Login")) << boxes.last().prompt.toStdString();
   EXPECT_TRUE(win->isVisible());
   EXPECT_TRUE(q("SELECT * FROM Uzivatele WHERE Jmeno = 'Bez Loginu'").isEmpty());
+}
+
+// A new user typed along the row: "Přidat", the login, Tab (or Enter) to the name, the name,
+// Ok. One user is stored with both; no second row is made of the name.
+TEST_F(UsersList, ANewUsersLoginAndNameAreTypedAlongTheRow) {
+  const auto settle = [] {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  };
+  // Keys as the user types them, each to the widget that has the focus.
+  const auto type = [&](const QString& text) {
+    for (const QChar c : text) {
+      ASSERT_NE(QApplication::focusWidget(), nullptr);
+      key(QApplication::focusWidget(), 0, QString(c));
+    }
+    settle();
+  };
+  const struct {
+    const char* what;
+    Qt::Key next;
+    const char* login;
+  } cases[] = {{"Tab", Qt::Key_Tab, "jnovak"}, {"Enter", Qt::Key_Return, "pdvorak"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    frmUzivatele users;
+    users.show();
+    QApplication::setActiveWindow(&users);
+    users.Activate();
+    settle();
+    tamb::FlgEdit* grid = users.Grid();
+    QTest::mouseClick(grid->findChild<QPushButton*>(QStringLiteral("cmdAdd")), Qt::LeftButton);
+    settle();
+    type(QString::fromLatin1(c.login));
+    key(QApplication::focusWidget(), c.next);
+    settle();
+    type(QStringLiteral("Jan Novák"));
+    // The window as the user sees it then (IZORV_SHOTS names a folder).
+    if (const QString shots = qEnvironmentVariable("IZORV_SHOTS"); !shots.isEmpty())
+      users.grab().save(shots + QStringLiteral("/admin-uzivatele-") + QString::fromLatin1(c.what) + ".png");
+    ui::MsgBoxScript none;
+    QTest::mouseClick(users.findChild<QPushButton*>(QStringLiteral("cmdOk")), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
+    EXPECT_FALSE(users.isVisible());
+    EXPECT_EQ(
+        q(QStringLiteral("SELECT Uzivatel, Jmeno FROM Uzivatele WHERE Jmeno LIKE 'Jan%' OR Uzivatel LIKE 'Jan%'")),
+        QStringList{QString::fromLatin1(c.login) + QStringLiteral("|Jan Novák")});
+    sql(QStringLiteral("DELETE FROM Uzivatele WHERE Jmeno LIKE 'Jan%' OR Uzivatel LIKE 'Jan%'"));
+  }
 }
 
 TEST_F(UsersList, StornoAsksOnlyAfterAnAcceptedEdit) {

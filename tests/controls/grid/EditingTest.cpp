@@ -75,6 +75,50 @@ TEST_F(EditingTest, TheHostReplacesOrRefusesTheValue) {
   EXPECT_EQ(cell(2, 2), QStringLiteral("VELKÝ"));
 }
 
+// Tab in the editor stores the cell and goes on to the next column of the same row, as Enter
+// does; from the row's last writable column it passes on to "Přidat", which adds the next row;
+// a value the host refuses keeps the editor open where it is.
+TEST_F(EditingTest, TabGoesOnAlongTheRowAndFromItsLastColumnToTheNextRow) {
+  grid->FlgColumns()(QStringLiteral("Aktivni"))->setEditable(false);  // Datum is the row's last
+  QObject::connect(grid, &FlgEdit::SaveCell, [](bool* ok, vb::Variant* v, FlgEColumn*, FTextBox*) {
+    if (v->toString() == QStringLiteral("zakázáno")) *ok = false;
+  });
+  struct Case {
+    const char* what;
+    int col;  // the grid column clicked in row 2
+    const char* typed;
+    int rows, row, colAfter;  // colAfter: the grid column of the cursor afterwards
+    bool editing;
+    const char* stored;  // the clicked cell's text afterwards
+  } const cases[] = {
+      {"the key column", 1, "K7", 4, 2, 2, false, "K7"},
+      {"a middle column", 2, "Voltmetr", 4, 2, 3, false, "Voltmetr"},
+      {"the last writable column", 4, "01012025", 5, 5, 1, false, "01.01.2025"},
+      {"a refused value", 2, "zakázáno", 4, 2, 2, true, "Voltmetr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::MsgBoxScript none;
+    clickCell(2, c.col);
+    typeKeys(QString::fromUtf8(c.typed));
+    ASSERT_TRUE(grid->Editing());
+    pressKey(Qt::Key_Tab);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    EXPECT_EQ(grid->Rows(), c.rows);
+    EXPECT_EQ(grid->Row(), c.row);
+    EXPECT_EQ(grid->Col() + 1, c.colAfter);
+    EXPECT_EQ(grid->Editing(), c.editing);
+    EXPECT_EQ(QApplication::focusWidget(), c.editing ? static_cast<QWidget*>(grid->ftb()->txtInput()) : grid->flg());
+    EXPECT_EQ(cell(2, c.col), QString::fromUtf8(c.stored));
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
+    if (grid->Editing()) key(grid->ftb()->txtInput(), Qt::Key_Escape);
+    if (grid->Rows() > 4) {
+      grid->setError(0);
+      ASSERT_TRUE(grid->DeleteRow());  // the new row goes again
+    }
+  }
+}
+
 TEST_F(EditingTest, ValuesThatDoNotFitKeepTheRow) {
   ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK, ui::vbOK};
   SoundRecorder tones;

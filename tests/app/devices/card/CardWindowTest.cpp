@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -27,6 +29,7 @@
 #include "controls/inputbox/FTextBox.h"
 #include "controls/inputbox/FTextBoxTypes.h"
 #include "tests/app/devices/card/CardFixture.h"
+#include "tests/support/QtPrinters.h"
 
 namespace {
 
@@ -360,6 +363,67 @@ TEST_F(CardWindow, SavedNewCardStaysOpenAndJoinsTheList) {
   // The main window as the user sees it then (IZORV_SHOTS names a folder).
   if (const QString shots = qEnvironmentVariable("IZORV_SHOTS"); !shots.isEmpty())
     w->grab().save(shots + QStringLiteral("/card-new-saved.png"));
+}
+
+// A letter typed on the device list opens the current device's card; the letter itself is
+// not typed into it. The card arrives as one opened from the menu does: the name box has the
+// focus with the whole name selected. Ok and Storno leave the device's name as it was.
+TEST_F(CardWindow, ACardOpenedByAKeyOnTheListArrivesAsFromTheMenu) {
+  izorv::devices::frmPrehled* real = izorv::devices::InstallDeviceList(*w);
+  real->Run(nullptr, false);
+  w->show();
+  QApplication::setActiveWindow(w);
+  settle();
+  tamb::FlgEdit* grid = real->flgE();
+  int monitor = 0;
+  for (int r = 1; r <= grid->Rows(); ++r)
+    if (grid->TextMatrix(r, vb::Variant(QStringLiteral("Nazev"))).trimmed() == QStringLiteral("Monitor")) monitor = r;
+  ASSERT_GT(monitor, 0);
+  const auto clickMonitor = [&] {
+    tamb::FlexGrid* view = grid->flg();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(monitor - 1, 1)).center());
+    settle();
+    ASSERT_EQ(real->Field(QStringLiteral("Id")).toLong(), 2);
+  };
+  const auto byKey = [&] {
+    clickMonitor();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M);
+    settle();
+  };
+  const auto byMenu = [&] {
+    clickMonitor();
+    QMenuBar* bar = w->menuBar();
+    QMenu* evidence = w->Menu(QStringLiteral("mnuEvidence"));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(evidence->menuAction()).center());
+    settle();
+    ASSERT_EQ(QApplication::activePopupWidget(), evidence);
+    QTest::mouseClick(evidence, Qt::LeftButton, {},
+                      evidence->actionGeometry(w->MenuItem(QStringLiteral("mnuUpravit"))).center());
+    settle();
+  };
+  const struct {
+    const char* what;
+    std::function<void()> open;
+    const char* close;
+  } cases[] = {{"a key, Ok", byKey, "cmdOk"}, {"a key, Storno", byKey, "cmdStorno"}, {"the menu", byMenu, "cmdOk"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.open();
+    ASSERT_TRUE(card->Loaded());
+    QLineEdit* name = box("ftbNazev")->txtInput();
+    EXPECT_EQ(QApplication::focusWidget(), name);
+    EXPECT_EQ(name->text(), QStringLiteral("Monitor"));
+    EXPECT_EQ(name->selectedText(), QStringLiteral("Monitor"));
+    if (const QString shots = qEnvironmentVariable("IZORV_SHOTS"); !shots.isEmpty())
+      w->grab().save(shots + QStringLiteral("/card-opened-by-") +
+                     QString::fromUtf8(c.what).section(u',', 0, 0).replace(u' ', u'-') + QStringLiteral(".png"));
+    ui::MsgBoxScript none;
+    click(c.close);
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
+    EXPECT_FALSE(card->Loaded());
+    EXPECT_EQ(value("SELECT Nazev FROM Zarizeni WHERE Id = 2"), QStringLiteral("Monitor"));
+  }
 }
 
 TEST_F(CardWindow, CopyTakesPlansAndLeavesTheSource) {

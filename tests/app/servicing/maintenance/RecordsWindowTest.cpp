@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -674,16 +675,8 @@ QStringList cutColumns(tamb::FlgEdit& g, const QStringList& names) {
   return cut;
 }
 
-// Clicks into an input box of the detail, selects what it holds and types over it (or
-// deletes it), then Tab.
-void typeInto(frmServisyDetail& d, const char* box, const QString& text) {
-  tamb::FTextBox* b = d.box(QString::fromLatin1(box));
-  ASSERT_NE(b, nullptr) << box;
-  QTest::mouseClick(b->txtInput(), Qt::LeftButton);
-  settle();
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ShiftModifier);
-  if (text.isEmpty()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+// Keys as the user types them, into the widget that has the focus (Czech letters included).
+void typeText(const QString& text) {
   for (const QChar c : text) {
     if (c.unicode() < 128) {
       QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
@@ -694,8 +687,42 @@ void typeInto(frmServisyDetail& d, const char* box, const QString& text) {
       QApplication::sendEvent(QApplication::focusWidget(), &release);
     }
   }
+}
+
+// Clicks into an input box of the detail, selects what it holds and types over it (or
+// deletes it), then Tab.
+void typeInto(frmServisyDetail& d, const char* box, const QString& text) {
+  tamb::FTextBox* b = d.box(QString::fromLatin1(box));
+  ASSERT_NE(b, nullptr) << box;
+  QTest::mouseClick(b->txtInput(), Qt::LeftButton);
+  settle();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ShiftModifier);
+  if (text.isEmpty()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+  typeText(text);
   settle();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  settle();
+}
+
+// Adds a record as the user does: "Přidat" under the records, the detail filled by `fill` and
+// confirmed with its Ok.
+void addRecord(tamb::FlgEdit& g, const std::function<void(frmServisyDetail&)>& fill) {
+  bool shown = false;
+  onceDetailIsUp([&shown, fill](frmServisyDetail* d) {
+    shown = true;
+    QApplication::setActiveWindow(d);
+    settle();
+    fill(*d);
+    ui::MsgBoxScript none;
+    click(d->cmdUlozit());
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.boxes().value(0).prompt.toStdString();
+    if (d->isVisible()) d->cmdStorno()->click();
+  });
+  g.flg()->setFocus();
+  settle();
+  click(rowButton(g, "cmdAdd"));
+  ASSERT_TRUE(shown);
   settle();
 }
 
@@ -711,26 +738,13 @@ TEST_F(RecordsWindowTest, ANewRecordsDateInvoiceAndPriceAreShownWhole) {
   settle();
   tamb::FlgEdit& g = *form->flg();
   ASSERT_EQ(g.Rows(), 0);
-  bool shown = false;
-  onceDetailIsUp([&shown](frmServisyDetail* d) {
-    shown = true;
-    QApplication::setActiveWindow(d);
-    settle();
-    typeInto(*d, "ftbTypUdrzby", QStringLiteral("Revize"));
-    typeInto(*d, "ftbDatum", QStringLiteral("12122025"));
-    typeInto(*d, "ftbProvedl", QStringLiteral("Novák"));
-    typeInto(*d, "ftbFaktura", QStringLiteral("FV-2025/0012345"));
-    typeInto(*d, "ftbCastka", QStringLiteral("1234567,5"));
-    ui::MsgBoxScript none;
-    click(d->cmdUlozit());
-    EXPECT_TRUE(none.boxes().isEmpty()) << none.boxes().value(0).prompt.toStdString();
-    if (d->isVisible()) d->cmdStorno()->click();
+  addRecord(g, [](frmServisyDetail& d) {
+    typeInto(d, "ftbTypUdrzby", QStringLiteral("Revize"));
+    typeInto(d, "ftbDatum", QStringLiteral("12122025"));
+    typeInto(d, "ftbProvedl", QStringLiteral("Novák"));
+    typeInto(d, "ftbFaktura", QStringLiteral("FV-2025/0012345"));
+    typeInto(d, "ftbCastka", QStringLiteral("1234567,5"));
   });
-  g.flg()->setFocus();
-  settle();
-  click(rowButton(g, "cmdAdd"));
-  ASSERT_TRUE(shown);
-  settle();
   ASSERT_EQ(g.Rows(), 1);
   EXPECT_EQ(g.TextMatrix(1, vb::Variant(QStringLiteral("Doklad"))).trimmed(), QStringLiteral("FV-2025/0012345"));
   EXPECT_EQ(g.TextMatrix(1, vb::Variant(QStringLiteral("Cena"))).trimmed(), QStringLiteral("1 234 567,50"));
@@ -742,6 +756,38 @@ TEST_F(RecordsWindowTest, ANewRecordsDateInvoiceAndPriceAreShownWhole) {
   click(form->cmdZapis());
   EXPECT_EQ(rows(QStringLiteral("SELECT Doklad, Cena FROM Servisy WHERE Id_z = 2")),
             QStringList{QStringLiteral("FV-2025/0012345|1234567.5")});
+}
+
+// New records added as the user adds them: the note clicked into and typed is stored as typed,
+// a note left alone is empty, and the record's location and protocol file hold nothing (no
+// blank the new row started with).
+TEST_F(RecordsWindowTest, ANewRecordsNoteIsStoredAsTypedAndItsOtherTextsHoldNoBlank) {
+  list.moveTo(2);
+  auto form = open();
+  form->activateWindow();
+  settle();
+  tamb::FlgEdit& g = *form->flg();
+  const char* const notes[] = {"Revize po opravě", ""};
+  for (const char* note : notes) {
+    SCOPED_TRACE(note);
+    addRecord(g, [note](frmServisyDetail& d) {
+      typeInto(d, "ftbTypUdrzby", QStringLiteral("Revize"));
+      typeInto(d, "ftbDatum", QStringLiteral("12122025"));
+      if (!*note) return;
+      QPlainTextEdit* box = d.txtPoznamka();
+      QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->viewport()->rect().center());
+      settle();
+      typeText(QString::fromUtf8(note));
+    });
+  }
+  ASSERT_EQ(g.Rows(), 2);
+  shoot(*form, "records-new-note");
+  ui::MsgBoxScript none;
+  click(form->cmdZapis());
+  EXPECT_TRUE(none.boxes().isEmpty()) << none.boxes().value(0).prompt.toStdString();
+  EXPECT_EQ(rows(QStringLiteral("SELECT quote(Poznamka), quote(Umisteni), quote(Soubor) FROM Servisy WHERE Id_z = 2 "
+                                "ORDER BY Id")),
+            (QStringList{QStringLiteral("'Revize po opravě'|NULL|NULL"), QStringLiteral("''|NULL|NULL")}));
 }
 
 // The columns of the three grids fill their grids (and no more) with every text whole, also
