@@ -43,24 +43,6 @@ class CheckInOut : public RemoteDesk {
     wa.exec(QStringLiteral("INSERT INTO Revize(Id,Id_Z,Zamek,Stav) VALUES (31,30,'alice','')"));
   }
 
-  // The user checks the record in from the device list's menu or the report overview.
-  void checkIn(const Kind& kind, long id) {
-    if (kind.table == QLatin1String("Zarizeni"))
-      checkCardIn(a, id);
-    else
-      clickReportItem(id, QStringLiteral("mnuOdemkni"));
-  }
-  void checkOut(const Kind& kind, long id) {
-    if (kind.table == QLatin1String("Zarizeni"))
-      checkCardOut(a, id);
-    else
-      clickReportItem(id, QStringLiteral("mnuZamkni"));
-  }
-
-  QString markIn(const QString& file, const Kind& kind, long id) {
-    return RawFile(file).value(
-        QStringLiteral("SELECT ifnull(Zamek,'<null>') FROM %1 WHERE Id=%2").arg(kind.table).arg(id));
-  }
   QStringList rowOf(const QString& file, const Kind& kind, long id) {
     return RawFile(file).rows(QStringLiteral("SELECT * FROM %1 WHERE Id=%2").arg(kind.table).arg(id));
   }
@@ -78,12 +60,12 @@ TEST_F(CheckInOut, ARecordWithoutAMarkHereIsNeverCheckedOutAndTheServerIsNotAske
       RawFile(a).exec(
           QStringLiteral("UPDATE %1 SET Zamek=%2 WHERE Id=%3").arg(kind.table, markSql(mark)).arg(kind.onServer));
       ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
-      checkIn(kind, kind.onServer);
+      checkIn(kind.table, a, kind.onServer);
       ASSERT_EQ(boxes.boxes().size(), 1);
       EXPECT_EQ(boxes.last().prompt, kNeverMarked);
       EXPECT_EQ(boxes.last().icon, ui::vbInformation);
       EXPECT_EQ(boxes.last().title, QStringLiteral("iZorv"));
-      EXPECT_EQ(markIn(a, kind, kind.onServer), mark ? QString::fromUtf8(mark) : QStringLiteral("<null>"));
+      EXPECT_EQ(markOf(a, kind.table, kind.onServer), mark ? QString::fromUtf8(mark) : QStringLiteral("<null>"));
     }
   }
 }
@@ -127,7 +109,7 @@ TEST_F(CheckInOut, EachAnswerOfTheServerToACheckInIsToldAndLeavesTheRightMarks) 
       wa.exec(QStringLiteral("UPDATE Revize SET Zavada='Upraveno zde' WHERE Id=5"));
       const QStringList before = rowOf(central, kind, kind.onServer);
       ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
-      checkIn(kind, id);
+      checkIn(kind.table, a, id);
       if (k.message.isEmpty()) {
         EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
       } else {
@@ -136,7 +118,7 @@ TEST_F(CheckInOut, EachAnswerOfTheServerToACheckInIsToldAndLeavesTheRightMarks) 
         EXPECT_EQ(boxes.last().icon, k.icon);
         EXPECT_EQ(boxes.last().title, QStringLiteral("iZorv"));
       }
-      EXPECT_EQ(markIn(a, kind, id), QString::fromUtf8(k.after));
+      EXPECT_EQ(markOf(a, kind.table, id), QString::fromUtf8(k.after));
       EXPECT_EQ(rowOf(central, kind, kind.onServer), before);
     }
   }
@@ -148,11 +130,11 @@ TEST_F(CheckInOut, ACheckOutOfARecordMissingOnTheServerIsTold) {
     SCOPED_TRACE(kind.name);
     RawFile(a).exec(QStringLiteral("UPDATE %1 SET Zamek='' WHERE Id=%2").arg(kind.table).arg(kind.onlyHere));
     ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
-    checkOut(kind, kind.onlyHere);
+    checkOut(kind.table, a, kind.onlyHere);
     ASSERT_EQ(boxes.boxes().size(), 1);
     EXPECT_EQ(boxes.last().prompt, kNotOnServer);
     EXPECT_EQ(boxes.last().icon, ui::vbExclamation);
-    EXPECT_EQ(markIn(a, kind, kind.onlyHere), QString());
+    EXPECT_EQ(markOf(a, kind.table, kind.onlyHere), QString());
   }
 }
 
@@ -167,10 +149,10 @@ TEST_F(CheckInOut, AnyMarkOfBlanksOrNullOnTheServerIsFree) {
       c.exec(QStringLiteral("UPDATE %1 SET Zamek=%2 WHERE Id=%3").arg(kind.table, markSql(mark)).arg(kind.onServer));
       RawFile(a).exec(QStringLiteral("UPDATE %1 SET Zamek='' WHERE Id=%2").arg(kind.table).arg(kind.onServer));
       ui::MsgBoxScript boxes{ui::vbOK};
-      checkOut(kind, kind.onServer);
+      checkOut(kind.table, a, kind.onServer);
       EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
-      EXPECT_EQ(markIn(central, kind, kind.onServer), QStringLiteral("alice"));
-      EXPECT_EQ(markIn(a, kind, kind.onServer), QStringLiteral("alice"));
+      EXPECT_EQ(markOf(central, kind.table, kind.onServer), QStringLiteral("alice"));
+      EXPECT_EQ(markOf(a, kind.table, kind.onServer), QStringLiteral("alice"));
     }
   }
 }
@@ -190,22 +172,19 @@ TEST_F(CheckInOut, ACheckOutWhoseRowsCannotBeWrittenHereLeavesTheServersMarkFree
     const QStringList here = rowOf(a, kind, kind.onServer);
     {
       ui::MsgBoxScript boxes{ui::vbOK};
-      checkOut(kind, kind.onServer);
+      checkOut(kind.table, a, kind.onServer);
       EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
     }
     wa.exec(QStringLiteral("DROP TRIGGER refuse"));
     EXPECT_EQ(rowOf(a, kind, kind.onServer), here);
-    EXPECT_EQ(markIn(central, kind, kind.onServer), QString());
+    EXPECT_EQ(markOf(central, kind.table, kind.onServer), QString());
 
     overview.reset();
     sitAt(b, QStringLiteral("bob"));
     ui::MsgBoxScript boxes{ui::vbOK};
-    if (kind.table == QLatin1String("Zarizeni"))
-      checkCardOut(b, kind.onServer);
-    else
-      clickReportItem(kind.onServer, QStringLiteral("mnuZamkni"));
+    checkOut(kind.table, b, kind.onServer);
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
-    EXPECT_EQ(markIn(central, kind, kind.onServer), QStringLiteral("bob"));
+    EXPECT_EQ(markOf(central, kind.table, kind.onServer), QStringLiteral("bob"));
     overview.reset();
   }
 }

@@ -18,23 +18,16 @@ class LostReply : public RemoteDesk {
     b = newWorkstation(QStringLiteral("b"), QStringLiteral("bob"));
   }
 
-  QString mark(const QString& file, const QString& table, long id) {
-    return RawFile(file).value(QStringLiteral("SELECT ifnull(Zamek,'<null>') FROM %1 WHERE Id=%2").arg(table).arg(id));
-  }
-
   // Alice checks the card or the report out on a server that marks it and then drops the
   // connection: she is told nothing, and only the server shows her mark.
   void checkOutWithTheReplyLost(const QString& table, long id) {
     startServer(QStringLiteral("checkout_drop"));
     sitAt(a, QStringLiteral("alice"));
     ui::MsgBoxScript boxes{ui::vbOK};
-    if (table == QLatin1String("Zarizeni"))
-      checkCardOut(a, id);
-    else
-      clickReportItem(id, QStringLiteral("mnuZamkni"));
+    checkOut(table, a, id);
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
-    EXPECT_EQ(mark(central, table, id), QStringLiteral("alice"));
-    EXPECT_EQ(mark(a, table, id), QString());
+    EXPECT_EQ(markOf(central, table, id), QStringLiteral("alice"));
+    EXPECT_EQ(markOf(a, table, id), QString());
     // The server comes back without the failure point; the program was ended meanwhile.
     startServer();
     sitAt(a, QStringLiteral("alice"));
@@ -50,11 +43,11 @@ TEST_F(LostReply, ACheckOutWhoseReplyIsLostIsUndoneAtTheNextContact) {
   checkOutWithTheReplyLost(QStringLiteral("Zarizeni"), 7);
   {
     ui::MsgBoxScript boxes{ui::vbOK};
-    checkCardOut(a, 7);
+    checkOut(QStringLiteral("Zarizeni"), a, 7);
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
   }
-  EXPECT_EQ(mark(central, QStringLiteral("Zarizeni"), 7), QStringLiteral("alice"));
-  EXPECT_EQ(mark(a, QStringLiteral("Zarizeni"), 7), QStringLiteral("alice"));
+  EXPECT_EQ(markOf(central, QStringLiteral("Zarizeni"), 7), QStringLiteral("alice"));
+  EXPECT_EQ(markOf(a, QStringLiteral("Zarizeni"), 7), QStringLiteral("alice"));
   EXPECT_EQ(list.Field(QStringLiteral("zamek")).toString(), QStringLiteral("alice"));
 
   // A report, and then a reload of all data as the next task.
@@ -66,12 +59,12 @@ TEST_F(LostReply, ACheckOutWhoseReplyIsLostIsUndoneAtTheNextContact) {
     clickMenu(QStringLiteral("mnuSet"), QStringLiteral("mnuNactiData"));
     EXPECT_EQ(boxes.boxes().size(), 1);
   }
-  EXPECT_EQ(mark(central, QStringLiteral("Revize"), 5), QString());
+  EXPECT_EQ(markOf(central, QStringLiteral("Revize"), 5), QString());
   sitAt(b, QStringLiteral("bob"));
   ui::MsgBoxScript boxes{ui::vbOK};
-  clickReportItem(5, QStringLiteral("mnuZamkni"));
+  checkOut(QStringLiteral("Revize"), b, 5);
   EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
-  EXPECT_EQ(mark(central, QStringLiteral("Revize"), 5), QStringLiteral("bob"));
+  EXPECT_EQ(markOf(central, QStringLiteral("Revize"), 5), QStringLiteral("bob"));
 }
 
 // The program ended after the check-out's rows were written here but before it could note
@@ -81,11 +74,11 @@ TEST_F(LostReply, ACheckOutWrittenHereBeforeTheProgramEndedStands) {
   RawFile wa(a);
   wa.exec(QStringLiteral("UPDATE Zarizeni SET Zamek='alice', Nazev='Upraveno zde' WHERE Id=7"));
   ui::MsgBoxScript boxes{ui::vbOK};
-  checkCardIn(a, 7);
+  checkIn(QStringLiteral("Zarizeni"), a, 7);
   EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
   EXPECT_EQ(RawFile(central).value(QStringLiteral("SELECT Nazev||'|'||Zamek FROM Zarizeni WHERE Id=7")),
             QStringLiteral("Upraveno zde|"));
-  EXPECT_EQ(mark(a, QStringLiteral("Zarizeni"), 7), QString());
+  EXPECT_EQ(markOf(a, QStringLiteral("Zarizeni"), 7), QString());
 }
 
 // A request key left in the settings from an earlier check-in (of card 7) comes with the
@@ -96,27 +89,27 @@ TEST_F(LostReply, AKeyOfAnEarlierCheckInIsNotTakenForAnotherCard) {
   setSetting(QStringLiteral("LinkOdemkni7"), QStringLiteral("klic-karty-7"));
   for (long id : {7, 9}) {
     ui::MsgBoxScript boxes{ui::vbOK};
-    checkCardOut(a, id);
+    checkOut(QStringLiteral("Zarizeni"), a, id);
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
   }
-  checkCardIn(a, 7);
-  EXPECT_EQ(mark(central, QStringLiteral("Zarizeni"), 7), QString());
+  checkIn(QStringLiteral("Zarizeni"), a, 7);
+  EXPECT_EQ(markOf(central, QStringLiteral("Zarizeni"), 7), QString());
 
   setSetting(QStringLiteral("LinkOdemkni9"), QStringLiteral("klic-karty-7"));
   RawFile(a).exec(QStringLiteral("UPDATE Zarizeni SET Nazev='Monitor LX' WHERE Id=9"));
-  const auto checkIn = [&] {
+  const auto checkNineIn = [&] {
     ui::MsgBoxScript boxes{ui::vbOK};
-    checkCardIn(a, 9);
+    checkIn(QStringLiteral("Zarizeni"), a, 9);
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
   };
-  checkIn();
+  checkNineIn();
   EXPECT_EQ(RawFile(central).value(QStringLiteral("SELECT Nazev||'|'||Zamek FROM Zarizeni WHERE Id=9")),
             QStringLiteral("Monitor|alice"));
-  EXPECT_EQ(mark(a, QStringLiteral("Zarizeni"), 9), QStringLiteral("alice"));
-  checkIn();
+  EXPECT_EQ(markOf(a, QStringLiteral("Zarizeni"), 9), QStringLiteral("alice"));
+  checkNineIn();
   EXPECT_EQ(RawFile(central).value(QStringLiteral("SELECT Nazev||'|'||Zamek FROM Zarizeni WHERE Id=9")),
             QStringLiteral("Monitor LX|"));
-  EXPECT_EQ(mark(a, QStringLiteral("Zarizeni"), 9), QString());
+  EXPECT_EQ(markOf(a, QStringLiteral("Zarizeni"), 9), QString());
 }
 
 }  // namespace

@@ -18,17 +18,12 @@
 
 namespace linktest {
 
-// The central data every desk test starts from: three cards (free, Null and one blank as
-// their marks) with their records, a company-network lock row, two reports, the series.
+// The central data every desk test starts from: two cards (one free, one with a Null mark),
+// a maintenance record and a note of the first, and two reports.
 inline const char* const kDeskSeed[] = {
-    "INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (7,'Defibrilátor',0,''),(9,'Monitor',0,NULL),"
-    "(11,'Pumpa',0,' ')",
+    "INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (7,'Defibrilátor',0,''),(9,'Monitor',0,NULL)",
     "INSERT INTO Servisy(Id,Id_z,Typ,Datum,Cena) VALUES (50,7,'O','2026-01-05',1250.5)",
     "INSERT INTO Poznamky(Id,Poznamka) VALUES (7,'Centrální poznámka')",
-    "INSERT INTO S_Lock(Funkce,Id,Uzivatel) VALUES ('Karta',12,'lanuser')",
-    "INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (12,'Rentgen',0,'')",
-    "UPDATE S_Id SET Hodnota=41 WHERE Kod='IdRevize'",
-    "UPDATE S_Id SET Hodnota=100 WHERE Kod IN ('IdServis','IdNahrDily','IdDokument')",
     "INSERT INTO Revize(Id,Id_Z,DRevize,Zamek,Stav,Zavada) VALUES (5,7,'2026-01-10','','','Žádná'),"
     "(6,9,'2026-01-11',NULL,'','Žádná')",
 };
@@ -111,14 +106,22 @@ class RemoteDesk : public LinkFixture {
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
   }
 
-  // The device list stands on the device, and the user checks it out or in from the menu.
-  void checkCardOut(const QString& file, long id) {
+  // The user checks a card (table Zarizeni: the device list stands on it, and the user
+  // chooses from the main window's menu) or a report (Revize: from the report overview)
+  // out or in.
+  void checkOut(const QString& table, const QString& file, long id) {
+    if (table == QLatin1String("Revize")) return clickReportItem(id, QStringLiteral("mnuZamkni"));
     showCard(file, id);
     clickMenu(QStringLiteral("mnuEvidence"), QStringLiteral("mnuZamkni"));
   }
-  void checkCardIn(const QString& file, long id) {
+  void checkIn(const QString& table, const QString& file, long id) {
+    if (table == QLatin1String("Revize")) return clickReportItem(id, QStringLiteral("mnuOdemkni"));
     showCard(file, id);
     clickMenu(QStringLiteral("mnuEvidence"), QStringLiteral("mnuOdemkni"));
+  }
+  // The record's mark in a data file; "<null>" for Null.
+  QString markOf(const QString& file, const QString& table, long id) {
+    return RawFile(file).value(QStringLiteral("SELECT ifnull(Zamek,'<null>') FROM %1 WHERE Id=%2").arg(table).arg(id));
   }
   void showCard(const QString& file, long id) {
     showInList(file, id);

@@ -155,9 +155,13 @@ TEST_F(ServiceKeys, AKeyIsAnsweredOnlyForTheRequestItWasFirstSentWith) {
   const QJsonObject report5 = call({{"op", "checkout"}, {"kind", "report"}, {"id", 5}});
   ASSERT_EQ(card9.value("result").toString(), QStringLiteral("ok"));
   ASSERT_EQ(report5.value("result").toString(), QStringLiteral("ok"));
-  const QString before =
-      cell(QStringLiteral("SELECT group_concat(Zamek,'|') FROM (SELECT Zamek FROM Zarizeni "
-                          "UNION ALL SELECT Zamek FROM Revize UNION ALL SELECT Hodnota FROM S_Id)"));
+  // The marks of the cards and reports and the series.
+  const auto state = [this] {
+    return cell(
+        QStringLiteral("SELECT group_concat(Zamek,'|') FROM (SELECT Zamek FROM Zarizeni "
+                       "UNION ALL SELECT Zamek FROM Revize UNION ALL SELECT Hodnota FROM S_Id)"));
+  };
+  const QString before = state();
   struct Case {
     const char* what;
     std::function<QJsonObject()> send;
@@ -193,9 +197,7 @@ TEST_F(ServiceKeys, AKeyIsAnsweredOnlyForTheRequestItWasFirstSentWith) {
     EXPECT_FALSE(reply.value("ok").toBool()) << k.what << ": " << QJsonDocument(reply).toJson().toStdString();
     EXPECT_EQ(reply.value("error").toString(), QStringLiteral("key")) << k.what;
   }
-  EXPECT_EQ(cell(QStringLiteral("SELECT group_concat(Zamek,'|') FROM (SELECT Zamek FROM Zarizeni "
-                                "UNION ALL SELECT Zamek FROM Revize UNION ALL SELECT Hodnota FROM S_Id)")),
-            before);
+  EXPECT_EQ(state(), before);
   // The same check-in again (its reply lost) gets its first reply.
   EXPECT_EQ(checkIn(7, QStringLiteral("k"), card7).value("result").toString(), QStringLiteral("ok"));
 }
