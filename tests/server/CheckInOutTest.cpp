@@ -29,15 +29,12 @@ const Kind kReport{"report", QStringLiteral("Revize"), 5, 31};
 // A mark as SQL: NULL or a quoted text.
 QString markSql(const char* mark) { return mark ? QStringLiteral("'%1'").arg(QString::fromUtf8(mark)) : "NULL"; }
 
-class CheckInOut : public RemoteDesk {
+class CheckInOut : public AlicesDesk {
  protected:
-  // Alice's workstation, reloaded from the server, with a card and a report that the server
-  // does not have.
+  // Alice's workstation has a card and a report that the server does not have.
   void SetUp() override {
-    RemoteDesk::SetUp();
+    AlicesDesk::SetUp();
     if (HasFatalFailure()) return;
-    startServer();
-    a = newWorkstation(QStringLiteral("a"), QStringLiteral("alice"));
     RawFile wa(a);
     wa.exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (30,'Jen zde',0,'alice')"));
     wa.exec(QStringLiteral("INSERT INTO Revize(Id,Id_Z,Zamek,Stav) VALUES (31,30,'alice','')"));
@@ -46,8 +43,6 @@ class CheckInOut : public RemoteDesk {
   QStringList rowOf(const QString& file, const Kind& kind, long id) {
     return RawFile(file).rows(QStringLiteral("SELECT * FROM %1 WHERE Id=%2").arg(kind.table).arg(id));
   }
-
-  QString a;
 };
 
 // A record that carries no mark here is not checked out: the user is told so, and the server

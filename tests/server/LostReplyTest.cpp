@@ -8,13 +8,11 @@
 namespace linktest {
 namespace {
 
-class LostReply : public RemoteDesk {
+class LostReply : public AlicesDesk {
  protected:
   void SetUp() override {
-    RemoteDesk::SetUp();
+    AlicesDesk::SetUp();
     if (HasFatalFailure()) return;
-    startServer();
-    a = newWorkstation(QStringLiteral("a"), QStringLiteral("alice"));
     b = newWorkstation(QStringLiteral("b"), QStringLiteral("bob"));
   }
 
@@ -33,7 +31,7 @@ class LostReply : public RemoteDesk {
     sitAt(a, QStringLiteral("alice"));
   }
 
-  QString a, b;
+  QString b;
 };
 
 // Whatever task of Alice's next reaches the server, her lost check-out is undone first: the

@@ -10,16 +10,7 @@
 namespace linktest {
 namespace {
 
-class Reload : public RemoteDesk {
- protected:
-  void SetUp() override {
-    RemoteDesk::SetUp();
-    if (HasFatalFailure()) return;
-    startServer();
-    a = newWorkstation(QStringLiteral("a"), QStringLiteral("alice"));
-  }
-  QString a;
-};
+using Reload = AlicesDesk;
 
 TEST_F(Reload, IsRefusedWhileAReportWaitsHereForItsNumber) {
   RawFile wa(a), c(central);

@@ -163,4 +163,17 @@ class RemoteDesk : public LinkFixture {
   std::unique_ptr<izorv::inspections::frmPrehledRevizi> overview;
 };
 
+// Alice at her workstation, reloaded from a running server.
+class AlicesDesk : public RemoteDesk {
+ protected:
+  void SetUp() override {
+    RemoteDesk::SetUp();
+    if (HasFatalFailure()) return;
+    startServer();
+    a = newWorkstation(QStringLiteral("a"), QStringLiteral("alice"));
+  }
+
+  QString a;
+};
+
 }  // namespace linktest
