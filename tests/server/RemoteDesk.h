@@ -50,8 +50,8 @@ class RemoteDesk : public LinkFixture {
     passwordTyper->setInterval(20);
     QObject::connect(passwordTyper.get(), &QTimer::timeout, [this] {
       QWidget* modal = QApplication::activeModalWidget();
-      if (!modal || modal->objectName() != QLatin1String("frmHesloServer") || modal == m_answered) return;
-      m_answered = modal;
+      if (!modal || modal->objectName() != QLatin1String("frmHesloServer") || modal == answered) return;
+      answered = modal;
       auto* box = modal->findChild<QLineEdit*>(QStringLiteral("txtHeslo"));
       QTest::mouseClick(box, Qt::LeftButton);
       QTest::keyClicks(box, QStringLiteral("heslo-") + user);
@@ -159,7 +159,7 @@ class RemoteDesk : public LinkFixture {
   DeskRights rights;
   QString user;
   std::unique_ptr<QTimer> passwordTyper;
-  QPointer<QWidget> m_answered;
+  QPointer<QWidget> answered;
   std::unique_ptr<izorv::inspections::frmPrehledRevizi> overview;
 };
 
