@@ -528,11 +528,8 @@ std::optional<QJsonObject> frmKomunikace::checkOut(const QString& kind, QString*
   const auto reply =
       ask(net::op::Checkout,
           {{QStringLiteral("kind"), kind}, {QStringLiteral("id"), qint64(m_nId)}, {QStringLiteral("key"), *key}});
-  if (!reply) {
-    // Refused, the server set no mark; without a reply the next contact settles it.
-    if (!m_refusal.isEmpty()) forgetPendingCheckOut(*key);
-    return std::nullopt;
-  }
+  // Without a reply, the next contact settles it.
+  if (!reply) return std::nullopt;
   const QString result = reply->value(QStringLiteral("result")).toString();
   // Refused: the server set no mark.
   if (result != QLatin1String("ok")) forgetPendingCheckOut(*key);

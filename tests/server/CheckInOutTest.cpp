@@ -130,6 +130,7 @@ TEST_F(CheckInOut, ACheckOutOfARecordMissingOnTheServerIsTold) {
     EXPECT_EQ(boxes.last().prompt, kNotOnServer);
     EXPECT_EQ(boxes.last().icon, ui::vbExclamation);
     EXPECT_EQ(markOf(a, kind.table, kind.onlyHere), QString());
+    EXPECT_EQ(SettingText(QStringLiteral("LinkZamkni")), QString()) << "a refused check-out is left to settle";
   }
 }
 
