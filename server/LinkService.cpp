@@ -76,6 +76,13 @@ std::optional<qint32> idOf(const QJsonObject& r, const QString& name = QStringLi
   return qint32(d);
 }
 
+// The key of a request that must not run twice; empty when it has none.
+QString keyOf(const QJsonObject& r) { return r.value(QStringLiteral("key")).toString().left(64); }
+
+// A record is free when its mark is Null, empty or blanks only. Any number of blanks counts,
+// not only one: a login is never blank, and the workstation's check-in takes a mark of
+// blanks for no mark at all, so such a record, were it held, could never be checked out
+// or in again.
 bool isFree(const vb::Variant& mark) { return mark.isNull() || mark.isEmpty() || mark.toString().trimmed().isEmpty(); }
 
 // One value of the first row of a query; Empty when there is no row.
@@ -127,26 +134,77 @@ bool LinkService::compatibleVersion(const QString& clientVersion) const {
          VersionMinor(clientVersion) == VersionMinor(own);
 }
 
-// The replies of requests that must not run twice (a check-in, a number issued), by the
-// request key the workstation chose; a retry after a lost reply gets the first reply.
+// The replies of requests that must not run twice (a check-in, a number issued, a check-out
+// whose reply may be lost), by the request key the workstation chose, with the operation and
+// the record each was for: a retry after a lost reply gets the first reply, and a key is
+// never taken for another request. The central file of an earlier server holds the table
+// without the operation and the record; they are added.
 void LinkService::ensureRequestTable() {
   m_central->Execute(QStringLiteral(
       "CREATE TABLE IF NOT EXISTS S_Pozadavky (Klic VARCHAR(64) NOT NULL PRIMARY KEY, Uzivatel VARCHAR(30), "
-      "Odpoved LONGTEXT)"));
+      "Odpoved LONGTEXT, Operace VARCHAR(30), Tabulka VARCHAR(30), IdZaznamu INT)"));
+  const std::pair<QString, QString> added[] = {{QStringLiteral("Operace"), QStringLiteral("VARCHAR(30)")},
+                                               {QStringLiteral("Tabulka"), QStringLiteral("VARCHAR(30)")},
+                                               {QStringLiteral("IdZaznamu"), QStringLiteral("INT")}};
+  for (const auto& [column, type] : added) {
+    const vb::Variant has = firstValue(
+        *m_central,
+        QStringLiteral("SELECT count(*) FROM pragma_table_info('S_Pozadavky') WHERE name = ? COLLATE NOCASE"),
+        {column});
+    if (has.toLong() == 0)
+      m_central->Execute(QStringLiteral("ALTER TABLE S_Pozadavky ADD COLUMN ") + column + QLatin1Char(' ') + type);
+  }
 }
 
-std::optional<QJsonObject> LinkService::storedReply(const QString& key, const QString& login) {
+struct LinkService::Stored {
+  Request request;
+  // Kept by an earlier server, which stored neither the operation nor the record.
+  bool unnamed = false;
+  QJsonObject reply;
+
+  bool is(const Request& q) const {
+    if (request.login != q.login) return false;
+    // An earlier server's key is known by its login alone.
+    if (unnamed) return true;
+    return request.op == q.op && request.table.compare(q.table, Qt::CaseInsensitive) == 0 && request.id == q.id;
+  }
+};
+
+std::optional<LinkService::Stored> LinkService::findRequest(const QString& key) {
   if (key.isEmpty()) return std::nullopt;
-  const vb::Variant v = firstValue(
-      *m_central, QStringLiteral("SELECT Odpoved FROM S_Pozadavky WHERE Klic = ? AND Uzivatel = ?"), {key, login});
-  if (v.isNull() || v.isEmpty()) return std::nullopt;
-  return QJsonDocument::fromJson(v.toString().toUtf8()).object();
+  auto rs = m_central->OpenRecordset(
+      QStringLiteral("SELECT Uzivatel, Operace, Tabulka, IdZaznamu, Odpoved FROM S_Pozadavky WHERE Klic = ?"), {key},
+      db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+  if (rs->isEOF()) return std::nullopt;
+  const auto text = [&rs](int i) {
+    const vb::Variant v = rs->fieldValue(i, db::Recordset::ValueSource::Current);
+    return v.isNull() || v.isEmpty() ? QString() : v.toString();
+  };
+  Stored stored;
+  const vb::Variant id = rs->fieldValue(3, db::Recordset::ValueSource::Current);
+  stored.request = {key, text(0), text(1), text(2), id.isNull() || id.isEmpty() ? 0 : qint32(id.toLong())};
+  stored.unnamed = rs->fieldValue(1, db::Recordset::ValueSource::Current).isNull();
+  stored.reply = QJsonDocument::fromJson(text(4).toUtf8()).object();
+  return stored;
 }
 
-void LinkService::storeReply(const QString& key, const QString& login, const QJsonObject& reply) {
-  if (key.isEmpty()) return;
-  m_central->Execute(QStringLiteral("INSERT INTO S_Pozadavky (Klic, Uzivatel, Odpoved) VALUES (?,?,?)"),
-                     {key, login, QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact))});
+std::optional<QJsonObject> LinkService::storedReply(const Request& q) {
+  const std::optional<Stored> stored = findRequest(q.key);
+  if (!stored) return std::nullopt;
+  if (stored->is(q)) return stored->reply;
+  qCWarning(lcServer) << q.op << "of" << q.table << q.id << "by" << q.login << "refused: its key was"
+                      << stored->request.op << "of" << stored->request.table << stored->request.id << "by"
+                      << stored->request.login;
+  return failure(QStringLiteral("key"), QStringLiteral("the request key belongs to another request"));
+}
+
+void LinkService::storeReply(const Request& q, const QJsonObject& reply) {
+  if (q.key.isEmpty()) return;
+  m_central->Execute(
+      QStringLiteral(
+          "INSERT INTO S_Pozadavky (Klic, Uzivatel, Odpoved, Operace, Tabulka, IdZaznamu) VALUES (?,?,?,?,?,?)"),
+      {q.key, q.login, QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)), q.op, q.table,
+       vb::Variant(q.id)});
 }
 
 bool LinkService::mayChange(const QString& login, int right) const {
@@ -197,7 +255,12 @@ QJsonObject LinkService::checkout(LinkSession& s, const QJsonObject& r) {
   const auto kind = kindOf(r);
   const auto id = idOf(r);
   if (!kind || !id) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-out"));
+  const Request request{keyOf(r), s.login, net::op::Checkout, kind->table, *id};
   db::TransactionGuard tx(*m_central);
+  // A check-out is never sent twice under its key: what became of one whose reply was lost
+  // is settled by a release under the same key.
+  if (storedReply(request))
+    return failure(QStringLiteral("key"), QStringLiteral("the request key has been used before"));
   auto rs =
       m_central->OpenRecordset(QStringLiteral("SELECT Zamek FROM ") + kind->table + QStringLiteral(" WHERE Id = ?"),
                                {vb::Variant(*id)}, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
@@ -217,6 +280,8 @@ QJsonObject LinkService::checkout(LinkSession& s, const QJsonObject& r) {
   if (m_central->RecordsAffected() != 1)
     return failure(QStringLiteral("conflict"), QStringLiteral("the mark changed under the check-out"));
   QJsonObject reply{{QStringLiteral("result"), QStringLiteral("ok")}};
+  // The key tells, should the reply be lost, which check-out set the mark.
+  storeReply(request, success(reply));
   reply.insert(QStringLiteral("row"),
                lr::ReadBlock(*m_central, kind->table, QStringLiteral("Id = ?"), {vb::Variant(*id)}));
   if (kind->table == QLatin1String("Zarizeni")) {
@@ -225,8 +290,9 @@ QJsonObject LinkService::checkout(LinkSession& s, const QJsonObject& r) {
       deps.append(lr::ReadBlock(*m_central, d.table, d.deviceColumn + QStringLiteral(" = ?"), {vb::Variant(*id)}));
     reply.insert(QStringLiteral("deps"), deps);
   }
-  if (m_fault == QLatin1String("checkout_drop")) throw LinkDrop{};
   tx.commit();
+  // The mark stands, and its reply is lost (test).
+  if (m_fault == QLatin1String("checkout_drop")) throw LinkDrop{};
   return success(reply);
 }
 
@@ -234,10 +300,45 @@ QJsonObject LinkService::release(LinkSession& s, const QJsonObject& r) {
   const auto kind = kindOf(r);
   const auto id = idOf(r);
   if (!kind || !id) return failure(QStringLiteral("request"), QStringLiteral("a malformed release"));
-  m_central->Execute(
-      QStringLiteral("UPDATE ") + kind->table + QStringLiteral(" SET Zamek = '' WHERE Id = ? AND Zamek = ?"),
-      {vb::Variant(*id), s.login});
-  return success({{QStringLiteral("released"), m_central->RecordsAffected() == 1}});
+  const Request request{keyOf(r), s.login, net::op::Release, kind->table, *id};
+  if (request.key.isEmpty()) {
+    m_central->Execute(
+        QStringLiteral("UPDATE ") + kind->table + QStringLiteral(" SET Zamek = '' WHERE Id = ? AND Zamek = ?"),
+        {vb::Variant(*id), s.login});
+    return success({{QStringLiteral("released"), m_central->RecordsAffected() == 1}});
+  }
+  // A release under a check-out's key: the mark that check-out set goes, and only that one.
+  db::TransactionGuard tx(*m_central);
+  const std::optional<Stored> stored = findRequest(request.key);
+  Request checkout = request;
+  checkout.op = net::op::Checkout;
+  const auto was = [&stored](const Request& q) { return stored && !stored->unnamed && stored->is(q); };
+  if (was(request)) return stored->reply;  // asked again
+  if (stored && !was(checkout))
+    return failure(QStringLiteral("key"), QStringLiteral("the request key belongs to another request"));
+  bool released = false;
+  if (stored) {
+    // The mark is the check-out's while it is the user's and no later request that marks or
+    // frees the record (a check-in, another check-out of the same user) came after it.
+    const vb::Variant last =
+        firstValue(*m_central,
+                   QStringLiteral("SELECT Klic FROM S_Pozadavky WHERE Tabulka = ? AND IdZaznamu = ? AND Operace <> ? "
+                                  "ORDER BY rowid DESC LIMIT 1"),
+                   {kind->table, vb::Variant(*id), QString(net::op::Release)});
+    if (!last.isEmpty() && last.toString() == request.key) {
+      m_central->Execute(
+          QStringLiteral("UPDATE ") + kind->table + QStringLiteral(" SET Zamek = '' WHERE Id = ? AND Zamek = ?"),
+          {vb::Variant(*id), s.login});
+      released = m_central->RecordsAffected() == 1;
+    }
+    m_central->Execute(QStringLiteral("DELETE FROM S_Pozadavky WHERE Klic = ?"), {request.key});
+  }
+  // The key is spent: a check-out that arrives under it later (one still on its way) is
+  // refused, and the release asked again gets this reply.
+  const QJsonObject reply = success({{QStringLiteral("released"), released}});
+  storeReply(request, reply);
+  tx.commit();
+  return reply;
 }
 
 std::optional<QJsonObject> LinkService::refuseCheckin(const QString& table, qint32 id, const QString& login,
@@ -255,7 +356,6 @@ std::optional<QJsonObject> LinkService::refuseCheckin(const QString& table, qint
 
 QJsonObject LinkService::checkinCard(LinkSession& s, const QJsonObject& r) {
   const auto id = idOf(r);
-  const QString key = r.value(QStringLiteral("key")).toString().left(64);
   QJsonObject card = r.value(QStringLiteral("row")).toObject();
   const QJsonArray depsIn = r.value(QStringLiteral("deps")).toArray();
   if (!id) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-in"));
@@ -270,8 +370,9 @@ QJsonObject LinkService::checkinCard(LinkSession& s, const QJsonObject& r) {
     return failure(QStringLiteral("rows"), fault);
   }
 
+  const Request request{keyOf(r), s.login, net::op::CheckinCard, QStringLiteral("Zarizeni"), *id};
   db::TransactionGuard tx(*m_central);
-  if (auto done = storedReply(key, s.login)) return *done;
+  if (auto done = storedReply(request)) return *done;
   if (auto refused = refuseCheckin(QStringLiteral("Zarizeni"), *id, s.login, Pristupy::KartaEvid)) return *refused;
 
   // Rows the workstation made while the card was out got their numbers from its own copy of
@@ -343,21 +444,21 @@ QJsonObject LinkService::checkinCard(LinkSession& s, const QJsonObject& r) {
   m_central->Execute(QStringLiteral("UPDATE Zarizeni SET Zamek = '' WHERE Id = ?"), {vb::Variant(*id)});
   const QJsonObject reply =
       success({{QStringLiteral("result"), QStringLiteral("ok")}, {QStringLiteral("renumbered"), renumbered}});
-  storeReply(key, s.login, reply);
+  storeReply(request, reply);
   tx.commit();
   return reply;
 }
 
 QJsonObject LinkService::checkinReport(LinkSession& s, const QJsonObject& r) {
   const auto id = idOf(r);
-  const QString key = r.value(QStringLiteral("key")).toString().left(64);
   QJsonObject row = r.value(QStringLiteral("row")).toObject();
   if (!id) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-in"));
   const QString fault = lr::CheckRecordBlock(row, QStringLiteral("Revize"), *id);
   if (!fault.isEmpty()) return failure(QStringLiteral("rows"), fault);
 
+  const Request request{keyOf(r), s.login, net::op::CheckinReport, QStringLiteral("Revize"), *id};
   db::TransactionGuard tx(*m_central);
-  if (auto done = storedReply(key, s.login)) return *done;
+  if (auto done = storedReply(request)) return *done;
   if (auto refused = refuseCheckin(QStringLiteral("Revize"), *id, s.login, Pristupy::Revize)) return *refused;
   const int zamek = columnOf(row, QStringLiteral("Zamek"));
   if (zamek >= 0) rewriteColumn(row, zamek, [](const QJsonValue&) { return QJsonValue(QString()); });
@@ -365,22 +466,24 @@ QJsonObject LinkService::checkinReport(LinkSession& s, const QJsonObject& r) {
   m_central->Execute(QStringLiteral("UPDATE Revize SET Zamek = '' WHERE Id = ?"), {vb::Variant(*id)});
   if (m_fault == QLatin1String("checkin_report_drop")) throw LinkDrop{};
   const QJsonObject reply = success({{QStringLiteral("result"), QStringLiteral("ok")}});
-  storeReply(key, s.login, reply);
+  storeReply(request, reply);
   tx.commit();
   return reply;
 }
 
 QJsonObject LinkService::issueReportNumber(LinkSession& s, const QJsonObject& r) {
-  const QString key = r.value(QStringLiteral("key")).toString().left(64);
+  // The number is for the report waiting at Id 0.
+  const Request request{keyOf(r), s.login, net::op::IssueReportNumber, QStringLiteral("Revize"), 0};
   QJsonObject row = r.value(QStringLiteral("row")).toObject();
   const bool hasRow = r.contains(QStringLiteral("row"));
-  if (key.isEmpty()) return failure(QStringLiteral("request"), QStringLiteral("a number is issued only with a key"));
+  if (request.key.isEmpty())
+    return failure(QStringLiteral("request"), QStringLiteral("a number is issued only with a key"));
   if (hasRow) {
     const QString fault = lr::CheckRecordBlock(row, QStringLiteral("Revize"), 0);
     if (!fault.isEmpty()) return failure(QStringLiteral("rows"), fault);
   }
   db::TransactionGuard tx(*m_central);
-  if (auto done = storedReply(key, s.login)) return *done;
+  if (auto done = storedReply(request)) return *done;
   if (!mayChange(s.login, Pristupy::Revize))
     return failure(QStringLiteral("right"), QStringLiteral("no right to change"));
   const auto number = TakeSeriesNumber(*m_central, vocab::IdRevize);
@@ -394,7 +497,7 @@ QJsonObject LinkService::issueReportNumber(LinkSession& s, const QJsonObject& r)
     lr::InsertBlock(*m_central, row);
   }
   const QJsonObject reply = success({{QStringLiteral("number"), qint64(*number)}});
-  storeReply(key, s.login, reply);
+  storeReply(request, reply);
   if (m_fault == QLatin1String("issue_commit"))
     return failure(QStringLiteral("failed"), QStringLiteral("the commit failed (test)"));
   tx.commit();

@@ -71,9 +71,22 @@ class LinkService {
   // The answer of a check-in that must not go on (the record missing, no longer the user's,
   // no right to change it); no value when it may.
   std::optional<QJsonObject> refuseCheckin(const QString& table, qint32 id, const QString& login, int right);
+  // A request that must not run twice: its key, and what it was (the operation and the
+  // record it was for).
+  struct Request {
+    QString key;
+    QString login;
+    QString op;
+    QString table;
+    qint32 id = 0;
+  };
+  struct Stored;
   void ensureRequestTable();
-  std::optional<QJsonObject> storedReply(const QString& key, const QString& login);
-  void storeReply(const QString& key, const QString& login, const QJsonObject& reply);
+  std::optional<Stored> findRequest(const QString& key);
+  // The reply given before under the request's key; a refusal when the key belongs to
+  // another request; no value when the key is new.
+  std::optional<QJsonObject> storedReply(const Request& request);
+  void storeReply(const Request& request, const QJsonObject& reply);
 
   std::shared_ptr<db::DbConnection> m_central;
   QString m_fault;

@@ -54,6 +54,8 @@ QString quoted(const QJsonValue& holder) {
   return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
+// Null, empty or blanks only, as on the server: a login is never blank, and a mark of blanks
+// here is no mark at all (checkInFirstSteps).
 bool freeMark(const QJsonValue& mark) { return mark.isNull() || mark.toString().trimmed().isEmpty(); }
 
 // The server still holds the user's own mark (Null counts as the user's).
@@ -142,6 +144,51 @@ QString requestKey(const QString& name) {
 
 void forgetRequestKey(const QString& name) {
   RegistryCreateValue(HKEY_CURRENT_USER, SettingsKey(), REG_SZ, vb::Variant(name), vb::Variant(QString()));
+}
+
+// The check-outs whose outcome is not known here yet: sent, and their reply lost or their
+// rows not written here. They are kept in the settings (they outlive the program) until
+// the server has been told to release the mark that the check-out may have set.
+struct PendingCheckOut {
+  QString kind;
+  long id = 0;
+  QString login;
+  QString key;
+};
+
+const QString kPendingCheckOuts = QStringLiteral("LinkZamkni");
+
+QList<PendingCheckOut> pendingCheckOuts() {
+  QList<PendingCheckOut> out;
+  const QJsonArray all = QJsonDocument::fromJson(SettingText(kPendingCheckOuts).toUtf8()).array();
+  for (const QJsonValue& v : all) {
+    const QJsonObject o = v.toObject();
+    out.append({o.value(QStringLiteral("kind")).toString(), long(o.value(QStringLiteral("id")).toInteger()),
+                o.value(QStringLiteral("login")).toString(), o.value(QStringLiteral("key")).toString()});
+  }
+  return out;
+}
+
+void keepPendingCheckOuts(const QList<PendingCheckOut>& pending) {
+  QJsonArray all;
+  for (const PendingCheckOut& p : pending)
+    all.append(QJsonObject{{QStringLiteral("kind"), p.kind},
+                           {QStringLiteral("id"), qint64(p.id)},
+                           {QStringLiteral("login"), p.login},
+                           {QStringLiteral("key"), p.key}});
+  const QString text = all.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact));
+  if (!RegistryCreateValue(HKEY_CURRENT_USER, SettingsKey(), REG_SZ, vb::Variant(kPendingCheckOuts), vb::Variant(text)))
+    qCWarning(lcLink) << "the check-outs waiting to be settled could not be stored";
+}
+
+void forgetPendingCheckOut(const QString& key) {
+  QList<PendingCheckOut> pending = pendingCheckOuts();
+  pending.removeIf([&key](const PendingCheckOut& p) { return p.key == key; });
+  keepPendingCheckOuts(pending);
+}
+
+QString tableOfKind(const QString& kind) {
+  return kind == QLatin1String("report") ? QStringLiteral("Revize") : QStringLiteral("Zarizeni");
 }
 
 // Renames the pictures of renumbered rows (named by the row's identifier) in a folder of
@@ -407,10 +454,19 @@ qint64 frmKomunikace::post(const QString& op, QJsonObject args) {
   return m_client->post(std::move(args));
 }
 
+std::optional<QJsonObject> frmKomunikace::askUnder(const QString& keyName, const QString& op, QJsonObject args) {
+  auto reply = ask(op, std::move(args));
+  // Not carried out: the next try goes under a new key.
+  if (!reply && m_refusal == QLatin1String("key")) forgetRequestKey(keyName);
+  return reply;
+}
+
 std::optional<QJsonObject> frmKomunikace::answer(const QString& op, qint64 seq) {
+  m_refusal.clear();
   std::optional<QJsonObject> reply = m_client->await(seq);
   if (!reply) return std::nullopt;
   if (!reply->value(QStringLiteral("ok")).toBool()) {
+    m_refusal = reply->value(QStringLiteral("error")).toString();
     qCWarning(lcLink) << "the server refused" << op << ":" << reply->value(QStringLiteral("error")).toString()
                       << reply->value(QStringLiteral("message")).toString();
     return std::nullopt;
@@ -434,11 +490,49 @@ void frmKomunikace::patchListRow(long id) {
 
 // ----- what the check-outs and check-ins share ------------------------------------------
 
-std::optional<QJsonObject> frmKomunikace::checkOut(const QString& kind) {
-  if (!connectToServer()) return std::nullopt;
-  const auto reply = ask(net::op::Checkout, {{QStringLiteral("kind"), kind}, {QStringLiteral("id"), qint64(m_nId)}});
+bool frmKomunikace::contact() {
+  if (!connectToServer()) return false;
+  // A check-out of the user whose outcome is not known here is settled before anything else.
+  for (const PendingCheckOut& p : pendingCheckOuts())
+    if (p.login == login() && !settleCheckOut(p.kind, p.id, p.key, true)) return false;
+  return true;
+}
+
+bool frmKomunikace::settleCheckOut(const QString& kind, long id, const QString& key, bool mayBeWrittenHere) {
+  // The program ended after the check-out's rows were written here and before it could
+  // forget the check-out: the record is checked out on both sides and stays so.
+  const vb::Variant mark = mayBeWrittenHere ? localMark(tableOfKind(kind), id) : vb::Variant();
+  if (!mark.isNull() && !mark.isEmpty() && mark.toString() == login()) {
+    forgetPendingCheckOut(key);
+    return true;
+  }
+  // The user was told nothing was checked out: the mark the check-out may have set on the
+  // server goes (the server releases it only when that check-out set it and it stands).
+  const auto reply =
+      ask(net::op::Release,
+          {{QStringLiteral("kind"), kind}, {QStringLiteral("id"), qint64(id)}, {QStringLiteral("key"), key}});
+  if (!reply && m_refusal != QLatin1String("key")) return false;
+  if (!reply) qCWarning(lcLink) << "the server knows the key of check-out" << kind << id << "as another request's";
+  forgetPendingCheckOut(key);
+  return true;
+}
+
+std::optional<QJsonObject> frmKomunikace::checkOut(const QString& kind, QString* key) {
+  if (!contact()) return std::nullopt;
+  // Kept until the outcome is known here, so that a lost reply cannot leave the record
+  // marked on the server for good.
+  *key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  QList<PendingCheckOut> pending = pendingCheckOuts();
+  pending.append({kind, m_nId, login(), *key});
+  keepPendingCheckOuts(pending);
+  const auto reply =
+      ask(net::op::Checkout,
+          {{QStringLiteral("kind"), kind}, {QStringLiteral("id"), qint64(m_nId)}, {QStringLiteral("key"), *key}});
+  // Without a reply, the next contact settles it.
   if (!reply) return std::nullopt;
   const QString result = reply->value(QStringLiteral("result")).toString();
+  // Refused: the server set no mark.
+  if (result != QLatin1String("ok")) forgetPendingCheckOut(*key);
   if (result == QLatin1String("missing"))
     notExisting();
   else if (result == QLatin1String("held"))
@@ -449,9 +543,14 @@ std::optional<QJsonObject> frmKomunikace::checkOut(const QString& kind) {
   return reply;
 }
 
-void frmKomunikace::releaseAfterFailure(const QString& kind) {
-  // The server's mark must not outlive a check-out that did not arrive here.
-  ask(net::op::Release, {{QStringLiteral("kind"), kind}, {QStringLiteral("id"), qint64(m_nId)}});
+bool frmKomunikace::finishCheckOut(const QString& kind, const QString& key, bool written) {
+  if (written) {
+    forgetPendingCheckOut(key);
+    return true;
+  }
+  // The rows could not be written here: the server's mark must not outlive the check-out.
+  settleCheckOut(kind, m_nId, key, false);
+  return false;
 }
 
 std::optional<bool> frmKomunikace::checkInFirstSteps(const QString& kind, const QString& table, const vb::Variant& mark,
@@ -461,7 +560,7 @@ std::optional<bool> frmKomunikace::checkInFirstSteps(const QString& kind, const 
     neverMarked();
     return true;
   }
-  if (!connectToServer()) return false;
+  if (!contact()) return false;
   const auto state = ask(net::op::MarkState, {{QStringLiteral("kind"), kind}, {QStringLiteral("id"), qint64(m_nId)}});
   if (!state) return false;
   if (!state->value(QStringLiteral("exists")).toBool()) {
@@ -509,7 +608,8 @@ std::optional<bool> frmKomunikace::checkInRefused(const QJsonObject& reply, cons
 // ----- task 1: check a device card out ---------------------------------------------------
 
 bool frmKomunikace::ProvedZamkni() {
-  const auto reply = checkOut(QStringLiteral("card"));
+  QString key;
+  const auto reply = checkOut(QStringLiteral("card"), &key);
   if (!reply) return false;
   const QJsonObject row = reply->value(QStringLiteral("row")).toObject();
   const QJsonArray deps = reply->value(QStringLiteral("deps")).toArray();
@@ -537,10 +637,7 @@ bool frmKomunikace::ProvedZamkni() {
   } catch (const std::exception& e) {
     qCWarning(lcLink) << "the card" << m_nId << "could not be written here:" << vb::describe(e);
   }
-  if (!written) {
-    releaseAfterFailure(QStringLiteral("card"));
-    return false;
-  }
+  if (!finishCheckOut(QStringLiteral("card"), key, written)) return false;
   patchListRow(m_nId);
   return true;
 }
@@ -562,10 +659,11 @@ bool frmKomunikace::ProvedOdemkni() {
   }
   const QJsonObject row =
       lr::ReadBlock(local(), QStringLiteral("Zarizeni"), QStringLiteral("Id = ?"), {vb::Variant(int32_t(m_nId))});
-  const auto reply = ask(net::op::CheckinCard, {{QStringLiteral("id"), qint64(m_nId)},
-                                                {QStringLiteral("key"), key},
-                                                {QStringLiteral("row"), row},
-                                                {QStringLiteral("deps"), deps}});
+  const auto reply = askUnder(keyName, net::op::CheckinCard,
+                              {{QStringLiteral("id"), qint64(m_nId)},
+                               {QStringLiteral("key"), key},
+                               {QStringLiteral("row"), row},
+                               {QStringLiteral("deps"), deps}});
   if (!reply) return false;
   if (const auto done = checkInRefused(*reply, QStringLiteral("Zarizeni"), keyName)) return *done;
   const QJsonObject renumbered = reply->value(QStringLiteral("renumbered")).toObject();
@@ -598,7 +696,7 @@ bool frmKomunikace::ProvedSynchronizuj() {
       return false;
     }
   }
-  if (!connectToServer()) {
+  if (!contact()) {
     if (m_main) m_main->SetStatusPanel(1, QString());
     return false;
   }
@@ -669,7 +767,8 @@ bool frmKomunikace::ProvedSynchronizuj() {
 // ----- tasks 4 and 5: check an inspection report out and in ------------------------------
 
 bool frmKomunikace::ProvedZamkniR() {
-  const auto reply = checkOut(QStringLiteral("report"));
+  QString key;
+  const auto reply = checkOut(QStringLiteral("report"), &key);
   if (!reply) return false;
   const QJsonObject row = reply->value(QStringLiteral("row")).toObject();
   bool written = false;
@@ -687,11 +786,7 @@ bool frmKomunikace::ProvedZamkniR() {
   } catch (const std::exception& e) {
     qCWarning(lcLink) << "the report" << m_nId << "could not be written here:" << vb::describe(e);
   }
-  if (!written) {
-    releaseAfterFailure(QStringLiteral("report"));
-    return false;
-  }
-  return true;
+  return finishCheckOut(QStringLiteral("report"), key, written);
 }
 
 bool frmKomunikace::ProvedOdemkniR() {
@@ -703,8 +798,8 @@ bool frmKomunikace::ProvedOdemkniR() {
   const QJsonObject row =
       lr::ReadBlock(local(), QStringLiteral("Revize"), QStringLiteral("Id = ?"), {vb::Variant(int32_t(m_nId))});
   const auto reply =
-      ask(net::op::CheckinReport,
-          {{QStringLiteral("id"), qint64(m_nId)}, {QStringLiteral("key"), key}, {QStringLiteral("row"), row}});
+      askUnder(keyName, net::op::CheckinReport,
+               {{QStringLiteral("id"), qint64(m_nId)}, {QStringLiteral("key"), key}, {QStringLiteral("row"), row}});
   if (!reply) return false;
   if (const auto done = checkInRefused(*reply, QStringLiteral("Revize"), keyName)) return *done;
   clearLocalMark(QStringLiteral("Revize"), m_nId);
@@ -717,10 +812,10 @@ bool frmKomunikace::ProvedOdemkniR() {
 long frmKomunikace::ProvedVystavR() {
   const QString keyName = QStringLiteral("LinkVystavR");
   const QJsonObject row = lr::ReadBlock(local(), QStringLiteral("Revize"), QStringLiteral("Id = 0"), {});
-  if (!connectToServer()) return 0;
+  if (!contact()) return 0;
   QJsonObject args{{QStringLiteral("key"), requestKey(keyName)}};
   if (lr::RowCount(row) > 0) args.insert(QStringLiteral("row"), row);
-  const auto reply = ask(net::op::IssueReportNumber, args);
+  const auto reply = askUnder(keyName, net::op::IssueReportNumber, args);
   if (!reply) return 0;
   const double number = reply->value(QStringLiteral("number")).toDouble(0);
   if (number <= 0 || number > 2147483647.0 || number != double(qint64(number))) {

@@ -59,18 +59,28 @@ class frmKomunikace : public QDialog, public IServerLink {
   // Connects and introduces the user; false (logged, and told when the password was
   // refused) when no connection was made.
   bool connectToServer();
+  // The start of every task that reaches the server: connects, then settles the user's
+  // check-outs whose outcome is not known here. False when either fails.
+  bool contact();
+  // Settles one such check-out (its mark released unless its rows may have been written here
+  // and were); false when the server could not be asked.
+  bool settleCheckOut(const QString& kind, long id, const QString& key, bool mayBeWrittenHere);
   void disconnectFromServer();
   // Ends a task: a failed connection is closed, a standing one kept for the next task.
   void endTask();
   // One request; no value when it failed.
   std::optional<QJsonObject> ask(const QString& op, QJsonObject args = {});
+  // The same, and a request key the server refused as another request's is forgotten, so
+  // that the next try gets a new one.
+  std::optional<QJsonObject> askUnder(const QString& keyName, const QString& op, QJsonObject args);
   // The same in two steps (a request on its way while the last reply is worked on).
   qint64 post(const QString& op, QJsonObject args = {});
   std::optional<QJsonObject> answer(const QString& op, qint64 seq);
   // Sends the check-out of the record m_nId and tells the user why the server refused it;
   // the reply when the record is now the user's.
-  std::optional<QJsonObject> checkOut(const QString& kind);
-  void releaseAfterFailure(const QString& kind);
+  std::optional<QJsonObject> checkOut(const QString& kind, QString* key);
+  // Ends a check-out whose reply came: the rows were written here, or its mark is released.
+  bool finishCheckOut(const QString& kind, const QString& key, bool written);
   // The steps before a check-in sends anything: the task's result when it ends there (no
   // mark here, another user's mark, the server's mark lost), no value when the record is
   // to be sent.
@@ -94,6 +104,8 @@ class frmKomunikace : public QDialog, public IServerLink {
   std::unique_ptr<net::LinkClient> m_client;
   // What the standing connection was opened for (server, certificate, user, data file).
   QString m_session;
+  // The error code of the server's last refusal; empty when the last request was not refused.
+  QString m_refusal;
 };
 
 // Creates the window and installs it as the shell's server link.

@@ -95,14 +95,22 @@ bool LinkClient::open(const LinkEndpoint& endpoint) {
   m_socket->setSslConfiguration(tls);
   QWebSocket* socket = m_socket.get();
   connect(socket, &QWebSocket::sslErrors, this, [this, socket](const QList<QSslError>& errors) {
-    // A pinned certificate stands in for the certificate authority and the host name:
-    // the errors are forgiven only when the server shows exactly the pinned certificate.
-    if (!m_pinned.isNull() && socket->sslConfiguration().peerCertificate() == m_pinned) {
+    // A pinned certificate stands in for the certificate authority and the host name: when
+    // the server shows exactly the pinned certificate, that it is self-signed and names
+    // another host is forgiven. Nothing else is: a pinned certificate that has expired or
+    // is not yet valid is refused like any other.
+    const bool pinned = !m_pinned.isNull() && socket->sslConfiguration().peerCertificate() == m_pinned;
+    QStringList texts;
+    for (const QSslError& e : errors) {
+      const bool forgiven =
+          pinned && (e.error() == QSslError::HostNameMismatch || e.error() == QSslError::SelfSignedCertificate ||
+                     e.error() == QSslError::SelfSignedCertificateInChain);
+      if (!forgiven) texts << e.errorString();
+    }
+    if (texts.isEmpty()) {
       socket->ignoreSslErrors(errors);
       return;
     }
-    QStringList texts;
-    for (const QSslError& e : errors) texts << e.errorString();
     fail(QStringLiteral("the server's certificate is refused: ") + texts.join(QStringLiteral("; ")));
   });
   connect(socket, &QWebSocket::connected, this, [this] { wake(); });

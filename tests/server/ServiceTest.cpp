@@ -125,3 +125,172 @@ TEST_F(Service, LongNotesTravelInPagesBelowTheMessageLimit) {
 
 }  // namespace
 }  // namespace linktest
+
+namespace linktest {
+namespace {
+
+// The request keys of the workstations: a key answers only the request it was first sent
+// with; the same request under it gets its first reply, any other request is refused.
+class ServiceKeys : public Service {
+ protected:
+  void SetUp() override {
+    Service::SetUp();
+    RawFile raw(file);
+    raw.exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (9,'Pumpa',0,'')"));
+    raw.exec(QStringLiteral("INSERT INTO Revize(Id,Id_Z,Zamek,Stav) VALUES (5,7,'','')"));
+    raw.exec(QStringLiteral("UPDATE S_Id SET Hodnota=41 WHERE Kod='IdRevize'"));
+  }
+  QJsonObject checkIn(qint64 id, const QString& key, const QJsonObject& out) {
+    return call(
+        {{"op", "checkin_card"}, {"id", id}, {"key", key}, {"row", out.value("row")}, {"deps", out.value("deps")}});
+  }
+  QString cell(const QString& sql) { return RawFile(file).value(sql); }
+};
+
+TEST_F(ServiceKeys, AKeyIsAnsweredOnlyForTheRequestItWasFirstSentWith) {
+  const QJsonObject card7 = call({{"op", "checkout"}, {"kind", "card"}, {"id", 7}});
+  ASSERT_EQ(card7.value("result").toString(), QStringLiteral("ok"));
+  ASSERT_EQ(checkIn(7, QStringLiteral("k"), card7).value("result").toString(), QStringLiteral("ok"));
+  const QJsonObject card9 = call({{"op", "checkout"}, {"kind", "card"}, {"id", 9}});
+  const QJsonObject report5 = call({{"op", "checkout"}, {"kind", "report"}, {"id", 5}});
+  ASSERT_EQ(card9.value("result").toString(), QStringLiteral("ok"));
+  ASSERT_EQ(report5.value("result").toString(), QStringLiteral("ok"));
+  // The marks of the cards and reports and the series.
+  const auto state = [this] {
+    return cell(
+        QStringLiteral("SELECT group_concat(Zamek,'|') FROM (SELECT Zamek FROM Zarizeni "
+                       "UNION ALL SELECT Zamek FROM Revize UNION ALL SELECT Hodnota FROM S_Id)"));
+  };
+  const QString before = state();
+  struct Case {
+    const char* what;
+    std::function<QJsonObject()> send;
+  };
+  const Case cases[] = {
+      {"the check-in of another card", [&] { return checkIn(9, QStringLiteral("k"), card9); }},
+      {"the check-in of a report",
+       [&] {
+         return call({{"op", "checkin_report"}, {"id", 5}, {"key", "k"}, {"row", report5.value("row")}});
+       }},
+      {"a report number",
+       [&] {
+         return call({{"op", "issue_report_number"}, {"key", "k"}});
+       }},
+      {"a check-out",
+       [&] {
+         return call({{"op", "checkout"}, {"kind", "card"}, {"id", 9}, {"key", "k"}});
+       }},
+      {"a release",
+       [&] {
+         return call({{"op", "release"}, {"kind", "card"}, {"id", 7}, {"key", "k"}});
+       }},
+      {"the same check-in by another user",
+       [&] {
+         session.login = QStringLiteral("bob");
+         const QJsonObject reply = checkIn(7, QStringLiteral("k"), card7);
+         session.login = QStringLiteral("alice");
+         return reply;
+       }},
+  };
+  for (const Case& k : cases) {
+    const QJsonObject reply = k.send();
+    EXPECT_FALSE(reply.value("ok").toBool()) << k.what << ": " << QJsonDocument(reply).toJson().toStdString();
+    EXPECT_EQ(reply.value("error").toString(), QStringLiteral("key")) << k.what;
+  }
+  EXPECT_EQ(state(), before);
+  // The same check-in again (its reply lost) gets its first reply.
+  EXPECT_EQ(checkIn(7, QStringLiteral("k"), card7).value("result").toString(), QStringLiteral("ok"));
+}
+
+// A central file of an earlier server keeps its stored replies: the table gets the columns
+// of the operation and the record, and an old key still answers its own user's retry.
+TEST(ServiceKeysOfAnEarlierServer, AreKeptAndAnswerTheirRetry) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("iZorv.mdb"));
+  ASSERT_TRUE(QFile::copy(suppliedDataFile(), file));
+  QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+  {
+    RawFile raw(file);
+    raw.exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (7,'Defibrilátor',0,'alice')"));
+    raw.exec(
+        QStringLiteral("CREATE TABLE S_Pozadavky (Klic VARCHAR(64) NOT NULL PRIMARY KEY, Uzivatel VARCHAR(30), "
+                       "Odpoved LONGTEXT)"));
+    raw.exec(QStringLiteral(
+        "INSERT INTO S_Pozadavky VALUES ('stary','alice','{\"ok\":true,\"result\":\"ok\",\"renumbered\":{}}')"));
+  }
+  auto conn = db::DbGateway::Connections().Add(file);
+  {
+    izorv::server::LinkService service(conn);
+    izorv::server::LinkSession session;
+    session.login = QStringLiteral("alice");
+    const QJsonObject row = izorv::linkrows::ReadBlock(*conn, QStringLiteral("Zarizeni"), QStringLiteral("Id = 7"), {});
+    QJsonArray deps;
+    for (const auto& d : izorv::linkrows::CardTables())
+      deps.append(izorv::linkrows::ReadBlock(*conn, d.table, d.deviceColumn + QStringLiteral(" = 7"), {}));
+    const QJsonObject retry{{"op", "checkin_card"}, {"id", 7}, {"key", "stary"}, {"row", row}, {"deps", deps}};
+    EXPECT_EQ(service.handle(session, retry).value("result").toString(), QStringLiteral("ok"));
+    EXPECT_EQ(RawFile(file).value(QStringLiteral("SELECT Zamek FROM Zarizeni WHERE Id=7")), QStringLiteral("alice"))
+        << "the retry was answered from its stored reply, not carried out again";
+    session.login = QStringLiteral("bob");
+    EXPECT_EQ(service.handle(session, retry).value("error").toString(), QStringLiteral("key"));
+    session.login = QStringLiteral("alice");
+    EXPECT_EQ(
+        service.handle(session, {{"op", "checkin_card"}, {"id", 7}, {"key", "novy"}, {"row", row}, {"deps", deps}})
+            .value("result")
+            .toString(),
+        QStringLiteral("ok"));
+  }
+  EXPECT_EQ(RawFile(file).rows(QStringLiteral("SELECT Klic, ifnull(Operace,'-'), ifnull(Tabulka,'-'), "
+                                              "ifnull(IdZaznamu,'-') FROM S_Pozadavky ORDER BY rowid")),
+            (QStringList{QStringLiteral("stary|-|-|-"), QStringLiteral("novy|checkin_card|Zarizeni|7")}));
+  conn.reset();
+  db::DbGateway::Connections().clear();
+}
+
+// A release under a check-out's key takes back the mark of that check-out, and nothing else.
+TEST_F(ServiceKeys, AReleaseUnderACheckOutsKeyTakesBackOnlyThatCheckOutsMark) {
+  const auto checkout = [&](const QString& key) {
+    return call({{"op", "checkout"}, {"kind", "card"}, {"id", 7}, {"key", key}}).value("result").toString();
+  };
+  const auto release = [&](const QString& key) {
+    return call({{"op", "release"}, {"kind", "card"}, {"id", 7}, {"key", key}});
+  };
+  const auto markOf7 = [&] { return cell(QStringLiteral("SELECT Zamek FROM Zarizeni WHERE Id=7")); };
+
+  // Its own mark goes; asked again, the same answer, and a later mark of another user stays.
+  ASSERT_EQ(checkout(QStringLiteral("k1")), QStringLiteral("ok"));
+  EXPECT_TRUE(release(QStringLiteral("k1")).value("released").toBool());
+  EXPECT_EQ(markOf7(), QString());
+  session.login = QStringLiteral("bob");
+  ASSERT_EQ(checkout(QStringLiteral("b1")), QStringLiteral("ok"));
+  session.login = QStringLiteral("alice");
+  EXPECT_TRUE(release(QStringLiteral("k1")).value("released").toBool());
+  EXPECT_EQ(markOf7(), QStringLiteral("bob"));
+  session.login = QStringLiteral("bob");
+  EXPECT_EQ(release(QStringLiteral("b1")).value("error").toString(), QString());
+
+  // The mark was taken back elsewhere and the same user checked the card out again under
+  // another key (on another workstation): the first key's release leaves it.
+  session.login = QStringLiteral("alice");
+  ASSERT_EQ(checkout(QStringLiteral("k2")), QStringLiteral("ok"));
+  RawFile(file).exec(QStringLiteral("UPDATE Zarizeni SET Zamek='' WHERE Id=7"));
+  ASSERT_EQ(checkout(QStringLiteral("k3")), QStringLiteral("ok"));
+  EXPECT_FALSE(release(QStringLiteral("k2")).value("released").toBool());
+  EXPECT_EQ(markOf7(), QStringLiteral("alice"));
+
+  // Another user's key is refused.
+  session.login = QStringLiteral("bob");
+  EXPECT_EQ(release(QStringLiteral("k3")).value("error").toString(), QStringLiteral("key"));
+  EXPECT_EQ(markOf7(), QStringLiteral("alice"));
+  session.login = QStringLiteral("alice");
+  EXPECT_TRUE(release(QStringLiteral("k3")).value("released").toBool());
+
+  // A check-out that the server had not seen when its release came is refused later.
+  EXPECT_FALSE(release(QStringLiteral("k4")).value("released").toBool());
+  EXPECT_EQ(call({{"op", "checkout"}, {"kind", "card"}, {"id", 7}, {"key", "k4"}}).value("error").toString(),
+            QStringLiteral("key"));
+  EXPECT_EQ(markOf7(), QString());
+}
+
+}  // namespace
+}  // namespace linktest
