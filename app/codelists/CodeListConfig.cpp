@@ -179,6 +179,7 @@ std::array<CodeListConfig, kListCount> buildSpecs() {
       .keyKind = KeyKind::Series,
       .keyField = "ID",
       .seriesKey = "IdOrg",
+      .detailFields = {"Adr1", "Adr2", "Adr3"},
       .cardRefresh = CardRefresh::KeepValue,
       .cardBoxes = {"ftbDodavatel", "ftbVyrobce"},
   };
@@ -198,6 +199,7 @@ std::array<CodeListConfig, kListCount> buildSpecs() {
       .keyField = "ID",
       .seriesKey = "IdKontaktu",
       .ownerField = "ID_Organ",
+      .detailFields = {"Kontakt", "Poznamka"},
   };
 
   s[int(ListId::SOrg)] = CodeListConfig{
@@ -214,6 +216,7 @@ std::array<CodeListConfig, kListCount> buildSpecs() {
       .keyKind = KeyKind::Series,
       .keyField = "ID",
       .seriesKey = "IdSOrg",
+      .detailFields = {"Adr1", "Adr2", "Adr3"},
       .cardRefresh = CardRefresh::KeepValue,
       .cardBoxes = {"ftbServis", "ftbKontakt"},
   };
@@ -236,6 +239,7 @@ std::array<CodeListConfig, kListCount> buildSpecs() {
       .usedBy = {{"Zarizeni", "ServisKon", "", "", "Kontakt '",
                   "' nelze zrušit - jsou na něm evidován jeden nebo více servisních zásahů."}},
       .deleteCell = "Jmeno",
+      .detailFields = {"Kontakt", "Poznamka"},
   };
   return s;
 }
