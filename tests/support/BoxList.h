@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStringList>
 #include <QTableWidget>
 #include <QTest>
@@ -31,10 +34,17 @@ inline bool inOpenList(const std::function<void(tamb::FTextBoxListWindow&)>& use
 }
 
 // The names of that list as shown (its first column, without the new-item row); the list
-// is closed again with Esc.
-inline QStringList listShown() {
+// is closed again with Esc. With `shot` named and IZORV_SHOTS naming a folder, the screen
+// with the open list is saved there as `shot`.png (run under a real display server).
+inline QStringList listShown(const QString& shot = QString()) {
   QStringList shown;
-  EXPECT_TRUE(inOpenList([&shown](tamb::FTextBoxListWindow& popup) {
+  EXPECT_TRUE(inOpenList([&shown, &shot](tamb::FTextBoxListWindow& popup) {
+    const QString folder = qEnvironmentVariable("IZORV_SHOTS");
+    if (!shot.isEmpty() && !folder.isEmpty() && QDir().mkpath(folder)) {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(&popup));
+      settle();
+      QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(shot + QStringLiteral(".png")));
+    }
     const QTableWidget* list = popup.lstList();
     for (int r = 0; r < list->rowCount(); ++r)
       if (list->item(r, 0)->text() != QStringLiteral("<NOVÝ>")) shown << list->item(r, 0)->text();

@@ -218,6 +218,12 @@ TEST_F(TypingTest, ANewOrganisationAndItsContactHoldWhatWasTypedAndNoBlanks) {
        "SELECT quote(Nazev), quote(Adr1), quote(Adr2), quote(Adr3) FROM C_SOrgan",
        "SELECT quote(Jmeno), quote(Kontakt), quote(Poznamka) FROM C_SKontakty"},
   };
+  // A picture of the window with the new row, when IZORV_SHOTS names a folder.
+  const auto shoot = [](QWidget& window, const char* name) {
+    const QString folder = qEnvironmentVariable("IZORV_SHOTS");
+    if (!folder.isEmpty())
+      window.grab().save(folder + QStringLiteral("/codelists-new-row-") + QLatin1String(name) + QStringLiteral(".png"));
+  };
   // A click into a detail box and the text typed; the next click leaves the box.
   const auto typeInto = [](tamb::FTextBox* box, const QString& text) {
     ASSERT_NE(box, nullptr);
@@ -240,9 +246,11 @@ TEST_F(TypingTest, ANewOrganisationAndItsContactHoldWhatWasTypedAndNoBlanks) {
         click(contacts.grid()->cmdAdd());
         enterCell(u("Novák"));
         typeInto(contacts.findChild<tamb::FTextBox*>(QStringLiteral("ftbKontakt")), u("602 111 222"));
+        shoot(contacts, c.contactsWindow);
         click(contacts.cmdOk());
       });
       click(org.cmdKontakty());
+      shoot(org, c.window);
       click(org.cmdOk());
     });
     ASSERT_TRUE(w.Run());

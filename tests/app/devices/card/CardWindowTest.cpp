@@ -898,7 +898,8 @@ TEST_F(CardWindow, TheCardsListsAreInCzechOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.focus();
-    EXPECT_EQ(testenv::listShown().join(QStringLiteral(", ")).toStdString(),
+    const QString shot = QStringLiteral("card-list-") + QString::fromLatin1(c.what).replace(QLatin1Char(' '), '-');
+    EXPECT_EQ(testenv::listShown(shot).join(QStringLiteral(", ")).toStdString(),
               c.names.join(QStringLiteral(", ")).toStdString());
   }
 }

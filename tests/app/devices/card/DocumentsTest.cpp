@@ -244,6 +244,8 @@ TEST_F(Documents, NewDocumentsHoldWhatWasTypedAndNoFile) {
     typeIntoCell("Umisteni", d.place);
     typeIntoCell("Poznamka", d.note);
   }
+  if (const QString folder = qEnvironmentVariable("IZORV_SHOTS"); !folder.isEmpty())
+    w->grab().save(folder + QStringLiteral("/card-dokumenty-new.png"));
   {
     ui::MsgBoxScript none;
     QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdZapis")), Qt::LeftButton);

@@ -219,6 +219,7 @@ TEST_F(ListWindows, TheListsOfTheSelectionAndTheBulkChangeAreInCzechOrder) {
   RecordSelection selection(*w);
   selection.ShowNonModal();
   frmHZmeny bulk(list, w);
+  bulk.adjustSize();  // as the menu's command shows it
   bulk.show();
   settle();
   const auto u = [](const char* s) { return QString::fromUtf8(s); };
@@ -246,13 +247,16 @@ TEST_F(ListWindows, TheListsOfTheSelectionAndTheBulkChangeAreInCzechOrder) {
     SCOPED_TRACE(c.window->objectName().toStdString() + " " + c.box);
     auto* box = c.window->findChild<tamb::FTextBox*>(QString::fromLatin1(c.box));
     ASSERT_NE(box, nullptr);
-    // A closed list leaves no window active: the user's click activates the box's window.
+    // A closed list leaves no window active: the user's click activates the box's window
+    // (which a window system does in its own time).
+    box->window()->activateWindow();
     QApplication::setActiveWindow(box->window());
-    settle();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box->window()));
     QTest::mouseClick(box->txtInput(), Qt::LeftButton);
     settle();
     ASSERT_EQ(QApplication::focusWidget(), box->txtInput());
-    EXPECT_EQ(testenv::listShown().join(QStringLiteral(", ")).toStdString(),
+    const QString shot = c.window->objectName() + QStringLiteral("-list-") + QString::fromLatin1(c.box);
+    EXPECT_EQ(testenv::listShown(shot).join(QStringLiteral(", ")).toStdString(),
               c.names.join(QStringLiteral(", ")).toStdString());
   }
 }

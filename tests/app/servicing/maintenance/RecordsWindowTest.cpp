@@ -954,7 +954,8 @@ TEST_F(RecordsWindowTest, TheDetailsTypeListsAreInCzechOrder) {
       if (*c.order) typeInto(*d, "ftbObjednavka", QString::fromLatin1(c.order));
       QTest::mouseClick(d->box(QStringLiteral("ftbTypUdrzby"))->txtInput(), Qt::LeftButton);
       settle();
-      shown = testenv::listShown();
+      shown = testenv::listShown(QStringLiteral("maintenance-detail-types-") +
+                                 QString::fromLatin1(c.what).replace(QLatin1Char(' '), '-'));
       ui::MsgBoxScript answers{ui::vbOK};
       d->cmdStorno()->click();
     });
