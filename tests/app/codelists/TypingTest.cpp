@@ -11,6 +11,7 @@
 #include "tests/support/UserKeys.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -27,15 +28,18 @@ frmCodeList* shown(const char* name) {
   return nullptr;
 }
 
-// Runs the steps once the window is up (also one opened from another list's window); a window
-// left open afterwards is closed by Storno (its question answered by the test's script).
+// Runs the steps once the window is up (also one opened from another list's window, within a
+// generous time); a window left open afterwards is closed by Storno (its question answered by
+// the test's script).
 void whileOpen(const char* name, std::function<void(frmCodeList&)> steps) {
   auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, name, steps] {
+  const QDeadlineTimer deadline(30000);
+  QObject::connect(poll, &QTimer::timeout, [poll, name, steps, deadline] {
     frmCodeList* w = shown(name);
-    if (!w) return;
+    if (!w && !deadline.hasExpired()) return;
     poll->stop();
     poll->deleteLater();
+    ASSERT_NE(w, nullptr) << name << " is not shown";
     QApplication::setActiveWindow(w);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     steps(*w);

@@ -956,7 +956,6 @@ TEST_F(RecordsWindowTest, TheDetailsTypeListsAreInCzechOrder) {
       settle();
       shown = testenv::listShown(QStringLiteral("maintenance-detail-types-") +
                                  QString::fromLatin1(c.what).replace(QLatin1Char(' '), '-'));
-      ui::MsgBoxScript answers{ui::vbOK};
       d->cmdStorno()->click();
     });
     click(rowButton(*form->flg(), "cmdAdd"));
