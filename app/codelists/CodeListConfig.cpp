@@ -169,7 +169,7 @@ std::array<CodeListConfig, kListCount> buildSpecs() {
       .window = "frmCisOrg",
       .caption = "Dodavatelská a výrobní organizace",
       .table = "C_Organ",
-      .query = "SELECT * FROM C_Organ order by nazev",
+      .query = "SELECT * FROM C_Organ order by nazev COLLATE CZ",
       .right = P::CisOrg,
       .lock = "CisOrg",
       .editId = "CisOrg",
@@ -179,6 +179,7 @@ std::array<CodeListConfig, kListCount> buildSpecs() {
       .keyKind = KeyKind::Series,
       .keyField = "ID",
       .seriesKey = "IdOrg",
+      .detailFields = {"Adr1", "Adr2", "Adr3"},
       .cardRefresh = CardRefresh::KeepValue,
       .cardBoxes = {"ftbDodavatel", "ftbVyrobce"},
   };
@@ -188,7 +189,7 @@ std::array<CodeListConfig, kListCount> buildSpecs() {
       .window = "frmCisKont",
       .caption = "Kontakty výrobní/dodavatelské organizace ",
       .table = "C_Kontakty",
-      .query = "SELECT * FROM C_Kontakty WHERE Id_Organ = %1 order by jmeno",
+      .query = "SELECT * FROM C_Kontakty WHERE Id_Organ = %1 order by jmeno COLLATE CZ",
       .right = P::CisKont,
       .lock = "CisKont",
       .recordLock = true,
@@ -198,6 +199,7 @@ std::array<CodeListConfig, kListCount> buildSpecs() {
       .keyField = "ID",
       .seriesKey = "IdKontaktu",
       .ownerField = "ID_Organ",
+      .detailFields = {"Kontakt", "Poznamka"},
   };
 
   s[int(ListId::SOrg)] = CodeListConfig{
@@ -214,6 +216,7 @@ std::array<CodeListConfig, kListCount> buildSpecs() {
       .keyKind = KeyKind::Series,
       .keyField = "ID",
       .seriesKey = "IdSOrg",
+      .detailFields = {"Adr1", "Adr2", "Adr3"},
       .cardRefresh = CardRefresh::KeepValue,
       .cardBoxes = {"ftbServis", "ftbKontakt"},
   };
@@ -236,6 +239,7 @@ std::array<CodeListConfig, kListCount> buildSpecs() {
       .usedBy = {{"Zarizeni", "ServisKon", "", "", "Kontakt '",
                   "' nelze zrušit - jsou na něm evidován jeden nebo více servisních zásahů."}},
       .deleteCell = "Jmeno",
+      .detailFields = {"Kontakt", "Poznamka"},
   };
   return s;
 }

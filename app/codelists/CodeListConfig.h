@@ -80,6 +80,9 @@ struct CodeListConfig {
   const char* duplicateSuffix = nullptr;
   bool sessionGuard = false;           // changes are saved only while no other user works with the program
   QList<const char*> notNullFields{};  // columns the table declares not null that may stay empty in the grid
+  // Columns the window's detail boxes fill, not the grid: a new row starts them empty (Null),
+  // not with the blank the grid starts a new row's texts with.
+  QList<const char*> detailFields{};
   CardRefresh cardRefresh = CardRefresh::None;
   QList<const char*> cardBoxes{};
 };

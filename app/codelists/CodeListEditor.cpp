@@ -238,6 +238,7 @@ void CodeListEditor::RowAdd() {
   }
   m_rs->field(u(m_spec.keyField)).setValue(vb::Variant(int32_t(*n)));
   if (m_spec.ownerField) m_rs->field(u(m_spec.ownerField)).setValue(vb::Variant(int32_t(m_ownerId)));
+  for (const char* field : m_spec.detailFields) m_rs->field(u(field)).setValue(vb::Variant::Null());
 }
 
 // ---- saving ----------------------------------------------------------------------------

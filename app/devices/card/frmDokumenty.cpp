@@ -119,6 +119,9 @@ frmDokumenty::frmDokumenty(DeviceCard& card, frmMdiRiruda& main) : m_card(card),
     }
     m_flg->Recordset()->field(QStringLiteral("Id")).setValue(idValue(*id));
     m_flg->Recordset()->field(QStringLiteral("Id_z")).setValue(idValue(m_idZ));
+    // A new document has no file assigned (that is done later from the menu): it holds
+    // nothing, not the blank the grid starts a new row's texts with.
+    m_flg->Recordset()->field(QStringLiteral("Soubor")).setValue(vb::Variant::Null());
   });
   connect(m_flg, &tamb::FlgEdit::ForceEdit, this, [this](bool* enable, QString* column) {
     if (!column || *column != QLatin1String("View")) return;

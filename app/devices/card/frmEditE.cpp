@@ -736,7 +736,8 @@ void frmEditE::setAddress(QPlainTextEdit* target, const QString& table, const vb
 void frmEditE::kontaktList(long servisOrg) {
   tamb::FTextBox* k = m_boxes[QStringLiteral("ftbKontakt")];
   k->setListAddNewItem(servisOrg != 0 && isFull(kRightCisSKont));
-  k->setSQLList(QStringLiteral("SELECT Jmeno,Id FROM C_SKontakty WHERE Id_Sorgan = %1 order by jmeno").arg(servisOrg));
+  k->setSQLList(
+      QStringLiteral("SELECT Jmeno,Id FROM C_SKontakty WHERE Id_Sorgan = %1 order by jmeno COLLATE CZ").arg(servisOrg));
   k->InitList();
 }
 
@@ -993,16 +994,16 @@ void frmEditE::Form_Activate() {
       ->setSQLList(QStringLiteral(
           "SELECT Id, Nazev,Typ,Skupina,CProduktu FROM C_Zarizeni ORDER BY Nazev,Typ,Skupina,CProduktu"));
   B("ftbPremist")->setSQLList(QStringLiteral("SELECT Nazev, Kod FROM C_Premist Order by Nazev"));
-  B("ftbDodavatel")->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_Organ order by nazev"));
-  B("ftbVyrobce")->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_Organ order by nazev"));
-  B("ftbServis")->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_SOrgan order by nazev"));
+  B("ftbDodavatel")->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_Organ order by nazev COLLATE CZ"));
+  B("ftbVyrobce")->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_Organ order by nazev COLLATE CZ"));
+  B("ftbServis")->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_SOrgan order by nazev COLLATE CZ"));
   const long servisOrg = m_row.isEmpty() ? 0
                                          : long(isZero(m_row.value(QStringLiteral("ServisOrg")))
                                                     ? 0
                                                     : m_row.value(QStringLiteral("ServisOrg")).toLong());
   B("ftbKontakt")
-      ->setSQLList(
-          QStringLiteral("SELECT Jmeno,Id FROM C_SKontakty WHERE Id_Sorgan = %1 order by jmeno").arg(servisOrg));
+      ->setSQLList(QStringLiteral("SELECT Jmeno,Id FROM C_SKontakty WHERE Id_Sorgan = %1 order by jmeno COLLATE CZ")
+                       .arg(servisOrg));
   B("ftbTrida")->setSQLList(QStringLiteral("SELECT Trida, Nazev FROM C_Trida order by Trida"));
   B("ftbUmisteni")->setSQLList(QStringLiteral("SELECT Kod, Nazev FROM C_SOddeleni order by Kod"));
   if (isFull(kRightCisOrg)) {
@@ -1172,7 +1173,7 @@ void frmEditE::setupPlanGrid() {
   g->AddVirtualColumn(QStringLiteral("Typ"), tamb::dtAlfanum, 20, tamb::cmEditable);
   tamb::FlgEColumn* typ = g->FlgColumns()(QStringLiteral("Typ"));
   typ->setTitle(QStringLiteral("Typ údržby"));
-  typ->setListSQL(QStringLiteral("SELECT Nazev FROM C_Servisy ORDER BY Nazev"));
+  typ->setListSQL(QStringLiteral("SELECT Nazev FROM C_Servisy ORDER BY Nazev COLLATE CZ"));
   typ->setEmptyEnable(false);
   typ->setEmptyInput(false);
   typ->setAlignment(tamb::caCenter);

@@ -137,8 +137,10 @@ void frmHZmeny::prepareLists() {
   // With a section current (or none defined) the devices' section is not changed here.
   if (!sectionsShown) sekce->setDisplayMode(tamb::dmVisible);
   for (const char* n : {"ftbVyrobce", "ftbDodavatel"})
-    m_boxes[QString::fromLatin1(n)]->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_Organ order by nazev"));
-  m_boxes[QStringLiteral("ftbServisOrg")]->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_SOrgan order by nazev"));
+    m_boxes[QString::fromLatin1(n)]->setSQLList(
+        QStringLiteral("SELECT Nazev,Id FROM C_Organ order by nazev COLLATE CZ"));
+  m_boxes[QStringLiteral("ftbServisOrg")]->setSQLList(
+      QStringLiteral("SELECT Nazev,Id FROM C_SOrgan order by nazev COLLATE CZ"));
   for (const char* n : {"ftbVyrobce", "ftbDodavatel", "ftbServisOrg"}) {
     tamb::FTextBox* b = m_boxes[QString::fromLatin1(n)];
     b->setHideCol(QStringLiteral("1"));

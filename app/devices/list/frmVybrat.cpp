@@ -206,7 +206,7 @@ void frmVybrat::prepareBoxes() {
     podminky->AddItem(QString(l.letter) + QLatin1Char('\t') + QString::fromUtf8(l.text));
   for (const char* n : {"ftbTypP", "ftbTypU"}) {
     tamb::FTextBox* b = m_boxes[QString::fromLatin1(n)];
-    b->setSQLList(QStringLiteral("SELECT Nazev, Kod FROM C_Servisy ORDER BY Nazev"));
+    b->setSQLList(QStringLiteral("SELECT Nazev, Kod FROM C_Servisy ORDER BY Nazev COLLATE CZ"));
     b->setHideCol(QStringLiteral("1"));
   }
   auto count = conn.OpenRecordset(QStringLiteral("SELECT count(Trida) FROM C_Trida"));
@@ -216,8 +216,10 @@ void frmVybrat::prepareBoxes() {
     trida->setSQLList(QStringLiteral("SELECT Trida, Nazev FROM C_Trida order by Trida"));
   }
   for (const char* n : {"ftbVyrobce", "ftbDodavatel"})
-    m_boxes[QString::fromLatin1(n)]->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_Organ order by nazev"));
-  m_boxes[QStringLiteral("ftbServisOrg")]->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_SOrgan order by nazev"));
+    m_boxes[QString::fromLatin1(n)]->setSQLList(
+        QStringLiteral("SELECT Nazev,Id FROM C_Organ order by nazev COLLATE CZ"));
+  m_boxes[QStringLiteral("ftbServisOrg")]->setSQLList(
+      QStringLiteral("SELECT Nazev,Id FROM C_SOrgan order by nazev COLLATE CZ"));
   ui::Hourglass hourglass;
   ui::LongWork::pump();
   m_boxes[QStringLiteral("ftbKateg")]->InitListAll();

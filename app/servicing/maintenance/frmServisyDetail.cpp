@@ -277,7 +277,7 @@ void frmServisyDetail::buildTypeList(long idObj) {
   QString sql;
   QList<vb::Variant> params;
   if (idObj == 0) {
-    sql = QStringLiteral("SELECT Nazev FROM C_Servisy ORDER BY Nazev");
+    sql = QStringLiteral("SELECT Nazev FROM C_Servisy ORDER BY Nazev COLLATE CZ");
   } else {
     sql = QStringLiteral(
         "SELECT C_Servisy.Nazev FROM C_Servisy, ObjZarizeni WHERE C_Servisy.Kod = ObjZarizeni.Typ "
@@ -292,7 +292,7 @@ void frmServisyDetail::buildTypeList(long idObj) {
       sql += QStringLiteral(" AND ObjZarizeni.Typ <> ?");
       params << others->field(QStringLiteral("Typ")).Value();
     }
-    sql += QStringLiteral(" ORDER BY C_Servisy.Nazev");
+    sql += QStringLiteral(" ORDER BY C_Servisy.Nazev COLLATE CZ");
   }
   box(QStringLiteral("ftbTypUdrzby"))
       ->InitList(conn().OpenRecordset(sql, params, db::CursorType::Static, db::LockType::ReadOnly,

@@ -2,6 +2,7 @@
 // keys, Esc, "&Ok", and the message boxes that answer them.
 #include "tests/app/codelists/CodeListFixture.h"
 
+#include "app/codelists/frmCisOrganizace.h"
 #include "app/codelists/frmCodeList.h"
 #include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEdit.h"
@@ -10,6 +11,7 @@
 #include "tests/support/UserKeys.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -26,17 +28,24 @@ frmCodeList* shown(const char* name) {
   return nullptr;
 }
 
-// Runs the steps once the window is up; a window left open afterwards is closed by Storno
-// (its question answered by the test's script).
+// Runs the steps once the window is up (also one opened from another list's window, within a
+// generous time); a window left open afterwards is closed by Storno (its question answered by
+// the test's script).
 void whileOpen(const char* name, std::function<void(frmCodeList&)> steps) {
-  QTimer::singleShot(0, [name, steps] {
+  auto* poll = new QTimer;
+  const QDeadlineTimer deadline(30000);
+  QObject::connect(poll, &QTimer::timeout, [poll, name, steps, deadline] {
     frmCodeList* w = shown(name);
+    if (!w && !deadline.hasExpired()) return;
+    poll->stop();
+    poll->deleteLater();
     ASSERT_NE(w, nullptr) << name << " is not shown";
     QApplication::setActiveWindow(w);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     steps(*w);
     if (w->isVisible()) w->cmdStorno()->click();
   });
+  poll->start(5);
 }
 
 using testenv::press;
@@ -185,6 +194,74 @@ TEST_F(TypingTest, OkWithARequiredCellEmptyTellsItOnceAndSavesNothing) {
   });
   EXPECT_TRUE(w.Run());
   EXPECT_TRUE(rows("SELECT * FROM C_Zarizeni").isEmpty());
+}
+
+// A new organisation and a new contact of it typed in, each with its first detail line typed
+// after a click into its box and the other lines never entered: they hold what was typed and
+// nothing else (no blank that the grid starts a new row's texts with).
+TEST_F(TypingTest, ANewOrganisationAndItsContactHoldWhatWasTypedAndNoBlanks) {
+  struct Case {
+    ListId list;
+    const char* window;
+    const char* contactsWindow;
+    QStringList cells;  // typed into the new row's cells
+    const char* organisation;
+    const char* contact;
+  };
+  const Case cases[] = {
+      {ListId::Org,
+       "frmCisOrg",
+       "frmCisKont",
+       {u("Medika")},
+       "SELECT quote(Nazev), quote(Adr1), quote(Adr2), quote(Adr3) FROM C_Organ",
+       "SELECT quote(Jmeno), quote(Kontakt), quote(Poznamka) FROM C_Kontakty"},
+      {ListId::SOrg,
+       "frmCisSOrg",
+       "frmCisSKont",
+       {u("12345"), u("Medika")},
+       "SELECT quote(Nazev), quote(Adr1), quote(Adr2), quote(Adr3) FROM C_SOrgan",
+       "SELECT quote(Jmeno), quote(Kontakt), quote(Poznamka) FROM C_SKontakty"},
+  };
+  // A picture of the window with the new row, when IZORV_SHOTS names a folder.
+  const auto shoot = [](QWidget& window, const char* name) {
+    const QString folder = qEnvironmentVariable("IZORV_SHOTS");
+    if (!folder.isEmpty())
+      window.grab().save(folder + QStringLiteral("/codelists-new-row-") + QLatin1String(name) + QStringLiteral(".png"));
+  };
+  // A click into a detail box and the text typed; the next click leaves the box.
+  const auto typeInto = [](tamb::FTextBox* box, const QString& text) {
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box->txtInput(), Qt::LeftButton);
+    settle();
+    type(text);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    ui::MsgBoxScript noBoxes;
+    frmCisOrganizace w(c.list);
+    whileOpen(c.window, [&](frmCodeList& list) {
+      auto& org = static_cast<frmCisOrganizace&>(list);
+      click(org.grid()->cmdAdd());
+      for (const QString& cell : c.cells) enterCell(cell);
+      // The detail boxes follow the new row once the window has looked at it.
+      ASSERT_TRUE(QTest::qWaitFor([&org] { return org.cmdKontakty()->isEnabled(); }, 5000));
+      typeInto(org.ftbAdr(1), u("Dlouhá 1"));
+      whileOpen(c.contactsWindow, [&](frmCodeList& contacts) {
+        click(contacts.grid()->cmdAdd());
+        enterCell(u("Novák"));
+        typeInto(contacts.findChild<tamb::FTextBox*>(QStringLiteral("ftbKontakt")), u("602 111 222"));
+        shoot(contacts, c.contactsWindow);
+        click(contacts.cmdOk());
+      });
+      click(org.cmdKontakty());
+      shoot(org, c.window);
+      click(org.cmdOk());
+    });
+    ASSERT_TRUE(w.Run());
+    EXPECT_TRUE(noBoxes.boxes().isEmpty()) << noBoxes.last().prompt.toStdString();
+    EXPECT_EQ(rows(c.organisation), QStringList{u("'Medika'|'Dlouhá 1'|NULL|NULL")});
+    EXPECT_EQ(rows(c.contact), QStringList{u("'Novák'|'602 111 222'|NULL")});
+  }
 }
 
 }  // namespace

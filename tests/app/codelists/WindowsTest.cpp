@@ -341,38 +341,67 @@ TEST_F(WindowsTest, AnAddressLineIsWrittenIntoTheRowAndSaved) {
   EXPECT_EQ(rows("SELECT Adr1, Adr2 FROM C_Organ ORDER BY ID"), (QStringList{u("Nová 2|<null>"), u("<null>|<null>")}));
 }
 
-// The location organisations and their contacts are listed in Czech order, as the reports
-// sort: Č after C, Ch after H, Š after S, capitals and small letters together.
-TEST_F(PickTest, TheLocationOrganisationsAndTheirContactsAreListedInCzechOrder) {
-  sql(
-      QStringList{"INSERT INTO C_SOrgan(ID,Nazev) VALUES(6,'Šrouby'),(7,'Čistírna'),(8,'Zeta'),(9,'chemie'),"
-                  "(10,'Hala')",
-                  "INSERT INTO C_SKontakty(ID,ID_SOrgan,Jmeno) VALUES(1,6,'Čermák'),(2,6,'Zelený'),(3,6,'adámek'),"
-                  "(4,6,'Šťastná'),(5,6,'Svoboda')"});
+// The organisations and their contacts are listed in Czech order, as the reports sort: Č after
+// C, Ch after H, Š after S, capitals and small letters together. The location lists are opened
+// as the device card opens them (pick mode), the manufacturers' lists as from the menu.
+TEST_F(PickTest, TheOrganisationsAndTheirContactsAreListedInCzechOrder) {
+  for (const char* table : {"C_SOrgan", "C_Organ"})
+    sql(u("INSERT INTO %1(ID,Nazev) VALUES(6,'Šrouby'),(7,'Čistírna'),(8,'Zeta'),(9,'chemie'),(10,'Hala')")
+            .arg(QLatin1String(table)));
+  for (const char* table : {"C_SKontakty", "C_Kontakty"})
+    sql(u("INSERT INTO %1 VALUES(1,6,'Čermák',NULL,NULL),(2,6,'Zelený',NULL,NULL),(3,6,'adámek',NULL,NULL),"
+          "(4,6,'Šťastná',NULL,NULL),(5,6,'Svoboda',NULL,NULL)")
+            .arg(QLatin1String(table)));
+  const auto organisation = [](const char* table) {
+    return db::DbGateway::MainConnection()->OpenRecordset(u("SELECT * FROM %1 WHERE Id = 6").arg(QLatin1String(table)));
+  };
+  const auto picked = [&organisation](PickWindow which) {
+    return [which, &organisation] {
+      IPickWindow* pick = Neighbours::pickWindow(which);
+      EXPECT_NE(pick, nullptr);
+      if (!pick) return false;
+      pick->SetRsOrg(organisation("C_SOrgan"));
+      pick->SetHideMode(true);
+      const bool ran = pick->Run();
+      pick->Unload();
+      return ran;
+    };
+  };
+  const QString names = u("Čistírna, Hala, chemie, Šrouby, Zeta");
+  const QString contacts = u("adámek, Čermák, Svoboda, Šťastná, Zelený");
   struct Case {
     const char* window;
-    PickWindow pick;
+    std::function<bool()> run;
     const char* column;
     QString names;
-  } const cases[] = {
-      {"frmCisSOrg", PickWindow::frmCisSOrg, "Nazev", u("Čistírna, Hala, chemie, Šrouby, Zeta")},
-      {"frmCisSKont", PickWindow::frmCisSKont, "Jmeno", u("adámek, Čermák, Svoboda, Šťastná, Zelený")},
+  };
+  const QList<Case> cases = {
+      {"frmCisSOrg", picked(PickWindow::frmCisSOrg), "Nazev", names},
+      {"frmCisSKont", picked(PickWindow::frmCisSKont), "Jmeno", contacts},
+      {"frmCisOrg",
+       [] {
+         frmCisOrganizace w(ListId::Org);
+         return w.Run();
+       },
+       "Nazev", names},
+      {"frmCisKont",
+       [&organisation] {
+         frmCisKontakty w(ListId::Kont);
+         w.rsOrg = organisation("C_Organ");
+         return w.Run();
+       },
+       "Jmeno", contacts},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window);
-    IPickWindow* pick = Neighbours::pickWindow(c.pick);
-    ASSERT_NE(pick, nullptr);
-    pick->SetRsOrg(db::DbGateway::MainConnection()->OpenRecordset("SELECT * FROM C_SOrgan WHERE Id = 6"));
-    pick->SetHideMode(true);
     QStringList shown;
     whileOpen(c.window, [&shown, &c](frmCodeList& w) {
       for (int r = 1; r <= w.grid()->Rows(); ++r)
         shown << w.grid()->TextMatrix(r, vb::Variant(QString::fromLatin1(c.column))).trimmed();
       w.cmdStorno()->click();
     });
-    ASSERT_TRUE(pick->Run());
+    ASSERT_TRUE(c.run());
     EXPECT_EQ(shown.join(QStringLiteral(", ")).toStdString(), c.names.toStdString());
-    pick->Unload();
   }
 }
 

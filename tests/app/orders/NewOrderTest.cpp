@@ -243,7 +243,8 @@ TEST_F(OrdersTest, TheListsOfTheOrderAreInCzechOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.focus();
-    EXPECT_EQ(listShown().join(QStringLiteral(", ")).toStdString(), c.names.join(QStringLiteral(", ")).toStdString());
+    EXPECT_EQ(testenv::listShown().join(QStringLiteral(", ")).toStdString(),
+              c.names.join(QStringLiteral(", ")).toStdString());
   }
 }
 
@@ -471,9 +472,9 @@ TEST_F(OrdersTest, EmptyingTheOrdererEmptiesItsAddressAndContacts) {
   auto* address = form()->findChild<QPlainTextEdit*>(QStringLiteral("txtAdrSer"));
   auto* details = form()->findChild<QPlainTextEdit*>(QStringLiteral("txtKontakt"));
   clickWidget(box("ftbServis")->txtInput());
-  chooseFromList(u("Nemocnice"));
+  testenv::chooseFromList(u("Nemocnice"));
   clickWidget(box("ftbKontakt")->txtInput());
-  chooseFromList(u("Svoboda"));
+  testenv::chooseFromList(u("Svoboda"));
   ASSERT_EQ(address->toPlainText(), u("Nemocniční 1\n\nPraha"));
   ASSERT_EQ(details->toPlainText(), u("602 111 222\nráno"));
   ASSERT_EQ(box("ftbKontakt")->Value(), QStringLiteral("8"));
@@ -495,7 +496,7 @@ TEST_F(OrdersTest, AnOrdererWhoseValueReadsZeroIsNotTaken) {
   ASSERT_EQ(exec(u("INSERT INTO C_SOrgan(Id,Nazev,Adr1) VALUES (0,'Nikdo','Nikde')")), SQLITE_OK);
   trigger("mnuNovaObj");
   clickWidget(box("ftbServis")->txtInput());
-  chooseFromList(u("Nikdo"));
+  testenv::chooseFromList(u("Nikdo"));
   EXPECT_TRUE(box("ftbServis")->Value().isEmpty());
   EXPECT_TRUE(box("ftbServis")->txtInput()->text().isEmpty());
   ui::MsgBoxScript script({ui::vbOK});

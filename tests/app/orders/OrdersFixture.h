@@ -8,9 +8,7 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 
 #include "app/core/Pristupy.h"
@@ -21,6 +19,7 @@
 #include "controls/grid/FlgEdit.h"
 #include "controls/inputbox/FTextBox.h"
 #include "tests/app/devices/list/ListWindowsFixture.h"
+#include "tests/support/BoxList.h"
 #include "tests/support/UserKeys.h"
 
 namespace ordertest {
@@ -97,44 +96,6 @@ class OrdersTest : public listtest::ListWindows {
   }
   // A key pressed and released where the focus is.
   static void press(int key, const QString& text = QString()) { testenv::press(key, text); }
-  // PageDown opens the list of the box with the focus; `use` works in it while it is open
-  // (and closes it). False when no list opened.
-  static bool inOpenList(const std::function<void(tamb::FTextBoxListWindow&)>& use) {
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-      auto* popup = qobject_cast<tamb::FTextBoxListWindow*>(QApplication::activePopupWidget());
-      if (!popup) return;
-      seen = true;
-      use(*popup);
-    });
-    press(Qt::Key_PageDown);
-    return seen;
-  }
-  // The names of that list as shown (its first column, without the new-item row); the list
-  // is closed again with Esc.
-  static QStringList listShown() {
-    QStringList shown;
-    EXPECT_TRUE(inOpenList([&shown](tamb::FTextBoxListWindow& popup) {
-      const QTableWidget* list = popup.lstList();
-      for (int r = 0; r < list->rowCount(); ++r)
-        if (list->item(r, 0)->text() != QStringLiteral("<NOVÝ>")) shown << list->item(r, 0)->text();
-      QTest::keyClick(popup.windowHandle(), Qt::Key_Escape);
-    })) << "no list opened";
-    return shown;
-  }
-  // The row showing `name` chosen from that list: the arrow keys move to it, Enter takes it.
-  static void chooseFromList(const QString& name) {
-    bool found = false;
-    inOpenList([&](tamb::FTextBoxListWindow& popup) {
-      const QTableWidget* list = popup.lstList();
-      for (int i = 0; i <= list->rowCount() && !found; ++i) {
-        found = list->currentRow() >= 0 && list->item(list->currentRow(), 0)->text() == name;
-        if (!found) QTest::keyClick(popup.windowHandle(), Qt::Key_Down);
-      }
-      QTest::keyClick(popup.windowHandle(), found ? Qt::Key_Return : Qt::Key_Escape);
-    });
-    EXPECT_TRUE(found) << "no row " << name.toStdString() << " in the list";
-  }
   // The device list's current row moved to the device of that Id.
   void current(long id) {
     list.rs->MoveFirst();

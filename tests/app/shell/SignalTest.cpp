@@ -79,7 +79,9 @@ class Signals : public shelltest::ShellSession {
   // Sends SIGTERM (or nothing: the child's session ends) and expects the child to end by
   // itself, as the program ends.
   void terminate(QProcess& child, bool signal = true) {
-    if (signal) ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+    if (signal) {
+      ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+    }
     const bool finished = child.waitForFinished(15000);
     if (!finished) child.kill();
     ASSERT_TRUE(finished) << "the child kept waiting in its box";

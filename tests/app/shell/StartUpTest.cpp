@@ -149,8 +149,12 @@ TEST_F(StartUp, VersionTest) {
                               ? QString::fromLatin1(c.stored)
                               : QString::fromLatin1(c.registry ? c.registry : "1.0.0");
     EXPECT_EQ(w->cVerzeProgramu, found);
-    if (!c.stored && !c.registry) EXPECT_EQ(get(QStringLiteral("Verze")), QStringLiteral("1.0.0"));
-    if (c.expected < 0) EXPECT_EQ(q(QStringLiteral("SELECT Verze FROM S_Verze")), QStringList{QStringLiteral("1.5.3")});
+    if (!c.stored && !c.registry) {
+      EXPECT_EQ(get(QStringLiteral("Verze")), QStringLiteral("1.0.0"));
+    }
+    if (c.expected < 0) {
+      EXPECT_EQ(q(QStringLiteral("SELECT Verze FROM S_Verze")), QStringList{QStringLiteral("1.5.3")});
+    }
   }
 }
 

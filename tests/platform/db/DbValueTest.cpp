@@ -56,7 +56,9 @@ TEST(DbValueTest, IsoTextsReadAsSerialDates) {
   for (const ReadCase& c : cases) {
     double serial = -99;
     EXPECT_EQ(db::parseIsoDate(QString::fromLatin1(c.text), serial), c.ok) << c.text;
-    if (c.ok) EXPECT_NEAR(serial, c.serial, 1e-9) << c.text;
+    if (c.ok) {
+      EXPECT_NEAR(serial, c.serial, 1e-9) << c.text;
+    }
   }
 }
 

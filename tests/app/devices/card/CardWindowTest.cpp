@@ -29,6 +29,7 @@
 #include "controls/inputbox/FTextBox.h"
 #include "controls/inputbox/FTextBoxTypes.h"
 #include "tests/app/devices/card/CardFixture.h"
+#include "tests/support/BoxList.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {
@@ -819,6 +820,88 @@ TEST_F(CardWindow, PickingADeviceTypeGivesTheNameNotTheTypesNumber) {
   click("cmdOk");
   ASSERT_TRUE(open(0, 11));
   EXPECT_EQ(box("ftbNazev")->txtInput()->text(), QStringLiteral("Defibrilátor"));
+}
+
+}  // namespace
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+// The card's lists of organisations, contacts and service types are in Czech order, as the
+// reports sort: Č after C, Ch after H, Š after S, capitals and small letters together.
+TEST_F(CardWindow, TheCardsListsAreInCzechOrder) {
+  const char* const sql[] = {
+      "INSERT INTO C_SOrgan(Id,Nazev) VALUES (20,'Šrouby'),(21,'Čistírna'),(22,'Zeta'),(23,'chemie'),(24,'Hala')",
+      "INSERT INTO C_SKontakty(Id,Id_SOrgan,Jmeno) VALUES (20,5,'Čermák'),(21,5,'Zelený'),(22,5,'adámek'),"
+      "(23,5,'Chmel'),(24,5,'Hora'),(25,20,'Šťastná'),(26,20,'Svoboda'),(27,20,'čáp'),(28,20,'Cibulka')",
+      "INSERT INTO C_Organ(Id,Nazev) VALUES (20,'Šrouby'),(21,'Čistírna'),(22,'Zeta'),(23,'chemie'),(24,'Hala')",
+      "INSERT INTO C_Servisy(Kod,Nazev) VALUES ('C','Čištění'),('CH','Chlazení'),('SK','Školení'),('H','hlídka')",
+  };
+  for (const char* s : sql) ASSERT_EQ(exec(QString::fromUtf8(s)), SQLITE_OK) << s;
+  w->show();
+  QApplication::setActiveWindow(w);
+  frmEditE* f = open(0, 1);
+  ASSERT_TRUE(f);
+  const QStringList organisations = {u("Čistírna"), u("Dodavatel s.r.o."), u("Hala"),   u("chemie"),
+                                     u("Medika"),   u("Přístroje a.s."),   u("Šrouby"), u("Zeta")};
+  // A closed list leaves no window active: the user's click activates the card's again.
+  const auto activate = [this] {
+    QApplication::setActiveWindow(w);
+    settle();
+  };
+  const auto inBox = [this, activate](int tab, const char* name) {
+    return [this, activate, tab, name] {
+      activate();
+      clickTab(tab);
+      QTest::mouseClick(box(name)->txtInput(), Qt::LeftButton);
+      settle();
+      ASSERT_EQ(QApplication::focusWidget(), box(name)->txtInput()) << name;
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> focus;
+    QStringList names;
+  };
+  const QList<Case> cases = {
+      {"service organisations",
+       inBox(0, "ftbServis"),
+       {u("Čistírna"), u("Hala"), u("chemie"), u("Nemocnice"), u("Šrouby"), u("Zeta")}},
+      {"contacts of the card's organisation",
+       inBox(0, "ftbKontakt"),
+       {u("adámek"), u("Čermák"), u("Hora"), u("Chmel"), u("Novák"), u("Zelený")}},
+      {"contacts of another organisation chosen",
+       [&] {
+         inBox(0, "ftbServis")();
+         testenv::chooseFromList(u("Šrouby"));
+         inBox(0, "ftbKontakt")();
+       },
+       {u("Cibulka"), u("čáp"), u("Svoboda"), u("Šťastná")}},
+      {"manufacturers", inBox(1, "ftbVyrobce"), organisations},
+      {"suppliers", inBox(1, "ftbDodavatel"), organisations},
+      {"plan types",
+       [this, f, activate] {
+         activate();
+         clickTab(1);
+         tamb::FlgEdit* g = f->flgPlan();
+         ASSERT_NE(g, nullptr);
+         const int col = g->FlgColumns()(QStringLiteral("Typ"))->ColumnIndex();
+         QTest::mouseClick(g->flg()->viewport(), Qt::LeftButton, {},
+                           g->flg()->visualRect(g->flg()->model()->index(0, col)).center());
+         settle();
+         testenv::press(Qt::Key_Return);
+       },
+       {u("Čištění"), u("hlídka"), u("Chlazení"), u("Instruktáž"), u("Kalibrace"), u("Měření"), u("Oprava"),
+        u("Prohlídka"), u("Revize"), u("Školení"), u("Tech.kontrola")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.focus();
+    const QString shot = QStringLiteral("card-list-") + QString::fromLatin1(c.what).replace(QLatin1Char(' '), '-');
+    EXPECT_EQ(testenv::listShown(shot).join(QStringLiteral(", ")).toStdString(),
+              c.names.join(QStringLiteral(", ")).toStdString());
+  }
 }
 
 }  // namespace

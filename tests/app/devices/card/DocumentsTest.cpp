@@ -13,9 +13,12 @@
 
 #include "app/devices/card/frmDokumenty.h"
 #include "controls/grid/FlexGrid.h"
+#include "controls/grid/FlgEColumn.h"
 #include "controls/grid/FlgEdit.h"
 #include "platform/ui/FileDialogs.h"
 #include "tests/app/devices/card/CardFixture.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/UserKeys.h"
 
 using izorv::card::DocumentName;
 using izorv::card::frmDokumenty;
@@ -205,6 +208,54 @@ TEST_F(Documents, APreviewOverAnAssignedFileAsksAndTheRowFollows) {
     EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
   }
   EXPECT_EQ(value("SELECT Nazev, Soubor FROM Dokumenty WHERE Id = 5"), QStringLiteral("Prohlášení o shodě EKG 2019| "));
+}
+
+}  // namespace
+
+namespace {
+
+// New documents typed as the user types them (a click on "Přidat", then into each cell): the
+// texts are stored as typed, a cell left alone holds nothing, and no document has a file
+// assigned (no blank that the grid starts a new row's texts with).
+TEST_F(Documents, NewDocumentsHoldWhatWasTypedAndNoFile) {
+  frmDokumenty* w = window();
+  w->show();
+  QApplication::setActiveWindow(w);
+  settle();
+  tamb::FlgEdit* g = w->flg();
+  const auto typeIntoCell = [g](const char* column, const char* text) {
+    if (!*text) return;
+    const int col = g->FlgColumns()(QString::fromLatin1(column))->ColumnIndex();
+    QTest::mouseClick(g->flg()->viewport(), Qt::LeftButton, {},
+                      g->flg()->visualRect(g->flg()->model()->index(g->Row() - 1, col)).center());
+    settle();
+    for (const QChar c : QString::fromUtf8(text)) testenv::press(0, QString(c));
+    testenv::press(Qt::Key_Return);
+  };
+  const struct {
+    const char* name;
+    const char* place;
+    const char* note;
+  } documents[] = {{"Návod k obsluze", "Skříň 3", "Originál u výrobce"}, {"Servisní manuál", "", ""}};
+  for (const auto& d : documents) {
+    QTest::mouseClick(g->findChild<QPushButton*>(QStringLiteral("cmdAdd")), Qt::LeftButton);
+    settle();
+    typeIntoCell("Nazev", d.name);
+    typeIntoCell("Umisteni", d.place);
+    typeIntoCell("Poznamka", d.note);
+  }
+  if (const QString folder = qEnvironmentVariable("IZORV_SHOTS"); !folder.isEmpty())
+    w->grab().save(folder + QStringLiteral("/card-dokumenty-new.png"));
+  {
+    ui::MsgBoxScript none;
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("cmdZapis")), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(none.boxes().isEmpty()) << none.last().prompt.toStdString();
+  }
+  EXPECT_EQ(rows(QStringLiteral("SELECT quote(Nazev), quote(Umisteni), quote(Poznamka), quote(Soubor) FROM Dokumenty "
+                                "WHERE Id > 6 ORDER BY Id")),
+            (QStringList{QStringLiteral("'Návod k obsluze'|'Skříň 3'|'Originál u výrobce'|NULL"),
+                         QStringLiteral("'Servisní manuál'|NULL|NULL|NULL")}));
 }
 
 }  // namespace

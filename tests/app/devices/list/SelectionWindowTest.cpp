@@ -10,6 +10,7 @@
 #include "app/devices/list/frmVybrat.h"
 #include "controls/inputbox/FTextBox.h"
 #include "tests/app/devices/list/ListWindowsFixture.h"
+#include "tests/support/BoxList.h"
 #include "tests/support/QtPrinters.h"
 
 using namespace izorv::devices;
@@ -203,4 +204,59 @@ TEST_F(ListWindows, BulkChangeAsksBeforeClosingWithChangesAndWritesNothingWithou
   window.cmdStorno_Click();
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(boxes.boxes().size(), 1);
+}
+
+// The organisation and service-type lists of the selection and of the bulk change are in
+// Czech order, as the reports sort: Č after C, Ch after H, Š after S, capitals and small
+// letters together.
+TEST_F(ListWindows, TheListsOfTheSelectionAndTheBulkChangeAreInCzechOrder) {
+  const char* const sql[] = {
+      "INSERT INTO C_SOrgan(Id,Nazev) VALUES (20,'Šrouby'),(21,'Čistírna'),(22,'Zeta'),(23,'chemie'),(24,'Hala')",
+      "INSERT INTO C_Organ(Id,Nazev) VALUES (20,'Šrouby'),(21,'Čistírna'),(22,'Zeta'),(23,'chemie'),(24,'Hala')",
+      "INSERT INTO C_Servisy(Kod,Nazev) VALUES ('C','Čištění'),('CH','Chlazení'),('SK','Školení'),('H','hlídka')",
+  };
+  for (const char* s : sql) ASSERT_EQ(exec(QString::fromUtf8(s)), SQLITE_OK) << s;
+  RecordSelection selection(*w);
+  selection.ShowNonModal();
+  frmHZmeny bulk(list, w);
+  bulk.adjustSize();  // as the menu's command shows it
+  bulk.show();
+  settle();
+  const auto u = [](const char* s) { return QString::fromUtf8(s); };
+  const QStringList locations = {u("Čistírna"), u("Hala"), u("chemie"), u("Nemocnice"), u("Šrouby"), u("Zeta")};
+  const QStringList organisations = {u("Čistírna"), u("Dodavatel s.r.o."), u("Hala"), u("chemie"),
+                                     u("Medika"),   u("Šrouby"),           u("Zeta")};
+  const QStringList types = {u("Čištění"),   u("hlídka"),  u("Chlazení"),     u("Instruktáž"),
+                             u("Kalibrace"), u("Měření"),  u("Oprava"),       u("Prohlídka"),
+                             u("Revize"),    u("Školení"), u("Tech.kontrola")};
+  const struct {
+    QWidget* window;
+    const char* box;
+    const QStringList& names;
+  } cases[] = {
+      {selection.window(), "ftbTypP", types},
+      {selection.window(), "ftbTypU", types},
+      {selection.window(), "ftbVyrobce", organisations},
+      {selection.window(), "ftbDodavatel", organisations},
+      {selection.window(), "ftbServisOrg", locations},
+      {&bulk, "ftbVyrobce", organisations},
+      {&bulk, "ftbDodavatel", organisations},
+      {&bulk, "ftbServisOrg", locations},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window->objectName().toStdString() + " " + c.box);
+    auto* box = c.window->findChild<tamb::FTextBox*>(QString::fromLatin1(c.box));
+    ASSERT_NE(box, nullptr);
+    // A closed list leaves no window active: the user's click activates the box's window
+    // (which a window system does in its own time).
+    box->window()->activateWindow();
+    QApplication::setActiveWindow(box->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box->window()));
+    QTest::mouseClick(box->txtInput(), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), box->txtInput());
+    const QString shot = c.window->objectName() + QStringLiteral("-list-") + QString::fromLatin1(c.box);
+    EXPECT_EQ(testenv::listShown(shot).join(QStringLiteral(", ")).toStdString(),
+              c.names.join(QStringLiteral(", ")).toStdString());
+  }
 }

@@ -43,6 +43,7 @@
 #include "platform/ui/MsgBox.h"
 #include "tests/app/core/DataFileFixture.h"
 #include "tests/app/shell/StubDeviceList.h"
+#include "tests/support/BoxList.h"
 #include "tests/support/QtPrinters.h"
 
 using namespace izorv::servicing;
@@ -912,6 +913,55 @@ TEST_F(RecordsWindowTest, ARecordAddedInTheDetailIsSavedWithItsOrderAndSparePart
   EXPECT_EQ(rows(QStringLiteral("SELECT JeObjednavka, substr(DUdrzby, 1, 10), TypUdrzby FROM Zarizeni WHERE Id = 1")),
             QStringList{QStringLiteral("0|2025-04-21|R")});
   EXPECT_TRUE(list.written.contains(QStringLiteral("1:JeObjednavka=0")));
+}
+
+// The detail's list of maintenance types is in Czech order, as the reports sort: Č after C,
+// Ch after H, Š after S, capitals and small letters together; so is the list of an order's
+// types once an order is chosen.
+TEST_F(RecordsWindowTest, TheDetailsTypeListsAreInCzechOrder) {
+  const char* const sql[] = {
+      "INSERT INTO C_Servisy(Kod,Nazev) VALUES ('C','Čištění'),('CH','Chlazení'),('SK','Školení'),('H','hlídka')",
+      "INSERT INTO ObjZarizeni (Id_obj, Id_z, Typ, Stav, Id_servisu) VALUES (7, 1, 'SK', ' ', 0), (7, 1, 'CH', ' ', "
+      "0), (7, 1, 'C', ' ', 0), (7, 1, 'H', ' ', 0)",
+  };
+  for (const char* s : sql) ASSERT_EQ(exec(QString::fromUtf8(s)), SQLITE_OK) << s;
+  auto form = open();
+  form->activateWindow();
+  settle();
+  const auto u = [](const char* s) { return QString::fromUtf8(s); };
+  struct Case {
+    const char* what;
+    const char* order;  // typed into the order box first, when not empty
+    QStringList names;
+  };
+  const Case cases[] = {
+      {"every type",
+       "",
+       {u("Čištění"), u("hlídka"), u("Chlazení"), u("Instruktáž"), u("Kalibrace"), u("Měření"), u("Oprava"),
+        u("Prohlídka"), u("Revize"), u("Školení"), u("Tech.kontrola")}},
+      {"the types of the order chosen",
+       "2025/007",
+       {u("Čištění"), u("hlídka"), u("Chlazení"), u("Kalibrace"), u("Školení")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QStringList shown;
+    bool detailShown = false;
+    onceDetailIsUp([&](frmServisyDetail* d) {
+      detailShown = true;
+      QApplication::setActiveWindow(d);
+      settle();
+      if (*c.order) typeInto(*d, "ftbObjednavka", QString::fromLatin1(c.order));
+      QTest::mouseClick(d->box(QStringLiteral("ftbTypUdrzby"))->txtInput(), Qt::LeftButton);
+      settle();
+      shown = testenv::listShown(QStringLiteral("maintenance-detail-types-") +
+                                 QString::fromLatin1(c.what).replace(QLatin1Char(' '), '-'));
+      d->cmdStorno()->click();
+    });
+    click(rowButton(*form->flg(), "cmdAdd"));
+    ASSERT_TRUE(detailShown);
+    EXPECT_EQ(shown.join(QStringLiteral(", ")).toStdString(), c.names.join(QStringLiteral(", ")).toStdString());
+  }
 }
 
 // A spare part typed into a record's detail with nothing else changed: closing asks, Cancel
