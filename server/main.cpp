@@ -10,6 +10,8 @@
 #include "server/LinkService.h"
 #include "server/UserFile.h"
 
+#include <termios.h>
+#include <unistd.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -20,8 +22,6 @@
 #include <QTextStream>
 #include <csignal>
 #include <cstdio>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
