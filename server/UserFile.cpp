@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace izorv::server {
 
 namespace {
@@ -32,6 +34,7 @@ bool validLogin(const QString& login) {
 
 bool UserFile::load(const QString& path, QString* error) {
   m_users.clear();
+  m_standInIterations = 0;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
     if (error) *error = QStringLiteral("the users file %1 cannot be read").arg(path);
@@ -45,26 +48,30 @@ bool UserFile::load(const QString& path, QString* error) {
     const QStringList parts = line.split(QLatin1Char(':'));
     bool ok = false;
     const int iterations = parts.size() == 4 ? parts[1].toInt(&ok) : 0;
-    User u{iterations, QByteArray::fromBase64(parts.value(2).toLatin1()),
-           QByteArray::fromBase64(parts.value(3).toLatin1())};
+    Check u{iterations, QByteArray::fromBase64(parts.value(2).toLatin1()),
+            QByteArray::fromBase64(parts.value(3).toLatin1()), true};
     if (!ok || iterations < 1 || u.salt.isEmpty() || u.hash.size() != 32 || !validLogin(parts[0])) {
       if (error) *error = QStringLiteral("line %1 of %2 is no user entry").arg(lineNo).arg(path);
       m_users.clear();
       return false;
     }
     m_users.insert(parts[0].toCaseFolded(), u);
+    m_standInIterations = std::max(m_standInIterations, iterations);
   }
+  if (m_standInIterations == 0) m_standInIterations = 100000;
   return true;
 }
 
-bool UserFile::verify(const QString& login, const QString& password) const {
+UserFile::Check UserFile::check(const QString& login) const {
   const auto it = m_users.constFind(login.toCaseFolded());
-  if (it == m_users.cend()) {
-    // The same work as for a known user, so that the time tells nothing.
-    derive(password, QByteArrayLiteral("unknown-user-salt"), 1000);
-    return false;
-  }
-  return sameBytes(derive(password, it->salt, it->iterations), it->hash);
+  if (it != m_users.cend()) return *it;
+  // The same work as for a known user, so that the time tells nothing.
+  return Check{m_standInIterations, QByteArrayLiteral("unknown-user-salt"), QByteArray(32, '\0'), false};
+}
+
+bool UserFile::Check::matches(const QString& password) const {
+  const bool same = sameBytes(derive(password, salt, iterations), hash);
+  return known && same;
 }
 
 QString UserFile::entry(const QString& login, const QString& password, int iterations) {
