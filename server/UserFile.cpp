@@ -8,6 +8,11 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace izorv::server {
 
@@ -29,6 +34,28 @@ bool validLogin(const QString& login) {
   return !login.isEmpty() && login.size() <= 30 && !login.contains(QLatin1Char(':')) &&
          !login.contains(QLatin1Char('\n'));
 }
+
+// An exclusive lock on a file beside the users file, held while it lives.
+class FileLock {
+ public:
+  explicit FileLock(const QString& path)
+      : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      ::close(m_fd);
+      m_fd = -1;
+    }
+  }
+  ~FileLock() {
+    if (m_fd >= 0) ::close(m_fd);  // closing gives the lock back
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool held() const { return m_fd >= 0; }
+
+ private:
+  int m_fd;
+};
 
 }  // namespace
 
@@ -88,6 +115,12 @@ bool UserFile::setUser(const QString& path, const QString& login, const QString&
     if (error) *error = QStringLiteral("a login is 1 to 30 characters without ':'");
     return false;
   }
+  const QString line = entry(login, password, iterations);  // the hash before the lock: it takes a while
+  const FileLock lock(path + QStringLiteral(".lock"));
+  if (!lock.held()) {
+    if (error) *error = QStringLiteral("the users file %1 cannot be locked").arg(path);
+    return false;
+  }
   QStringList lines;
   QFile old(path);
   if (old.exists()) {
@@ -101,7 +134,7 @@ bool UserFile::setUser(const QString& path, const QString& login, const QString&
         lines << line;
     }
   }
-  lines << entry(login, password, iterations);
+  lines << line;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
     if (error) *error = QStringLiteral("the users file %1 cannot be written").arg(path);

@@ -32,6 +32,8 @@ class UserFile {
   // The line of a user with a fresh random salt.
   static QString entry(const QString& login, const QString& password, int iterations = 100000);
   // Adds or replaces the user's line in the file (written to a temporary name and renamed).
+  // Several at once each keep the others' users: the rewrite holds a lock on the file
+  // "<path>.lock" beside it.
   static bool setUser(const QString& path, const QString& login, const QString& password, QString* error = nullptr,
                       int iterations = 100000);
 
