@@ -11,6 +11,7 @@
 #include <QSslSocket>
 #include <QStringDecoder>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -43,6 +44,7 @@ struct LinkServer::Connection {
   LinkSession session;
   QHostAddress address;
   bool greeted = false;
+  bool checking = false;  // its hello's password is being checked
   // The room of the last page (its UTF-8 and its text), kept for the next while a
   // snapshot is read, so that a page is not built in fresh memory each time.
   QByteArray pageBytes;
@@ -68,12 +70,16 @@ LinkServer::LinkServer(LinkService& service, UserFile users, const QSslConfigura
       m_tls(tls),
       m_listener(std::make_unique<Listener>(*this)),
       m_upgrader(std::make_unique<QWebSocketServer>(QStringLiteral("izorv-server"), QWebSocketServer::NonSecureMode)) {
+  m_clock.start();
+  m_hashing.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
   connect(m_upgrader.get(), &QWebSocketServer::newConnection, this, &LinkServer::upgraded);
   rlimit files{};
   m_maxUnfinished = maxUnfinished(::getrlimit(RLIMIT_NOFILE, &files) == 0 ? qint64(files.rlim_cur) : 1024);
 }
 
 LinkServer::~LinkServer() {
+  m_hashing.clear();
+  m_hashing.waitForDone();
   for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
     m_service.closed(it.value()->session);
     it.key()->disconnect(this);
@@ -211,11 +217,12 @@ void LinkServer::upgraded() {
             [this, socket](const QString& text) { message(socket, text); });
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray&) { drop(socket); });
     connect(socket, &QWebSocket::disconnected, this, [this, socket] { drop(socket); });
-    // A connection that does not introduce itself in time is closed.
+    // A connection that does not introduce itself in time is closed; one whose password is
+    // being checked waits for the answer.
     QTimer::singleShot(std::max<qint64>(deadline.remainingTime(), 0), socket,
                        [this, socket, weak = std::weak_ptr<Connection>(conn)] {
                          const auto c = weak.lock();
-                         if (c && !c->greeted) drop(socket);
+                         if (c && !c->greeted && !c->checking) drop(socket);
                        });
   }
 }
@@ -306,8 +313,8 @@ void LinkServer::message(QWebSocket* socket, const QString& text) {
 }
 
 void LinkServer::hello(QWebSocket* socket, const std::shared_ptr<Connection>& conn, const QJsonObject& request) {
-  // Nothing but a hello.
-  if (request.value(QStringLiteral("op")).toString() != net::op::Hello) {
+  // Nothing but one hello, and nothing more while its password is checked.
+  if (conn->checking || request.value(QStringLiteral("op")).toString() != net::op::Hello) {
     drop(socket);
     return;
   }
@@ -320,10 +327,45 @@ void LinkServer::hello(QWebSocket* socket, const std::shared_ptr<Connection>& co
   } else if (tokenValid(login, request.value(QStringLiteral("token")).toString())) {
     answerHello(socket, *conn, seq, login, QString());
   } else {
-    const bool matches = m_users.verify(login, request.value(QStringLiteral("password")).toString());
-    if (!matches) qCInfo(lcServer) << "refused login" << login.left(30) << "from" << conn->address.toString();
-    answerHello(socket, *conn, seq, login, matches ? QString() : QStringLiteral("auth"));
+    // The password is checked on a worker thread, after the wait that earlier failures of
+    // this address or login call for; the answer goes when the check is done.
+    conn->checking = true;
+    const int delay = m_throttle.delayMs(conn->address, login, m_clock.elapsed());
+    QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, socket, weak = std::weak_ptr<Connection>(conn), request] {
+      checkPassword(socket, weak, request);
+    });
   }
+}
+
+void LinkServer::checkPassword(QWebSocket* socket, const std::weak_ptr<Connection>& weak, const QJsonObject& request) {
+  const auto conn = weak.lock();
+  if (!conn || m_connections.value(socket) != conn) return;  // the connection has ended meanwhile
+  const QString login = request.value(QStringLiteral("login")).toString();
+  const UserFile::Check check = m_users.check(login);
+  const QString password = request.value(QStringLiteral("password")).toString();
+  const int priority = m_throttle.suspect(conn->address, login, m_clock.elapsed()) ? 0 : 1;
+  m_hashing.start(
+      [this, socket, weak, address = conn->address, request, check, password] {
+        const bool matches = check.matches(password);
+        QMetaObject::invokeMethod(
+            this,
+            [this, socket, weak, address, request, matches] {
+              passwordChecked(socket, weak, address, request, matches);
+            },
+            Qt::QueuedConnection);
+      },
+      priority);
+}
+
+void LinkServer::passwordChecked(QWebSocket* socket, const std::weak_ptr<Connection>& weak, const QHostAddress& address,
+                                 const QJsonObject& request, bool matches) {
+  const QString login = request.value(QStringLiteral("login")).toString();
+  if (!matches) m_throttle.failed(address, login, m_clock.elapsed());
+  const auto conn = weak.lock();
+  if (!conn || m_connections.value(socket) != conn) return;
+  conn->checking = false;
+  if (!matches) qCInfo(lcServer) << "refused login" << login.left(30) << "from" << conn->address.toString();
+  answerHello(socket, *conn, request.value(QStringLiteral("seq")), login, matches ? QString() : QStringLiteral("auth"));
 }
 
 // Answers a hello: welcomed when refusal is empty, else refused with that error, after

@@ -6,16 +6,20 @@
 // answered in turn. Messages larger than the limit, anything but a JSON object, and a
 // connection that has not finished its hello in time close the connection. One address may
 // hold only a few unfinished connections at a time, so that silent or slow connections
-// never keep correct workstations out.
+// never keep correct workstations out; passwords are hashed on worker threads, and failed
+// hellos slow further hellos of their address and login down.
 
+#include "server/HelloThrottle.h"
 #include "server/LinkService.h"
 #include "server/UserFile.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QSslConfiguration>
+#include <QThreadPool>
 #include <memory>
 
 class QJsonObject;
@@ -56,6 +60,9 @@ class LinkServer : public QObject {
   void upgraded();
   void message(QWebSocket* socket, const QString& text);
   void hello(QWebSocket* socket, const std::shared_ptr<Connection>& conn, const QJsonObject& request);
+  void checkPassword(QWebSocket* socket, const std::weak_ptr<Connection>& conn, const QJsonObject& request);
+  void passwordChecked(QWebSocket* socket, const std::weak_ptr<Connection>& conn, const QHostAddress& address,
+                       const QJsonObject& request, bool matches);
   void answerHello(QWebSocket* socket, Connection& conn, const QJsonValue& seq, const QString& login,
                    const QString& refusal);
   void drop(QWebSocket* socket);
@@ -89,6 +96,9 @@ class LinkServer : public QObject {
   QHash<QByteArray, Token> m_tokens;
   bool tokenValid(const QString& login, const QString& token);
   QString issueToken(const QString& login);
+  HelloThrottle m_throttle;
+  QElapsedTimer m_clock;
+  QThreadPool m_hashing;  // the password checks; last member, so that it ends first
 };
 
 }  // namespace izorv::server
