@@ -182,7 +182,8 @@ void LinkServer::handshakeGone(QObject* socket) {
 }
 
 void LinkServer::encrypted(QSslSocket* socket) {
-  // The socket is the upgrade's from now on: it deletes it when the connection ends.
+  // The upgrade reads the socket from now on; it goes with the WebSocket made from it, or,
+  // should the upgrade not come, at the end of its time.
   socket->disconnect(socket);
   disconnect(socket, &QSslSocket::encrypted, this, nullptr);
   m_upgrader->handleConnection(socket);

@@ -24,7 +24,6 @@
 
 class QJsonObject;
 class QSslSocket;
-class QTcpServer;
 class QWebSocket;
 class QWebSocketServer;
 

@@ -118,7 +118,7 @@ TEST_F(LinkFlood, FortySilentConnectionsHeldAndRenewedForHalfAMinuteDoNotStopThe
   QElapsedTimer clock;
   clock.start();
   SilentConnections flood(port, elsewhere, 40);
-  // The server ends silent connections after its time; they are opened again at once.
+  // The server ends silent connections after its time; they are opened again.
   ASSERT_TRUE(QTest::qWaitFor([&] { return flood.endedInTime() >= 20 && flood.connected() > 0; }, 60000))
       << flood.endedInTime() << " ended in time, " << flood.connected() << " connected";
 
