@@ -6,7 +6,7 @@ if(NOT SOURCE_DIR OR NOT CLANG_FORMAT)
 endif()
 
 set(files "")
-foreach(top IN ITEMS platform Moduly controls app tests bench)
+foreach(top IN ITEMS platform Moduly controls app server tests bench)
   file(GLOB_RECURSE found LIST_DIRECTORIES false "${SOURCE_DIR}/${top}/*.cpp" "${SOURCE_DIR}/${top}/*.h")
   list(APPEND files ${found})
 endforeach()

@@ -1,18 +1,29 @@
 #pragma once
-// The central server's network end: a WebSocket server over TLS. A connection must say
-// hello first (protocol version, data version, login and password, checked against the
-// users file); every later message is one operation of that login, answered in turn.
-// Messages larger than the limit, anything but a JSON object, and silence before the hello
-// close the connection.
+// The central server's network end: WebSockets over TLS. The server accepts each TCP
+// connection and finishes its TLS handshake itself, then has the WebSocket upgrade done; a
+// connection must then say hello (protocol version, data version, login and password,
+// checked against the users file), and every later message is one operation of that login,
+// answered in turn. Messages larger than the limit, anything but a JSON object, and a
+// connection that has not finished its hello in time close the connection. One address may
+// hold only a few unfinished connections at a time, so that silent or slow connections
+// never keep correct workstations out; passwords are hashed on worker threads, and failed
+// hellos slow further hellos of their address and login down.
 
+#include "server/HelloThrottle.h"
 #include "server/LinkService.h"
 #include "server/UserFile.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QHostAddress>
 #include <QObject>
 #include <QSslConfiguration>
+#include <QThreadPool>
 #include <memory>
 
+class QJsonObject;
+class QSslSocket;
 class QWebSocket;
 class QWebSocketServer;
 
@@ -21,6 +32,14 @@ namespace izorv::server {
 class LinkServer : public QObject {
   Q_OBJECT
  public:
+  // The most connections of one address that may be unfinished at a time (from their TCP
+  // connection to their successful hello); more are closed at once.
+  static constexpr int MaxUnfinishedPerAddress = 32;
+  // The most unfinished connections in all, of a process that may open that many files:
+  // half of them, so that the rest stays for the workstations that are served and for the
+  // data file's journal. While so many are unfinished, accepting waits.
+  static int maxUnfinished(qint64 openFiles);
+
   LinkServer(LinkService& service, UserFile users, const QSslConfiguration& tls);
   ~LinkServer() override;
 
@@ -29,21 +48,43 @@ class LinkServer : public QObject {
   quint16 port() const;
 
  private:
-  void accept();
+  class Listener;
+  struct Connection;
+
+  void incoming(qintptr descriptor);
+  void start(QSslSocket* socket);
+  void startWaiting();
+  void encrypted(QSslSocket* socket);
+  void handshakeGone(QObject* socket);
+  void upgraded();
   void message(QWebSocket* socket, const QString& text);
+  void hello(QWebSocket* socket, const std::shared_ptr<Connection>& conn, const QJsonObject& request);
+  void checkPassword(QWebSocket* socket, const std::weak_ptr<Connection>& conn, const QJsonObject& request);
+  void passwordChecked(QWebSocket* socket, const std::weak_ptr<Connection>& conn, const QHostAddress& address,
+                       const QJsonObject& request, bool matches);
+  void answerHello(QWebSocket* socket, Connection& conn, const QJsonValue& seq, const QString& login,
+                   const QString& refusal);
   void drop(QWebSocket* socket);
+  bool takeUnfinished(const QHostAddress& address);
+  void giveUnfinished(const QHostAddress& address);
 
   LinkService& m_service;
   UserFile m_users;
-  std::unique_ptr<QWebSocketServer> m_server;
-  struct Connection {
-    LinkSession session;
-    bool greeted = false;
-    // The room of the last page (its UTF-8 and its text), kept for the next while a
-    // snapshot is read, so that a page is not built in fresh memory each time.
-    QByteArray pageBytes;
-    QString pageText;
+  QSslConfiguration m_tls;
+  std::unique_ptr<Listener> m_listener;
+  // Does the WebSocket upgrade of connections whose TLS handshake has finished.
+  std::unique_ptr<QWebSocketServer> m_upgrader;
+  // Connections between their TCP connection and their upgrade, with their address and the
+  // end of their time.
+  struct Handshake {
+    QHostAddress address;
+    QDeadlineTimer deadline;
   };
+  QHash<QObject*, Handshake> m_handshakes;
+  QHash<QHostAddress, int> m_unfinished;  // per address
+  int m_unfinishedTotal = 0;
+  int m_maxUnfinished = 0;
+  int m_refusedUnfinished = 0;
   QHash<QWebSocket*, std::shared_ptr<Connection>> m_connections;
   // Session tokens handed out at a hello with the password: a workstation's next hello of
   // the same login within their lifetime needs no password hash (kept only in memory).
@@ -54,6 +95,9 @@ class LinkServer : public QObject {
   QHash<QByteArray, Token> m_tokens;
   bool tokenValid(const QString& login, const QString& token);
   QString issueToken(const QString& login);
+  HelloThrottle m_throttle;
+  QElapsedTimer m_clock;
+  QThreadPool m_hashing;  // the password checks; last member, so that it ends first
 };
 
 }  // namespace izorv::server

@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcServer, "izorv.server", QtInfoMsg)
 
@@ -72,7 +73,8 @@ std::optional<qint32> idOf(const QJsonObject& r, const QString& name = QStringLi
   const QJsonValue v = r.value(name);
   if (!v.isDouble()) return std::nullopt;
   const double d = v.toDouble();
-  if (d != double(qint64(d)) || d < 0 || d > 2147483647.0) return std::nullopt;
+  // The range first (NaN fails it too): only a double within it converts to an integer.
+  if (!(d >= 0 && d <= 2147483647.0) || d != std::floor(d)) return std::nullopt;
   return qint32(d);
 }
 

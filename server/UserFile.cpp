@@ -7,6 +7,13 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace izorv::server {
 
 namespace {
@@ -28,10 +35,33 @@ bool validLogin(const QString& login) {
          !login.contains(QLatin1Char('\n'));
 }
 
+// An exclusive lock on a file beside the users file, held while it lives.
+class FileLock {
+ public:
+  explicit FileLock(const QString& path)
+      : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      ::close(m_fd);
+      m_fd = -1;
+    }
+  }
+  ~FileLock() {
+    if (m_fd >= 0) ::close(m_fd);  // closing gives the lock back
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool held() const { return m_fd >= 0; }
+
+ private:
+  int m_fd;
+};
+
 }  // namespace
 
 bool UserFile::load(const QString& path, QString* error) {
   m_users.clear();
+  m_standInIterations = 0;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
     if (error) *error = QStringLiteral("the users file %1 cannot be read").arg(path);
@@ -45,26 +75,30 @@ bool UserFile::load(const QString& path, QString* error) {
     const QStringList parts = line.split(QLatin1Char(':'));
     bool ok = false;
     const int iterations = parts.size() == 4 ? parts[1].toInt(&ok) : 0;
-    User u{iterations, QByteArray::fromBase64(parts.value(2).toLatin1()),
-           QByteArray::fromBase64(parts.value(3).toLatin1())};
+    Check u{iterations, QByteArray::fromBase64(parts.value(2).toLatin1()),
+            QByteArray::fromBase64(parts.value(3).toLatin1()), true};
     if (!ok || iterations < 1 || u.salt.isEmpty() || u.hash.size() != 32 || !validLogin(parts[0])) {
       if (error) *error = QStringLiteral("line %1 of %2 is no user entry").arg(lineNo).arg(path);
       m_users.clear();
       return false;
     }
     m_users.insert(parts[0].toCaseFolded(), u);
+    m_standInIterations = std::max(m_standInIterations, iterations);
   }
+  if (m_standInIterations == 0) m_standInIterations = 100000;
   return true;
 }
 
-bool UserFile::verify(const QString& login, const QString& password) const {
+UserFile::Check UserFile::check(const QString& login) const {
   const auto it = m_users.constFind(login.toCaseFolded());
-  if (it == m_users.cend()) {
-    // The same work as for a known user, so that the time tells nothing.
-    derive(password, QByteArrayLiteral("unknown-user-salt"), 1000);
-    return false;
-  }
-  return sameBytes(derive(password, it->salt, it->iterations), it->hash);
+  if (it != m_users.cend()) return *it;
+  // The same work as for a known user, so that the time tells nothing.
+  return Check{m_standInIterations, QByteArrayLiteral("unknown-user-salt"), QByteArray(32, '\0'), false};
+}
+
+bool UserFile::Check::matches(const QString& password) const {
+  const bool same = sameBytes(derive(password, salt, iterations), hash);
+  return known && same;
 }
 
 QString UserFile::entry(const QString& login, const QString& password, int iterations) {
@@ -81,6 +115,12 @@ bool UserFile::setUser(const QString& path, const QString& login, const QString&
     if (error) *error = QStringLiteral("a login is 1 to 30 characters without ':'");
     return false;
   }
+  const QString line = entry(login, password, iterations);  // the hash before the lock: it takes a while
+  const FileLock lock(path + QStringLiteral(".lock"));
+  if (!lock.held()) {
+    if (error) *error = QStringLiteral("the users file %1 cannot be locked").arg(path);
+    return false;
+  }
   QStringList lines;
   QFile old(path);
   if (old.exists()) {
@@ -94,7 +134,7 @@ bool UserFile::setUser(const QString& path, const QString& login, const QString&
         lines << line;
     }
   }
-  lines << entry(login, password, iterations);
+  lines << line;
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
     if (error) *error = QStringLiteral("the users file %1 cannot be written").arg(path);

@@ -2,6 +2,7 @@
 // The server's users: one line per user, "login:iterations:salt:hash" (salt and hash in
 // Base64; the hash is PBKDF2 with SHA-256 of the password). No password is kept in the clear.
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
@@ -9,25 +10,37 @@ namespace izorv::server {
 
 class UserFile {
  public:
+  // What checking a password of one login takes: the user's salt, iteration count and hash,
+  // or, for a login the file does not know, a stand-in of the same cost that never matches.
+  // It holds its own copies, so that the hash can run on any thread.
+  struct Check {
+    int iterations = 0;
+    QByteArray salt;
+    QByteArray hash;
+    bool known = false;
+    // Runs the hash: true when the login is known and the password is its own.
+    bool matches(const QString& password) const;
+  };
+
   // Reads the file; false (with the reason) when it cannot be read or a line is malformed.
   bool load(const QString& path, QString* error = nullptr);
+  Check check(const QString& login) const;
   // True when the login is known and the password is its own.
-  bool verify(const QString& login, const QString& password) const;
+  bool verify(const QString& login, const QString& password) const { return check(login).matches(password); }
   bool isEmpty() const { return m_users.isEmpty(); }
 
   // The line of a user with a fresh random salt.
   static QString entry(const QString& login, const QString& password, int iterations = 100000);
   // Adds or replaces the user's line in the file (written to a temporary name and renamed).
+  // Several at once each keep the others' users: the rewrite holds a lock on the file
+  // "<path>.lock" beside it.
   static bool setUser(const QString& path, const QString& login, const QString& password, QString* error = nullptr,
                       int iterations = 100000);
 
  private:
-  struct User {
-    int iterations = 0;
-    QByteArray salt;
-    QByteArray hash;
-  };
-  QHash<QString, User> m_users;  // by login, case-folded
+  QHash<QString, Check> m_users;  // by login, case-folded
+  // The cost of the stand-in check: the users' own iteration count (the highest of them).
+  int m_standInIterations = 100000;
 };
 
 }  // namespace izorv::server

@@ -10,6 +10,8 @@
 #include "server/LinkService.h"
 #include "server/UserFile.h"
 
+#include <termios.h>
+#include <unistd.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -20,8 +22,6 @@
 #include <QTextStream>
 #include <csignal>
 #include <cstdio>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
@@ -31,22 +31,24 @@ int fail(const QString& text) {
 }
 
 // The new password of --set-user: one line of standard input. Typed at a terminal it is
-// asked for and not shown on the screen; piped in, it is read as it comes.
+// asked for and not shown on the screen; piped in, it is read as it comes. The echo goes off
+// before the question is shown, so that a password typed or pasted as soon as it shows is not
+// shown, and nothing typed is thrown away: what was typed ahead is read, not lost.
 QString readPassword() {
   const bool terminal = ::isatty(STDIN_FILENO) == 1;
   termios saved{};
   const bool hidden = terminal && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (hidden) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
   if (terminal) {
     std::fputs("Password: ", stderr);
     std::fflush(stderr);
   }
-  if (hidden) {
-    termios quiet = saved;
-    quiet.c_lflag &= ~tcflag_t(ECHO);
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-  }
   const QString password = QTextStream(stdin).readLine();
-  if (hidden) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  if (hidden) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   if (terminal) std::fputs("\n", stderr);
   return password;
 }

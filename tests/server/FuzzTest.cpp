@@ -483,3 +483,52 @@ TEST_F(LinkFuzz, AMaintenanceBlockWithoutItsIdIsRefusedAsAFaultOfTheRows) {
 
 }  // namespace
 }  // namespace linktest
+
+namespace linktest {
+namespace {
+
+// Identifiers written as numbers no identifier can be (beyond every integer, negative, with
+// a fraction, or beyond a double): each operation that takes one refuses the request as
+// malformed, or, where the text is no JSON a reader takes, the connection ends; the central
+// file stays as it was and the server serves on.
+TEST_F(LinkFuzz, IdentifiersBeyondTheRangeAreRefusedAndChangeNothing) {
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  RawFile c(central);
+  const QByteArray before = centralDigest(c);
+  const char* const ids[] = {"1e300",
+                             "-1e300",
+                             "9223372036854775808",
+                             "-9223372036854775809",
+                             "18446744073709551616",
+                             "2147483648",
+                             "-1",
+                             "7.5",
+                             "1e400",
+                             "-1e400",
+                             "4.9e-324"};
+  const char* const ops[] = {"checkout", "release", "mark_state", "checkin_card", "checkin_report"};
+  auto link = std::make_unique<RawLink>();
+  for (const char* id : ids)
+    for (const char* op : ops) {
+      if (link->closed()) {
+        link = std::make_unique<RawLink>();
+        ASSERT_TRUE(link->open(port, path(QStringLiteral("server.pem"))));
+        ASSERT_TRUE(link->hello(version));
+      }
+      const QByteArray text = QByteArray("{\"seq\":5,\"op\":\"") + op + "\",\"kind\":\"card\",\"id\":" + id +
+                              ",\"key\":\"k\",\"row\":{},\"deps\":[]}";
+      const auto reply = link->send(text);
+      if (QJsonDocument::fromJson(text).isObject()) {
+        ASSERT_TRUE(reply.has_value()) << text.toStdString();
+        EXPECT_EQ(reply->value(QStringLiteral("error")).toString().toStdString(), "request") << text.toStdString();
+      } else {
+        EXPECT_FALSE(reply.has_value()) << text.toStdString();
+        EXPECT_TRUE(link->closed()) << text.toStdString();
+      }
+    }
+  EXPECT_EQ(centralDigest(c), before);
+  ASSERT_NO_FATAL_FAILURE(expectServed());
+}
+
+}  // namespace
+}  // namespace linktest

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -130,8 +132,9 @@ class LinkFixture : public ::testing::Test {
 
   QString path(const QString& name) const { return m_dir.filePath(name); }
 
-  // Starts the server on a free loopback port; fault names a test failure point.
-  void startServer(const QString& fault = QString()) {
+  // Starts the server on a free loopback port; fault names a test failure point, and
+  // openFiles (when given) is the most files the server process may hold open.
+  void startServer(const QString& fault = QString(), int openFiles = 0) {
     stopServer();
     m_server = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -141,7 +144,13 @@ class LinkFixture : public ::testing::Test {
       env.insert(QStringLiteral("IZORV_SERVER_FAULT"), fault);
     m_server->setProcessEnvironment(env);
     // The server ends with the test process, however that ends.
-    m_server->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    m_server->setChildProcessModifier([openFiles] {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (openFiles > 0) {
+        const rlimit files{rlim_t(openFiles), rlim_t(openFiles)};
+        ::setrlimit(RLIMIT_NOFILE, &files);
+      }
+    });
     m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server->start(QStringLiteral(IZORV_SERVER_BINARY),
                     {QStringLiteral("--data"), central, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
@@ -158,6 +167,26 @@ class LinkFixture : public ::testing::Test {
     ASSERT_TRUE(line.startsWith("listening ")) << line.toStdString() << m_server->readAllStandardError().toStdString();
     port = line.mid(10).trimmed().toUShort();
     ASSERT_NE(port, 0);
+  }
+
+  // How many files the server process holds open now.
+  int serverOpenFiles() const {
+    if (!m_server) return 0;
+    return int(QDir(QStringLiteral("/proc/%1/fd").arg(m_server->processId()))
+                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                   .size());
+  }
+
+  // The processor time the server process has used so far (its threads together).
+  qint64 serverCpuMs() const {
+    if (!m_server) return 0;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(m_server->processId()));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray text = stat.readAll();
+    // The fields after the program's name (which ends with the last ')'): utime and stime
+    // are the 12th and 13th of them, in clock ticks.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toLongLong() + fields.value(12).toLongLong()) * 1000 / ::sysconf(_SC_CLK_TCK);
   }
 
   void stopServer() {

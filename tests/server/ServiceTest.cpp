@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <limits>
 
 namespace linktest {
 namespace {
@@ -290,6 +291,42 @@ TEST_F(ServiceKeys, AReleaseUnderACheckOutsKeyTakesBackOnlyThatCheckOutsMark) {
   EXPECT_EQ(call({{"op", "checkout"}, {"kind", "card"}, {"id", 7}, {"key", "k4"}}).value("error").toString(),
             QStringLiteral("key"));
   EXPECT_EQ(markOf7(), QString());
+}
+
+// Identifiers that are no identifier (beyond the range, negative, fractional, not a number,
+// not numbers at all) are refused as a malformed request by every operation that takes one,
+// and the largest identifier is a record that is not there.
+TEST_F(Service, AnIdentifierOutsideTheRangeIsRefusedAsAMalformedRequest) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* what;
+    QJsonValue id;
+  } ids[] = {
+      {"1e300", 1e300},
+      {"-1e300", -1e300},
+      {"2^63", 9223372036854775808.0},
+      {"-2^63", -9223372036854775808.0},
+      {"2^31", 2147483648.0},
+      {"-1", -1},
+      {"7.5", 7.5},
+      {"NaN", std::numeric_limits<double>::quiet_NaN()},
+      {"infinity", inf},
+      {"-infinity", -inf},
+      {"a text", QStringLiteral("7")},
+      {"true", true},
+      {"null", QJsonValue::Null},
+  };
+  const char* const ops[] = {"checkout", "release", "mark_state", "checkin_card", "checkin_report"};
+  for (const auto& k : ids)
+    for (const char* op : ops) {
+      const QJsonObject reply = call(
+          {{"op", op}, {"kind", "card"}, {"id", k.id}, {"key", "k"}, {"row", QJsonObject()}, {"deps", QJsonArray()}});
+      EXPECT_FALSE(reply.value("ok").toBool()) << op << " " << k.what;
+      EXPECT_EQ(reply.value("error").toString().toStdString(), "request") << op << " " << k.what;
+    }
+  EXPECT_EQ(call({{"op", "checkout"}, {"kind", "card"}, {"id", 2147483647.0}}).value("result").toString().toStdString(),
+            "missing");
+  EXPECT_EQ(RawFile(file).value(QStringLiteral("SELECT Zamek FROM Zarizeni WHERE Id=7")).toStdString(), "");
 }
 
 }  // namespace

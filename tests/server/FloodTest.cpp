@@ -1,0 +1,202 @@
+// Connections that never finish their introduction, from one machine or from several: the
+// server ends them in its time and goes on accepting and serving correct workstations,
+// during such a flood and after it.
+#include "tests/server/LinkFixture.h"
+
+#include "platform/net/LinkProtocol.h"
+#include "server/LinkServer.h"
+
+#include <QElapsedTimer>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <vector>
+
+namespace linktest {
+namespace {
+
+// Silent TCP connections to the server from one loopback address. Each one the server ends
+// is opened again a moment later (a fifth of a second), as a port scanner or a broken client
+// would.
+class SilentConnections {
+ public:
+  SilentConnections(quint16 port, const QHostAddress& from, int count) : m_port(port), m_from(from) {
+    for (int i = 0; i < count; ++i) {
+      auto socket = std::make_unique<QTcpSocket>();
+      QTcpSocket* s = socket.get();
+      auto held = std::make_shared<QElapsedTimer>();
+      QObject::connect(s, &QTcpSocket::connected, s, [this, held] {
+        ++m_connects;
+        held->start();
+      });
+      QObject::connect(s, &QTcpSocket::disconnected, s, [this, s, held] {
+        ++(held->elapsed() >= net::LinkHelloTimeoutMs / 2 ? m_endedInTime : m_endedAtOnce);
+        QTimer::singleShot(kRenewMs, s, [this, s] { open(s); });
+      });
+      QObject::connect(s, &QTcpSocket::errorOccurred, s, [this, s](QAbstractSocket::SocketError) {
+        if (s->state() == QAbstractSocket::UnconnectedState) QTimer::singleShot(kRenewMs, s, [this, s] { open(s); });
+      });
+      m_sockets.push_back(std::move(socket));
+      open(s);
+    }
+  }
+  ~SilentConnections() { close(); }
+
+  int connected() const {
+    int n = 0;
+    for (const auto& s : m_sockets) n += s->state() == QAbstractSocket::ConnectedState;
+    return n;
+  }
+  // Connections made so far, and those the server ended after holding them for a while
+  // (its time for an introduction) or at once.
+  int connects() const { return m_connects; }
+  int endedInTime() const { return m_endedInTime; }
+  int endedAtOnce() const { return m_endedAtOnce; }
+
+  void close() {
+    for (auto& s : m_sockets) {
+      s->disconnect();
+      s->abort();
+    }
+    m_sockets.clear();
+  }
+
+ private:
+  static constexpr int kRenewMs = 200;
+
+  void open(QTcpSocket* s) {
+    if (s->state() != QAbstractSocket::UnconnectedState) return;
+    s->bind(m_from);
+    s->connectToHost(QHostAddress::LocalHost, m_port);
+  }
+
+  quint16 m_port;
+  QHostAddress m_from;
+  std::vector<std::unique_ptr<QTcpSocket>> m_sockets;
+  int m_connects = 0;
+  int m_endedInTime = 0;
+  int m_endedAtOnce = 0;
+};
+
+// Whether a TLS handshake with the server from that loopback address finishes in time.
+bool handshakeFrom(const QHostAddress& from, quint16 port, int ms) {
+  QSslSocket socket;
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+  socket.setSslConfiguration(tls);
+  socket.bind(from);
+  socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+  return QTest::qWaitFor([&] { return socket.isEncrypted(); }, ms);
+}
+
+class LinkFlood : public LinkFixture {
+ protected:
+  void SetUp() override {
+    LinkFixture::SetUp();
+    if (HasFatalFailure()) return;
+    RawFile(central).exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (7,'Defibrilátor',0,'')"));
+    a = makeWorkstation(QStringLiteral("a"));
+  }
+
+  // Alice on her workstation, signing in anew (a new connection and hello) with a time-out
+  // of seconds for each request.
+  void signIn(int seconds) {
+    useWorkstation(a, QStringLiteral("alice"));
+    setSetting(QStringLiteral("ServerTimeout"), QString::number(seconds));
+    typePasswordWhenAsked();
+    showInList(a, 7);
+  }
+
+  QString mark() { return RawFile(central).value(QStringLiteral("SELECT Zamek FROM Zarizeni WHERE Id=7")); }
+
+  QString a;
+};
+
+TEST_F(LinkFlood, FortySilentConnectionsHeldAndRenewedForHalfAMinuteDoNotStopTheServer) {
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  const QHostAddress elsewhere(QStringLiteral("127.0.0.2"));
+  QElapsedTimer clock;
+  clock.start();
+  SilentConnections flood(port, elsewhere, 40);
+  // The server ends silent connections after its time; they are opened again.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return flood.endedInTime() >= 20 && flood.connected() > 0; }, 60000))
+      << flood.endedInTime() << " ended in time, " << flood.connected() << " connected";
+
+  // Meanwhile a workstation of another machine is served.
+  signIn(20);
+  EXPECT_TRUE(link->Zamkni(7)) << "during the flood";
+  EXPECT_EQ(mark().toStdString(), "alice");
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clock.elapsed() >= 30000; }, 60000));
+  std::printf(
+      "silent connections from one machine: 40 kept open for %lld ms; %d made, %d held until the server's "
+      "time, %d closed at once (over its share)\n",
+      static_cast<long long>(clock.elapsed()), flood.connects(), flood.endedInTime(), flood.endedAtOnce());
+  flood.close();
+
+  // Afterwards a new hello succeeds within seconds, and the flooding machine is let in again.
+  signIn(5);
+  EXPECT_TRUE(link->Odemkni(7)) << "after the flood";
+  EXPECT_EQ(mark().toStdString(), "");
+  EXPECT_TRUE(handshakeFrom(elsewhere, port, 5000));
+}
+
+// The server may hold few files open. One machine's flood takes no more than its share of
+// them: a new workstation is served meanwhile. Several machines together take no more than
+// half of them: a workstation signed in before goes on working (the data file's journal needs
+// a file too), and a new one is served once the flood is over.
+TEST_F(LinkFlood, FloodsThatWouldUseUpTheServersFilesLeaveItServing) {
+  constexpr int kOpenFiles = 128;
+  const struct {
+    const char* what;
+    int machines;
+    int perMachine;
+    bool newServedDuring;
+  } cases[] = {
+      {"one machine, more connections than the server may hold files", 1, 80, true},
+      {"five machines, together more than the server may hold files", 5, 40, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_NO_FATAL_FAILURE(startServer(QString(), kOpenFiles));
+    signIn(20);
+    ASSERT_TRUE(link->Zamkni(7)) << "before the flood";
+    const int idle = serverOpenFiles();
+    std::vector<std::unique_ptr<SilentConnections>> floods;
+    for (int m = 0; m < k.machines; ++m)
+      floods.push_back(std::make_unique<SilentConnections>(port, QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + m)),
+                                                           k.perMachine));
+    // The flood stands: the server holds as many of its connections as it lets one machine
+    // hold, or as it lets all hold.
+    using izorv::server::LinkServer;
+    const int full =
+        idle + std::min(k.machines * LinkServer::MaxUnfinishedPerAddress, LinkServer::maxUnfinished(kOpenFiles));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return serverOpenFiles() >= full; }, 30000))
+        << serverOpenFiles() << " files open, " << full << " awaited";
+    // The workstation signed in before checks the card in and out while the flood stands
+    // for a few seconds (the connections that found the system's queue full come again in
+    // that time) and in again.
+    QElapsedTimer standing;
+    standing.start();
+    int cycles = 0;
+    for (bool in = true; in || standing.elapsed() < 3000; in = !in, ++cycles) {
+      ASSERT_TRUE(in ? link->Odemkni(7) : link->Zamkni(7))
+          << "the workstation signed in before, " << cycles << " steps into the flood";
+      ASSERT_EQ(mark().toStdString(), in ? "" : "alice");
+    }
+    if (k.newServedDuring) {
+      signIn(5);
+      EXPECT_TRUE(link->Zamkni(7)) << "a new workstation during the flood";
+      EXPECT_EQ(mark().toStdString(), "alice");
+      RawFile(central).exec(QStringLiteral("UPDATE Zarizeni SET Zamek='' WHERE Id=7"));
+    }
+    floods.clear();
+    signIn(20);
+    EXPECT_TRUE(link->Zamkni(7)) << "a new workstation after the flood";
+    EXPECT_EQ(mark().toStdString(), "alice");
+    RawFile(central).exec(QStringLiteral("UPDATE Zarizeni SET Zamek='' WHERE Id=7"));
+  }
+}
+
+}  // namespace
+}  // namespace linktest

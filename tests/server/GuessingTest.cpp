@@ -1,0 +1,316 @@
+// Password guessing against the server: the guesser's refusals come ever slower, up to a
+// bound, and correct workstations go on being served meanwhile, at about their usual pace.
+#include "tests/server/LinkFixture.h"
+
+#include "platform/net/LinkProtocol.h"
+#include "server/HelloThrottle.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace linktest {
+namespace {
+
+using izorv::server::HelloThrottle;
+
+// One hello to the server from a chosen loopback address (a WebSocket client cannot choose
+// its own, so the upgrade and the one masked frame are written here by hand). It is done
+// when the server has answered and ended the connection, or ended it without an answer.
+class HandHello {
+ public:
+  HandHello(quint16 port, const QHostAddress& from, const QString& login, const QString& password,
+            const QString& version) {
+    m_message = QJsonDocument(QJsonObject{{QStringLiteral("seq"), 1},
+                                          {QStringLiteral("op"), net::op::Hello},
+                                          {QStringLiteral("protocol"), net::LinkProtocolVersion},
+                                          {QStringLiteral("version"), version},
+                                          {QStringLiteral("login"), login},
+                                          {QStringLiteral("password"), password}})
+                    .toJson(QJsonDocument::Compact);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    m_socket.setSslConfiguration(tls);
+    QObject::connect(&m_socket, &QSslSocket::encrypted, &m_socket, [this, port] {
+      m_socket.write(QStringLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nUpgrade: websocket\r\n"
+                                    "Connection: Upgrade\r\nSec-WebSocket-Key: aXpvcnYtdGVzdC1rZXkxMg==\r\n"
+                                    "Sec-WebSocket-Version: 13\r\n\r\n")
+                         .arg(port)
+                         .toLatin1());
+    });
+    QObject::connect(&m_socket, &QSslSocket::readyRead, &m_socket, [this] { read(); });
+    QObject::connect(&m_socket, &QSslSocket::disconnected, &m_socket, [this] { m_ended = true; });
+    QObject::connect(&m_socket, &QSslSocket::errorOccurred, &m_socket, [this](QAbstractSocket::SocketError) {
+      if (m_socket.state() == QAbstractSocket::UnconnectedState) m_ended = true;
+    });
+    m_socket.bind(from);
+    m_socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+  }
+
+  bool done() const { return m_ended; }
+  // The server's answer (its first text message); empty when none came.
+  QJsonObject answer() const { return m_answer; }
+  // From the hello's leaving to its answer, in milliseconds; -1 without an answer.
+  qint64 answerMs() const { return m_answerMs; }
+
+ private:
+  void read() {
+    m_in += m_socket.readAll();
+    if (!m_upgraded) {
+      const qsizetype end = m_in.indexOf("\r\n\r\n");
+      if (end < 0) return;
+      m_upgraded = m_in.startsWith("HTTP/1.1 101");
+      m_in.remove(0, end + 4);
+      if (!m_upgraded) return;
+      sendText(m_message);
+      m_sent.start();
+    }
+    // The first frame from the server: unmasked, its length in 7 or 16 bits.
+    if (m_answerMs >= 0 || m_in.size() < 2) return;
+    qsizetype length = quint8(m_in[1]) & 0x7f, header = 2;
+    if (length == 126) {
+      if (m_in.size() < 4) return;
+      length = (quint8(m_in[2]) << 8) | quint8(m_in[3]);
+      header = 4;
+    }
+    if (m_in.size() < header + length) return;
+    if ((quint8(m_in[0]) & 0x0f) == 1) m_answer = QJsonDocument::fromJson(m_in.mid(header, length)).object();
+    m_answerMs = m_sent.elapsed();
+  }
+
+  void sendText(const QByteArray& text) {
+    QByteArray frame;
+    frame.append(char(0x81));
+    if (text.size() < 126) {
+      frame.append(char(0x80 | text.size()));
+    } else {
+      frame.append(char(0x80 | 126));
+      frame.append(char(text.size() >> 8));
+      frame.append(char(text.size() & 0xff));
+    }
+    const char mask[4] = {0x12, 0x34, 0x56, 0x78};
+    frame.append(mask, 4);
+    for (qsizetype i = 0; i < text.size(); ++i) frame.append(char(text[i] ^ mask[i % 4]));
+    m_socket.write(frame);
+  }
+
+  QSslSocket m_socket;
+  QByteArray m_message;
+  QByteArray m_in;
+  bool m_upgraded = false;
+  bool m_ended = false;
+  QElapsedTimer m_sent;
+  QJsonObject m_answer;
+  qint64 m_answerMs = -1;
+};
+
+// Guessers that each, refused, guess again on a new connection, after a pause of up to a
+// second (so that their guesses spread over time rather than come all at once).
+class GuessingFlood {
+ public:
+  GuessingFlood(int guessers, std::function<std::unique_ptr<HandHello>()> guess)
+      : m_guess(std::move(guess)), m_hellos(size_t(guessers)), m_random(quint32(guessers)) {
+    for (auto& h : m_hellos) h = m_guess();
+    QObject::connect(&m_renew, &QTimer::timeout, &m_renew, [this] {
+      for (size_t i = 0; i < m_hellos.size(); ++i) {
+        auto& h = m_hellos[i];
+        if (!h || !h->done()) continue;
+        m_refused += !h->answer().value(QStringLiteral("ok")).toBool(true);
+        h.reset();
+        QTimer::singleShot(int(m_random.bounded(1000)), &m_renew, [this, i] { m_hellos[i] = m_guess(); });
+      }
+    });
+    m_renew.start(20);
+  }
+  int refused() const { return m_refused; }
+
+ private:
+  std::function<std::unique_ptr<HandHello>()> m_guess;
+  std::vector<std::unique_ptr<HandHello>> m_hellos;
+  QRandomGenerator m_random;
+  QTimer m_renew;
+  int m_refused = 0;
+};
+
+// The rule of the waits: by the failures of the address and of the login, whichever calls
+// for more, forgotten after a quiet while.
+TEST(HelloThrottleRule, TheWaitGrowsWithTheFailuresOfTheAddressOrTheLoginUpToABound) {
+  const QHostAddress guesser(QStringLiteral("10.0.0.1")), other(QStringLiteral("10.0.0.2"));
+  HelloThrottle t;
+  const qint64 now = 1000;
+  const int expected[] = {0, 0, 0, 500, 1000, 2000, 4000, 4000, 4000};
+  for (int failures = 0; failures < int(std::size(expected)); ++failures) {
+    EXPECT_EQ(t.delayMs(guesser, QStringLiteral("alice"), now), expected[failures]) << failures << " failures";
+    EXPECT_EQ(t.suspect(guesser, QStringLiteral("alice"), now), failures > 0);
+    t.failed(guesser, QStringLiteral("alice"), now);
+  }
+  for (int i = 0; i < 60; ++i) t.failed(guesser, QStringLiteral("alice"), now);
+  EXPECT_EQ(t.delayMs(guesser, QStringLiteral("ALICE"), now), HelloThrottle::MaxDelayMs) << "bounded";
+  // The login's failures count from any address, the address's for any login.
+  EXPECT_EQ(t.delayMs(other, QStringLiteral("Alice"), now), HelloThrottle::MaxDelayMs);
+  EXPECT_EQ(t.delayMs(guesser, QStringLiteral("bob"), now), HelloThrottle::MaxDelayMs);
+  EXPECT_EQ(t.delayMs(other, QStringLiteral("bob"), now), 0);
+  EXPECT_FALSE(t.suspect(other, QStringLiteral("bob"), now));
+  // A quiet while forgets them.
+  const qint64 later = now + HelloThrottle::MemoryMs + 1;
+  EXPECT_EQ(t.delayMs(guesser, QStringLiteral("alice"), later), 0);
+  EXPECT_FALSE(t.suspect(guesser, QStringLiteral("alice"), later));
+  t.failed(guesser, QStringLiteral("alice"), later);
+  EXPECT_EQ(t.delayMs(guesser, QStringLiteral("alice"), later), 0) << "counted afresh";
+}
+
+class LinkGuessing : public LinkFixture {
+ protected:
+  void SetUp() override {
+    LinkFixture::SetUp();
+    if (HasFatalFailure()) return;
+    RawFile c(central);
+    c.exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (7,'Defibrilátor',0,'')"));
+    version = c.value(QStringLiteral("SELECT Verze FROM S_Verze")).trimmed();
+  }
+
+  // One wrong password for the login from the address: how long its refusal took.
+  qint64 guess(const QHostAddress& from, const QString& login) {
+    HandHello h(port, from, login, QStringLiteral("hádám"), version);
+    const bool done = QTest::qWaitFor([&] { return h.done(); }, 60000);
+    EXPECT_TRUE(done) << "no end of a guess";
+    EXPECT_EQ(h.answer().value(QStringLiteral("error")).toString().toStdString(), "auth");
+    return h.answerMs();
+  }
+
+  QString version;
+};
+
+// One guesser, one password after another for a known login: after a few refusals each
+// comes later than the one before, up to the bound. The real user, from elsewhere, then signs
+// in within her usual time-out, and so does a colleague from the guesser's own machine.
+TEST_F(LinkGuessing, RefusalsOfAGuesserComeEverSlowerUpToABoundAndCorrectUsersStillGetIn) {
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  const QHostAddress guesser(QStringLiteral("127.0.0.2"));
+  // Failures of a login and of an address each count; the first few cost nothing.
+  QList<qint64> times;
+  for (int i = 0; i < HelloThrottle::FreeFailures + 5; ++i) times << guess(guesser, QStringLiteral("alice"));
+  std::printf("refusals of one guesser (ms): %s\n", qPrintable([&] {
+                QStringList t;
+                for (qint64 ms : times) t << QString::number(ms);
+                return t.join(QLatin1Char(' '));
+              }()));
+  // The waits as the failures grow: each at least its share (load only makes them longer).
+  const qint64 waits[] = {500, 1000, 2000, 4000, 4000};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_GE(times[HelloThrottle::FreeFailures + i], waits[i]) << "refusal " << HelloThrottle::FreeFailures + i + 1;
+  EXPECT_EQ(HelloThrottle::MaxDelayMs, 4000);
+
+  // The real alice, from elsewhere: her hello waits for her login's bound, not longer.
+  const QString a = makeWorkstation(QStringLiteral("a"));
+  useWorkstation(a, QStringLiteral("alice"));
+  typePasswordWhenAsked();
+  showInList(a, 7);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(link->Zamkni(7));
+  const qint64 alice = clock.elapsed();
+  EXPECT_GE(alice, HelloThrottle::MaxDelayMs);
+  EXPECT_EQ(RawFile(central).value(QStringLiteral("SELECT Zamek FROM Zarizeni WHERE Id=7")).toStdString(), "alice");
+
+  // Bob's correct hello from the guesser's machine waits for the address's bound and is let in.
+  HandHello bob(port, guesser, QStringLiteral("bob"), QStringLiteral("heslo-bob"), version);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bob.answerMs() >= 0; }, 60000));
+  EXPECT_TRUE(bob.answer().value(QStringLiteral("ok")).toBool());
+  EXPECT_GE(bob.answerMs(), HelloThrottle::MaxDelayMs);
+  std::printf(
+      "alice from elsewhere checked the card out in %lld ms, bob from the guesser's machine greeted in %lld ms\n",
+      static_cast<long long>(alice), static_cast<long long>(bob.answerMs()));
+}
+
+// Sixteen guessers on each of three machines for a known login, each guessing again on a new
+// connection as soon as it is refused, beside a correct workstation whose user signs in anew
+// for each task (a password hash each time): its tasks take about as long as alone.
+TEST_F(LinkGuessing, AGuessingFloodLeavesACorrectWorkstationsTasksAtTheirUsualPace) {
+  constexpr int kMachines = 3, kGuessers = 16;
+  // The hashes cost what they cost in use.
+  for (const char* login : {"alice", "bob"})
+    ASSERT_TRUE(izorv::server::UserFile::setUser(users, QString::fromLatin1(login), QStringLiteral("heslo-") + login));
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  const QString b = makeWorkstation(QStringLiteral("b"));
+  const auto task = [&] {
+    useWorkstation(b, QStringLiteral("bob"));
+    typePasswordWhenAsked();
+    showInList(b, 7);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(link->Zamkni(7));
+    EXPECT_TRUE(link->Odemkni(7));
+    return clock.elapsed();
+  };
+  const auto median = [](QList<qint64> t) {
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+  };
+  QList<qint64> alone, during;
+  for (int i = 0; i < 3; ++i) alone << task();
+
+  std::vector<std::unique_ptr<GuessingFlood>> floods;
+  for (int m = 0; m < kMachines; ++m) {
+    const QHostAddress from(QStringLiteral("127.0.0.%1").arg(2 + m));
+    floods.push_back(std::make_unique<GuessingFlood>(kGuessers, [this, from] {
+      return std::make_unique<HandHello>(port, from, QStringLiteral("alice"), QStringLiteral("hádám"), version);
+    }));
+  }
+  const auto refused = [&] {
+    int n = 0;
+    for (const auto& f : floods) n += f->refused();
+    return n;
+  };
+  // The guessing is under way: every guesser has been refused at least once.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return refused() >= kMachines * kGuessers; }, 120000)) << refused();
+  // Tasks are timed until as many further refusals as there are guessers have come, so that
+  // the timed tasks meet the guessing (at least three tasks, at most thirty).
+  const int before = refused();
+  while (during.size() < 3 || (refused() - before < kMachines * kGuessers && during.size() < 30)) during << task();
+  const int meanwhile = refused() - before;
+  floods.clear();
+
+  std::printf(
+      "a correct task (sign-in, check-out, check-in), median: %lld ms alone (3 tasks), %lld ms beside %d "
+      "guessers on %d machines (%d tasks, %d refusals meanwhile)\n",
+      static_cast<long long>(median(alone)), static_cast<long long>(median(during)), kMachines * kGuessers, kMachines,
+      int(during.size()), meanwhile);
+  EXPECT_LE(median(during), 3 * median(alone) + 2000);
+}
+
+// A password check that takes long (a user whose hash has many iterations) holds up no other
+// workstation: one signed in before checks its card in while the check runs.
+TEST_F(LinkGuessing, ALongPasswordCheckHoldsUpNoOtherWorkstation) {
+  // A user whose check takes many seconds (the line written by hand: no password matches).
+  {
+    QFile file(users);
+    ASSERT_TRUE(file.open(QIODevice::Append | QIODevice::Text));
+    file.write("slow:50000000:" + QByteArray("salt-of-slow").toBase64() + ':' + QByteArray(32, '\0').toBase64() + '\n');
+  }
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  const QString a = makeWorkstation(QStringLiteral("a"));
+  useWorkstation(a, QStringLiteral("alice"));
+  setSetting(QStringLiteral("ServerTimeout"), QStringLiteral("10"));
+  typePasswordWhenAsked();
+  showInList(a, 7);
+  ASSERT_TRUE(link->Zamkni(7));
+
+  const qint64 cpu = serverCpuMs();
+  HandHello slow(port, QHostAddress::LocalHost, QStringLiteral("slow"), QStringLiteral("x"), version);
+  // The check has begun: the server has spent half a second on it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return serverCpuMs() - cpu >= 500 || slow.done(); }, 60000));
+  ASSERT_FALSE(slow.done()) << "the check is over already";
+  EXPECT_TRUE(link->Odemkni(7)) << "while the password is checked";
+  EXPECT_EQ(RawFile(central).value(QStringLiteral("SELECT Zamek FROM Zarizeni WHERE Id=7")).toStdString(), "");
+  EXPECT_FALSE(slow.done()) << "the check was over before the check-in";
+}
+
+}  // namespace
+}  // namespace linktest
