@@ -29,6 +29,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/app/shell/ShellSessionFixture.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -250,17 +251,16 @@ TEST_F(ImportFiles, ACardThatFailsHalfWayIsAbsentWithAllItsRecordsAndComesWholeN
   for (const char* t : {"Zarizeni", "Plany", "Prejali", "Prislus", "Poznamky", "Dokumenty", "Servisy"})
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM %1").arg(t)), QStringList{"0"}) << t;
   // Killed in the middle of the second card.
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  testenv::ForkedChild child([&] {
     int n = 0;
     setStageHook([&](const char* stage) {
       if (qstrcmp(stage, "import-card-written") == 0 && ++n == 2) ::raise(SIGKILL);
     });
     import();
-    ::_exit(0);
-  }
+    return 0;
+  });
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(child.ended(status));
   ASSERT_TRUE(WIFSIGNALED(status));
   setStageHook(nullptr);
   sqlite3_close(m_db);
@@ -442,14 +442,13 @@ TEST_F(ImportWindow, TheCopyAnInterruptedImportLeftGoesWithTheNext) {
       for (const QString& name : names) QFile::remove(folder.filePath(name));
     }
   } removeOthers{QDir(folder), others};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  testenv::ForkedChild child([&] {
     const auto copy = MakeImportCopy(source);
     ::raise(SIGKILL);  // ended in the middle of its import
-    ::_exit(0);
-  }
+    return 0;
+  });
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(child.ended(status));
   ASSERT_TRUE(WIFSIGNALED(status));
   const QStringList left = importCopies();
   ASSERT_EQ(left.size(), 1);
