@@ -30,6 +30,7 @@
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/app/shell/ShellSessionFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/QtPrinters.h"
 
 namespace {
 
@@ -393,6 +394,29 @@ TEST_F(ImportWindow, TheMenuCommandImportsTheChosenFileAndReportsTheCount) {
   ASSERT_EQ(again.size(), 1);
   EXPECT_EQ(again.last().prompt, "V importovaném souboru nebyla nalezena žádná (nová) karta zařízení pro import.");
   EXPECT_EQ(q("SELECT count(*) FROM Zarizeni"), QStringList{"2"});
+}
+
+// Cards that another workstation saves while the import runs, new or edited into one equal
+// to a source card, are found present: the import adds only the others.
+TEST_F(ImportWindow, CardsAnotherWorkstationSavesDuringTheImportAreFoundPresent) {
+  inSource(
+      "INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (1,'Monitor','M1','111','INV1',1),"
+      "(2,'Pumpa','P2','222','INV2',1),(3,'Lůžko','L3','333','INV3',1);");
+  sql("INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (400,'Stolek','S','1','INV9',1)");
+  int cards = 0;
+  setStageHook([&](const char* stage) {
+    if (qstrcmp(stage, "import-card") != 0) return;
+    if (++cards == 2)
+      sql("INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (500,'Pumpa','P2','222','INV2',1)");
+    if (cards == 3) sql("UPDATE Zarizeni SET Nazev = 'Lůžko', Typ = 'L3', VC = '333', InvCis = 'INV3' WHERE Id = 400");
+  });
+  const auto boxes = importFile(source);
+  EXPECT_EQ(cards, 3);
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes.last().prompt,
+            "Byla importována 1 karta zařízení.\r\nSoubory dokumentů a obrázky náhledů se importem nepřenášejí.");
+  EXPECT_EQ(q("SELECT Nazev FROM Zarizeni ORDER BY Nazev"), (QStringList{"Lůžko", "Monitor", "Pumpa"}));
+  EXPECT_EQ(q("SELECT Id FROM Zarizeni WHERE Nazev <> 'Monitor' ORDER BY Id"), (QStringList{"400", "500"}));
 }
 
 // Names with blanks around them are stored as the source holds them and found again by the
