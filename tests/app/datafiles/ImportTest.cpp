@@ -40,6 +40,28 @@ struct StageFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Another workstation saving cards while an import runs: three source cards; before the
+// import's second card the other workstation saves a new card equal to the pump, before the
+// third it changes its own card (`othersCard`) into one equal to the bed.
+struct CardsSavedMeanwhile {
+  static constexpr const char* source =
+      "INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (1,'Monitor','M1','111','INV1',1),"
+      "(2,'Pumpa','P2','222','INV2',1),(3,'Lůžko','L3','333','INV3',1);";
+  static constexpr const char* othersCard =
+      "INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (400,'Stolek','S','1','INV9',1)";
+  // What the other workstation saves before the import's card `card` (counted from 1).
+  static const char* savedBefore(int card) {
+    switch (card) {
+      case 2:
+        return "INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (500,'Pumpa','P2','222','INV2',1)";
+      case 3:
+        return "UPDATE Zarizeni SET Nazev = 'Lůžko', Typ = 'L3', VC = '333', InvCis = 'INV3' WHERE Id = 400";
+      default:
+        return nullptr;
+    }
+  }
+};
+
 // The open data file (m_path) and a second installation's file to import.
 class ImportFiles : public testdata::DataFileCopy {
  protected:
@@ -146,20 +168,14 @@ TEST_F(ImportFiles, EverythingIsMergedOnceAndASecondRunAddsNothing) {
 // A card equal in its four identifying columns to one the open file holds is present, also
 // when another workstation saved it, new or edited, while the import ran.
 TEST_F(ImportFiles, ACardAnotherWorkstationSavesDuringTheRunIsFoundPresent) {
-  inSource(
-      "INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (1,'Monitor','M1','111','INV1',1),"
-      "(2,'Pumpa','P2','222','INV2',1),(3,'Lůžko','L3','333','INV3',1);"
-      "INSERT INTO Plany(Id_z,Typ,Interval) VALUES (2,'S',6),(3,'S',12);");
-  inTarget("INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (400,'Stolek','S','1','INV9',1)");
+  inSource(CardsSavedMeanwhile::source);
+  inSource("INSERT INTO Plany(Id_z,Typ,Interval) VALUES (2,'S',6),(3,'S',12);");
+  inTarget(CardsSavedMeanwhile::othersCard);
   int cards = 0;
   setStageHook([&](const char* stage) {
     if (qstrcmp(stage, "import-card") != 0) return;
-    // Between the import's cards the other workstation saves a new card equal to the
-    // pump, then changes its own card into one equal to the bed.
-    if (++cards == 2)
-      inTarget("INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (500,'Pumpa','P2','222','INV2',1)");
-    if (cards == 3)
-      inTarget("UPDATE Zarizeni SET Nazev = 'Lůžko', Typ = 'L3', VC = '333', InvCis = 'INV3' WHERE Id = 400");
+    // Between the import's cards the other workstation saves.
+    if (const char* saved = CardsSavedMeanwhile::savedBefore(++cards)) inTarget(saved);
   });
   const ImportResult r = import();
   ASSERT_FALSE(r.stopped()) << r.error.toStdString();
@@ -399,16 +415,12 @@ TEST_F(ImportWindow, TheMenuCommandImportsTheChosenFileAndReportsTheCount) {
 // Cards that another workstation saves while the import runs, new or edited into one equal
 // to a source card, are found present: the import adds only the others.
 TEST_F(ImportWindow, CardsAnotherWorkstationSavesDuringTheImportAreFoundPresent) {
-  inSource(
-      "INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (1,'Monitor','M1','111','INV1',1),"
-      "(2,'Pumpa','P2','222','INV2',1),(3,'Lůžko','L3','333','INV3',1);");
-  sql("INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (400,'Stolek','S','1','INV9',1)");
+  inSource(QString::fromUtf8(CardsSavedMeanwhile::source));
+  sql(QString::fromUtf8(CardsSavedMeanwhile::othersCard));
   int cards = 0;
   setStageHook([&](const char* stage) {
     if (qstrcmp(stage, "import-card") != 0) return;
-    if (++cards == 2)
-      sql("INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (500,'Pumpa','P2','222','INV2',1)");
-    if (cards == 3) sql("UPDATE Zarizeni SET Nazev = 'Lůžko', Typ = 'L3', VC = '333', InvCis = 'INV3' WHERE Id = 400");
+    if (const char* saved = CardsSavedMeanwhile::savedBefore(++cards)) sql(QString::fromUtf8(saved));
   });
   const auto boxes = importFile(source);
   EXPECT_EQ(cards, 3);
