@@ -12,6 +12,7 @@
 #include "platform/ui/MsgBox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -416,6 +417,9 @@ TEST_F(PickTest, TheListsOfNamesAreInCzechOrder) {
     whileOpen(c.window, [&shown, &c](frmCodeList& w) {
       for (int r = 1; r <= w.grid()->Rows(); ++r)
         shown << w.grid()->TextMatrix(r, vb::Variant(QString::fromLatin1(c.column))).trimmed();
+      // A picture of the list when asked for one (IZORV_SHOTS names a folder).
+      if (const QString shots = qEnvironmentVariable("IZORV_SHOTS"); !shots.isEmpty() && QDir().mkpath(shots))
+        w.grab().save(QDir(shots).filePath(QStringLiteral("codelists-order-%1.png").arg(QLatin1String(c.window))));
       w.cmdStorno()->click();
     });
     ASSERT_TRUE(c.run());
