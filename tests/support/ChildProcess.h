@@ -59,7 +59,10 @@ class ForkedChild {
     QElapsedTimer clock;
     clock.start();
     pid_t done = 0;
-    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && clock.elapsed() < milliseconds) {
+    for (;;) {
+      done = ::waitpid(pid, &status, WNOHANG);
+      if (done == -1 && errno == EINTR) continue;
+      if (done != 0 || clock.elapsed() >= milliseconds) break;
       ::poll(nullptr, 0, 10);  // a short nap between looks
     }
     if (done == pid) {
