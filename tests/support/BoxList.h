@@ -33,8 +33,8 @@ inline bool inOpenList(const std::function<void(tamb::FTextBoxListWindow&)>& use
   return seen;
 }
 
-// The names of that list as shown (its first column, without the new-item row); the list
-// is closed again with Esc. With `shot` named and IZORV_SHOTS naming a folder, the screen
+// The names of that list as shown (its first column not hidden, without the new-item row);
+// the list is closed again with Esc. With `shot` named and IZORV_SHOTS naming a folder, the screen
 // with the open list is saved there as `shot`.png (run under a real display server).
 inline QStringList listShown(const QString& shot = QString()) {
   QStringList shown;
@@ -46,8 +46,10 @@ inline QStringList listShown(const QString& shot = QString()) {
       QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(shot + QStringLiteral(".png")));
     }
     const QTableWidget* list = popup.lstList();
+    int column = 0;
+    while (column + 1 < list->columnCount() && list->isColumnHidden(column)) ++column;
     for (int r = 0; r < list->rowCount(); ++r)
-      if (list->item(r, 0)->text() != QStringLiteral("<NOVÝ>")) shown << list->item(r, 0)->text();
+      if (list->item(r, 0)->text() != QStringLiteral("<NOVÝ>")) shown << list->item(r, column)->text();
     QTest::keyClick(popup.windowHandle(), Qt::Key_Escape);
   })) << "no list opened";
   return shown;

@@ -992,8 +992,8 @@ void frmEditE::Form_Activate() {
 
   B("ftbNazev")
       ->setSQLList(QStringLiteral(
-          "SELECT Id, Nazev,Typ,Skupina,CProduktu FROM C_Zarizeni ORDER BY Nazev,Typ,Skupina,CProduktu"));
-  B("ftbPremist")->setSQLList(QStringLiteral("SELECT Nazev, Kod FROM C_Premist Order by Nazev"));
+          "SELECT Id, Nazev,Typ,Skupina,CProduktu FROM C_Zarizeni ORDER BY Nazev COLLATE CZ,Typ,Skupina,CProduktu"));
+  B("ftbPremist")->setSQLList(QStringLiteral("SELECT Nazev, Kod FROM C_Premist Order by Nazev COLLATE CZ"));
   B("ftbDodavatel")->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_Organ order by nazev COLLATE CZ"));
   B("ftbVyrobce")->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_Organ order by nazev COLLATE CZ"));
   B("ftbServis")->setSQLList(QStringLiteral("SELECT Nazev,Id FROM C_SOrgan order by nazev COLLATE CZ"));

@@ -41,7 +41,7 @@ constexpr uint32_t kGrey = 0xE0E0E0u;
 constexpr uint32_t kRed = 0x0000FFu;  // OLE colours are blue-green-red
 const QString kLockName = QStringLiteral("Revize");
 const QString kTechnicianList =
-    QStringLiteral("SELECT revtechnik, technik, pristroj FROM C_Technici order by revtechnik");
+    QStringLiteral("SELECT revtechnik, technik, pristroj FROM C_Technici order by revtechnik COLLATE CZ");
 const QString kVerdictList = u("SELECT 'Je' FROM S_Verze union select 'Není' FROM S_Verze");
 
 // The login under which the user's locks are kept.

@@ -12,6 +12,7 @@
 #include "platform/ui/MsgBox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -341,10 +342,11 @@ TEST_F(WindowsTest, AnAddressLineIsWrittenIntoTheRowAndSaved) {
   EXPECT_EQ(rows("SELECT Adr1, Adr2 FROM C_Organ ORDER BY ID"), (QStringList{u("Nová 2|<null>"), u("<null>|<null>")}));
 }
 
-// The organisations and their contacts are listed in Czech order, as the reports sort: Č after
-// C, Ch after H, Š after S, capitals and small letters together. The location lists are opened
-// as the device card opens them (pick mode), the manufacturers' lists as from the menu.
-TEST_F(PickTest, TheOrganisationsAndTheirContactsAreListedInCzechOrder) {
+// The organisations and their contacts, the device types and the technicians are listed in
+// Czech order, as the reports sort: Č after C, Ch after H, Š after S, capitals and small
+// letters together. The location lists are opened as the device card opens them (pick mode),
+// the others as from the menu.
+TEST_F(PickTest, TheListsOfNamesAreInCzechOrder) {
   for (const char* table : {"C_SOrgan", "C_Organ"})
     sql(u("INSERT INTO %1(ID,Nazev) VALUES(6,'Šrouby'),(7,'Čistírna'),(8,'Zeta'),(9,'chemie'),(10,'Hala')")
             .arg(QLatin1String(table)));
@@ -365,6 +367,19 @@ TEST_F(PickTest, TheOrganisationsAndTheirContactsAreListedInCzechOrder) {
       const bool ran = pick->Run();
       pick->Unload();
       return ran;
+    };
+  };
+  sql(
+      u("INSERT INTO C_Zarizeni(Id,Nazev,Trida) VALUES(1,'Šicí stroj','I'),(2,'Čerpadlo','I'),(3,'Zvlhčovač','I'),"
+        "(4,'chladnička','I'),(5,'Hadice','I'),(6,'Centrifuga','I')"));
+  sql(
+      u("INSERT INTO C_Technici(Technik) VALUES('Šárka Nová'),('Zdeněk Malý'),('Čeněk Horák'),('Hana Kovářová'),"
+        "('Chrudoš Brabec'),('cyril Adam')"));
+  const auto fromMenu = [](CodeListWindow which) {
+    return [which] {
+      IRunWindow* list = Neighbours::codeList(which);
+      EXPECT_NE(list, nullptr);
+      return list && list->Run();
     };
   };
   const QString names = u("Čistírna, Hala, chemie, Šrouby, Zeta");
@@ -391,6 +406,10 @@ TEST_F(PickTest, TheOrganisationsAndTheirContactsAreListedInCzechOrder) {
          return w.Run();
        },
        "Jmeno", contacts},
+      {"frmCisZarizeni", fromMenu(CodeListWindow::frmCisZarizeni), "Nazev",
+       u("Centrifuga, Čerpadlo, Hadice, chladnička, Šicí stroj, Zvlhčovač")},
+      {"frmCisTechnici", fromMenu(CodeListWindow::frmCisTechnici), "Technik",
+       u("cyril Adam, Čeněk Horák, Hana Kovářová, Chrudoš Brabec, Šárka Nová, Zdeněk Malý")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window);
@@ -398,6 +417,9 @@ TEST_F(PickTest, TheOrganisationsAndTheirContactsAreListedInCzechOrder) {
     whileOpen(c.window, [&shown, &c](frmCodeList& w) {
       for (int r = 1; r <= w.grid()->Rows(); ++r)
         shown << w.grid()->TextMatrix(r, vb::Variant(QString::fromLatin1(c.column))).trimmed();
+      // A picture of the list when asked for one (IZORV_SHOTS names a folder).
+      if (const QString shots = qEnvironmentVariable("IZORV_SHOTS"); !shots.isEmpty() && QDir().mkpath(shots))
+        w.grab().save(QDir(shots).filePath(QStringLiteral("codelists-order-%1.png").arg(QLatin1String(c.window))));
       w.cmdStorno()->click();
     });
     ASSERT_TRUE(c.run());

@@ -30,6 +30,7 @@
 #include "platform/vbrt/RuntimeError.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/app/shell/ShellSessionFixture.h"
+#include "tests/support/QtPrinters.h"
 
 namespace {
 
@@ -230,6 +231,35 @@ TEST_F(BackupWindow, TheMenuCommandBacksUpIntoTheTypedFolderAndStoresIt) {
   EXPECT_EQ(log, (QStringList{"list.ClearColumns", "list.Run", "list.NastavMenu"}));
 }
 
+// A backup into a folder where interrupted backups left their hidden copies and markers
+// (files nobody holds any more) removes them; names the program does not make stay.
+TEST_F(BackupWindow, ABackupRemovesWhatInterruptedBackupsLeftInTheFolder) {
+  const QStringList leftovers{".iZorv.mdb.Ab12Cd", ".iZorv.mdb.Ab12Cd-journal", ".iZorv.mdb.x9Y8z7",
+                              ".BcpMdb.dat.Qw3rT6"};
+  const QStringList others{".iZorv.mdb.old", ".iZorv.mdb.1234567", ".BcpMdb.dat.ab_cd1", "iZorv.mdb.123456",
+                           "zaloha.txt"};
+  for (const QString& name : leftovers + others) {
+    QFile f(InFolder(folder.path(), name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'z'));
+  }
+  open();
+  typeFolder(folder.path());
+  ui::MsgBoxScript boxes{ui::vbOK};
+  click(win->cmdBackup);
+  ASSERT_EQ(boxes.boxes().size(), 1);
+  EXPECT_EQ(boxes.last().prompt, "Data byla úspěšně zálohována");
+  QStringList expected = others;
+  expected << "BcpMdb.dat"
+           << "iZorv.mdb";
+  expected.sort();
+  QStringList now = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  now.sort();
+  EXPECT_EQ(now.join(", ").toStdString(), expected.join(", ").toStdString());
+  EXPECT_EQ(markerText(), "01.02.20261.5.3\r\n");
+  EXPECT_EQ(CheckBackupCopy(InFolder(folder.path(), "iZorv.mdb"), 1, 5).result, BackupCheck::Valid);
+}
+
 // The device list that cannot be built again after a backup is told on its own: the backup
 // itself succeeded and is reported so.
 TEST_F(BackupWindow, ABackupIsReportedMadeWhenTheDeviceListFailsAfterIt) {
@@ -404,6 +434,44 @@ TEST_F(BackupWindow, RestoreBringsBackTheBackupAfterItsChecks) {
   auto other = db::DbConnection::open(m_path);
   EXPECT_TRUE(izorv::TestSessionAlive(*other, login));
   EXPECT_FALSE(QFileInfo::exists(izorv::SafetyCopyPath()));
+}
+
+// A backup copy kept in write-ahead-log mode is restored, and the data file keeps its
+// rollback journal: another workstation opening it finds it so, and no log lies beside it.
+TEST_F(BackupWindow, ACopyInWriteAheadLogModeIsRestoredIntoTheRollbackJournal) {
+  WriteBackup(*db::DbGateway::MainConnection(), folder.path(), QDate(2026, 1, 15));
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(InFolder(folder.path(), "iZorv.mdb")).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; UPDATE Zarizeni SET Nazev = 'Ze zálohy'", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+  }
+  sql("UPDATE Zarizeni SET Nazev = 'Změněno' WHERE Id = 1");
+  open();
+  typeFolder(folder.path());
+  ui::MsgBoxScript boxes{ui::vbOK, ui::vbOK};
+  click(win->cmdRestore);
+  ASSERT_EQ(boxes.boxes().size(), 2);
+  EXPECT_EQ(boxes.last().prompt, "Data byla úspěšně obnovena.");
+  EXPECT_FALSE(win->isVisible());
+  sql("INSERT INTO Zarizeni(Id,Nazev,Sekce) VALUES (2,'Po obnově',1)");
+  EXPECT_EQ(q("SELECT Nazev FROM Zarizeni ORDER BY Id"), (QStringList{"Ze zálohy", "Po obnově"}));
+  {
+    QFile f(m_path);  // the file's own word on its journal: 1 and 1 for a rollback journal, 2 and 2 for a log
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(20).mid(18, 2).toHex().toStdString(), "0101");
+  }
+  auto other = db::DbConnection::open(m_path);
+  EXPECT_EQ(other->OpenRecordset(QStringLiteral("PRAGMA journal_mode"))->field(0).Value().toString(), "delete");
+  EXPECT_EQ(db::DbGateway::MainConnection()
+                ->OpenRecordset(QStringLiteral("PRAGMA journal_mode"))
+                ->field(0)
+                .Value()
+                .toString(),
+            "delete");
+  EXPECT_FALSE(QFileInfo::exists(m_path + "-wal"));
 }
 
 TEST_F(BackupWindow, RestoreRefusesBadBackupsAndLivingSessionsWithTheDataUnchanged) {

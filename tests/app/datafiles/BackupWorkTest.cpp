@@ -26,6 +26,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/vbrt/RuntimeError.h"
 #include "tests/app/core/DataFileFixture.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -195,20 +196,12 @@ TEST_F(Work, AFailureAtAnyStageLeavesThePreviousBackupOrNone) {
   EXPECT_EQ(marker(), "01.02.20261.5.4\r\n");
 }
 
-// Runs `work` in a child process and returns its wait status.
+// Runs `work` in a child process and returns its wait status (-1 when it did not end in
+// time).
 int inChild(const std::function<int()>& work) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    int rc = 99;
-    try {
-      rc = work();
-    } catch (...) {
-      rc = 98;
-    }
-    ::_exit(rc);
-  }
+  testenv::ForkedChild child(work);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(child.ended(status));
   return status;
 }
 
@@ -263,28 +256,22 @@ TEST_F(Work, TheNextBackupRemovesWhatInterruptedBackupsLeft) {
   int proceed[2];
   ASSERT_EQ(::pipe(reached), 0);
   ASSERT_EQ(::pipe(proceed), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  testenv::ForkedChild other([&] {
     ::close(reached[0]);
     ::close(proceed[1]);
-    int rc = 1;
-    try {
-      auto own = db::DbConnection::open(m_path);
-      setStageHook([&](const char* now) {
-        if (qstrcmp(now, "backup-copied") != 0) return;
-        char c = 'x';
-        if (::write(reached[1], &c, 1) != 1 || ::read(proceed[0], &c, 1) != 1) ::_exit(3);
-      });
-      WriteBackup(*own, folder.path(), day.addDays(1));
-      rc = 0;
-    } catch (...) {
-      rc = 2;
-    }
-    ::_exit(rc);
-  }
+    auto own = db::DbConnection::open(m_path);
+    setStageHook([&](const char* now) {
+      if (qstrcmp(now, "backup-copied") != 0) return;
+      char c = 'x';
+      if (::write(reached[1], &c, 1) != 1 || ::read(proceed[0], &c, 1) != 1) ::_exit(3);
+    });
+    WriteBackup(*own, folder.path(), day.addDays(1));
+    return 0;
+  });
   ::close(reached[1]);
   ::close(proceed[0]);
   char c = 0;
+  ASSERT_TRUE(testenv::readable(reached[0]));
   ASSERT_EQ(::read(reached[0], &c, 1), 1);  // the other backup holds its copy
 
   WriteBackup(*conn, folder.path(), day);
@@ -297,7 +284,7 @@ TEST_F(Work, TheNextBackupRemovesWhatInterruptedBackupsLeft) {
 
   ASSERT_EQ(::write(proceed[1], &c, 1), 1);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(other.ended(status));
   ::close(reached[0]);
   ::close(proceed[1]);
   ASSERT_TRUE(WIFEXITED(status));

@@ -29,6 +29,8 @@
 #include "platform/ui/FileDialogs.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/app/shell/ShellSessionFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/QtPrinters.h"
 
 namespace {
 
@@ -36,6 +38,28 @@ using namespace izorv::datafiles;
 
 struct StageFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+
+// Another workstation saving cards while an import runs: three source cards; before the
+// import's second card the other workstation saves a new card equal to the pump, before the
+// third it changes its own card (`othersCard`) into one equal to the bed.
+struct CardsSavedMeanwhile {
+  static constexpr const char* source =
+      "INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (1,'Monitor','M1','111','INV1',1),"
+      "(2,'Pumpa','P2','222','INV2',1),(3,'Lůžko','L3','333','INV3',1);";
+  static constexpr const char* othersCard =
+      "INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (400,'Stolek','S','1','INV9',1)";
+  // What the other workstation saves before the import's card `card` (counted from 1).
+  static const char* savedBefore(int card) {
+    switch (card) {
+      case 2:
+        return "INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (500,'Pumpa','P2','222','INV2',1)";
+      case 3:
+        return "UPDATE Zarizeni SET Nazev = 'Lůžko', Typ = 'L3', VC = '333', InvCis = 'INV3' WHERE Id = 400";
+      default:
+        return nullptr;
+    }
+  }
 };
 
 // The open data file (m_path) and a second installation's file to import.
@@ -144,20 +168,14 @@ TEST_F(ImportFiles, EverythingIsMergedOnceAndASecondRunAddsNothing) {
 // A card equal in its four identifying columns to one the open file holds is present, also
 // when another workstation saved it, new or edited, while the import ran.
 TEST_F(ImportFiles, ACardAnotherWorkstationSavesDuringTheRunIsFoundPresent) {
-  inSource(
-      "INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (1,'Monitor','M1','111','INV1',1),"
-      "(2,'Pumpa','P2','222','INV2',1),(3,'Lůžko','L3','333','INV3',1);"
-      "INSERT INTO Plany(Id_z,Typ,Interval) VALUES (2,'S',6),(3,'S',12);");
-  inTarget("INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (400,'Stolek','S','1','INV9',1)");
+  inSource(CardsSavedMeanwhile::source);
+  inSource("INSERT INTO Plany(Id_z,Typ,Interval) VALUES (2,'S',6),(3,'S',12);");
+  inTarget(CardsSavedMeanwhile::othersCard);
   int cards = 0;
   setStageHook([&](const char* stage) {
     if (qstrcmp(stage, "import-card") != 0) return;
-    // Between the import's cards the other workstation saves a new card equal to the
-    // pump, then changes its own card into one equal to the bed.
-    if (++cards == 2)
-      inTarget("INSERT INTO Zarizeni(Id,Nazev,Typ,VC,InvCis,Sekce) VALUES (500,'Pumpa','P2','222','INV2',1)");
-    if (cards == 3)
-      inTarget("UPDATE Zarizeni SET Nazev = 'Lůžko', Typ = 'L3', VC = '333', InvCis = 'INV3' WHERE Id = 400");
+    // Between the import's cards the other workstation saves.
+    if (const char* saved = CardsSavedMeanwhile::savedBefore(++cards)) inTarget(saved);
   });
   const ImportResult r = import();
   ASSERT_FALSE(r.stopped()) << r.error.toStdString();
@@ -250,17 +268,16 @@ TEST_F(ImportFiles, ACardThatFailsHalfWayIsAbsentWithAllItsRecordsAndComesWholeN
   for (const char* t : {"Zarizeni", "Plany", "Prejali", "Prislus", "Poznamky", "Dokumenty", "Servisy"})
     EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM %1").arg(t)), QStringList{"0"}) << t;
   // Killed in the middle of the second card.
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  testenv::ForkedChild child([&] {
     int n = 0;
     setStageHook([&](const char* stage) {
       if (qstrcmp(stage, "import-card-written") == 0 && ++n == 2) ::raise(SIGKILL);
     });
     import();
-    ::_exit(0);
-  }
+    return 0;
+  });
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(child.ended(status));
   ASSERT_TRUE(WIFSIGNALED(status));
   setStageHook(nullptr);
   sqlite3_close(m_db);
@@ -395,6 +412,25 @@ TEST_F(ImportWindow, TheMenuCommandImportsTheChosenFileAndReportsTheCount) {
   EXPECT_EQ(q("SELECT count(*) FROM Zarizeni"), QStringList{"2"});
 }
 
+// Cards that another workstation saves while the import runs, new or edited into one equal
+// to a source card, are found present: the import adds only the others.
+TEST_F(ImportWindow, CardsAnotherWorkstationSavesDuringTheImportAreFoundPresent) {
+  inSource(QString::fromUtf8(CardsSavedMeanwhile::source));
+  sql(QString::fromUtf8(CardsSavedMeanwhile::othersCard));
+  int cards = 0;
+  setStageHook([&](const char* stage) {
+    if (qstrcmp(stage, "import-card") != 0) return;
+    if (const char* saved = CardsSavedMeanwhile::savedBefore(++cards)) sql(QString::fromUtf8(saved));
+  });
+  const auto boxes = importFile(source);
+  EXPECT_EQ(cards, 3);
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes.last().prompt,
+            "Byla importována 1 karta zařízení.\r\nSoubory dokumentů a obrázky náhledů se importem nepřenášejí.");
+  EXPECT_EQ(q("SELECT Nazev FROM Zarizeni ORDER BY Nazev"), (QStringList{"Lůžko", "Monitor", "Pumpa"}));
+  EXPECT_EQ(q("SELECT Id FROM Zarizeni WHERE Nazev <> 'Monitor' ORDER BY Id"), (QStringList{"400", "500"}));
+}
+
 // Names with blanks around them are stored as the source holds them and found again by the
 // next import of the same file, which adds nothing; the result names every kind of reference
 // it emptied.
@@ -442,14 +478,13 @@ TEST_F(ImportWindow, TheCopyAnInterruptedImportLeftGoesWithTheNext) {
       for (const QString& name : names) QFile::remove(folder.filePath(name));
     }
   } removeOthers{QDir(folder), others};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  testenv::ForkedChild child([&] {
     const auto copy = MakeImportCopy(source);
     ::raise(SIGKILL);  // ended in the middle of its import
-    ::_exit(0);
-  }
+    return 0;
+  });
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(child.ended(status));
   ASSERT_TRUE(WIFSIGNALED(status));
   const QStringList left = importCopies();
   ASSERT_EQ(left.size(), 1);

@@ -828,8 +828,9 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-// The card's lists of organisations, contacts and service types are in Czech order, as the
-// reports sort: Č after C, Ch after H, Š after S, capitals and small letters together.
+// The card's lists of device types, relocatability, organisations, contacts and service
+// types are in Czech order, as the reports sort: Č after C, Ch after H, Š after S, capitals
+// and small letters together.
 TEST_F(CardWindow, TheCardsListsAreInCzechOrder) {
   const char* const sql[] = {
       "INSERT INTO C_SOrgan(Id,Nazev) VALUES (20,'Šrouby'),(21,'Čistírna'),(22,'Zeta'),(23,'chemie'),(24,'Hala')",
@@ -837,6 +838,10 @@ TEST_F(CardWindow, TheCardsListsAreInCzechOrder) {
       "(23,5,'Chmel'),(24,5,'Hora'),(25,20,'Šťastná'),(26,20,'Svoboda'),(27,20,'čáp'),(28,20,'Cibulka')",
       "INSERT INTO C_Organ(Id,Nazev) VALUES (20,'Šrouby'),(21,'Čistírna'),(22,'Zeta'),(23,'chemie'),(24,'Hala')",
       "INSERT INTO C_Servisy(Kod,Nazev) VALUES ('C','Čištění'),('CH','Chlazení'),('SK','Školení'),('H','hlídka')",
+      "INSERT INTO C_Zarizeni(Id,Nazev,Trida) VALUES (1,'Šicí stroj','I'),(2,'Čerpadlo','I'),(3,'Zvlhčovač','I'),"
+      "(4,'chladnička','I'),(5,'Hadice','I'),(6,'Centrifuga','I')",
+      "INSERT INTO C_Premist(Kod,Nazev) VALUES (3,'Částečně přenosné'),(4,'Zabudované'),(5,'Šroubované'),"
+      "(6,'Hybridní'),(7,'chráněné')",
   };
   for (const char* s : sql) ASSERT_EQ(exec(QString::fromUtf8(s)), SQLITE_OK) << s;
   w->show();
@@ -865,6 +870,13 @@ TEST_F(CardWindow, TheCardsListsAreInCzechOrder) {
     QStringList names;
   };
   const QList<Case> cases = {
+      {"device types",
+       inBox(0, "ftbNazev"),
+       {u("Centrifuga"), u("Čerpadlo"), u("Hadice"), u("chladnička"), u("Šicí stroj"), u("Zvlhčovač")}},
+      {"relocatability",
+       inBox(0, "ftbPremist"),
+       {u("Částečně přenosné"), u("Hybridní"), u("chráněné"), u("Přenosné"), u("Stacionární"), u("Šroubované"),
+        u("Zabudované")}},
       {"service organisations",
        inBox(0, "ftbServis"),
        {u("Čistírna"), u("Hala"), u("chemie"), u("Nemocnice"), u("Šrouby"), u("Zeta")}},

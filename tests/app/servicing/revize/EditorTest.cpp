@@ -6,6 +6,7 @@
 
 #include "app/servicing/revize/frmRevize.h"
 #include "controls/inputbox/FTextBox.h"
+#include "tests/support/BoxList.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -286,6 +287,22 @@ TEST_F(EditorTest, FieldBehaviours) {
   // The defect text takes at most 255 characters.
   w->txtZavada()->setPlainText(QString(300, QLatin1Char('x')));
   EXPECT_EQ(w->txtZavada()->toPlainText().size(), 255);
+}
+
+// The technicians are offered in Czech order of their names, as the reports sort: Č after
+// C, Ch after H, Š after S, capitals and small letters together.
+TEST_F(EditorTest, TheTechniciansAreListedInCzechOrder) {
+  sql("INSERT INTO C_Technici(Technik,RevTechnik) VALUES('A','Šárka Nová'),('B','Zdeněk Malý'),"
+      "('C','Čeněk Horák'),('D','Hana Kovářová'),('E','Chrudoš Brabec'),('F','cyril Adam')");
+  auto w = opened();
+  QApplication::setActiveWindow(w.get());
+  QTest::mouseClick(w->box("ftbRevizak")->txtInput(), Qt::LeftButton);
+  testenv::settle();
+  ASSERT_EQ(QApplication::focusWidget(), w->box("ftbRevizak")->txtInput());
+  EXPECT_EQ(testenv::listShown(QStringLiteral("revize-technicians")).join(QStringLiteral(", ")).toStdString(),
+            u("Alena Bílá, cyril Adam, Čeněk Horák, Hana Kovářová, Chrudoš Brabec, Petr Říha, Šárka Nová, "
+              "Zdeněk Malý")
+                .toStdString());
 }
 
 TEST_F(EditorTest, AReportLoadedOnlyInPartIsOnlyShown) {
