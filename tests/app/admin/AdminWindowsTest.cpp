@@ -29,6 +29,7 @@
 #include "platform/sound/Sound.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/app/shell/ShellSessionFixture.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {
@@ -676,8 +677,7 @@ TEST_F(AdminSession, ASecondAccountRegisteredHereLogsInElsewhereAndSeesOnlyItsSe
   // Another workstation: her login claims its session and finds her sections.
   int result[2];
   ASSERT_EQ(::pipe(result), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  testenv::ForkedChild child([&] {
     ::close(result[0]);
     char answer[3] = {'?', '?', '?'};
     try {
@@ -691,14 +691,15 @@ TEST_F(AdminSession, ASecondAccountRegisteredHereLogsInElsewhereAndSeesOnlyItsSe
       // the parent's expectation names it.
     }
     [[maybe_unused]] ssize_t n = ::write(result[1], answer, 3);
-    ::_exit(0);
-  }
+    return 0;
+  });
   ::close(result[1]);
   char answer[3] = {};
+  ASSERT_TRUE(testenv::readable(result[0]));
   EXPECT_EQ(::read(result[0], answer, 3), 3);
   ::close(result[0]);
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(child.ended(status));
   EXPECT_EQ(QString::fromLatin1(answer, 3), "C2D");  // logged in, section 2, the others closed to her
   EXPECT_EQ(q("SELECT Uzivatel FROM S_Prihlaseni WHERE Uzivatel = 'jana_nova_k'"), QStringList{"jana_nova_k"});
 }

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QMenu>
 #include <csignal>
+#include <memory>
 
 #include "app/core/Locks.h"
 #include "app/shell/Login.h"
@@ -17,6 +18,7 @@
 #include "platform/vbrt/Clock.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/app/shell/ShellSessionFixture.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {
@@ -54,15 +56,14 @@ class Login : public shelltest::ShellSession {
   // Runs a session of the login in a child process, which holds it until told to end
   // (orderly: false = it dies without logging out).
   struct Child {
-    pid_t pid = -1;
+    std::unique_ptr<testenv::ForkedChild> process;
     int toChild = -1;
   };
   Child startChildSession() {
     int ready[2], go[2];
     EXPECT_EQ(::pipe(ready), 0);
     EXPECT_EQ(::pipe(go), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    auto process = std::make_unique<testenv::ForkedChild>([&] {
       ::close(ready[0]);
       ::close(go[1]);
       char ok = 0;
@@ -76,21 +77,23 @@ class Login : public shelltest::ShellSession {
       char cmd;
       n = ::read(go[0], &cmd, 1);
       ::_exit(0);  // dies without the exit's logout
-    }
+      return 0;
+    });
     ::close(ready[1]);
     ::close(go[0]);
     char ok = 0;
+    EXPECT_TRUE(testenv::readable(ready[0]));
     EXPECT_EQ(::read(ready[0], &ok, 1), 1);
     EXPECT_EQ(ok, 1) << "the child could not claim its session";
     ::close(ready[0]);
-    return {pid, go[1]};
+    return {std::move(process), go[1]};
   }
   void endChild(Child& child) {
     const char cmd = 'x';
     [[maybe_unused]] ssize_t n = ::write(child.toChild, &cmd, 1);
     ::close(child.toChild);
     int status = 0;
-    ::waitpid(child.pid, &status, 0);
+    EXPECT_TRUE(child.process->ended(status));
   }
 };
 

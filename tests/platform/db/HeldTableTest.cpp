@@ -4,12 +4,14 @@
 #include "platform/vbrt/RuntimeError.h"
 #include "tests/platform/db/DbTestFile.h"
 #include "tests/platform/db/LogCapture.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/QtPrinters.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QDir>
 #include <csignal>
+#include <memory>
 
 using namespace db;
 
@@ -92,9 +94,7 @@ TEST_F(HeldTableTest, LockFilesStayInTheHiddenFolderForAnyName) {
 TEST_F(HeldTableTest, AHolderProcessThatDiesReleasesTheTable) {
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  auto child = std::make_unique<testenv::ForkedChild>([&] {
     close(ready[0]);
     char ok = '0';
     std::shared_ptr<DbConnection> c;
@@ -103,18 +103,21 @@ TEST_F(HeldTableTest, AHolderProcessThatDiesReleasesTheTable) {
       c->holdTable(QStringLiteral("S_Log_jan"));
       ok = '1';
     } catch (...) {
+      ok = '2';  // the parent's expectation names it
     }
     (void)!write(ready[1], &ok, 1);
     for (;;) pause();
-  }
+    return 0;
+  });
+  ASSERT_GT(child->pid(), 0);
   close(ready[1]);
   char ok = 0;
+  ASSERT_TRUE(testenv::readable(ready[0]));
   ASSERT_EQ(read(ready[0], &ok, 1), 1);
   close(ready[0]);
   ASSERT_EQ(ok, '1');
   EXPECT_EQ(dropError(*b, QStringLiteral("DROP TABLE S_Log_jan")), errDbCommand);
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
+  child.reset();  // killed: its lock goes with it
   EXPECT_EQ(dropError(*b, QStringLiteral("DROP TABLE S_Log_jan")), 0);
   EXPECT_FALSE(tableExists(*a, QStringLiteral("S_Log_jan")));
 }
