@@ -11,6 +11,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/SqlIdentifier.h"
 #include "platform/db/TransactionGuard.h"
+#include "platform/net/LinkId.h"
 #include "platform/net/LinkProtocol.h"
 #include "platform/vbrt/RuntimeError.h"
 
@@ -19,7 +20,6 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
-#include <cmath>
 
 Q_LOGGING_CATEGORY(lcServer, "izorv.server", QtInfoMsg)
 
@@ -72,10 +72,7 @@ std::optional<Kind> kindOf(const QJsonObject& r) {
 std::optional<qint32> idOf(const QJsonObject& r, const QString& name = QStringLiteral("id")) {
   const QJsonValue v = r.value(name);
   if (!v.isDouble()) return std::nullopt;
-  const double d = v.toDouble();
-  // The range first (NaN fails it too): only a double within it converts to an integer.
-  if (!(d >= 0 && d <= 2147483647.0) || d != std::floor(d)) return std::nullopt;
-  return qint32(d);
+  return net::recordId(v.toDouble());
 }
 
 // The key of a request that must not run twice; empty when it has none.

@@ -12,6 +12,7 @@
 #include "platform/db/SqlIdentifier.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/net/LinkClient.h"
+#include "platform/net/LinkId.h"
 #include "platform/net/LinkProtocol.h"
 #include "platform/shell/PathNoCase.h"
 #include "platform/ui/Hourglass.h"
@@ -817,18 +818,18 @@ long frmKomunikace::ProvedVystavR() {
   if (lr::RowCount(row) > 0) args.insert(QStringLiteral("row"), row);
   const auto reply = askUnder(keyName, net::op::IssueReportNumber, args);
   if (!reply) return 0;
-  const double number = reply->value(QStringLiteral("number")).toDouble(0);
-  if (number <= 0 || number > 2147483647.0 || number != double(qint64(number))) {
+  const std::optional<std::int32_t> number = net::recordId(reply->value(QStringLiteral("number")).toDouble(0));
+  if (!number || *number == 0) {
     qCWarning(lcLink) << "the server issued no usable number";
     return 0;
   }
   {
     db::TransactionGuard tx(local());
-    local().Execute(QStringLiteral("UPDATE Revize SET Id = ? WHERE Id = 0"), {vb::Variant(int32_t(number))});
+    local().Execute(QStringLiteral("UPDATE Revize SET Id = ? WHERE Id = 0"), {vb::Variant(*number)});
     tx.commit();
   }
   forgetRequestKey(keyName);
-  return long(number);
+  return long(*number);
 }
 
 void InstallServerLink(frmMdiRiruda& main) {
