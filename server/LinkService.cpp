@@ -137,7 +137,7 @@ bool LinkService::compatibleVersion(const QString& clientVersion) const {
 // whose reply may be lost), by the request key the workstation chose, with the operation and
 // the record each was for: a retry after a lost reply gets the first reply, and a key is
 // never taken for another request. The central file of an earlier server holds the table
-// without the operation and the record; they are added.
+// without the operation and the record, and without the index of the records; they are added.
 void LinkService::ensureRequestTable() {
   m_central->Execute(QStringLiteral(
       "CREATE TABLE IF NOT EXISTS S_Pozadavky (Klic VARCHAR(64) NOT NULL PRIMARY KEY, Uzivatel VARCHAR(30), "
@@ -153,6 +153,9 @@ void LinkService::ensureRequestTable() {
     if (has.toLong() == 0)
       m_central->Execute(QStringLiteral("ALTER TABLE S_Pozadavky ADD COLUMN ") + column + QLatin1Char(' ') + type);
   }
+  // A release looks up the latest request that marked or freed its record.
+  m_central->Execute(
+      QStringLiteral("CREATE INDEX IF NOT EXISTS S_Pozadavky_Zaznam ON S_Pozadavky (Tabulka, IdZaznamu)"));
 }
 
 struct LinkService::Stored {
