@@ -456,10 +456,14 @@ qint64 frmKomunikace::post(const QString& op, QJsonObject args) {
 }
 
 std::optional<QJsonObject> frmKomunikace::askUnder(const QString& keyName, const QString& op, QJsonObject args) {
-  auto reply = ask(op, std::move(args));
-  // Not carried out: the next try goes under a new key.
-  if (!reply && m_refusal == QLatin1String("key")) forgetRequestKey(keyName);
-  return reply;
+  for (int sent = 1;; ++sent) {
+    args.insert(QStringLiteral("key"), requestKey(keyName));
+    auto reply = ask(op, args);
+    if (reply || m_refusal != QLatin1String("key")) return reply;
+    // The server carried nothing out: the request goes again at once, under a new key.
+    forgetRequestKey(keyName);
+    if (sent == 2) return reply;
+  }
 }
 
 std::optional<QJsonObject> frmKomunikace::answer(const QString& op, qint64 seq) {
@@ -651,7 +655,6 @@ bool frmKomunikace::ProvedOdemkni() {
   const vb::Variant listMark = list ? list->Field(QStringLiteral("zamek")) : vb::Variant();
   if (const auto done = checkInFirstSteps(QStringLiteral("card"), QStringLiteral("Zarizeni"), listMark, keyName))
     return *done;
-  const QString key = requestKey(keyName);
   QJsonArray deps;
   for (const lr::DependentTable& d : lr::CardTables()) {
     Posun();
@@ -660,11 +663,9 @@ bool frmKomunikace::ProvedOdemkni() {
   }
   const QJsonObject row =
       lr::ReadBlock(local(), QStringLiteral("Zarizeni"), QStringLiteral("Id = ?"), {vb::Variant(int32_t(m_nId))});
-  const auto reply = askUnder(keyName, net::op::CheckinCard,
-                              {{QStringLiteral("id"), qint64(m_nId)},
-                               {QStringLiteral("key"), key},
-                               {QStringLiteral("row"), row},
-                               {QStringLiteral("deps"), deps}});
+  const auto reply =
+      askUnder(keyName, net::op::CheckinCard,
+               {{QStringLiteral("id"), qint64(m_nId)}, {QStringLiteral("row"), row}, {QStringLiteral("deps"), deps}});
   if (!reply) return false;
   if (const auto done = checkInRefused(*reply, QStringLiteral("Zarizeni"), keyName)) return *done;
   const QJsonObject renumbered = reply->value(QStringLiteral("renumbered")).toObject();
@@ -795,12 +796,10 @@ bool frmKomunikace::ProvedOdemkniR() {
   if (const auto done = checkInFirstSteps(QStringLiteral("report"), QStringLiteral("Revize"),
                                           localMark(QStringLiteral("Revize"), m_nId), keyName))
     return *done;
-  const QString key = requestKey(keyName);
   const QJsonObject row =
       lr::ReadBlock(local(), QStringLiteral("Revize"), QStringLiteral("Id = ?"), {vb::Variant(int32_t(m_nId))});
   const auto reply =
-      askUnder(keyName, net::op::CheckinReport,
-               {{QStringLiteral("id"), qint64(m_nId)}, {QStringLiteral("key"), key}, {QStringLiteral("row"), row}});
+      askUnder(keyName, net::op::CheckinReport, {{QStringLiteral("id"), qint64(m_nId)}, {QStringLiteral("row"), row}});
   if (!reply) return false;
   if (const auto done = checkInRefused(*reply, QStringLiteral("Revize"), keyName)) return *done;
   clearLocalMark(QStringLiteral("Revize"), m_nId);
@@ -814,7 +813,7 @@ long frmKomunikace::ProvedVystavR() {
   const QString keyName = QStringLiteral("LinkVystavR");
   const QJsonObject row = lr::ReadBlock(local(), QStringLiteral("Revize"), QStringLiteral("Id = 0"), {});
   if (!contact()) return 0;
-  QJsonObject args{{QStringLiteral("key"), requestKey(keyName)}};
+  QJsonObject args;
   if (lr::RowCount(row) > 0) args.insert(QStringLiteral("row"), row);
   const auto reply = askUnder(keyName, net::op::IssueReportNumber, args);
   if (!reply) return 0;

@@ -80,34 +80,46 @@ TEST_F(LostReply, ACheckOutWrittenHereBeforeTheProgramEndedStands) {
 }
 
 // A request key left in the settings from an earlier check-in (of card 7) comes with the
-// check-in of card 9: the server refuses it rather than answer with card 7's reply, and the
-// next check-in, under a key of its own, carries card 9 in.
+// check-in of card 9 or of report 6: the server refuses it rather than answer with card 7's
+// reply, and the check-in goes again at once under a key of its own and carries the record
+// in, in one command, with nothing to tell.
 TEST_F(LostReply, AKeyOfAnEarlierCheckInIsNotTakenForAnotherCard) {
   sitAt(a, QStringLiteral("alice"));
-  setSetting(QStringLiteral("LinkOdemkni7"), QStringLiteral("klic-karty-7"));
-  for (long id : {7, 9}) {
+  const QString earlier = QStringLiteral("klic-karty-7");
+  setSetting(QStringLiteral("LinkOdemkni7"), earlier);
+  {
     ui::MsgBoxScript boxes{ui::vbOK};
-    checkOut(QStringLiteral("Zarizeni"), a, id);
+    checkOut(QStringLiteral("Zarizeni"), a, 7);
+    checkIn(QStringLiteral("Zarizeni"), a, 7);
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
   }
-  checkIn(QStringLiteral("Zarizeni"), a, 7);
   EXPECT_EQ(markOf(central, QStringLiteral("Zarizeni"), 7), QString());
+  ASSERT_EQ(RawFile(central).value(
+                QStringLiteral("SELECT Operace||'|'||IdZaznamu FROM S_Pozadavky WHERE Klic='%1'").arg(earlier)),
+            QStringLiteral("checkin_card|7"));
 
-  setSetting(QStringLiteral("LinkOdemkni9"), QStringLiteral("klic-karty-7"));
-  RawFile(a).exec(QStringLiteral("UPDATE Zarizeni SET Nazev='Monitor LX' WHERE Id=9"));
-  const auto checkNineIn = [&] {
+  const struct {
+    const char* table;
+    long id;
+    const char* keyName;
+    const char* column;
+  } records[] = {{"Zarizeni", 9, "LinkOdemkni9", "Nazev"}, {"Revize", 6, "LinkOdemkniR6", "Zavada"}};
+  for (const auto& r : records) {
+    SCOPED_TRACE(r.table);
+    const QString table = QString::fromLatin1(r.table);
+    const QString keyName = QString::fromLatin1(r.keyName);
+    const QString row = QStringLiteral("SELECT %1||'|'||Zamek FROM %2 WHERE Id=%3").arg(r.column, table).arg(r.id);
     ui::MsgBoxScript boxes{ui::vbOK};
-    checkIn(QStringLiteral("Zarizeni"), a, 9);
+    checkOut(table, a, r.id);
+    EXPECT_EQ(markOf(a, table, r.id).toStdString(), "alice");
+    setSetting(keyName, earlier);
+    RawFile(a).exec(QStringLiteral("UPDATE %1 SET %2='Upraveno zde' WHERE Id=%3").arg(table, r.column).arg(r.id));
+    checkIn(table, a, r.id);
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
-  };
-  checkNineIn();
-  EXPECT_EQ(RawFile(central).value(QStringLiteral("SELECT Nazev||'|'||Zamek FROM Zarizeni WHERE Id=9")),
-            QStringLiteral("Monitor|alice"));
-  EXPECT_EQ(markOf(a, QStringLiteral("Zarizeni"), 9), QStringLiteral("alice"));
-  checkNineIn();
-  EXPECT_EQ(RawFile(central).value(QStringLiteral("SELECT Nazev||'|'||Zamek FROM Zarizeni WHERE Id=9")),
-            QStringLiteral("Monitor LX|"));
-  EXPECT_EQ(markOf(a, QStringLiteral("Zarizeni"), 9), QString());
+    EXPECT_EQ(RawFile(central).value(row).toStdString(), "Upraveno zde|");
+    EXPECT_EQ(markOf(a, table, r.id).toStdString(), "");
+    EXPECT_EQ(SettingText(keyName).toStdString(), "") << "the key is kept after the check-in";
+  }
 }
 
 }  // namespace
