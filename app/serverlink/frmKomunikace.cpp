@@ -159,17 +159,6 @@ struct PendingCheckOut {
 
 const QString kPendingCheckOuts = QStringLiteral("LinkZamkni");
 
-QList<PendingCheckOut> pendingCheckOuts() {
-  QList<PendingCheckOut> out;
-  const QJsonArray all = QJsonDocument::fromJson(SettingText(kPendingCheckOuts).toUtf8()).array();
-  for (const QJsonValue& v : all) {
-    const QJsonObject o = v.toObject();
-    out.append({o.value(QStringLiteral("kind")).toString(), long(o.value(QStringLiteral("id")).toInteger()),
-                o.value(QStringLiteral("login")).toString(), o.value(QStringLiteral("key")).toString()});
-  }
-  return out;
-}
-
 void keepPendingCheckOuts(const QList<PendingCheckOut>& pending) {
   QJsonArray all;
   for (const PendingCheckOut& p : pending)
@@ -180,6 +169,33 @@ void keepPendingCheckOuts(const QList<PendingCheckOut>& pending) {
   const QString text = all.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact));
   if (!RegistryCreateValue(HKEY_CURRENT_USER, SettingsKey(), REG_SZ, vb::Variant(kPendingCheckOuts), vb::Variant(text)))
     qCWarning(lcLink) << "the check-outs waiting to be settled could not be stored";
+}
+
+// Only an entry of a known kind with a record's identifier and a key can be settled; the
+// server would refuse any other for ever, and every task would stop at it. A damaged or
+// hand-edited setting may hold such entries: they are logged and dropped.
+QList<PendingCheckOut> pendingCheckOuts() {
+  QList<PendingCheckOut> out;
+  const QString text = SettingText(kPendingCheckOuts);
+  if (text.isEmpty()) return out;
+  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+  bool dropped = !doc.isArray();
+  if (dropped) qCWarning(lcLink) << "the check-outs waiting to be settled are no list, and are dropped:" << text;
+  for (const QJsonValue& v : doc.array()) {
+    const QJsonObject o = v.toObject();
+    const QString kind = o.value(QStringLiteral("kind")).toString();
+    const std::optional<std::int32_t> id = net::recordId(o.value(QStringLiteral("id")).toDouble(-1));
+    const QString key = o.value(QStringLiteral("key")).toString();
+    if ((kind != QLatin1String("card") && kind != QLatin1String("report")) || !id || key.isEmpty()) {
+      qCWarning(lcLink) << "a check-out waiting to be settled cannot be, and is dropped:"
+                        << QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+      dropped = true;
+      continue;
+    }
+    out.append({kind, long(*id), o.value(QStringLiteral("login")).toString(), key});
+  }
+  if (dropped) keepPendingCheckOuts(out);
+  return out;
 }
 
 void forgetPendingCheckOut(const QString& key) {
@@ -516,8 +532,12 @@ bool frmKomunikace::settleCheckOut(const QString& kind, long id, const QString& 
   const auto reply =
       ask(net::op::Release,
           {{QStringLiteral("kind"), kind}, {QStringLiteral("id"), qint64(id)}, {QStringLiteral("key"), key}});
-  if (!reply && m_refusal != QLatin1String("key")) return false;
-  if (!reply) qCWarning(lcLink) << "the server knows the key of check-out" << kind << id << "as another request's";
+  // The server could not be asked, or refused for another reason (the user not let in, a
+  // failure of its own): the check-out is settled at a later contact. A key the server knows as another request's,
+  // or a release it takes for malformed, can never be settled: it is forgotten.
+  if (!reply && m_refusal != QLatin1String("key") && m_refusal != QLatin1String("request")) return false;
+  if (!reply)
+    qCWarning(lcLink) << "the check-out" << kind << id << "cannot be settled (" << m_refusal << "), and is forgotten";
   forgetPendingCheckOut(key);
   return true;
 }

@@ -16,8 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QSslConfiguration>
-#include <QSslKey>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <functional>
@@ -53,13 +51,7 @@ class FakeServer {
   using Damage = std::function<void(QByteArray& message, const QList<QByteArray>& pages, int at)>;
 
   FakeServer(const QString& pem, const QString& key) : m_server(QStringLiteral("fake"), QWebSocketServer::SecureMode) {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(QSslCertificate::fromPath(pem).value(0));
-    QFile k(key);
-    k.open(QIODevice::ReadOnly);
-    tls.setPrivateKey(QSslKey(&k, QSsl::Ec));
-    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-    m_server.setSslConfiguration(tls);
+    m_server.setSslConfiguration(standInServerTls(pem, key));
     m_server.listen(QHostAddress::LocalHost, 0);
     QObject::connect(&m_server, &QWebSocketServer::newConnection, &m_server, [this] {
       while (QWebSocket* s = m_server.nextPendingConnection()) {

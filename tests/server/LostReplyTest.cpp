@@ -3,7 +3,12 @@
 // an earlier check-in is never answered for another record.
 #include "tests/server/RemoteDesk.h"
 
+#include "platform/net/LinkProtocol.h"
 #include "platform/ui/MsgBox.h"
+
+#include <QJsonDocument>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 namespace linktest {
 namespace {
@@ -119,6 +124,129 @@ TEST_F(LostReply, AKeyOfAnEarlierCheckInIsNotTakenForAnotherCard) {
     EXPECT_EQ(RawFile(central).value(row).toStdString(), "Upraveno zde|");
     EXPECT_EQ(markOf(a, table, r.id).toStdString(), "");
     EXPECT_EQ(SettingText(keyName).toStdString(), "") << "the key is kept after the check-in";
+  }
+}
+
+// The check-outs waiting to be settled as a damaged or hand-edited setting may hold them.
+// An entry that can never be settled is dropped (the server would refuse it at every task),
+// and nothing is released for it: the next check-out goes through, a sound entry of another
+// user stays, and the card Alice holds on her other workstation stays hers.
+TEST_F(LostReply, EntriesOfCheckOutsToSettleThatCanNeverBeSettledAreDropped) {
+  sitAt(a, QStringLiteral("alice"));
+  const struct {
+    const char* what;
+    const char* setting;
+    const char* after;
+  } cases[] = {
+      {"an empty kind", R"([{"kind":"","id":7,"login":"alice","key":"k"}])", ""},
+      {"an unknown kind", R"([{"kind":"karta","id":7,"login":"alice","key":"k"}])", ""},
+      {"no kind", R"([{"id":7,"login":"alice","key":"k"}])", ""},
+      {"a negative id", R"([{"kind":"card","id":-1,"login":"alice","key":"k"}])", ""},
+      {"an id beyond the range", R"([{"kind":"card","id":1e300,"login":"alice","key":"k"}])", ""},
+      {"an id with a fraction", R"([{"kind":"card","id":7.5,"login":"alice","key":"k"}])", ""},
+      {"an id as a text", R"([{"kind":"card","id":"7","login":"alice","key":"k"}])", ""},
+      {"no id", R"([{"kind":"report","login":"alice","key":"k"}])", ""},
+      {"an empty key", R"([{"kind":"card","id":7,"login":"alice","key":""}])", ""},
+      {"no key", R"([{"kind":"card","id":7,"login":"alice"}])", ""},
+      {"no object", R"([42])", ""},
+      {"no list", "poškozeno", ""},
+      {"a damaged entry beside another user's sound one",
+       R"([{"kind":"card","id":7,"login":"alice","key":""},{"kind":"report","id":5,"login":"bob","key":"klic-boba"}])",
+       R"([{"id":5,"key":"klic-boba","kind":"report","login":"bob"}])"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    RawFile(central).exec(QStringLiteral("UPDATE Zarizeni SET Zamek='alice' WHERE Id=7"));
+    setSetting(QStringLiteral("LinkZamkni"), QString::fromUtf8(k.setting));
+    ui::MsgBoxScript boxes{ui::vbOK};
+    checkOut(QStringLiteral("Zarizeni"), a, 9);
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
+    EXPECT_EQ(markOf(central, QStringLiteral("Zarizeni"), 9).toStdString(), "alice");
+    EXPECT_EQ(markOf(a, QStringLiteral("Zarizeni"), 9).toStdString(), "alice");
+    EXPECT_EQ(markOf(central, QStringLiteral("Zarizeni"), 7).toStdString(), "alice");
+    EXPECT_EQ(SettingText(QStringLiteral("LinkZamkni")).toStdString(), k.after);
+    // The card is free again for the next case.
+    for (const QString& file : {central, a})
+      RawFile(file).exec(QStringLiteral("UPDATE Zarizeni SET Zamek='' WHERE Id=9"));
+  }
+}
+
+// A stand-in server that welcomes every hello, answers a release with the refusal it is
+// given (or ends the connection without an answer when there is none) and a check-out with
+// the card held by bob, and keeps the operations it was asked for.
+class SettlingServer {
+ public:
+  SettlingServer(const QSslConfiguration& tls, const QString& refusal)
+      : m_server(QStringLiteral("settling"), QWebSocketServer::SecureMode), m_refusal(refusal) {
+    m_server.setSslConfiguration(tls);
+    m_server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&m_server, &QWebSocketServer::newConnection, &m_server, [this] {
+      while (QWebSocket* s = m_server.nextPendingConnection()) {
+        QObject::connect(s, &QWebSocket::textMessageReceived, s, [this, s](const QString& t) { answer(s, t); });
+        QObject::connect(s, &QWebSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+  }
+  quint16 port() const { return m_server.serverPort(); }
+  QStringList ops() const { return m_ops; }
+
+ private:
+  void answer(QWebSocket* s, const QString& text) {
+    const QJsonObject r = QJsonDocument::fromJson(text.toUtf8()).object();
+    const QString op = r.value(QStringLiteral("op")).toString();
+    m_ops << op;
+    QJsonObject reply{{QStringLiteral("seq"), r.value(QStringLiteral("seq"))}, {QStringLiteral("ok"), true}};
+    if (op == net::op::Hello) {
+      reply.insert(QStringLiteral("login"), r.value(QStringLiteral("login")));
+      reply.insert(QStringLiteral("token"), QStringLiteral("t"));
+    } else if (op == net::op::Release) {
+      if (m_refusal.isEmpty()) {
+        s->abort();
+        return;
+      }
+      reply.insert(QStringLiteral("ok"), false);
+      reply.insert(QStringLiteral("error"), m_refusal);
+    } else if (op == net::op::Checkout) {
+      reply.insert(QStringLiteral("result"), QStringLiteral("held"));
+      reply.insert(QStringLiteral("holder"), QStringLiteral("bob"));
+    }
+    s->sendTextMessage(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+  }
+
+  QWebSocketServer m_server;
+  QString m_refusal;
+  QStringList m_ops;
+};
+
+// A check-out waiting to be settled whose release the server refuses as malformed, or under
+// another request's key, can never be settled: it is forgotten and the user's check-out goes
+// on. Refused otherwise (the user not let in, a failure of the server) or not answered, it
+// is kept for a later contact, and the task ends there.
+TEST_F(LostReply, ACheckOutIsForgottenOnlyWhenTheServerRefusesItsReleaseForGood) {
+  const struct {
+    const char* refusal;
+    bool forgotten;
+  } cases[] = {{"request", true}, {"key", true}, {"auth", false}, {"failed", false}, {"", false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(*k.refusal ? k.refusal : "no answer");
+    SettlingServer standIn(standInServerTls(path(QStringLiteral("server.pem")), path(QStringLiteral("server.key"))),
+                           QString::fromLatin1(k.refusal));
+    port = standIn.port();
+    sitAt(a, QStringLiteral("alice"));
+    setSetting(QStringLiteral("LinkZamkni"),
+               QStringLiteral(R"([{"kind":"card","id":7,"login":"alice","key":"klic-7"}])"));
+    ui::MsgBoxScript boxes{ui::vbOK};
+    checkOut(QStringLiteral("Zarizeni"), a, 9);
+    if (k.forgotten) {
+      ASSERT_EQ(boxes.boxes().size(), 1);
+      EXPECT_EQ(boxes.last().prompt, QStringLiteral("Záznam na serveru má uzamčen uživatel 'bob'"));
+      EXPECT_EQ(standIn.ops().join(QLatin1Char(' ')).toStdString(), "hello release checkout");
+      EXPECT_EQ(SettingText(QStringLiteral("LinkZamkni")).toStdString(), "");
+    } else {
+      EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
+      EXPECT_EQ(standIn.ops().join(QLatin1Char(' ')).toStdString(), "hello release");
+      EXPECT_TRUE(SettingText(QStringLiteral("LinkZamkni")).contains(QLatin1String("klic-7")));
+    }
   }
 }
 
