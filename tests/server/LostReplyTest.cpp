@@ -1,6 +1,7 @@
 // Replies that never arrive and keys that come back: a check-out whose reply is lost after
-// the server marked the record leaves no mark for good, and a request key left over from
-// an earlier check-in is never answered for another record.
+// the server marked the record leaves no mark for good, a request key left over from an
+// earlier check-in is never answered for another record (the check-in goes again under a
+// new key), and check-outs waiting to be settled that never can be stop no task.
 #include "tests/server/RemoteDesk.h"
 
 #include "platform/net/LinkProtocol.h"
