@@ -15,10 +15,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -36,17 +32,6 @@
 namespace linktest {
 
 inline QString suppliedDataFile() { return QStringLiteral(IZORV_SUPPLIED_DATAFILE); }
-
-// The TLS of a stand-in server with the test's certificate (name.pem) and key (name.key).
-inline QSslConfiguration standInServerTls(const QString& pem, const QString& key) {
-  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-  tls.setLocalCertificate(QSslCertificate::fromPath(pem).value(0));
-  QFile k(key);
-  k.open(QIODevice::ReadOnly);
-  tls.setPrivateKey(QSslKey(&k, QSsl::Ec));
-  tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-  return tls;
-}
 
 // The device list of the workstation: its current row as case-folded field names.
 struct ListRow : StubDeviceList {

@@ -3,13 +3,12 @@
 // earlier check-in is never answered for another record (the check-in goes again under a
 // new key), and check-outs waiting to be settled that never can be stop no task.
 #include "tests/server/RemoteDesk.h"
+#include "tests/server/StandInServer.h"
 
 #include "platform/net/LinkProtocol.h"
 #include "platform/ui/MsgBox.h"
 
 #include <QJsonDocument>
-#include <QWebSocket>
-#include <QWebSocketServer>
 
 namespace linktest {
 namespace {
@@ -177,18 +176,9 @@ TEST_F(LostReply, EntriesOfCheckOutsToSettleThatCanNeverBeSettledAreDropped) {
 // the card held by bob, and keeps the operations it was asked for.
 class SettlingServer {
  public:
-  SettlingServer(const QSslConfiguration& tls, const QString& refusal)
-      : m_server(QStringLiteral("settling"), QWebSocketServer::SecureMode), m_refusal(refusal) {
-    m_server.setSslConfiguration(tls);
-    m_server.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&m_server, &QWebSocketServer::newConnection, &m_server, [this] {
-      while (QWebSocket* s = m_server.nextPendingConnection()) {
-        QObject::connect(s, &QWebSocket::textMessageReceived, s, [this, s](const QString& t) { answer(s, t); });
-        QObject::connect(s, &QWebSocket::disconnected, s, &QObject::deleteLater);
-      }
-    });
-  }
-  quint16 port() const { return m_server.serverPort(); }
+  SettlingServer(const QString& pem, const QString& key, const QString& refusal)
+      : m_server(pem, key, [this](QWebSocket* s, const QString& t) { answer(s, t); }), m_refusal(refusal) {}
+  quint16 port() const { return m_server.port(); }
   QStringList ops() const { return m_ops; }
 
  private:
@@ -214,7 +204,7 @@ class SettlingServer {
     s->sendTextMessage(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
   }
 
-  QWebSocketServer m_server;
+  StandInServer m_server;
   QString m_refusal;
   QStringList m_ops;
 };
@@ -230,7 +220,7 @@ TEST_F(LostReply, ACheckOutIsForgottenOnlyWhenTheServerRefusesItsReleaseForGood)
   } cases[] = {{"request", true}, {"key", true}, {"auth", false}, {"failed", false}, {"", false}};
   for (const auto& k : cases) {
     SCOPED_TRACE(*k.refusal ? k.refusal : "no answer");
-    SettlingServer standIn(standInServerTls(path(QStringLiteral("server.pem")), path(QStringLiteral("server.key"))),
+    SettlingServer standIn(path(QStringLiteral("server.pem")), path(QStringLiteral("server.key")),
                            QString::fromLatin1(k.refusal));
     port = standIn.port();
     sitAt(a, QStringLiteral("alice"));
