@@ -533,8 +533,9 @@ bool frmKomunikace::settleCheckOut(const QString& kind, long id, const QString& 
       ask(net::op::Release,
           {{QStringLiteral("kind"), kind}, {QStringLiteral("id"), qint64(id)}, {QStringLiteral("key"), key}});
   // The server could not be asked, or refused for another reason (the user not let in, a
-  // failure of its own): the check-out is settled at a later contact. A key the server knows as another request's,
-  // or a release it takes for malformed, can never be settled: it is forgotten.
+  // failure of its own): the check-out is settled at a later contact. A key the server knows
+  // as another request's, or a release it takes for malformed, can never be settled: it is
+  // forgotten.
   if (!reply && m_refusal != QLatin1String("key") && m_refusal != QLatin1String("request")) return false;
   if (!reply)
     qCWarning(lcLink) << "the check-out" << kind << id << "cannot be settled (" << m_refusal << "), and is forgotten";
