@@ -84,7 +84,7 @@ class LinkServer : public QObject {
   QHash<QHostAddress, int> m_unfinished;  // per address
   int m_unfinishedTotal = 0;
   int m_maxUnfinished = 0;
-  int m_refusedUnfinished = 0;
+  quint64 m_refusedUnfinished = 0;  // connections closed at once, counted for the log
   QHash<QWebSocket*, std::shared_ptr<Connection>> m_connections;
   // Session tokens handed out at a hello with the password: a workstation's next hello of
   // the same login within their lifetime needs no password hash (kept only in memory).

@@ -11,6 +11,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/SqlIdentifier.h"
 #include "platform/db/TransactionGuard.h"
+#include "platform/net/LinkId.h"
 #include "platform/net/LinkProtocol.h"
 #include "platform/vbrt/RuntimeError.h"
 
@@ -19,7 +20,6 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
-#include <cmath>
 
 Q_LOGGING_CATEGORY(lcServer, "izorv.server", QtInfoMsg)
 
@@ -72,10 +72,7 @@ std::optional<Kind> kindOf(const QJsonObject& r) {
 std::optional<qint32> idOf(const QJsonObject& r, const QString& name = QStringLiteral("id")) {
   const QJsonValue v = r.value(name);
   if (!v.isDouble()) return std::nullopt;
-  const double d = v.toDouble();
-  // The range first (NaN fails it too): only a double within it converts to an integer.
-  if (!(d >= 0 && d <= 2147483647.0) || d != std::floor(d)) return std::nullopt;
-  return qint32(d);
+  return net::recordId(v.toDouble());
 }
 
 // The key of a request that must not run twice; empty when it has none.
@@ -140,7 +137,7 @@ bool LinkService::compatibleVersion(const QString& clientVersion) const {
 // whose reply may be lost), by the request key the workstation chose, with the operation and
 // the record each was for: a retry after a lost reply gets the first reply, and a key is
 // never taken for another request. The central file of an earlier server holds the table
-// without the operation and the record; they are added.
+// without the operation and the record, and without the index of the records; they are added.
 void LinkService::ensureRequestTable() {
   m_central->Execute(QStringLiteral(
       "CREATE TABLE IF NOT EXISTS S_Pozadavky (Klic VARCHAR(64) NOT NULL PRIMARY KEY, Uzivatel VARCHAR(30), "
@@ -156,6 +153,9 @@ void LinkService::ensureRequestTable() {
     if (has.toLong() == 0)
       m_central->Execute(QStringLiteral("ALTER TABLE S_Pozadavky ADD COLUMN ") + column + QLatin1Char(' ') + type);
   }
+  // A release looks up the latest request that marked or freed its record.
+  m_central->Execute(
+      QStringLiteral("CREATE INDEX IF NOT EXISTS S_Pozadavky_Zaznam ON S_Pozadavky (Tabulka, IdZaznamu)"));
 }
 
 struct LinkService::Stored {

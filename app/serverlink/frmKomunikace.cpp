@@ -12,6 +12,7 @@
 #include "platform/db/SqlIdentifier.h"
 #include "platform/db/TransactionGuard.h"
 #include "platform/net/LinkClient.h"
+#include "platform/net/LinkId.h"
 #include "platform/net/LinkProtocol.h"
 #include "platform/shell/PathNoCase.h"
 #include "platform/ui/Hourglass.h"
@@ -158,17 +159,6 @@ struct PendingCheckOut {
 
 const QString kPendingCheckOuts = QStringLiteral("LinkZamkni");
 
-QList<PendingCheckOut> pendingCheckOuts() {
-  QList<PendingCheckOut> out;
-  const QJsonArray all = QJsonDocument::fromJson(SettingText(kPendingCheckOuts).toUtf8()).array();
-  for (const QJsonValue& v : all) {
-    const QJsonObject o = v.toObject();
-    out.append({o.value(QStringLiteral("kind")).toString(), long(o.value(QStringLiteral("id")).toInteger()),
-                o.value(QStringLiteral("login")).toString(), o.value(QStringLiteral("key")).toString()});
-  }
-  return out;
-}
-
 void keepPendingCheckOuts(const QList<PendingCheckOut>& pending) {
   QJsonArray all;
   for (const PendingCheckOut& p : pending)
@@ -179,6 +169,33 @@ void keepPendingCheckOuts(const QList<PendingCheckOut>& pending) {
   const QString text = all.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact));
   if (!RegistryCreateValue(HKEY_CURRENT_USER, SettingsKey(), REG_SZ, vb::Variant(kPendingCheckOuts), vb::Variant(text)))
     qCWarning(lcLink) << "the check-outs waiting to be settled could not be stored";
+}
+
+// Only an entry of a known kind with a record's identifier and a key can be settled; the
+// server would refuse any other for ever, and every task would stop at it. A damaged or
+// hand-edited setting may hold such entries: they are logged and dropped.
+QList<PendingCheckOut> pendingCheckOuts() {
+  QList<PendingCheckOut> out;
+  const QString text = SettingText(kPendingCheckOuts);
+  if (text.isEmpty()) return out;
+  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+  bool dropped = !doc.isArray();
+  if (dropped) qCWarning(lcLink) << "the check-outs waiting to be settled are no list, and are dropped:" << text;
+  for (const QJsonValue& v : doc.array()) {
+    const QJsonObject o = v.toObject();
+    const QString kind = o.value(QStringLiteral("kind")).toString();
+    const std::optional<std::int32_t> id = net::recordId(o.value(QStringLiteral("id")).toDouble(-1));
+    const QString key = o.value(QStringLiteral("key")).toString();
+    if ((kind != QLatin1String("card") && kind != QLatin1String("report")) || !id || key.isEmpty()) {
+      qCWarning(lcLink) << "a check-out waiting to be settled cannot be, and is dropped:"
+                        << QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+      dropped = true;
+      continue;
+    }
+    out.append({kind, long(*id), o.value(QStringLiteral("login")).toString(), key});
+  }
+  if (dropped) keepPendingCheckOuts(out);
+  return out;
 }
 
 void forgetPendingCheckOut(const QString& key) {
@@ -455,10 +472,14 @@ qint64 frmKomunikace::post(const QString& op, QJsonObject args) {
 }
 
 std::optional<QJsonObject> frmKomunikace::askUnder(const QString& keyName, const QString& op, QJsonObject args) {
-  auto reply = ask(op, std::move(args));
-  // Not carried out: the next try goes under a new key.
-  if (!reply && m_refusal == QLatin1String("key")) forgetRequestKey(keyName);
-  return reply;
+  for (int sent = 1;; ++sent) {
+    args.insert(QStringLiteral("key"), requestKey(keyName));
+    auto reply = ask(op, args);
+    if (reply || m_refusal != QLatin1String("key")) return reply;
+    // The server carried nothing out: the request goes again at once, under a new key.
+    forgetRequestKey(keyName);
+    if (sent == 2) return reply;
+  }
 }
 
 std::optional<QJsonObject> frmKomunikace::answer(const QString& op, qint64 seq) {
@@ -511,8 +532,13 @@ bool frmKomunikace::settleCheckOut(const QString& kind, long id, const QString& 
   const auto reply =
       ask(net::op::Release,
           {{QStringLiteral("kind"), kind}, {QStringLiteral("id"), qint64(id)}, {QStringLiteral("key"), key}});
-  if (!reply && m_refusal != QLatin1String("key")) return false;
-  if (!reply) qCWarning(lcLink) << "the server knows the key of check-out" << kind << id << "as another request's";
+  // The server could not be asked, or refused for another reason (the user not let in, a
+  // failure of its own): the check-out is settled at a later contact. A key the server knows
+  // as another request's, or a release it takes for malformed, can never be settled: it is
+  // forgotten.
+  if (!reply && m_refusal != QLatin1String("key") && m_refusal != QLatin1String("request")) return false;
+  if (!reply)
+    qCWarning(lcLink) << "the check-out" << kind << id << "cannot be settled (" << m_refusal << "), and is forgotten";
   forgetPendingCheckOut(key);
   return true;
 }
@@ -650,7 +676,6 @@ bool frmKomunikace::ProvedOdemkni() {
   const vb::Variant listMark = list ? list->Field(QStringLiteral("zamek")) : vb::Variant();
   if (const auto done = checkInFirstSteps(QStringLiteral("card"), QStringLiteral("Zarizeni"), listMark, keyName))
     return *done;
-  const QString key = requestKey(keyName);
   QJsonArray deps;
   for (const lr::DependentTable& d : lr::CardTables()) {
     Posun();
@@ -659,11 +684,9 @@ bool frmKomunikace::ProvedOdemkni() {
   }
   const QJsonObject row =
       lr::ReadBlock(local(), QStringLiteral("Zarizeni"), QStringLiteral("Id = ?"), {vb::Variant(int32_t(m_nId))});
-  const auto reply = askUnder(keyName, net::op::CheckinCard,
-                              {{QStringLiteral("id"), qint64(m_nId)},
-                               {QStringLiteral("key"), key},
-                               {QStringLiteral("row"), row},
-                               {QStringLiteral("deps"), deps}});
+  const auto reply =
+      askUnder(keyName, net::op::CheckinCard,
+               {{QStringLiteral("id"), qint64(m_nId)}, {QStringLiteral("row"), row}, {QStringLiteral("deps"), deps}});
   if (!reply) return false;
   if (const auto done = checkInRefused(*reply, QStringLiteral("Zarizeni"), keyName)) return *done;
   const QJsonObject renumbered = reply->value(QStringLiteral("renumbered")).toObject();
@@ -794,12 +817,10 @@ bool frmKomunikace::ProvedOdemkniR() {
   if (const auto done = checkInFirstSteps(QStringLiteral("report"), QStringLiteral("Revize"),
                                           localMark(QStringLiteral("Revize"), m_nId), keyName))
     return *done;
-  const QString key = requestKey(keyName);
   const QJsonObject row =
       lr::ReadBlock(local(), QStringLiteral("Revize"), QStringLiteral("Id = ?"), {vb::Variant(int32_t(m_nId))});
   const auto reply =
-      askUnder(keyName, net::op::CheckinReport,
-               {{QStringLiteral("id"), qint64(m_nId)}, {QStringLiteral("key"), key}, {QStringLiteral("row"), row}});
+      askUnder(keyName, net::op::CheckinReport, {{QStringLiteral("id"), qint64(m_nId)}, {QStringLiteral("row"), row}});
   if (!reply) return false;
   if (const auto done = checkInRefused(*reply, QStringLiteral("Revize"), keyName)) return *done;
   clearLocalMark(QStringLiteral("Revize"), m_nId);
@@ -813,22 +834,22 @@ long frmKomunikace::ProvedVystavR() {
   const QString keyName = QStringLiteral("LinkVystavR");
   const QJsonObject row = lr::ReadBlock(local(), QStringLiteral("Revize"), QStringLiteral("Id = 0"), {});
   if (!contact()) return 0;
-  QJsonObject args{{QStringLiteral("key"), requestKey(keyName)}};
+  QJsonObject args;
   if (lr::RowCount(row) > 0) args.insert(QStringLiteral("row"), row);
   const auto reply = askUnder(keyName, net::op::IssueReportNumber, args);
   if (!reply) return 0;
-  const double number = reply->value(QStringLiteral("number")).toDouble(0);
-  if (number <= 0 || number > 2147483647.0 || number != double(qint64(number))) {
+  const std::optional<std::int32_t> number = net::recordId(reply->value(QStringLiteral("number")).toDouble(0));
+  if (!number || *number == 0) {
     qCWarning(lcLink) << "the server issued no usable number";
     return 0;
   }
   {
     db::TransactionGuard tx(local());
-    local().Execute(QStringLiteral("UPDATE Revize SET Id = ? WHERE Id = 0"), {vb::Variant(int32_t(number))});
+    local().Execute(QStringLiteral("UPDATE Revize SET Id = ? WHERE Id = 0"), {vb::Variant(*number)});
     tx.commit();
   }
   forgetRequestKey(keyName);
-  return long(number);
+  return long(*number);
 }
 
 void InstallServerLink(frmMdiRiruda& main) {

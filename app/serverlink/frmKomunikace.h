@@ -70,8 +70,9 @@ class frmKomunikace : public QDialog, public IServerLink {
   void endTask();
   // One request; no value when it failed.
   std::optional<QJsonObject> ask(const QString& op, QJsonObject args = {});
-  // The same, and a request key the server refused as another request's is forgotten, so
-  // that the next try gets a new one.
+  // The same under the request key kept in the setting keyName (made when there is none);
+  // a key the server refuses as another request's is forgotten, and the request sent once
+  // more at once under a new one.
   std::optional<QJsonObject> askUnder(const QString& keyName, const QString& op, QJsonObject args);
   // The same in two steps (a request on its way while the last reply is worked on).
   qint64 post(const QString& op, QJsonObject args = {});

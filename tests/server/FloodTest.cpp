@@ -112,32 +112,51 @@ class LinkFlood : public LinkFixture {
   QString a;
 };
 
+// Forty silent connections of one machine, held and renewed as the server ends them, and
+// then closed all at once while the server holds as many of them as it lets one machine
+// hold; three rounds of the server's time each, half a minute in all. Meanwhile a workstation
+// of another machine is served, and after each round a new hello succeeds within seconds:
+// connections that end before their TLS handshake never leave the server without accepting.
 TEST_F(LinkFlood, FortySilentConnectionsHeldAndRenewedForHalfAMinuteDoNotStopTheServer) {
   ASSERT_NO_FATAL_FAILURE(startServer());
   const QHostAddress elsewhere(QStringLiteral("127.0.0.2"));
+  const int idle = serverOpenFiles();
+  // The server holds at least so many of one machine's silent connections at a time.
+  constexpr int kHeld = 30;
+  const auto holding = [&] { return serverOpenFiles() >= idle + kHeld; };
   QElapsedTimer clock;
   clock.start();
-  SilentConnections flood(port, elsewhere, 40);
-  // The server ends silent connections after its time; they are opened again.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return flood.endedInTime() >= 20 && flood.connected() > 0; }, 60000))
-      << flood.endedInTime() << " ended in time, " << flood.connected() << " connected";
+  int made = 0, inTime = 0, atOnce = 0;
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    SilentConnections flood(port, elsewhere, 40);
+    ASSERT_TRUE(QTest::qWaitFor(holding, 30000)) << serverOpenFiles() - idle << " of the flood held";
+    if (round == 1) {
+      signIn(20);
+      EXPECT_TRUE(link->Zamkni(7)) << "during the flood";
+      EXPECT_EQ(mark().toStdString(), "alice");
+    }
+    // The server ends the connections it held after its time; they are opened again, and
+    // it holds as many again. Then they all end at once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flood.endedInTime() >= kHeld; }, 60000))
+        << flood.endedInTime() << " ended in time";
+    ASSERT_TRUE(QTest::qWaitFor(holding, 30000)) << serverOpenFiles() - idle << " of the flood held";
+    made += flood.connects();
+    inTime += flood.endedInTime();
+    atOnce += flood.endedAtOnce();
+    flood.close();
 
-  // Meanwhile a workstation of another machine is served.
-  signIn(20);
-  EXPECT_TRUE(link->Zamkni(7)) << "during the flood";
-  EXPECT_EQ(mark().toStdString(), "alice");
-
-  ASSERT_TRUE(QTest::qWaitFor([&] { return clock.elapsed() >= 30000; }, 60000));
+    // A new hello succeeds within seconds.
+    signIn(5);
+    const bool in = round % 2 == 1;
+    ASSERT_TRUE(in ? link->Odemkni(7) : link->Zamkni(7)) << "after the flood";
+    EXPECT_EQ(mark().toStdString(), in ? "" : "alice");
+  }
   std::printf(
-      "silent connections from one machine: 40 kept open for %lld ms; %d made, %d held until the server's "
-      "time, %d closed at once (over its share)\n",
-      static_cast<long long>(clock.elapsed()), flood.connects(), flood.endedInTime(), flood.endedAtOnce());
-  flood.close();
-
-  // Afterwards a new hello succeeds within seconds, and the flooding machine is let in again.
-  signIn(5);
-  EXPECT_TRUE(link->Odemkni(7)) << "after the flood";
-  EXPECT_EQ(mark().toStdString(), "");
+      "silent connections from one machine: 40 kept open in three rounds, %lld ms in all; %d made, %d held "
+      "until the server's time, %d closed at once (over its share)\n",
+      static_cast<long long>(clock.elapsed()), made, inTime, atOnce);
+  // The flooding machine is let in again.
   EXPECT_TRUE(handshakeFrom(elsewhere, port, 5000));
 }
 

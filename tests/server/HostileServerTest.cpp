@@ -4,6 +4,7 @@
 // random damage) and the workstation's file stays exactly as it was. The same server,
 // sending its pages undamaged (or with their keys in another order), is followed faithfully.
 #include "tests/server/LinkFixture.h"
+#include "tests/server/StandInServer.h"
 
 #include "app/core/LinkPage.h"
 #include "app/core/LinkRows.h"
@@ -16,10 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QSslConfiguration>
-#include <QSslKey>
 #include <QWebSocket>
-#include <QWebSocketServer>
 #include <functional>
 
 namespace linktest {
@@ -52,23 +50,9 @@ class FakeServer {
  public:
   using Damage = std::function<void(QByteArray& message, const QList<QByteArray>& pages, int at)>;
 
-  FakeServer(const QString& pem, const QString& key) : m_server(QStringLiteral("fake"), QWebSocketServer::SecureMode) {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(QSslCertificate::fromPath(pem).value(0));
-    QFile k(key);
-    k.open(QIODevice::ReadOnly);
-    tls.setPrivateKey(QSslKey(&k, QSsl::Ec));
-    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-    m_server.setSslConfiguration(tls);
-    m_server.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&m_server, &QWebSocketServer::newConnection, &m_server, [this] {
-      while (QWebSocket* s = m_server.nextPendingConnection()) {
-        QObject::connect(s, &QWebSocket::textMessageReceived, s, [this, s](const QString& t) { answer(s, t); });
-        QObject::connect(s, &QWebSocket::disconnected, s, &QObject::deleteLater);
-      }
-    });
-  }
-  quint16 port() const { return m_server.serverPort(); }
+  FakeServer(const QString& pem, const QString& key)
+      : m_server(pem, key, [this](QWebSocket* s, const QString& t) { answer(s, t); }) {}
+  quint16 port() const { return m_server.port(); }
 
   // The pages of every synchronised table of a data file, as the server writes them.
   void pagesFrom(const QString& file) {
@@ -123,7 +107,7 @@ class FakeServer {
     s->sendTextMessage(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)));
   }
 
-  QWebSocketServer m_server;
+  StandInServer m_server;
   QList<QByteArray> m_pages;
   int m_next = 0;
   int m_at = -1;

@@ -244,6 +244,20 @@ TEST(ServiceKeysOfAnEarlierServer, AreKeptAndAnswerTheirRetry) {
   EXPECT_EQ(RawFile(file).rows(QStringLiteral("SELECT Klic, ifnull(Operace,'-'), ifnull(Tabulka,'-'), "
                                               "ifnull(IdZaznamu,'-') FROM S_Pozadavky ORDER BY rowid")),
             (QStringList{QStringLiteral("stary|-|-|-"), QStringLiteral("novy|checkin_card|Zarizeni|7")}));
+  // The requests are indexed by their record, and a release's look-up of the record's latest
+  // request reads the index, not the whole table.
+  EXPECT_EQ(RawFile(file)
+                .rows(QStringLiteral("SELECT i.name, c.name FROM pragma_index_list('S_Pozadavky') i, "
+                                     "pragma_index_info(i.name) c WHERE i.origin = 'c' ORDER BY c.seqno"))
+                .join(QLatin1Char(' '))
+                .toStdString(),
+            "S_Pozadavky_Zaznam|Tabulka S_Pozadavky_Zaznam|IdZaznamu");
+  const QString plan = RawFile(file)
+                           .rows(QStringLiteral("EXPLAIN QUERY PLAN SELECT Klic FROM S_Pozadavky WHERE Tabulka = "
+                                                "'Zarizeni' AND IdZaznamu = 7 AND Operace <> 'release' ORDER BY "
+                                                "rowid DESC LIMIT 1"))
+                           .join(QLatin1Char(' '));
+  EXPECT_TRUE(plan.contains(QLatin1String("INDEX S_Pozadavky_Zaznam"))) << plan.toStdString();
   conn.reset();
   db::DbGateway::Connections().clear();
 }
