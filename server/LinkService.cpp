@@ -303,12 +303,14 @@ QJsonObject LinkService::release(LinkSession& s, const QJsonObject& r) {
   const auto id = idOf(r);
   if (!kind || !id) return failure(QStringLiteral("request"), QStringLiteral("a malformed release"));
   const Request request{keyOf(r), s.login, net::op::Release, kind->table, *id};
-  if (request.key.isEmpty()) {
+  // Frees the record while the user holds it; true when it did.
+  const auto freeOwnMark = [&] {
     m_central->Execute(
         QStringLiteral("UPDATE ") + kind->table + QStringLiteral(" SET Zamek = '' WHERE Id = ? AND Zamek = ?"),
         {vb::Variant(*id), s.login});
-    return success({{QStringLiteral("released"), m_central->RecordsAffected() == 1}});
-  }
+    return m_central->RecordsAffected() == 1;
+  };
+  if (request.key.isEmpty()) return success({{QStringLiteral("released"), freeOwnMark()}});
   // A release under a check-out's key: the mark that check-out set goes, and only that one.
   db::TransactionGuard tx(*m_central);
   const std::optional<Stored> stored = findRequest(request.key);
@@ -327,12 +329,7 @@ QJsonObject LinkService::release(LinkSession& s, const QJsonObject& r) {
                    QStringLiteral("SELECT Klic FROM S_Pozadavky WHERE Tabulka = ? AND IdZaznamu = ? AND Operace <> ? "
                                   "ORDER BY rowid DESC LIMIT 1"),
                    {kind->table, vb::Variant(*id), QString(net::op::Release)});
-    if (!last.isEmpty() && last.toString() == request.key) {
-      m_central->Execute(
-          QStringLiteral("UPDATE ") + kind->table + QStringLiteral(" SET Zamek = '' WHERE Id = ? AND Zamek = ?"),
-          {vb::Variant(*id), s.login});
-      released = m_central->RecordsAffected() == 1;
-    }
+    if (!last.isEmpty() && last.toString() == request.key) released = freeOwnMark();
     m_central->Execute(QStringLiteral("DELETE FROM S_Pozadavky WHERE Klic = ?"), {request.key});
   }
   // The key is spent: a check-out that arrives under it later (one still on its way) is
