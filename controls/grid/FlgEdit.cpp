@@ -172,6 +172,7 @@ FlgEdit::FlgEdit(QWidget* parent) : QFrame(parent) {
   setFrameShadow(QFrame::Raised);
   layoutControls();
   ApplyEnabledColors();
+  UpdateButtons();
 }
 
 FlgEdit::~FlgEdit() {
@@ -180,32 +181,33 @@ FlgEdit::~FlgEdit() {
 }
 
 // ---- properties ----------------------------------------------------------------------------
+// The row buttons show what they allow at every moment: while the grid lacks the focus all
+// three are disabled (UpdateButtons).
 void FlgEdit::setMaxRows(int n) {
   m_maxRows = n;
-  if (m_hasFocus) UpdateButtons();
+  UpdateButtons();
 }
 void FlgEdit::setEnableDel(bool on) {
   m_enableDel = on;
-  if (m_hasFocus) UpdateButtons();
+  UpdateButtons();
 }
 void FlgEdit::setEnableAdd(bool on) {
   m_enableAdd = on;
-  if (m_hasFocus) UpdateButtons();
+  UpdateButtons();
 }
 void FlgEdit::setEnableEdit(bool on) {
   m_enableEdit = on;
-  if (m_hasFocus) UpdateButtons();
+  UpdateButtons();
 }
 void FlgEdit::setEnableModify(bool on) {
   m_enableModify = m_rowMode ? on : true;
-  if (m_hasFocus) UpdateButtons();
+  UpdateButtons();
 }
 
 void FlgEdit::setRowMode(bool on) {
   m_rowMode = on;
   m_cmdEdit->setVisible(m_enableButtons && m_rowMode);
-  m_cmdEdit->setEnabled(m_flg->rows() >= 2 ? m_rowMode : false);
-  m_cmdEdit->update();
+  UpdateButtons();
   if (!m_rowMode) setEnableModify(true);
 }
 
@@ -254,6 +256,7 @@ void FlgEdit::setMarkBack(uint32_t c) {
 void FlgEdit::setEnableButtons(bool on) {
   m_enableButtons = on;
   layoutControls();
+  UpdateButtons();
 }
 void FlgEdit::setBorderStyle_(int s) {
   m_borderStyle = s;

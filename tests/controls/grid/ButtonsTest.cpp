@@ -96,10 +96,11 @@ TEST_F(ButtonsTest, RowModeEditsThroughTheHost) {
   EXPECT_FALSE(grid->Saved());
 }
 
-// "Přidat" reached from outside a grid that has not had the focus yet (a click while another
-// box of the window has it) and by Tab from the cell editor: the row is added, and what the
-// editor held is kept.
-TEST_F(ButtonsTest, TheAddButtonActsWhenTheFocusComesFromOutsideOrFromTheEditor) {
+// "Přidat" of a grid that has not had the focus yet (another box of the window has it) is
+// disabled, as are the other row buttons: a click on it adds nothing and leaves the focus
+// where it was. After a click into the grid a click on it adds the row; so does Tab from the
+// cell editor, and what the editor held is kept.
+TEST_F(ButtonsTest, TheAddButtonActsOnceTheGridHasTheFocusAndByTabFromTheEditor) {
   auto* other = new QLineEdit(window.get());
   other->setGeometry(10, 375, 100, 20);
   bind({"Kod", "Nazev"});
@@ -107,6 +108,12 @@ TEST_F(ButtonsTest, TheAddButtonActsWhenTheFocusComesFromOutsideOrFromTheEditor)
   window->show();
   QApplication::setActiveWindow(window.get());
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  for (QPushButton* b : {grid->cmdAdd(), grid->cmdDel(), grid->cmdEdit()}) EXPECT_FALSE(b->isEnabled());
+  QTest::mouseClick(grid->cmdAdd(), Qt::LeftButton);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  EXPECT_EQ(grid->Rows(), 4);
+  EXPECT_TRUE(other->hasFocus());
+  clickCell(1, 1);
   ASSERT_TRUE(grid->cmdAdd()->isEnabled());
   QTest::mouseClick(grid->cmdAdd(), Qt::LeftButton);
   for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
