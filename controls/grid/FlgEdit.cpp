@@ -172,6 +172,7 @@ FlgEdit::FlgEdit(QWidget* parent) : QFrame(parent) {
   setFrameShadow(QFrame::Raised);
   layoutControls();
   ApplyEnabledColors();
+  UpdateButtons();
 }
 
 FlgEdit::~FlgEdit() {
@@ -180,32 +181,33 @@ FlgEdit::~FlgEdit() {
 }
 
 // ---- properties ----------------------------------------------------------------------------
+// The row buttons show what they allow at every moment: while the grid lacks the focus all
+// three are disabled (UpdateButtons).
 void FlgEdit::setMaxRows(int n) {
   m_maxRows = n;
-  if (m_hasFocus) UpdateButtons();
+  UpdateButtons();
 }
 void FlgEdit::setEnableDel(bool on) {
   m_enableDel = on;
-  if (m_hasFocus) UpdateButtons();
+  UpdateButtons();
 }
 void FlgEdit::setEnableAdd(bool on) {
   m_enableAdd = on;
-  if (m_hasFocus) UpdateButtons();
+  UpdateButtons();
 }
 void FlgEdit::setEnableEdit(bool on) {
   m_enableEdit = on;
-  if (m_hasFocus) UpdateButtons();
+  UpdateButtons();
 }
 void FlgEdit::setEnableModify(bool on) {
   m_enableModify = m_rowMode ? on : true;
-  if (m_hasFocus) UpdateButtons();
+  UpdateButtons();
 }
 
 void FlgEdit::setRowMode(bool on) {
   m_rowMode = on;
   m_cmdEdit->setVisible(m_enableButtons && m_rowMode);
-  m_cmdEdit->setEnabled(m_flg->rows() >= 2 ? m_rowMode : false);
-  m_cmdEdit->update();
+  UpdateButtons();
   if (!m_rowMode) setEnableModify(true);
 }
 
@@ -254,6 +256,7 @@ void FlgEdit::setMarkBack(uint32_t c) {
 void FlgEdit::setEnableButtons(bool on) {
   m_enableButtons = on;
   layoutControls();
+  UpdateButtons();
 }
 void FlgEdit::setBorderStyle_(int s) {
   m_borderStyle = s;
@@ -586,9 +589,9 @@ bool FlgEdit::rowButtonHasFocus() const {
 }
 
 void FlgEdit::onFocusChanged(QWidget* old, QWidget* now) {
+  m_focusNow = now;
   // The focus went to the grid's own box, or comes back from it: the grid was not left.
   if (MessageOpen()) return;
-  if (now == m_cmdAdd || now == m_cmdDel || now == m_cmdEdit) m_focusFromHidden = old && !old->isVisible();
   const bool wasIn = ownsWidget(old);
   const bool isIn = ownsWidget(now);
   // A list window of the editor is a window of its own: the focus stays ours meanwhile.
@@ -753,22 +756,36 @@ bool isUserFocus(Qt::FocusReason r) {
 }
 }  // namespace
 
-void FlgEdit::actOnRowButton(QPushButton* b) {
+bool FlgEdit::focusHandedOn(Qt::FocusReason r) const {
+  // A control that is disabled or hidden while it holds the focus passes it to the next one in
+  // the tab order, as Tab does: the control it comes from is no longer enabled or shown. (A
+  // real Tab leaves from a control that is; the Tab key alone tells nothing, since a control
+  // reached by Tab may itself be disabled as the grid takes the focus and pass it on.)
+  // The application reports the change after the focus-in event, so the focus recorded last
+  // is still the control the focus comes from.
+  if (r != Qt::TabFocusReason && r != Qt::BacktabFocusReason) return false;
+  const QWidget* before = m_focusNow;
+  return before && (!before->isEnabled() || !before->isVisible());
+}
+
+void FlgEdit::actOnRowButton(QPushButton* b, bool command) {
   // The command waits until what the focus change started has run: the cell editor may
   // refuse to be left (its message box, the focus taken back). Only a button that still
   // holds its window's focus then acts, and never while a box of the grid waits for its
   // answer. (A click into a window that is not active gives the focus only once the
   // window is activated.)
-  QTimer::singleShot(0, this, [this, b] {
-    QTimer::singleShot(0, this, [this, b] {
+  QTimer::singleShot(0, this, [this, b, command] {
+    QTimer::singleShot(0, this, [this, b, command] {
       if (m_leftPressOn == b) m_leftPressOn = nullptr;
       if (MessageOpen() || b->window()->focusWidget() != b) {
         qCDebug(lcGrid) << "row button" << b->objectName() << "lost the focus before it could act";
         return;
       }
       m_flg->setFocus();
-      // The focus passed on from a control that was being hidden is no command.
-      if (m_focusFromHidden) return;
+      if (!command) {
+        qCDebug(lcGrid) << "row button" << b->objectName() << "got the focus handed on: no command";
+        return;
+      }
       guarded(this, [&] {
         if (b == m_cmdAdd)
           onCmdAdd();
@@ -785,10 +802,12 @@ bool FlgEdit::eventFilter(QObject* o, QEvent* e) {
   const bool rowButton = o == m_cmdAdd || o == m_cmdDel || o == m_cmdEdit;
   if (e->type() == QEvent::FocusIn && rowButton && isUserFocus(static_cast<QFocusEvent*>(e)->reason())) {
     // The row buttons act when they receive the focus and hand it straight back: by Tab or
-    // an access key here, by a left press from the press itself (below).
+    // an access key here, by a left press from the press itself (below). A focus handed on
+    // from a control disabled or hidden meanwhile goes back to the table without a command.
     QPushButton* b = static_cast<QPushButton*>(o);
-    if (static_cast<QFocusEvent*>(e)->reason() != Qt::MouseFocusReason) {
-      actOnRowButton(b);
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+    if (reason != Qt::MouseFocusReason) {
+      actOnRowButton(b, !focusHandedOn(reason));
     } else if (!(QGuiApplication::mouseButtons() & Qt::LeftButton) && m_leftPressOn != b) {
       // The focus a right or middle press gave is no command: the table takes it back,
       // unless the press passes the focus on (AutoInvisible).
@@ -803,7 +822,7 @@ bool FlgEdit::eventFilter(QObject* o, QEvent* e) {
     if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && b->isEnabled()) {
       // The press itself gave the button the focus (or will, once its window is active).
       m_leftPressOn = b;
-      actOnRowButton(b);
+      actOnRowButton(b, true);
     }
   }
   if (e->type() == QEvent::MouseButtonPress && (o == m_cmdX)) {

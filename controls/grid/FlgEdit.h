@@ -267,8 +267,12 @@ class FlgEdit : public QFrame {
   static const std::vector<StoredKey>& storedKeys();
   // A row button holds the focus: it is about to act and hands the focus back itself.
   bool rowButtonHasFocus() const;
-  // Runs a row button's command once the focus change that reached it has settled.
-  void actOnRowButton(QPushButton* b);
+  // Runs a row button's command (none without `command`) once the focus change that reached
+  // it has settled; the button hands the focus back to the table either way.
+  void actOnRowButton(QPushButton* b, bool command);
+  // A focus that arrives with `reason` was handed on by Qt from a control that was disabled
+  // or hidden while it held it, not given by the user.
+  bool focusHandedOn(Qt::FocusReason reason) const;
   void focusEnter();
   void focusLeave();
   bool validateLeave();
@@ -372,7 +376,7 @@ class FlgEdit : public QFrame {
   QSet<QString>* m_loadTexts = nullptr;  // while rows load: the computed texts, one copy each
   int m_openBoxes = 0;                   // the grid's own message boxes now open
   QPushButton* m_leftPressOn = nullptr;  // the row button a left press is about to make act
-  bool m_focusFromHidden = false;        // a row button got the focus because the focused control was hidden
+  QPointer<QWidget> m_focusNow;          // the focus as the last focus change left it
 
   // property values (stored-control read defaults)
   bool m_autoColumnWidth = true;

@@ -29,6 +29,7 @@
 #include "platform/sound/Sound.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/app/shell/ShellSessionFixture.h"
+#include "tests/controls/grid/RowButtonsCheck.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/QtPrinters.h"
 
@@ -206,6 +207,15 @@ TEST_F(RightsEditor, GrantingAdminInTheGridShowsEverySectionOpen) {
   EXPECT_EQ(grid->TextMatrix(rowOf("Sekce2"), vb::Variant(QStringLiteral("Pristup"))), "Povoleno");
   win->cmdOk_Click();
   EXPECT_EQ(rightsOf("eva"), QStringList{"Admin|1"});
+}
+
+// The rights are a fixed list: the grid shows no row buttons, and they stay disabled before
+// and after a click into it.
+TEST_F(RightsEditor, TheRightsGridAddsAndDeletesNoRows) {
+  win->show();
+  QApplication::setActiveWindow(win.get());
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  gridtest::expectRowButtons(*win->Grid(), {false, false, false});
 }
 
 TEST_F(RightsEditor, GrantingAdminCancelledChangesNothing) {

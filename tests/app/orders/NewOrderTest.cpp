@@ -204,6 +204,61 @@ TEST_F(OrdersTest, ARowTakenOutWithTheGridsDeleteButtonLeavesTheOrder) {
   EXPECT_EQ(rows("SELECT Id, coalesce(JeObjednavka, 0) FROM Zarizeni ORDER BY Id"), QStringList({"1|1", "2|0", "3|0"}));
 }
 
+// The user has two devices in the order and has not been in the grid yet (the focus is in
+// "Číslo objednávky"): the grid's "Přidat", which the order turns off, shows disabled, and a
+// click on it takes no device out; "Uložit" saves both. In the next order a click into a row
+// and on "Zrušit" takes out exactly that row.
+TEST_F(OrdersTest, AClickOnTheGridsAddButtonBeforeTheGridHadTheFocusTakesNoDeviceOut) {
+  ASSERT_EQ(exec(u("UPDATE Zarizeni SET TypUdrzby='O' WHERE Id IN (2, 3)")), SQLITE_OK);
+  list.Run(nullptr, false);
+  auto devices = [this] {
+    QList<long> ids;
+    for (const OrderDeviceRow& r : orders->newOrder().Rows()) ids << r.Id_z;
+    return ids;
+  };
+  trigger("mnuNovaObj");
+  chooseOrderer(5);
+  orderWith({1, 2});
+  trigger("mnuNovaObj");
+  tamb::FlgEdit* g = form()->grid();
+  ASSERT_EQ(devices(), QList<long>({1, 2}));
+  clickWidget(box("ftbCislo"));
+  ASSERT_TRUE(box("ftbCislo")->isAncestorOf(QApplication::focusWidget()));
+  EXPECT_FALSE(g->cmdAdd()->isEnabled());
+  EXPECT_FALSE(g->cmdDel()->isEnabled());
+  {
+    ui::MsgBoxScript none;
+    clickWidget(g->cmdAdd());
+    EXPECT_TRUE(none.boxes().isEmpty());
+  }
+  EXPECT_EQ(devices(), QList<long>({1, 2}));
+  EXPECT_EQ(g->Rows(), 2);
+  {
+    ui::MsgBoxScript none;
+    click("cmdUlozit");
+    EXPECT_TRUE(none.boxes().isEmpty());
+  }
+  ASSERT_EQ(form(), nullptr);
+  EXPECT_EQ(rows("SELECT Id_obj, Id_z FROM ObjZarizeni ORDER BY Id_z"), QStringList({"1|1", "1|2"}));
+
+  orderWith({1, 2, 3});
+  chooseOrderer(5);
+  trigger("mnuNovaObj");
+  g = form()->grid();
+  ASSERT_EQ(devices(), QList<long>({1, 2, 3}));
+  clickCell(g, 2, "Nazev");
+  EXPECT_TRUE(g->cmdDel()->isEnabled());
+  EXPECT_FALSE(g->cmdAdd()->isEnabled());
+  clickWidget(g->cmdDel());
+  EXPECT_EQ(devices(), QList<long>({1, 3}));
+  {
+    ui::MsgBoxScript none;
+    click("cmdUlozit");
+    EXPECT_TRUE(none.boxes().isEmpty());
+  }
+  EXPECT_EQ(rows("SELECT Id_obj, Id_z FROM ObjZarizeni WHERE Id_obj = 2 ORDER BY Id_z"), QStringList({"2|1", "2|3"}));
+}
+
 // The order's lists show their names in Czech order, as the reports do: Č after C, Ch after
 // H, Š after S, capitals and small letters together.
 TEST_F(OrdersTest, TheListsOfTheOrderAreInCzechOrder) {

@@ -18,6 +18,7 @@
 #include "platform/ui/Twips.h"
 #include "platform/vbrt/Clock.h"
 #include "tests/app/orders/OrdersFixture.h"
+#include "tests/controls/grid/RowButtonsCheck.h"
 
 namespace ordertest {
 namespace {
@@ -437,6 +438,41 @@ TEST_F(OverviewTest, TheDetailKeepsItemsOfGoneDevicesAndTypes) {
   shown.sort();
   EXPECT_EQ(shown,
             QStringList({"Oprava||Monitor M2||", "Revize|A-1|EKG MAC 1200||", "Revize||||", "|||Vyřízeno|20.01.2026"}));
+}
+
+// The grids of the order windows show their row buttons as each window allows them: the new
+// order adds no row through its grid but takes rows out; the overview's detail only shows.
+// Before and after a click into the grid, a click on a disabled button changes no row.
+TEST_F(OverviewTest, TheRowButtonsOfTheOrderGridsFollowWhatEachWindowAllows) {
+  izorv::orders::frmPrehledObjDetail detail(w);
+  const struct {
+    const char* window;
+    std::function<tamb::FlgEdit*()> open;
+    gridtest::RowButtons allowed;
+  } cases[] = {
+      {"the new order, the focus in its number",
+       [this] {
+         orderWith({1, 2});
+         trigger("mnuNovaObj");
+         clickWidget(box("ftbCislo"));
+         return form()->grid();
+       },
+       {false, true, false}},
+      {"the overview's detail",
+       [this, &detail] {
+         detail.setOrder(1);
+         detail.show();
+         settle();
+         return detail.grid();
+       },
+       {false, false, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window);
+    tamb::FlgEdit* g = c.open();
+    ASSERT_NE(g, nullptr);
+    gridtest::expectRowButtons(*g, c.allowed);
+  }
 }
 
 TEST_F(OverviewTest, TheOrderedTasksFilterPendingItemsOfUnfinishedOrders) {

@@ -63,9 +63,12 @@ TEST_F(Screenshots, OfTheOrderWindows) {
   box("ftbCislo")->setValue(QStringLiteral("OBJ-2026/0012"));
   orderWith({1, 2, 3});
   trigger("mnuNovaObj");
-  // A device row chosen: the grid's "Zrušit" is offered, its "Přidat" is not.
+  // The order's number being typed: the grid offers none of its row buttons.
   QApplication::setActiveWindow(w);
   settle();
+  clickWidget(box("ftbCislo"));
+  form()->subWindow()->grab().save(dir + QStringLiteral("/orders-frmObjednavka-number.png"));
+  // A device row chosen: the grid's "Zrušit" is offered, its "Přidat" is not.
   clickCell(form()->grid(), 2, "Nazev");
   form()->subWindow()->grab().save(dir + QStringLiteral("/orders-frmObjednavka.png"));
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
+#include <functional>
 
 namespace gridtest {
 namespace {
@@ -96,10 +97,11 @@ TEST_F(ButtonsTest, RowModeEditsThroughTheHost) {
   EXPECT_FALSE(grid->Saved());
 }
 
-// "Přidat" reached from outside a grid that has not had the focus yet (a click while another
-// box of the window has it) and by Tab from the cell editor: the row is added, and what the
-// editor held is kept.
-TEST_F(ButtonsTest, TheAddButtonActsWhenTheFocusComesFromOutsideOrFromTheEditor) {
+// "Přidat" of a grid that has not had the focus yet (another box of the window has it) is
+// disabled, as are the other row buttons: a click on it adds nothing and leaves the focus
+// where it was. After a click into the grid a click on it adds the row; so does Tab from the
+// cell editor, and what the editor held is kept.
+TEST_F(ButtonsTest, TheAddButtonActsOnceTheGridHasTheFocusAndByTabFromTheEditor) {
   auto* other = new QLineEdit(window.get());
   other->setGeometry(10, 375, 100, 20);
   bind({"Kod", "Nazev"});
@@ -107,6 +109,12 @@ TEST_F(ButtonsTest, TheAddButtonActsWhenTheFocusComesFromOutsideOrFromTheEditor)
   window->show();
   QApplication::setActiveWindow(window.get());
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  for (QPushButton* b : {grid->cmdAdd(), grid->cmdDel(), grid->cmdEdit()}) EXPECT_FALSE(b->isEnabled());
+  QTest::mouseClick(grid->cmdAdd(), Qt::LeftButton);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  EXPECT_EQ(grid->Rows(), 4);
+  EXPECT_TRUE(other->hasFocus());
+  clickCell(1, 1);
   ASSERT_TRUE(grid->cmdAdd()->isEnabled());
   QTest::mouseClick(grid->cmdAdd(), Qt::LeftButton);
   for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -123,6 +131,58 @@ TEST_F(ButtonsTest, TheAddButtonActsWhenTheFocusComesFromOutsideOrFromTheEditor)
   EXPECT_EQ(grid->Rows(), 6);
   EXPECT_EQ(grid->Row(), 6);
   EXPECT_TRUE(grid->flg()->hasFocus());
+}
+
+// A row button acts on a focus the user gives it, Tab from the table included. A focus that Qt
+// hands on to it because the control holding the focus was disabled or hidden is no command:
+// the table takes the focus back and no row is added or deleted. Such a control is "Přidat"
+// itself, turned off by the host between the press and its command, or a window's Storno
+// (which leaves the grid its focus) placed before "Zrušit" in the tab order.
+TEST_F(ButtonsTest, ARowButtonActsOnTheUsersTabButNotOnAFocusHandedOnFromAControlDisabledOrHidden) {
+  auto* storno = new QPushButton(QStringLiteral("Storno"), window.get());
+  storno->setGeometry(600, 375, 80, 22);
+  storno->setProperty("CausesValidation", false);
+  bind({"Kod", "Nazev"});
+  show();
+  // The user clicks Storno, which the window then turns off (and on again) by `set`.
+  auto stornoTurnedOff = [this, storno](void (QWidget::*set)(bool)) {
+    return [this, storno, set] {
+      QWidget::setTabOrder(storno, grid->cmdDel());
+      QTest::mouseClick(storno, Qt::LeftButton);
+      (storno->*set)(false);
+      (storno->*set)(true);
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    int added;
+  };
+  const Case cases[] = {
+      {"Tab from the table onto Přidat", [this] { key(grid->flg(), Qt::Key_Tab); }, 1},
+      {"Přidat turned off while it holds the focus of a press",
+       [this] {
+         QTest::mousePress(grid->cmdAdd(), Qt::LeftButton);
+         grid->setEnableAdd(false);
+         QTest::mouseRelease(grid->cmdAdd(), Qt::LeftButton);
+         grid->setEnableAdd(true);
+       },
+       0},
+      {"Storno before Zrušit disabled while it holds the focus", stornoTurnedOff(&QWidget::setEnabled), 0},
+      {"Storno before Zrušit hidden while it holds the focus", stornoTurnedOff(&QWidget::setVisible), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clickCell(1, 1);
+    ASSERT_TRUE(grid->cmdDel()->isEnabled());
+    const long before = grid->Rows();
+    ui::MsgBoxScript none;
+    c.act();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    EXPECT_TRUE(none.boxes().isEmpty());
+    EXPECT_EQ(grid->Rows(), before + c.added);
+    EXPECT_TRUE(grid->flg()->hasFocus());
+  }
 }
 
 TEST_F(ButtonsTest, TheRowLockFollowsABooleanField) {

@@ -29,6 +29,7 @@
 #include "controls/inputbox/FTextBox.h"
 #include "controls/inputbox/FTextBoxTypes.h"
 #include "tests/app/devices/card/CardFixture.h"
+#include "tests/controls/grid/RowButtonsCheck.h"
 #include "tests/support/BoxList.h"
 #include "tests/support/QtPrinters.h"
 
@@ -199,6 +200,33 @@ TEST_F(CardWindow, PartFlagsFollowTheRights) {
   EXPECT_FALSE(f->flgPlan()->EnableEdit());
   EXPECT_FALSE(f->flgPlan()->EnableAdd());
   EXPECT_EQ(box("ftbServis")->DisplayMode(), tamb::dmVisible);
+}
+
+// The card's grids of plans, participants and accessories show their row buttons as the card
+// allows them: with the card only viewed none acts; with it open for changes rows are added and
+// deleted. Before and after a click into each grid a click on a disabled button changes no row.
+TEST_F(CardWindow, TheRowButtonsOfTheCardsGridsFollowWhatTheCardAllows) {
+  const struct {
+    const char* grid;
+    int tab;
+    tamb::FlgEdit* (frmEditE::*get)() const;
+  } grids[] = {
+      {"plans", 1, &frmEditE::flgPlan}, {"participants", 2, &frmEditE::flgU}, {"accessories", 3, &frmEditE::flgP}};
+  for (const bool viewed : {true, false}) {
+    SCOPED_TRACE(viewed ? "viewed" : "open for changes");
+    card->SetProhlizeni(viewed, viewed, viewed);
+    frmEditE* f = open(0);
+    ASSERT_TRUE(f);
+    for (const auto& g : grids) {
+      SCOPED_TRACE(g.grid);
+      clickTab(g.tab);
+      ASSERT_NE((f->*g.get)(), nullptr);
+      gridtest::expectRowButtons(*(f->*g.get)(), {!viewed, !viewed, false});
+    }
+    f->cmdStorno_Click();
+    settle();
+    ASSERT_FALSE(card->Loaded());
+  }
 }
 
 TEST_F(CardWindow, LoadingShowsTheStoredDevice) {

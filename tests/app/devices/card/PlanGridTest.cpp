@@ -5,6 +5,7 @@
 
 #include <QPushButton>
 
+#include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEColumn.h"
 #include "controls/grid/FlgETypes.h"
 #include "controls/grid/FlgEdit.h"
@@ -73,8 +74,9 @@ TEST_F(PlanGrid, TypeTheCodeListLostChangesNothing) {
   EXPECT_EQ(cell("DPlan"), vb::Variant(QDate(2026, 9, 1)));
 }
 
-// "Přidat" leaves an empty plan row; "Storno" asks its one question, and closing without
-// saving drops the unfinished row: no second box about the empty "Typ údržby", nothing written.
+// "Přidat", clicked once the user is in the plans, leaves an empty plan row; "Storno" asks its
+// one question, and closing without saving drops the unfinished row: no second box about the
+// empty "Typ údržby", nothing written.
 TEST_F(PlanGrid, StornoAfterAnEmptyNewRowAsksOnceAndClosesWithoutSaving) {
   izorv::card::frmEditE* f = open(0);
   ASSERT_TRUE(f);
@@ -82,6 +84,10 @@ TEST_F(PlanGrid, StornoAfterAnEmptyNewRowAsksOnceAndClosesWithoutSaving) {
   grid = f->flgPlan();
   ASSERT_NE(grid, nullptr);
   const QStringList before = rows(QStringLiteral("SELECT Typ, DOd, DPlan FROM Plany ORDER BY Typ"));
+  const QRect firstCell = grid->flg()->visualRect(grid->flg()->model()->index(0, 1));
+  ASSERT_TRUE(firstCell.isValid());
+  QTest::mouseClick(grid->flg()->viewport(), Qt::LeftButton, Qt::NoModifier, firstCell.center());
+  settle();
   QTest::mouseClick(grid->findChild<QPushButton*>(QStringLiteral("cmdAdd")), Qt::LeftButton);
   settle();
   ASSERT_EQ(grid->Rows(), 3);

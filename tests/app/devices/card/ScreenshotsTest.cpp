@@ -13,6 +13,8 @@
 #include "app/devices/card/DevicePreview.h"
 #include "app/devices/card/frmDokumenty.h"
 #include "app/devices/card/frmPoznBlok.h"
+#include "controls/grid/FlexGrid.h"
+#include "controls/grid/FlgEdit.h"
 #include "tests/app/devices/card/CardFixture.h"
 
 using cardtest::CardWindows;
@@ -34,6 +36,15 @@ TEST_F(CardWindows, Screenshots) {
     settle();
     f->subWindow()->grab().save(QDir(folder).filePath(QStringLiteral("card-tab%1.png").arg(tab)));
   }
+  // A plan chosen with a click: the plan grid offers its row buttons.
+  f->SSTab()->setCurrentIndex(1);
+  QApplication::setActiveWindow(w);
+  settle();
+  tamb::FlexGrid* plans = f->flgPlan()->flg();
+  QTest::mouseClick(plans->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    plans->visualRect(plans->model()->index(0, 1)).center());
+  settle();
+  f->subWindow()->grab().save(QDir(folder).filePath(QStringLiteral("card-tab1-plan-chosen.png")));
   w->grab().save(QDir(folder).filePath(QStringLiteral("card-main.png")));
 
   ASSERT_EQ(exec(QStringLiteral("INSERT INTO Dokumenty(Id,Id_z,Typ,Nazev,Umisteni,Soubor) VALUES "

@@ -43,6 +43,7 @@
 #include "platform/ui/MsgBox.h"
 #include "tests/app/core/DataFileFixture.h"
 #include "tests/app/shell/StubDeviceList.h"
+#include "tests/controls/grid/RowButtonsCheck.h"
 #include "tests/support/BoxList.h"
 #include "tests/support/QtPrinters.h"
 
@@ -251,10 +252,17 @@ TEST_F(RecordsWindowTest, ThePopUpListsPlannedAndOrderedTypes) {
 
 namespace {
 
-// The row button of a grid, pressed as the user does it (the button takes the focus).
+// The row button of a grid, pressed as the user does it: the row buttons act only while the
+// grid has the focus, so a grid without it is first clicked into (below its rows), then the
+// button takes the focus.
 void pressRowButton(tamb::FlgEdit& grid, const char* name) {
   auto* b = grid.findChild<QPushButton*>(QString::fromLatin1(name));
   ASSERT_NE(b, nullptr);
+  if (!grid.isAncestorOf(QApplication::focusWidget())) {
+    QWidget* area = grid.flg()->viewport();
+    QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, QPoint(2, area->height() - 3));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
   ASSERT_TRUE(b->isEnabled()) << name;
   b->setFocus(Qt::TabFocusReason);
   for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -336,9 +344,9 @@ void typeKeys(const QString& keys) {
 
 }  // namespace
 
-// Spare parts typed as rows, starting with a click on "Přidat" from another box of the window:
-// Enter goes on to the next column of the same row; Tab from a cell keeps what was typed and
-// passes on to the grid's "Přidat", which adds the next row.
+// Spare parts typed as rows, starting with a click into their grid and on its "Přidat": Enter
+// goes on to the next column of the same row; Tab from a cell keeps what was typed and passes
+// on to the grid's "Přidat", which adds the next row.
 TEST_F(RecordsWindowTest, ASparePartIsTypedAlongItsRowAndTabAddsTheNext) {
   auto form = open();
   form->flg()->Recordset()->MoveFirst();
@@ -573,6 +581,65 @@ bool viewerOpen() { return PictureViewer::current() && PictureViewer::current()-
 
 // The picture viewer shows one record's picture: moving to another record or closing the
 // window closes it.
+// The grids of the records window and of a record's detail show their row buttons as the
+// user's right allows them: with the right to change, records are added, deleted and edited
+// and spare parts added and deleted; with the right to view, nothing. The plan grid takes and
+// gives no rows either way. Before and after a click into each grid a click on a disabled
+// button changes no row.
+TEST_F(RecordsWindowTest, TheRowButtonsOfTheRecordsGridsFollowTheUsersRight) {
+  ASSERT_EQ(exec(QStringLiteral("INSERT INTO NahrDily (Id, Id_z, Id_Servisu, Nazev) VALUES (300, 1, 51, 'Pojistka')")),
+            SQLITE_OK);
+  InstallMaintenance(*w);
+  ILoadedGatedWindow* records = Neighbours::maintenance();
+  ASSERT_NE(records, nullptr);
+  for (const bool viewOnly : {true, false}) {
+    SCOPED_TRACE(viewOnly ? "the right to view" : "the right to change");
+    ASSERT_EQ(exec(QStringLiteral("DELETE FROM Pristupy")), SQLITE_OK);
+    if (viewOnly) {
+      ASSERT_EQ(exec(QStringLiteral("INSERT INTO Pristupy VALUES ('ZaznUdrzby', 'anna', 1)")), SQLITE_OK);
+    }
+    oPristupy = std::make_unique<izorv::Pristupy>();
+    oPristupy->setLogin(QStringLiteral("anna"));
+    list.moveTo(1);
+    bool seen = false, detailShown = false;
+    QTimer::singleShot(0, [&seen, &detailShown, viewOnly, this] {
+      auto* f = qobject_cast<frmServisy*>(QApplication::activeModalWidget());
+      if (!f) return;
+      seen = true;
+      f->activateWindow();
+      settle();
+      EXPECT_EQ(f->ReadOnly(), viewOnly);
+      const bool change = !viewOnly;
+      {
+        SCOPED_TRACE("plans");
+        gridtest::expectRowButtons(*f->flgPlan(), {false, false, false});
+      }
+      {
+        SCOPED_TRACE("records");
+        gridtest::expectRowButtons(*f->flg(), {change, change, change});
+      }
+      EXPECT_EQ(f->flg()->Recordset()->field(QStringLiteral("Id")).Value().toLong(), 51);
+      onceDetailIsUp([&detailShown, change](frmServisyDetail* d) {
+        detailShown = true;
+        QApplication::setActiveWindow(d);
+        settle();
+        {
+          SCOPED_TRACE("spare parts");
+          gridtest::expectRowButtons(*d->flgNahrDily(), {change, change, false});
+        }
+        d->cmdStorno()->click();
+      });
+      EXPECT_FALSE(EditRecordDetail(*f));
+      click(f->findChild<QPushButton*>(QStringLiteral("cmdStorno")));
+    });
+    records->Load();
+    ASSERT_TRUE(records->Loaded());
+    EXPECT_TRUE(records->Run());
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(detailShown);
+  }
+}
+
 TEST_F(RecordsWindowTest, ARecordsPictureClosesWhenTheUserMovesOnOrClosesTheWindow) {
   QDir(m_dir.path()).mkpath(QStringLiteral("ImgServisy"));
   QImage picture(16, 16, QImage::Format_RGB32);

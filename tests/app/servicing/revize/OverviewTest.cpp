@@ -7,6 +7,7 @@
 #include "app/servicing/revize/frmRevize.h"
 #include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEdit.h"
+#include "tests/controls/grid/RowButtonsCheck.h"
 
 #include <QAction>
 #include <QApplication>
@@ -70,6 +71,16 @@ TEST_F(OverviewTest, ListsReportsHighestFirstWithTheirVerdict) {
   EXPECT_EQ(all->grid()->FlgColumns()("Provoz")->Title(), u("Schopen provozu "));
   EXPECT_EQ(overview(8)->grid()->Rows(), 1);
   EXPECT_EQ(overview(99)->grid()->Rows(), 0);
+}
+
+// The reports are added and cancelled through the menu, never through the list: it shows no
+// row buttons, and they stay disabled while the list has the focus.
+TEST_F(OverviewTest, TheListAddsAndDeletesNoRowsThroughItsButtons) {
+  report(3);
+  auto w = overview();
+  QApplication::setActiveWindow(w.get());
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  gridtest::expectRowButtons(*w->grid(), {false, false, false});
 }
 
 // Esc closes the overview also while its list has the keyboard.
