@@ -68,10 +68,13 @@ QString unfitDataFile(const QString& path) {
   if (!info.exists()) return QStringLiteral("the data file %1 does not exist").arg(path);
   if (!info.isFile()) return QStringLiteral("the data file %1 is no file").arg(path);
   if (info.size() == 0) return QStringLiteral("the data file %1 is empty").arg(path);
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return QStringLiteral("the data file %1 cannot be read: %2").arg(path, file.errorString());
-  const QByteArray header = file.read(100);
+  QByteArray header;
+  {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+      return QStringLiteral("the data file %1 cannot be read: %2").arg(path, file.errorString());
+    header = file.read(100);
+  }
   if (!header.startsWith(QByteArray("SQLite format 3", 16)))
     return QStringLiteral("the data file %1 is no SQLite database").arg(path);
   const bool unchanging = header.size() > 18 && header[18] == 2 && !QFileInfo::exists(path + QStringLiteral("-wal"));
@@ -79,8 +82,8 @@ QString unfitDataFile(const QString& path) {
                                      : QFile::encodeName(path);
   for (bool rolledBack = false;;) {
     izorv::SqliteFileHandle h;
-    const int rc = sqlite3_open_v2(name.constData(), &h.db, SQLITE_OPEN_READONLY | (unchanging ? SQLITE_OPEN_URI : 0),
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(name.constData(), &h.db, SQLITE_OPEN_READONLY | (unchanging ? SQLITE_OPEN_URI : 0), nullptr);
     if (rc != SQLITE_OK)
       return QStringLiteral("the data file %1 cannot be opened: %2").arg(path, QString::fromUtf8(sqlite3_errstr(rc)));
     sqlite3_extended_result_codes(h.db, 1);
