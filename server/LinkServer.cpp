@@ -45,6 +45,7 @@ struct LinkServer::Connection {
   QHostAddress address;
   bool greeted = false;
   bool checking = false;  // its hello's password is being checked
+  QByteArray userHash;    // of the user's line in the users file its hello was checked against
   // The room of the last page (its UTF-8 and its text), kept for the next while a
   // snapshot is read, so that a page is not built in fresh memory each time.
   QByteArray pageBytes;
@@ -73,6 +74,9 @@ LinkServer::LinkServer(LinkService& service, UserFile users, const QSslConfigura
   m_clock.start();
   m_hashing.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
   connect(m_upgrader.get(), &QWebSocketServer::newConnection, this, &LinkServer::upgraded);
+  auto* usersRead = new QTimer(this);
+  connect(usersRead, &QTimer::timeout, this, &LinkServer::readUsers);
+  usersRead->start(1000);
   rlimit files{};
   m_maxUnfinished = maxUnfinished(::getrlimit(RLIMIT_NOFILE, &files) == 0 ? qint64(files.rlim_cur) : 1024);
 }
@@ -240,6 +244,26 @@ void LinkServer::drop(QWebSocket* socket) {
   socket->deleteLater();
 }
 
+// A user added, a password changed or a line removed applies from the next hello on; a
+// signed-in connection whose user's line has gone or changed ends (its workstation signs in
+// again at its next task). Content that cannot be used leaves the users as they were.
+void LinkServer::readUsers() {
+  QString why;
+  const UserFile::Reread read = m_users.reread(&why);
+  if (read == UserFile::Reread::Refused)
+    qCWarning(lcServer) << "the users file has changed and cannot be used; the users stay as they were:" << why;
+  if (read != UserFile::Reread::Changed) return;
+  qCInfo(lcServer) << "the users file has changed and is read again";
+  QList<QWebSocket*> ended;
+  for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
+    if (it.value()->greeted && !m_users.stands(it.value()->session.login, it.value()->userHash)) ended << it.key();
+  for (QWebSocket* socket : ended) {
+    qCInfo(lcServer) << "the user" << m_connections.value(socket)->session.login
+                     << "has changed in the users file; a connection is closed";
+    drop(socket);
+  }
+}
+
 namespace {
 constexpr qint64 kTokenLifetimeMs = 8LL * 3600 * 1000;
 constexpr int kMaxTokens = 10000;
@@ -249,16 +273,16 @@ bool LinkServer::tokenValid(const QString& login, const QString& token) {
   if (token.isEmpty()) return false;
   const auto it = m_tokens.constFind(QByteArray::fromBase64(token.toLatin1()));
   return it != m_tokens.cend() && it->expiresMs > QDateTime::currentMSecsSinceEpoch() &&
-         it->login.compare(login, Qt::CaseInsensitive) == 0;
+         it->login.compare(login, Qt::CaseInsensitive) == 0 && m_users.stands(login, it->userHash);
 }
 
-QString LinkServer::issueToken(const QString& login) {
+QString LinkServer::issueToken(const QString& login, const QByteArray& userHash) {
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
   if (m_tokens.size() >= kMaxTokens) m_tokens.removeIf([now](const auto& t) { return t.value().expiresMs <= now; });
   if (m_tokens.size() >= kMaxTokens) m_tokens.clear();
   QByteArray token(32, Qt::Uninitialized);
   QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(token.data()), token.size() / 4);
-  m_tokens.insert(token, Token{login, now + kTokenLifetimeMs});
+  m_tokens.insert(token, Token{login, userHash, now + kTokenLifetimeMs});
   return QString::fromLatin1(token.toBase64());
 }
 
@@ -321,11 +345,13 @@ void LinkServer::hello(QWebSocket* socket, const std::shared_ptr<Connection>& co
   }
   const QJsonValue seq = request.value(QStringLiteral("seq"));
   const QString login = request.value(QStringLiteral("login")).toString();
+  readUsers();
   if (request.value(QStringLiteral("protocol")).toInt(-1) != net::LinkProtocolVersion) {
     answerHello(socket, *conn, seq, login, QStringLiteral("protocol"));
   } else if (!m_service.compatibleVersion(request.value(QStringLiteral("version")).toString())) {
     answerHello(socket, *conn, seq, login, QStringLiteral("version"));
   } else if (tokenValid(login, request.value(QStringLiteral("token")).toString())) {
+    conn->userHash = m_users.check(login).hash;
     answerHello(socket, *conn, seq, login, QString());
   } else {
     // The password is checked on a worker thread, after the wait that earlier failures of
@@ -343,6 +369,7 @@ void LinkServer::checkPassword(QWebSocket* socket, const std::weak_ptr<Connectio
   if (!conn || m_connections.value(socket) != conn) return;  // the connection has ended meanwhile
   const QString login = request.value(QStringLiteral("login")).toString();
   const UserFile::Check check = m_users.check(login);
+  conn->userHash = check.hash;
   const QString password = request.value(QStringLiteral("password")).toString();
   const int priority = m_throttle.suspect(conn->address, login, m_clock.elapsed()) ? 0 : 1;
   m_hashing.start(
@@ -373,13 +400,19 @@ void LinkServer::passwordChecked(QWebSocket* socket, const std::weak_ptr<Connect
 // which the connection ends once the answer has left.
 void LinkServer::answerHello(QWebSocket* socket, Connection& conn, const QJsonValue& seq, const QString& login,
                              const QString& refusal) {
+  if (refusal.isEmpty() && !m_users.stands(login, conn.userHash)) {
+    // The user's line changed while the password was checked against it.
+    answerHello(socket, conn, seq, login, QStringLiteral("auth"));
+    return;
+  }
   QJsonObject reply;
   if (refusal.isEmpty()) {
     conn.greeted = true;
     giveUnfinished(conn.address);
     conn.session.login = login;
-    reply = {
-        {QStringLiteral("ok"), true}, {QStringLiteral("login"), login}, {QStringLiteral("token"), issueToken(login)}};
+    reply = {{QStringLiteral("ok"), true},
+             {QStringLiteral("login"), login},
+             {QStringLiteral("token"), issueToken(login, conn.userHash)}};
   } else {
     reply = {{QStringLiteral("ok"), false}, {QStringLiteral("error"), refusal}};
     if (refusal == QLatin1String("version")) reply.insert(QStringLiteral("version"), m_service.dataVersion());

@@ -7,7 +7,9 @@
 // connection that has not finished its hello in time close the connection. One address may
 // hold only a few unfinished connections at a time, so that silent or slow connections
 // never keep correct workstations out; passwords are hashed on worker threads, and failed
-// hellos slow further hellos of their address and login down.
+// hellos slow further hellos of their address and login down. The users file is read again
+// when it changes, at every hello and every second: what a user was let in under (a
+// connection, a session token) lasts only while the user's line stands.
 
 #include "server/HelloThrottle.h"
 #include "server/LinkService.h"
@@ -65,6 +67,7 @@ class LinkServer : public QObject {
   void answerHello(QWebSocket* socket, Connection& conn, const QJsonValue& seq, const QString& login,
                    const QString& refusal);
   void drop(QWebSocket* socket);
+  void readUsers();
   bool takeUnfinished(const QHostAddress& address);
   void giveUnfinished(const QHostAddress& address);
 
@@ -90,11 +93,12 @@ class LinkServer : public QObject {
   // the same login within their lifetime needs no password hash (kept only in memory).
   struct Token {
     QString login;
+    QByteArray userHash;  // of the user's line it was handed out under
     qint64 expiresMs = 0;
   };
   QHash<QByteArray, Token> m_tokens;
   bool tokenValid(const QString& login, const QString& token);
-  QString issueToken(const QString& login);
+  QString issueToken(const QString& login, const QByteArray& userHash);
   HelloThrottle m_throttle;
   QElapsedTimer m_clock;
   QThreadPool m_hashing;  // the password checks; last member, so that it ends first

@@ -60,17 +60,25 @@ class FileLock {
 }  // namespace
 
 bool UserFile::load(const QString& path, QString* error) {
+  m_path = path;
   m_users.clear();
-  m_standInIterations = 0;
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+  if (!file.open(QIODevice::ReadOnly)) {
     if (error) *error = QStringLiteral("the users file %1 cannot be read").arg(path);
     return false;
   }
+  const QByteArray content = file.readAll();
+  m_lastRead = m_inUse = QCryptographicHash::hash(content, QCryptographicHash::Sha256);
+  return parse(content, path, error);
+}
+
+bool UserFile::parse(const QByteArray& content, const QString& path, QString* error) {
+  m_users.clear();
+  m_standInIterations = 0;
   int lineNo = 0;
-  while (!file.atEnd()) {
+  for (const QByteArray& raw : content.split('\n')) {
     ++lineNo;
-    const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    const QString line = QString::fromUtf8(raw).trimmed();
     if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
     const QStringList parts = line.split(QLatin1Char(':'));
     bool ok = false;
@@ -87,6 +95,35 @@ bool UserFile::load(const QString& path, QString* error) {
   }
   if (m_standInIterations == 0) m_standInIterations = 100000;
   return true;
+}
+
+UserFile::Reread UserFile::reread(QString* error) {
+  QFile file(m_path);
+  const bool readable = file.open(QIODevice::ReadOnly);
+  const QByteArray content = readable ? file.readAll() : QByteArray();
+  const QByteArray digest = readable ? QCryptographicHash::hash(content, QCryptographicHash::Sha256) : QByteArray();
+  if (digest == m_lastRead) return Reread::Same;
+  m_lastRead = digest;
+  if (digest == m_inUse) return Reread::Same;  // back to the content of the users
+  if (!readable) {
+    if (error) *error = QStringLiteral("the users file %1 cannot be read: %2").arg(m_path, file.errorString());
+    return Reread::Refused;
+  }
+  UserFile read;
+  if (!read.parse(content, m_path, error)) return Reread::Refused;
+  if (read.isEmpty()) {
+    if (error) *error = QStringLiteral("the users file %1 names no user").arg(m_path);
+    return Reread::Refused;
+  }
+  m_users = std::move(read.m_users);
+  m_standInIterations = read.m_standInIterations;
+  m_inUse = digest;
+  return Reread::Changed;
+}
+
+bool UserFile::stands(const QString& login, const QByteArray& hash) const {
+  const auto it = m_users.constFind(login.toCaseFolded());
+  return it != m_users.cend() && it->hash == hash;
 }
 
 UserFile::Check UserFile::check(const QString& login) const {

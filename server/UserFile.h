@@ -1,6 +1,8 @@
 #pragma once
 // The server's users: one line per user, "login:iterations:salt:hash" (salt and hash in
 // Base64; the hash is PBKDF2 with SHA-256 of the password). No password is kept in the clear.
+// The file can be read again while the server runs: changed content that is good takes the
+// place of the users read before.
 
 #include <QByteArray>
 #include <QHash>
@@ -24,7 +26,16 @@ class UserFile {
 
   // Reads the file; false (with the reason) when it cannot be read or a line is malformed.
   bool load(const QString& path, QString* error = nullptr);
+  // Reads the file of load() again. Content that has changed since it was last read and is
+  // good (readable, every line a user's, at least one user) takes the users' place: Changed.
+  // Content that is not good leaves the users as they were, and *error says why: Refused, once
+  // for that content (read again unchanged, or back to the users' own, it is Same).
+  enum class Reread { Same, Changed, Refused };
+  Reread reread(QString* error = nullptr);
   Check check(const QString& login) const;
+  // True while the login's line is the one with that password hash: what was let in under
+  // that line may go on.
+  bool stands(const QString& login, const QByteArray& hash) const;
   // True when the login is known and the password is its own.
   bool verify(const QString& login, const QString& password) const { return check(login).matches(password); }
   bool isEmpty() const { return m_users.isEmpty(); }
@@ -38,9 +49,16 @@ class UserFile {
                       int iterations = 100000);
 
  private:
+  bool parse(const QByteArray& content, const QString& path, QString* error);
+
   QHash<QString, Check> m_users;  // by login, case-folded
   // The cost of the stand-in check: the users' own iteration count (the highest of them).
   int m_standInIterations = 100000;
+  QString m_path;
+  // Digests of the users' content and of the content read last (good or not; empty when the
+  // file could not be read).
+  QByteArray m_inUse;
+  QByteArray m_lastRead;
 };
 
 }  // namespace izorv::server

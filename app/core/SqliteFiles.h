@@ -1,7 +1,8 @@
 #pragma once
-// What the copies of whole data files share (the safety copy, the backup, the import): a
-// Czech account of an SQLite failure for the user, the error it raises, and a handle that
-// closes itself.
+// What the copies of whole data files share (the safety copy, the backup, the import, and
+// the central server's check of its data file): a Czech account of an SQLite failure for the
+// user, the error it raises, a handle that closes itself, and the check of a file's tables and
+// columns against the schema.
 
 #include <QString>
 
@@ -22,5 +23,17 @@ struct SqliteFileHandle {
   SqliteFileHandle& operator=(const SqliteFileHandle&) = delete;
   ~SqliteFileHandle();
 };
+
+// What a data file lacks of the program's schema: the first application table that is not
+// there, or the first column missing from a table that is. A supplementary table may be
+// missing (the program makes it on every data file it opens), but one that is there needs its
+// columns. Other tables and columns are no hindrance.
+struct SchemaGap {
+  int rc = 0;      // SQLITE_OK, or the (extended) result code of a read that failed
+  QString table;   // empty when the file holds the whole schema (or could not be read)
+  QString column;  // empty when the whole table is missing
+  bool none() const { return rc == 0 && table.isEmpty(); }
+};
+SchemaGap FindSchemaGap(sqlite3* db);
 
 }  // namespace izorv

@@ -18,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -114,48 +113,14 @@ QString quickCheck(sqlite3* db) {
   return QString();
 }
 
-// What a copy lacks of the program's schema, told in Czech; empty when it holds every
-// application table with all its columns. A supplementary table may be missing (the program
-// makes it on every data file it opens), but one that is there needs its columns. Other
-// tables and columns are no hindrance.
+// What a copy lacks of the program's schema (FindSchemaGap), told in Czech; empty when it
+// holds the whole schema.
 QString missingSchemaPart(sqlite3* db) {
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1)", -1, &st, nullptr) != SQLITE_OK) {
-    const QString text = SqliteFileText(sqlite3_extended_errcode(db));
-    sqlite3_finalize(st);
-    return text;
-  }
-  QString missing;
-  const auto check = [&](const schema::TableDef& table, bool required) {
-    const QByteArray name = table.name.toUtf8();
-    sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    QSet<QString> columns;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-      columns.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toLower());
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) {
-      missing = SqliteFileText(rc);
-      return;
-    }
-    if (columns.isEmpty()) {
-      if (required) missing = QStringLiteral("V záložní kopii chybí tabulka %1.").arg(table.name);
-      return;
-    }
-    for (const schema::ColumnDef& c : table.columns) {
-      if (columns.contains(c.name.toLower())) continue;
-      missing = QStringLiteral("V záložní kopii chybí sloupec %1 tabulky %2.").arg(c.name, table.name);
-      return;
-    }
-  };
-  for (const schema::TableDef& t : schema::applicationTables()) {
-    if (missing.isEmpty()) check(t, true);
-  }
-  for (const schema::TableDef& t : schema::supplementaryTables()) {
-    if (missing.isEmpty()) check(t, false);
-  }
-  sqlite3_finalize(st);
-  return missing;
+  const SchemaGap gap = FindSchemaGap(db);
+  if (gap.rc != SQLITE_OK) return SqliteFileText(gap.rc);
+  if (gap.table.isEmpty()) return QString();
+  if (gap.column.isEmpty()) return QStringLiteral("V záložní kopii chybí tabulka %1.").arg(gap.table);
+  return QStringLiteral("V záložní kopii chybí sloupec %1 tabulky %2.").arg(gap.column, gap.table);
 }
 
 void writeAll(int fd, const QByteArray& bytes, const QString& path) {

@@ -152,6 +152,10 @@ class LinkFixture : public ::testing::Test {
       }
     });
     m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!serverLogFile.isEmpty()) {
+      m_server->setProcessChannelMode(QProcess::SeparateChannels);
+      m_server->setStandardErrorFile(serverLogFile, QIODevice::Append);
+    }
     m_server->start(QStringLiteral(IZORV_SERVER_BINARY),
                     {QStringLiteral("--data"), central, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                      QStringLiteral("--cert"), path(QStringLiteral("server.pem")), QStringLiteral("--key"),
@@ -167,6 +171,16 @@ class LinkFixture : public ::testing::Test {
     ASSERT_TRUE(line.startsWith("listening ")) << line.toStdString() << m_server->readAllStandardError().toStdString();
     port = line.mid(10).trimmed().toUShort();
     ASSERT_NE(port, 0);
+  }
+
+  // What the server has logged so far, when serverLogFile was set before it started.
+  QString serverLog() const {
+    QFile log(serverLogFile);
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+  }
+  // Whether the server logs the text after the first `from` characters of its log, within ms.
+  bool serverLogs(const QString& text, qsizetype from, int ms = 10000) const {
+    return QTest::qWaitFor([&] { return serverLog().indexOf(text, from) >= 0; }, ms);
   }
 
   // How many files the server process holds open now.
@@ -262,6 +276,7 @@ class LinkFixture : public ::testing::Test {
   quint16 port = 0;
   QString central;
   QString users;
+  QString serverLogFile;  // where the server's standard error goes; empty: to the test's own
   ListRow list;
   std::unique_ptr<izorv::serverlink::frmKomunikace> link;
 
