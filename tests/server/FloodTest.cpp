@@ -1,7 +1,7 @@
 // Connections that never finish their introduction, from one machine or from several: the
 // server ends them in its time and goes on accepting and serving correct workstations,
 // during such a flood and after it.
-#include "tests/server/LinkFixture.h"
+#include "tests/server/HandClients.h"
 
 #include "platform/net/LinkProtocol.h"
 #include "server/LinkServer.h"
@@ -14,69 +14,6 @@
 
 namespace linktest {
 namespace {
-
-// Silent TCP connections to the server from one loopback address. Each one the server ends
-// is opened again a moment later (a fifth of a second), as a port scanner or a broken client
-// would.
-class SilentConnections {
- public:
-  SilentConnections(quint16 port, const QHostAddress& from, int count) : m_port(port), m_from(from) {
-    for (int i = 0; i < count; ++i) {
-      auto socket = std::make_unique<QTcpSocket>();
-      QTcpSocket* s = socket.get();
-      auto held = std::make_shared<QElapsedTimer>();
-      QObject::connect(s, &QTcpSocket::connected, s, [this, held] {
-        ++m_connects;
-        held->start();
-      });
-      QObject::connect(s, &QTcpSocket::disconnected, s, [this, s, held] {
-        ++(held->elapsed() >= net::LinkHelloTimeoutMs / 2 ? m_endedInTime : m_endedAtOnce);
-        QTimer::singleShot(kRenewMs, s, [this, s] { open(s); });
-      });
-      QObject::connect(s, &QTcpSocket::errorOccurred, s, [this, s](QAbstractSocket::SocketError) {
-        if (s->state() == QAbstractSocket::UnconnectedState) QTimer::singleShot(kRenewMs, s, [this, s] { open(s); });
-      });
-      m_sockets.push_back(std::move(socket));
-      open(s);
-    }
-  }
-  ~SilentConnections() { close(); }
-
-  int connected() const {
-    int n = 0;
-    for (const auto& s : m_sockets) n += s->state() == QAbstractSocket::ConnectedState;
-    return n;
-  }
-  // Connections made so far, and those the server ended after holding them for a while
-  // (its time for an introduction) or at once.
-  int connects() const { return m_connects; }
-  int endedInTime() const { return m_endedInTime; }
-  int endedAtOnce() const { return m_endedAtOnce; }
-
-  void close() {
-    for (auto& s : m_sockets) {
-      s->disconnect();
-      s->abort();
-    }
-    m_sockets.clear();
-  }
-
- private:
-  static constexpr int kRenewMs = 200;
-
-  void open(QTcpSocket* s) {
-    if (s->state() != QAbstractSocket::UnconnectedState) return;
-    s->bind(m_from);
-    s->connectToHost(QHostAddress::LocalHost, m_port);
-  }
-
-  quint16 m_port;
-  QHostAddress m_from;
-  std::vector<std::unique_ptr<QTcpSocket>> m_sockets;
-  int m_connects = 0;
-  int m_endedInTime = 0;
-  int m_endedAtOnce = 0;
-};
 
 // Whether a TLS handshake with the server from that loopback address finishes in time.
 bool handshakeFrom(const QHostAddress& from, quint16 port, int ms) {

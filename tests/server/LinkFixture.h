@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <cstring>
 #include <map>
 
 #include "app/core/Globals.h"
@@ -151,7 +152,10 @@ class LinkFixture : public ::testing::Test {
         ::setrlimit(RLIMIT_NOFILE, &files);
       }
     });
-    m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (keepServerLog)
+      m_server->setStandardErrorFile(path(QStringLiteral("server.log")), QIODevice::Append);
+    else
+      m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server->start(QStringLiteral(IZORV_SERVER_BINARY),
                     {QStringLiteral("--data"), central, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                      QStringLiteral("--cert"), path(QStringLiteral("server.pem")), QStringLiteral("--key"),
@@ -167,6 +171,28 @@ class LinkFixture : public ::testing::Test {
     ASSERT_TRUE(line.startsWith("listening ")) << line.toStdString() << m_server->readAllStandardError().toStdString();
     port = line.mid(10).trimmed().toUShort();
     ASSERT_NE(port, 0);
+  }
+
+  // What the server has logged, when keepServerLog was set before it started (the log of
+  // every server the test started, one after the other).
+  QString serverLog() const {
+    QFile log(m_dir.filePath(QStringLiteral("server.log")));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+  }
+  // Waits, within seconds, until the server's log holds the text.
+  bool serverLogged(const QString& text, int ms = 20000) const {
+    return QTest::qWaitFor([&] { return serverLog().contains(text); }, ms);
+  }
+
+  bool serverRunning() const { return m_server && m_server->state() == QProcess::Running; }
+
+  // Sets the most files the running server process may hold open from now on.
+  void setServerOpenFiles(int openFiles) {
+    ASSERT_TRUE(m_server);
+    rlimit old{};
+    ASSERT_EQ(::prlimit(pid_t(m_server->processId()), RLIMIT_NOFILE, nullptr, &old), 0) << std::strerror(errno);
+    const rlimit wanted{rlim_t(openFiles), old.rlim_max};
+    ASSERT_EQ(::prlimit(pid_t(m_server->processId()), RLIMIT_NOFILE, &wanted, nullptr), 0) << std::strerror(errno);
   }
 
   // How many files the server process holds open now.
@@ -262,6 +288,8 @@ class LinkFixture : public ::testing::Test {
   quint16 port = 0;
   QString central;
   QString users;
+  // The server's standard error goes to a file (serverLog) instead of the test's.
+  bool keepServerLog = false;
   ListRow list;
   std::unique_ptr<izorv::serverlink::frmKomunikace> link;
 
