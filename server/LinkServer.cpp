@@ -20,31 +20,67 @@
 #include <latch>
 #include <stdexcept>
 
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstring>
+
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcServer)
 
 namespace izorv::server {
 
-// Hands each accepted connection to the server as it is, before Qt would count it as
-// pending: accepting never pauses for connections that do not finish. Only a connection
-// that must wait for a place among the unfinished is kept pending, and while it waits,
-// accepting does. Qt stops accepting for good when an accept fails (no file left): the
-// server has it go on.
-class LinkServer::Listener : public QTcpServer {
+// Listens on the port and accepts each connection itself, handing it to the server as it is.
+// (Qt's own accepting, once an accept has found no connection waiting, takes a later failure
+// for want of a file for a passing one and tries again at once, for ever.) Accepting rests
+// while the server wants no more connections, until resume(), and for a moment after an
+// accept failed.
+class LinkServer::Listener : public QObject {
  public:
-  explicit Listener(LinkServer& server) : m_server(server) {
-    setMaxPendingConnections(1);
-    connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) { m_server.acceptFailed(); });
-  }
-  void wait(QTcpSocket* socket) { addPendingConnection(socket); }
+  explicit Listener(LinkServer& server) : m_server(server) {}
 
- protected:
-  void incomingConnection(qintptr descriptor) override { m_server.incoming(descriptor); }
+  bool listen(const QHostAddress& host, quint16 port) {
+    if (!m_tcp.listen(host, port)) return false;
+    m_tcp.pauseAccepting();
+    m_ready = std::make_unique<QSocketNotifier>(m_tcp.socketDescriptor(), QSocketNotifier::Read);
+    connect(m_ready.get(), &QSocketNotifier::activated, this, &Listener::acceptAll);
+    return true;
+  }
+  QString errorString() const { return m_tcp.errorString(); }
+  quint16 port() const { return m_tcp.serverPort(); }
+
+  void resume() {
+    if (!m_ready) return;
+    m_ready->setEnabled(true);
+    acceptAll();
+  }
 
  private:
+  void acceptAll() {
+    while (m_server.wantsConnection()) {
+      const int descriptor = ::accept4(int(m_tcp.socketDescriptor()), nullptr, nullptr, SOCK_CLOEXEC);
+      if (descriptor >= 0) {
+        m_server.incoming(descriptor);
+        continue;
+      }
+      if (errno == EINTR || errno == ECONNABORTED) continue;  // the next one
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;   // none waits
+      m_server.acceptFailed(errno);
+      m_ready->setEnabled(false);
+      QTimer::singleShot(kAcceptRestMs, this, [this] { resume(); });
+      return;
+    }
+    m_ready->setEnabled(false);  // until a place is free
+  }
+
+  // How long accepting rests after an accept failed (no file left) before it is tried again.
+  static constexpr int kAcceptRestMs = 250;
+
   LinkServer& m_server;
+  QTcpServer m_tcp;
+  std::unique_ptr<QSocketNotifier> m_ready;
 };
 
 struct LinkServer::Connection {
@@ -74,9 +110,6 @@ QString compact(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o
 void failAt(LinkService& service, const char* point) {
   if (service.failsOnce(QLatin1String(point))) throw std::runtime_error(std::string("the test failure point ") + point);
 }
-
-// How long accepting rests after an accept failed (no file left) before it is tried again.
-constexpr int kAcceptRestMs = 250;
 
 }  // namespace
 
@@ -127,7 +160,7 @@ bool LinkServer::listen(const QString& address, quint16 port, QString* error) {
   return true;
 }
 
-quint16 LinkServer::port() const { return m_listener->serverPort(); }
+quint16 LinkServer::port() const { return m_listener->port(); }
 
 int LinkServer::maxUnfinished(qint64 openFiles) { return int(std::clamp<qint64>(openFiles / 2, 8, 4096)); }
 
@@ -145,12 +178,13 @@ QString LinkServer::caught(const char* what) {
   return QStringLiteral("failed");
 }
 
-void LinkServer::acceptFailed() {
+bool LinkServer::wantsConnection() const { return m_unfinishedTotal < m_maxUnfinished; }
+
+void LinkServer::acceptFailed(int error) {
   // Counted, not logged one by one: it comes again at each try while no file is left.
   if (m_acceptFailures++ % 100 == 0)
-    qCWarning(lcServer) << "a connection cannot be accepted:" << m_listener->errorString()
+    qCWarning(lcServer) << "a connection cannot be accepted:" << std::strerror(error)
                         << "; failures so far:" << m_acceptFailures;
-  QTimer::singleShot(kAcceptRestMs, m_listener.get(), [listener = m_listener.get()] { listener->resumeAccepting(); });
 }
 
 void LinkServer::takeUnfinished(const QHostAddress& address, QObject* connection) {
@@ -195,12 +229,6 @@ void LinkServer::incoming(qintptr descriptor) {
       delete socket;
       return;
     }
-    if (m_unfinishedTotal >= m_maxUnfinished) {
-      // It waits, and further connections wait in the system's queue, until an unfinished
-      // connection ends.
-      m_listener->wait(socket);
-      return;
-    }
     start(socket);
   } catch (...) {
     caught("the start of an accepted connection");
@@ -213,18 +241,9 @@ void LinkServer::incoming(qintptr descriptor) {
   }
 }
 
-void LinkServer::startWaiting() {
-  while (m_unfinishedTotal < m_maxUnfinished && m_listener->hasPendingConnections()) {
-    auto* socket = static_cast<QSslSocket*>(m_listener->nextPendingConnection());  // accepting goes on
-    try {
-      start(socket);
-    } catch (...) {
-      caught("the start of a waiting connection");
-      socket->abort();
-      socket->deleteLater();
-    }
-  }
-}
+// Further connections wait in the system's queue while so many are unfinished; a place is
+// free now.
+void LinkServer::startWaiting() { m_listener->resume(); }
 
 void LinkServer::start(QSslSocket* socket) {
   const QHostAddress address = plain(socket->peerAddress());

@@ -79,7 +79,8 @@ class LinkServer : public QObject {
               const QString& refusal) noexcept;
   // Logs the exception being handled, with what was being done; the refusal it calls for.
   static QString caught(const char* what);
-  void acceptFailed();
+  bool wantsConnection() const;
+  void acceptFailed(int error);
   void drop(QWebSocket* socket);
   // The place of an unfinished connection (its socket before the upgrade, its WebSocket after
   // it) among its address's, taken and given back.

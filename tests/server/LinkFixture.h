@@ -195,6 +195,17 @@ class LinkFixture : public ::testing::Test {
     ASSERT_EQ(::prlimit(pid_t(m_server->processId()), RLIMIT_NOFILE, &wanted, nullptr), 0) << std::strerror(errno);
   }
 
+  // From now on the server process can open no file more: its limit is set to its lowest free
+  // descriptor (a new file would get that one or a higher one).
+  void leaveServerNoFile() {
+    ASSERT_TRUE(m_server);
+    const QStringList open = QDir(QStringLiteral("/proc/%1/fd").arg(m_server->processId()))
+                                 .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    int lowestFree = 0;
+    while (open.contains(QString::number(lowestFree))) ++lowestFree;
+    setServerOpenFiles(lowestFree);
+  }
+
   // How many files the server process holds open now.
   int serverOpenFiles() const {
     if (!m_server) return 0;
