@@ -118,20 +118,19 @@ TEST_F(ServerBounds, UsersSigningInOnConnectionAfterConnectionGetNoMoreThanTheBo
   EXPECT_TRUE(serverRunning());
 }
 
-// The server can open no file more: a hello that needs its password checked is answered (the
-// check's thread is there from the start), and a workstation's new connection, which cannot be
+// The server can open no file more: the first hello that needs its password checked is
+// answered (the check's thread is there from the start), and a workstation's new connection, which cannot be
 // accepted, is accepted once a file is free again and checks a card out.
 TEST_F(ServerBounds, AServerWithNoFileLeftChecksPasswordsAndAcceptsAgainOnceFilesAreFree) {
   ASSERT_NO_FATAL_FAILURE(startServer());
-  const QString a = newWorkstation(QStringLiteral("a"), QStringLiteral("alice"));
+  // Alice's workstation holds the card as a reload would have left it; no password has been
+  // checked yet.
+  const QString a = makeWorkstation(QStringLiteral("a"));
+  RawFile(a).exec(QString::fromUtf8(kDeskSeed[0]));
   HandHello bob(port, QHostAddress(QStringLiteral("127.0.0.2")), QStringLiteral("bob"), QStringLiteral("heslo-bob"),
                 version, true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return bob.upgraded() || bob.done(); }, 20000));
   ASSERT_TRUE(bob.upgraded());
-  // Alice sits down at her workstation anew: the server closes her standing connection.
-  const int withAlice = serverOpenFiles();
-  sitAt(a, QStringLiteral("alice"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return serverOpenFiles() < withAlice; }, 20000));
   ASSERT_NO_FATAL_FAILURE(leaveServerNoFile());
   bob.sayHello();
   ASSERT_TRUE(QTest::qWaitFor([&] { return bob.answerMs() >= 0 || bob.done(); }, 20000));
@@ -147,6 +146,7 @@ TEST_F(ServerBounds, AServerWithNoFileLeftChecksPasswordsAndAcceptsAgainOnceFile
     setServerOpenFiles(1024);
   });
   freeing.start();
+  sitAt(a, QStringLiteral("alice"));
   ui::MsgBoxScript boxes{ui::vbOK};
   checkOut(QStringLiteral("Zarizeni"), a, 7);
   EXPECT_FALSE(freeing.isActive()) << "the server accepted without a file";
