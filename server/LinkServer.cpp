@@ -25,6 +25,8 @@
 #include <cstring>
 
 #include <sys/resource.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -102,6 +104,18 @@ QHostAddress plain(const QHostAddress& address) {
   bool v4 = false;
   const quint32 ip = address.toIPv4Address(&v4);
   return v4 ? QHostAddress(ip) : address;
+}
+
+// A peer that is gone without a word (its machine switched off, its network lost) is found by
+// the system within minutes, and its connection ends: otherwise it would count against the
+// bounds of signed-in connections for ever.
+void watchPeer(int descriptor) {
+  const int on = 1, idleSeconds = 60, intervalSeconds = 10, probes = 6;
+  if (::setsockopt(descriptor, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0 ||
+      ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds) != 0 ||
+      ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds) != 0 ||
+      ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) != 0)
+    qCWarning(lcServer) << "a connection is not watched for a peer that is gone:" << std::strerror(errno);
 }
 
 QString compact(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
@@ -222,6 +236,7 @@ void LinkServer::incoming(qintptr descriptor) {
   QSslSocket* socket = nullptr;
   try {
     failAt(m_service, "throw_accept");
+    watchPeer(int(descriptor));
     socket = new QSslSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
       qCWarning(lcServer) << "an accepted connection cannot be used:" << socket->errorString();

@@ -155,5 +155,32 @@ TEST_F(ServerBounds, AServerWithNoFileLeftChecksPasswordsAndAcceptsAgainOnceFile
   EXPECT_TRUE(serverRunning());
 }
 
+// The system watches a signed-in connection for a peer that is gone without a word (its
+// machine switched off, its network lost), so that such a connection ends within minutes
+// rather than count against the bounds for ever: the server's end of it runs a keep-alive
+// timer (the fourth field of /proc/net/tcp's timer column, 2) while the peer's end runs none.
+TEST_F(ServerBounds, SignedInConnectionsAreWatchedForAPeerThatIsGone) {
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  HandHello bob(port, QHostAddress(QStringLiteral("127.0.0.2")), QStringLiteral("bob"), QStringLiteral("heslo-bob"),
+                version);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bob.answerMs() >= 0 || bob.done(); }, 20000));
+  ASSERT_TRUE(bob.answer().value(QStringLiteral("ok")).toBool());
+  // The timer of the connection's line as the server's end: its own address and port, then
+  // the peer's. Once the answer has been acknowledged, the connection is idle.
+  const QByteArray local = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+  const QByteArray peer = "0200007F:";
+  QByteArray timer;
+  const auto watched = [&] {
+    QFile tcp(QStringLiteral("/proc/net/tcp"));
+    if (!tcp.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : tcp.readAll().split('\n')) {
+      const QList<QByteArray> f = line.simplified().split(' ');
+      if (f.size() > 5 && f[1] == local && f[2].startsWith(peer) && f[3] == "01") timer = f[5];
+    }
+    return timer.startsWith("02:");
+  };
+  EXPECT_TRUE(QTest::qWaitFor(watched, 10000)) << "the timer of the server's end: " << timer.toStdString();
+}
+
 }  // namespace
 }  // namespace linktest
