@@ -95,14 +95,16 @@ TEST_F(ServerBounds, UsersSigningInOnConnectionAfterConnectionGetNoMoreThanTheBo
 
   // Alice at her workstation is told.
   sitAt(a, QStringLiteral("alice"));
+  ui::MsgBoxRecord told;
   {
     ui::MsgBoxScript boxes{ui::vbOK};
     checkOut(QStringLiteral("Zarizeni"), a, 7);
     ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.last().prompt, kLimit);
-    EXPECT_EQ(boxes.last().icon, ui::vbExclamation);
-    shootBox(boxes.last(), QStringLiteral("link-limit"));
+    told = boxes.last();
   }
+  EXPECT_EQ(told.prompt, kLimit);
+  EXPECT_EQ(told.icon, ui::vbExclamation);
+  shootBox(told, QStringLiteral("link-limit"));
   EXPECT_EQ(markOf(central, QStringLiteral("Zarizeni"), 7).toStdString(), "");
 
   // The users close their connections; then she works.

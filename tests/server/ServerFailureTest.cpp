@@ -56,6 +56,7 @@ TEST_F(ServerFailure, ACentralFileHeldByAnotherProgramIsToldAndTheWorkstationWor
     if (k.signsIn) sitAt(a, QStringLiteral("alice"));
     RawFile holder(central);
     holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    ui::MsgBoxRecord told;
     {
       ui::MsgBoxScript boxes;
       if (k.reload) boxes.answer(ui::vbYes);  // the reload's question
@@ -65,10 +66,11 @@ TEST_F(ServerFailure, ACentralFileHeldByAnotherProgramIsToldAndTheWorkstationWor
       else
         checkOut(QStringLiteral("Zarizeni"), a, 7);
       ASSERT_EQ(boxes.boxes().size(), k.reload ? 2 : 1);
-      EXPECT_EQ(boxes.last().prompt, kBusy);
-      EXPECT_EQ(boxes.last().icon, ui::vbExclamation);
-      if (k.signsIn) shootBox(boxes.last(), QStringLiteral("link-busy"));
+      told = boxes.last();
     }
+    EXPECT_EQ(told.prompt, kBusy);
+    EXPECT_EQ(told.icon, ui::vbExclamation);
+    if (k.signsIn) shootBox(told, QStringLiteral("link-busy"));
     EXPECT_EQ(markOf(a, QStringLiteral("Zarizeni"), 7).toStdString(), "");
     holder.exec(QStringLiteral("ROLLBACK"));
     ASSERT_TRUE(serverRunning());
@@ -96,17 +98,18 @@ TEST_F(ServerFailure, AFailureInEachHandlerIsAnsweredAndLoggedAndTheServerGoesOn
     SCOPED_TRACE(k.point);
     ASSERT_NO_FATAL_FAILURE(startServer(QString::fromLatin1(k.point)));
     sitAt(a, QStringLiteral("alice"));
+    QList<ui::MsgBoxRecord> told;
     {
       ui::MsgBoxScript boxes{ui::vbOK};
       checkOut(QStringLiteral("Zarizeni"), a, 7);
-      if (k.told) {
-        ASSERT_EQ(boxes.boxes().size(), 1);
-        EXPECT_EQ(boxes.last().prompt, kFailedAtSignIn);
-        if (QLatin1String(k.point) == QLatin1String("throw_hello"))
-          shootBox(boxes.last(), QStringLiteral("link-failed-at-sign-in"));
-      } else {
-        EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
-      }
+      told = boxes.boxes();
+    }
+    if (k.told) {
+      ASSERT_EQ(told.size(), 1);
+      EXPECT_EQ(told[0].prompt, kFailedAtSignIn);
+      if (QLatin1String(k.point) == QLatin1String("throw_hello")) shootBox(told[0], QStringLiteral("link-failed-at-sign-in"));
+    } else {
+      EXPECT_TRUE(told.isEmpty()) << told.value(0).prompt.toStdString();
     }
     EXPECT_EQ(markOf(central, QStringLiteral("Zarizeni"), 7).toStdString(), "");
     EXPECT_TRUE(serverLogged(QStringLiteral("failed: the test failure point ") + QLatin1String(k.point)));
