@@ -24,9 +24,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include <sys/resource.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -68,7 +68,7 @@ class LinkServer::Listener : public QObject {
         continue;
       }
       if (errno == EINTR || errno == ECONNABORTED) continue;  // the next one
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return;   // none waits
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;    // none waits
       m_server.acceptFailed(errno);
       m_ready->setEnabled(false);
       QTimer::singleShot(kAcceptRestMs, this, [this] { resume(); });

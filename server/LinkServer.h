@@ -71,8 +71,7 @@ class LinkServer : public QObject {
   void checkPassword(QWebSocket* socket, const std::weak_ptr<Connection>& conn, const QJsonObject& request);
   void passwordChecked(QWebSocket* socket, const std::weak_ptr<Connection>& conn, const QHostAddress& address,
                        const QJsonObject& request, bool matches);
-  void answerHello(QWebSocket* socket, Connection& conn, const QJsonValue& seq, const QString& login,
-                   QString refusal);
+  void answerHello(QWebSocket* socket, Connection& conn, const QJsonValue& seq, const QString& login, QString refusal);
   // Answers the message of seq with the refusal after a failure (a hello's refusal ends its
   // connection); should even that fail, the connection is closed.
   void refuse(QWebSocket* socket, const std::weak_ptr<Connection>& conn, const QJsonValue& seq,

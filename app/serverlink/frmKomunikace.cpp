@@ -126,14 +126,17 @@ void neverMarked() {
 void tellRefusal(const QString& error, bool signingIn) {
   QString text;
   if (error == QLatin1String("busy"))
-    text = QStringLiteral("Centrální datový soubor na serveru právě používá jiný uživatel nebo program. "
-                          "Požadavek nebyl proveden, zkuste to prosím znovu za chvíli.");
+    text = QStringLiteral(
+        "Centrální datový soubor na serveru právě používá jiný uživatel nebo program. "
+        "Požadavek nebyl proveden, zkuste to prosím znovu za chvíli.");
   else if (error == QLatin1String("limit"))
-    text = QStringLiteral("Server nyní nepřijímá další připojení, je k němu připojeno příliš mnoho spojení. "
-                          "Zkuste to prosím znovu za chvíli.");
+    text = QStringLiteral(
+        "Server nyní nepřijímá další připojení, je k němu připojeno příliš mnoho spojení. "
+        "Zkuste to prosím znovu za chvíli.");
   else if (error == QLatin1String("failed") && signingIn)
-    text = QStringLiteral("Při přihlašování k serveru nastala na serveru chyba. Zkuste to prosím znovu za chvíli; "
-                          "bude-li chyba trvat, obraťte se na správce serveru.");
+    text = QStringLiteral(
+        "Při přihlašování k serveru nastala na serveru chyba. Zkuste to prosím znovu za chvíli; "
+        "bude-li chyba trvat, obraťte se na správce serveru.");
   if (!text.isEmpty()) ui::MsgBox(text, ui::vbOKOnly | ui::vbExclamation, kTitle);
 }
 

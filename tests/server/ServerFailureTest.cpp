@@ -91,8 +91,8 @@ TEST_F(ServerFailure, AFailureInEachHandlerIsAnsweredAndLoggedAndTheServerGoesOn
     const char* point;
     bool told;
   } cases[] = {
-      {"throw_accept", false},  {"throw_upgrade", false}, {"throw_hello", true},    {"throw_password", true},
-      {"throw_hash", true},     {"throw_checked", true},  {"throw_request", false},
+      {"throw_accept", false}, {"throw_upgrade", false}, {"throw_hello", true},    {"throw_password", true},
+      {"throw_hash", true},    {"throw_checked", true},  {"throw_request", false},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.point);
@@ -107,7 +107,8 @@ TEST_F(ServerFailure, AFailureInEachHandlerIsAnsweredAndLoggedAndTheServerGoesOn
     if (k.told) {
       ASSERT_EQ(told.size(), 1);
       EXPECT_EQ(told[0].prompt, kFailedAtSignIn);
-      if (QLatin1String(k.point) == QLatin1String("throw_hello")) shootBox(told[0], QStringLiteral("link-failed-at-sign-in"));
+      if (QLatin1String(k.point) == QLatin1String("throw_hello"))
+        shootBox(told[0], QStringLiteral("link-failed-at-sign-in"));
     } else {
       EXPECT_TRUE(told.isEmpty()) << told.value(0).prompt.toStdString();
     }
