@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QSemaphore>
+#include <QSocketNotifier>
 #include <QSslSocket>
 #include <QStringDecoder>
 #include <QTcpServer>
@@ -17,12 +19,9 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <algorithm>
-#include <latch>
-#include <stdexcept>
-
-#include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -135,13 +134,23 @@ LinkServer::LinkServer(LinkService& service, UserFile users, const QSslConfigura
       m_upgrader(std::make_unique<QWebSocketServer>(QStringLiteral("izorv-server"), QWebSocketServer::NonSecureMode)) {
   m_clock.start();
   // The threads of the password checks are made now and kept: a thread made later needs
-  // files for its event loop, and a server that has none left would end there.
+  // files for its event loop, and a server that has none left would end there. Each first
+  // task holds its thread until all have one.
   const int threads = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
   m_hashing.setMaxThreadCount(threads);
   m_hashing.setExpiryTimeout(-1);
-  const auto started = std::make_shared<std::latch>(threads);
-  for (int i = 0; i < threads; ++i) m_hashing.start([started] { started->arrive_and_wait(); });
-  started->wait();
+  struct Start {
+    QSemaphore started, go;
+  };
+  const auto start = std::make_shared<Start>();
+  for (int i = 0; i < threads; ++i)
+    m_hashing.start([start] {
+      start->started.release();
+      start->go.acquire();
+    });
+  if (!start->started.tryAcquire(threads, 10000))
+    qCWarning(lcServer) << "not every thread of the password checks has started; they start when needed";
+  start->go.release(threads);
   connect(m_upgrader.get(), &QWebSocketServer::newConnection, this, &LinkServer::upgraded);
   rlimit files{};
   const qint64 openFiles = ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? qint64(files.rlim_cur) : 1024;
