@@ -1,6 +1,7 @@
 #include "server/LinkServer.h"
 
 #include "platform/net/LinkProtocol.h"
+#include "platform/vbrt/RuntimeError.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -8,6 +9,8 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QSemaphore>
+#include <QSocketNotifier>
 #include <QSslSocket>
 #include <QStringDecoder>
 #include <QTcpServer>
@@ -16,28 +19,69 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcServer)
 
 namespace izorv::server {
 
-// Hands each accepted connection to the server as it is, before Qt would count it as
-// pending: accepting never pauses for connections that do not finish. Only a connection
-// that must wait for a place among the unfinished is kept pending, and while it waits,
-// accepting does.
-class LinkServer::Listener : public QTcpServer {
+// Listens on the port and accepts each connection itself, handing it to the server as it is.
+// (Qt's own accepting, once an accept has found no connection waiting, takes a later failure
+// for want of a file for a passing one and tries again at once, for ever.) Accepting rests
+// while the server wants no more connections, until resume(), and for a moment after an
+// accept failed.
+class LinkServer::Listener : public QObject {
  public:
-  explicit Listener(LinkServer& server) : m_server(server) { setMaxPendingConnections(1); }
-  void wait(QTcpSocket* socket) { addPendingConnection(socket); }
+  explicit Listener(LinkServer& server) : m_server(server) {}
 
- protected:
-  void incomingConnection(qintptr descriptor) override { m_server.incoming(descriptor); }
+  bool listen(const QHostAddress& host, quint16 port) {
+    if (!m_tcp.listen(host, port)) return false;
+    m_tcp.pauseAccepting();
+    m_ready = std::make_unique<QSocketNotifier>(m_tcp.socketDescriptor(), QSocketNotifier::Read);
+    connect(m_ready.get(), &QSocketNotifier::activated, this, &Listener::acceptAll);
+    return true;
+  }
+  QString errorString() const { return m_tcp.errorString(); }
+  quint16 port() const { return m_tcp.serverPort(); }
+
+  void resume() {
+    if (!m_ready) return;
+    m_ready->setEnabled(true);
+    acceptAll();
+  }
 
  private:
+  void acceptAll() {
+    while (m_server.wantsConnection()) {
+      const int descriptor = ::accept4(int(m_tcp.socketDescriptor()), nullptr, nullptr, SOCK_CLOEXEC);
+      if (descriptor >= 0) {
+        m_server.incoming(descriptor);
+        continue;
+      }
+      if (errno == EINTR || errno == ECONNABORTED) continue;  // the next one
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;    // none waits
+      m_server.acceptFailed(errno);
+      m_ready->setEnabled(false);
+      QTimer::singleShot(kAcceptRestMs, this, [this] { resume(); });
+      return;
+    }
+    m_ready->setEnabled(false);  // until a place is free
+  }
+
+  // How long accepting rests after an accept failed (no file left) before it is tried again.
+  static constexpr int kAcceptRestMs = 250;
+
   LinkServer& m_server;
+  QTcpServer m_tcp;
+  std::unique_ptr<QSocketNotifier> m_ready;
 };
 
 struct LinkServer::Connection {
@@ -46,6 +90,7 @@ struct LinkServer::Connection {
   bool greeted = false;
   bool checking = false;  // its hello's password is being checked
   QByteArray userHash;    // of the user's line in the users file its hello was checked against
+  bool refused = false;   // its hello was refused; it ends
   // The room of the last page (its UTF-8 and its text), kept for the next while a
   // snapshot is read, so that a page is not built in fresh memory each time.
   QByteArray pageBytes;
@@ -61,7 +106,24 @@ QHostAddress plain(const QHostAddress& address) {
   return v4 ? QHostAddress(ip) : address;
 }
 
+// A peer that is gone without a word (its machine switched off, its network lost) is found by
+// the system within minutes, and its connection ends: otherwise it would count against the
+// bounds of signed-in connections for ever.
+void watchPeer(int descriptor) {
+  const int on = 1, idleSeconds = 60, intervalSeconds = 10, probes = 6;
+  if (::setsockopt(descriptor, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0 ||
+      ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds) != 0 ||
+      ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds) != 0 ||
+      ::setsockopt(descriptor, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) != 0)
+    qCWarning(lcServer) << "a connection is not watched for a peer that is gone:" << std::strerror(errno);
+}
+
 QString compact(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
+
+// Throws at the test failure point of that name, the first time it is passed.
+void failAt(LinkService& service, const char* point) {
+  if (service.failsOnce(QLatin1String(point))) throw std::runtime_error(std::string("the test failure point ") + point);
+}
 
 }  // namespace
 
@@ -72,13 +134,32 @@ LinkServer::LinkServer(LinkService& service, UserFile users, const QSslConfigura
       m_listener(std::make_unique<Listener>(*this)),
       m_upgrader(std::make_unique<QWebSocketServer>(QStringLiteral("izorv-server"), QWebSocketServer::NonSecureMode)) {
   m_clock.start();
-  m_hashing.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+  // The threads of the password checks are made now and kept: a thread made later needs
+  // files for its event loop, and a server that has none left would end there. Each first
+  // task holds its thread until all have one.
+  const int threads = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+  m_hashing.setMaxThreadCount(threads);
+  m_hashing.setExpiryTimeout(-1);
+  struct Start {
+    QSemaphore started, go;
+  };
+  const auto start = std::make_shared<Start>();
+  for (int i = 0; i < threads; ++i)
+    m_hashing.start([start] {
+      start->started.release();
+      start->go.acquire();
+    });
+  if (!start->started.tryAcquire(threads, 10000))
+    qCWarning(lcServer) << "not every thread of the password checks has started; they start when needed";
+  start->go.release(threads);
   connect(m_upgrader.get(), &QWebSocketServer::newConnection, this, &LinkServer::upgraded);
   auto* usersRead = new QTimer(this);
   connect(usersRead, &QTimer::timeout, this, &LinkServer::readUsers);
   usersRead->start(1000);
   rlimit files{};
-  m_maxUnfinished = maxUnfinished(::getrlimit(RLIMIT_NOFILE, &files) == 0 ? qint64(files.rlim_cur) : 1024);
+  const qint64 openFiles = ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? qint64(files.rlim_cur) : 1024;
+  m_maxUnfinished = maxUnfinished(openFiles);
+  m_maxSignedIn = maxSignedIn(openFiles);
 }
 
 LinkServer::~LinkServer() {
@@ -106,59 +187,100 @@ bool LinkServer::listen(const QString& address, quint16 port, QString* error) {
   return true;
 }
 
-quint16 LinkServer::port() const { return m_listener->serverPort(); }
+quint16 LinkServer::port() const { return m_listener->port(); }
 
 int LinkServer::maxUnfinished(qint64 openFiles) { return int(std::clamp<qint64>(openFiles / 2, 8, 4096)); }
 
-bool LinkServer::takeUnfinished(const QHostAddress& address) {
-  int& held = m_unfinished[address];
-  if (held >= MaxUnfinishedPerAddress) return false;
-  ++held;
-  ++m_unfinishedTotal;
-  return true;
+int LinkServer::maxSignedIn(qint64 openFiles) { return int(std::clamp<qint64>(openFiles / 8, 8, 4096)); }
+
+QString LinkServer::caught(const char* what) {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    qCWarning(lcServer).noquote() << what << "failed:" << vb::describe(e);
+    return refusalOf(e);
+  } catch (...) {
+    qCWarning(lcServer).noquote() << what << "failed with an unknown exception";
+  }
+  return QStringLiteral("failed");
 }
 
-void LinkServer::giveUnfinished(const QHostAddress& address) {
+bool LinkServer::wantsConnection() const { return m_unfinishedTotal < m_maxUnfinished; }
+
+void LinkServer::acceptFailed(int error) {
+  // Counted, not logged one by one: it comes again at each try while no file is left.
+  if (m_acceptFailures++ % 100 == 0)
+    qCWarning(lcServer) << "a connection cannot be accepted:" << std::strerror(error)
+                        << "; failures so far:" << m_acceptFailures;
+}
+
+void LinkServer::takeUnfinished(const QHostAddress& address, QObject* connection) {
+  QList<QObject*>& held = m_unfinished[address];
+  if (held.size() >= MaxUnfinishedPerAddress) {
+    // The oldest gives way: silent connections from an address that others share (one
+    // network behind a router, a terminal server) never keep a workstation out.
+    QObject* oldest = held.takeFirst();
+    --m_unfinishedTotal;
+    // Counted, not logged one by one: a flood would fill the log.
+    if (m_closedUnfinished++ % 1000 == 0)
+      qCInfo(lcServer) << "too many unfinished connections from" << address.toString()
+                       << "; the oldest closed for a new one:" << m_closedUnfinished;
+    if (auto* web = qobject_cast<QWebSocket*>(oldest)) {
+      drop(web);
+    } else {
+      auto* raw = static_cast<QTcpSocket*>(oldest);
+      raw->abort();
+      raw->deleteLater();
+    }
+  }
+  held.append(connection);
+  ++m_unfinishedTotal;
+}
+
+void LinkServer::giveUnfinished(const QHostAddress& address, QObject* connection) {
   const auto it = m_unfinished.find(address);
-  if (it == m_unfinished.end()) return;
-  if (--it.value() <= 0) m_unfinished.erase(it);
+  if (it == m_unfinished.end() || !it->removeOne(connection)) return;
+  if (it->isEmpty()) m_unfinished.erase(it);
   if (m_unfinishedTotal-- == m_maxUnfinished)
     QMetaObject::invokeMethod(this, &LinkServer::startWaiting, Qt::QueuedConnection);
 }
 
 void LinkServer::incoming(qintptr descriptor) {
-  auto* socket = new QSslSocket(this);
-  if (!socket->setSocketDescriptor(descriptor)) {
-    qCWarning(lcServer) << "an accepted connection cannot be used:" << socket->errorString();
-    ::close(int(descriptor));
-    delete socket;
-    return;
+  QSslSocket* socket = nullptr;
+  try {
+    failAt(m_service, "throw_accept");
+    watchPeer(int(descriptor));
+    socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+      qCWarning(lcServer) << "an accepted connection cannot be used:" << socket->errorString();
+      ::close(int(descriptor));
+      delete socket;
+      return;
+    }
+    start(socket);
+  } catch (...) {
+    caught("the start of an accepted connection");
+    if (!socket) {
+      ::close(int(descriptor));
+    } else {
+      socket->abort();
+      socket->deleteLater();
+    }
   }
-  if (m_unfinishedTotal >= m_maxUnfinished) {
-    // It waits, and further connections wait in the system's queue, until an unfinished
-    // connection ends.
-    m_listener->wait(socket);
-    return;
-  }
-  start(socket);
 }
 
-void LinkServer::startWaiting() {
-  while (m_unfinishedTotal < m_maxUnfinished && m_listener->hasPendingConnections())
-    start(static_cast<QSslSocket*>(m_listener->nextPendingConnection()));  // accepting goes on
-}
+// Further connections wait in the system's queue while so many are unfinished; a place is
+// free now.
+void LinkServer::startWaiting() { m_listener->resume(); }
 
 void LinkServer::start(QSslSocket* socket) {
   const QHostAddress address = plain(socket->peerAddress());
-  if (socket->state() != QAbstractSocket::ConnectedState || !takeUnfinished(address)) {
-    // Counted, not logged one by one: a flood would fill the log.
-    if (socket->state() == QAbstractSocket::ConnectedState && m_refusedUnfinished++ % 1000 == 0)
-      qCInfo(lcServer) << "too many unfinished connections from" << address.toString()
-                       << "; closed at once:" << m_refusedUnfinished;
+  if (socket->state() != QAbstractSocket::ConnectedState) {
     socket->abort();
     socket->deleteLater();
     return;
   }
+  takeUnfinished(address, socket);
   m_handshakes.insert(socket, Handshake{address, QDeadlineTimer(net::LinkHelloTimeoutMs)});
   // Until its upgrade the socket is followed here; whoever deletes it (this server or the
   // upgrade) gives its place back.
@@ -177,69 +299,101 @@ void LinkServer::start(QSslSocket* socket) {
   socket->startServerEncryption();
 }
 
-void LinkServer::handshakeGone(QObject* socket) {
+void LinkServer::handshakeGone(QObject* socket) try {
   const auto it = m_handshakes.find(socket);
   if (it == m_handshakes.end()) return;
   const QHostAddress address = it->address;
   m_handshakes.erase(it);
-  giveUnfinished(address);
+  giveUnfinished(address, socket);
+} catch (...) {
+  caught("the end of a connection before its upgrade");
 }
 
-void LinkServer::encrypted(QSslSocket* socket) {
+void LinkServer::encrypted(QSslSocket* socket) try {
   // The upgrade reads the socket from now on; it goes with the WebSocket made from it, or,
   // should the upgrade not come, at the end of its time.
   socket->disconnect(socket);
   disconnect(socket, &QSslSocket::encrypted, this, nullptr);
   m_upgrader->handleConnection(socket);
+} catch (...) {
+  caught("the upgrade of an encrypted connection");
+  socket->abort();
+  socket->deleteLater();
 }
 
 void LinkServer::upgraded() {
   while (QWebSocket* socket = m_upgrader->nextPendingConnection()) {
     // The TCP connection it was upgraded from: the same peer.
     const QHostAddress address = plain(socket->peerAddress());
-    QDeadlineTimer deadline(net::LinkHelloTimeoutMs);
-    bool found = false;
-    for (auto it = m_handshakes.begin(); it != m_handshakes.end(); ++it) {
-      auto* raw = static_cast<QTcpSocket*>(it.key());
-      if (raw->peerPort() != socket->peerPort() || it->address != address) continue;
-      deadline = it->deadline;
-      raw->disconnect(this);
-      raw->setParent(socket);  // the WebSocket does not delete the connection it was made from
-      m_handshakes.erase(it);  // its place among the unfinished goes with it
-      found = true;
-      break;
+    try {
+      failAt(m_service, "throw_upgrade");
+      welcome(socket, address);
+    } catch (...) {
+      caught("the start of an upgraded connection");
+      giveUnfinished(address, socket);
+      if (m_connections.contains(socket)) {
+        drop(socket);
+      } else {
+        socket->abort();
+        socket->deleteLater();
+      }
     }
-    if (!found && !takeUnfinished(address)) {
-      socket->abort();
-      socket->deleteLater();
-      continue;
-    }
-    socket->setMaxAllowedIncomingMessageSize(quint64(net::LinkMaxMessageBytes));
-    auto conn = std::make_shared<Connection>();
-    conn->address = address;
-    m_connections.insert(socket, conn);
-    connect(socket, &QWebSocket::textMessageReceived, this,
-            [this, socket](const QString& text) { message(socket, text); });
-    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray&) { drop(socket); });
-    connect(socket, &QWebSocket::disconnected, this, [this, socket] { drop(socket); });
-    // A connection that does not introduce itself in time is closed; one whose password is
-    // being checked waits for the answer.
-    QTimer::singleShot(std::max<qint64>(deadline.remainingTime(), 0), socket,
-                       [this, socket, weak = std::weak_ptr<Connection>(conn)] {
-                         const auto c = weak.lock();
-                         if (c && !c->greeted && !c->checking) drop(socket);
-                       });
   }
 }
 
-void LinkServer::drop(QWebSocket* socket) {
+void LinkServer::welcome(QWebSocket* socket, const QHostAddress& address) {
+  QDeadlineTimer deadline(net::LinkHelloTimeoutMs);
+  bool found = false;
+  for (auto it = m_handshakes.begin(); it != m_handshakes.end(); ++it) {
+    auto* raw = static_cast<QTcpSocket*>(it.key());
+    if (raw->peerPort() != socket->peerPort() || it->address != address) continue;
+    deadline = it->deadline;
+    raw->disconnect(this);
+    raw->setParent(socket);  // the WebSocket does not delete the connection it was made from
+    m_handshakes.erase(it);
+    // Its place among the unfinished, and its age there, go with it.
+    QList<QObject*>& held = m_unfinished[address];
+    const qsizetype place = held.indexOf(raw);
+    if (place >= 0) held[place] = socket;
+    found = place >= 0;
+    break;
+  }
+  if (!found) takeUnfinished(address, socket);
+  socket->setMaxAllowedIncomingMessageSize(quint64(net::LinkMaxMessageBytes));
+  auto conn = std::make_shared<Connection>();
+  conn->address = address;
+  m_connections.insert(socket, conn);
+  connect(socket, &QWebSocket::textMessageReceived, this,
+          [this, socket](const QString& text) { message(socket, text); });
+  connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray&) { drop(socket); });
+  connect(socket, &QWebSocket::disconnected, this, [this, socket] { drop(socket); });
+  // A connection that does not introduce itself in time is closed; one whose password is
+  // being checked waits for the answer.
+  QTimer::singleShot(std::max<qint64>(deadline.remainingTime(), 0), socket,
+                     [this, socket, weak = std::weak_ptr<Connection>(conn)] {
+                       const auto c = weak.lock();
+                       if (c && !c->greeted && !c->checking) drop(socket);
+                     });
+}
+
+void LinkServer::drop(QWebSocket* socket) try {
   const auto it = m_connections.find(socket);
   if (it == m_connections.end()) return;
   const std::shared_ptr<Connection> conn = it.value();
   m_connections.erase(it);
-  if (!conn->greeted) giveUnfinished(conn->address);
-  m_service.closed(conn->session);
+  if (!conn->greeted) {
+    giveUnfinished(conn->address, socket);
+  } else {
+    const auto held = m_signedIn.find(conn->session.login.toCaseFolded());
+    if (held != m_signedIn.end() && --held.value() <= 0) m_signedIn.erase(held);
+    --m_signedInTotal;
+  }
   socket->disconnect(this);
+  socket->abort();
+  socket->deleteLater();
+  m_service.closed(conn->session);
+} catch (...) {
+  caught("the end of a connection");
   socket->abort();
   socket->deleteLater();
 }
@@ -247,7 +401,7 @@ void LinkServer::drop(QWebSocket* socket) {
 // A user added, a password changed or a line removed applies from the next hello on; a
 // signed-in connection whose user's line has gone or changed ends (its workstation signs in
 // again at its next task). Content that cannot be used leaves the users as they were.
-void LinkServer::readUsers() {
+void LinkServer::readUsers() try {
   QString why;
   const UserFile::Reread read = m_users.reread(&why);
   if (read == UserFile::Reread::Refused)
@@ -262,6 +416,8 @@ void LinkServer::readUsers() {
                      << "has changed in the users file; a connection is closed";
     drop(socket);
   }
+} catch (...) {
+  caught("reading the users file again");  // the users stay as they were
 }
 
 namespace {
@@ -290,49 +446,57 @@ void LinkServer::message(QWebSocket* socket, const QString& text) {
   const auto it = m_connections.constFind(socket);
   if (it == m_connections.cend()) return;
   const std::shared_ptr<Connection> conn = it.value();
-  QJsonParseError parseError{};
-  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-  if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
-    qCInfo(lcServer) << "a message that is no JSON object; the connection is closed";
-    drop(socket);
-    return;
-  }
-  const QJsonObject request = doc.object();
-  const QJsonValue seq = request.value(QStringLiteral("seq"));
-  if (!conn->greeted) {
-    hello(socket, conn, request);
-    return;
-  }
-  QByteArray page = std::move(conn->pageBytes);
-  page.resize(0);  // its room stays
-  QJsonObject reply;
+  if (conn->refused) return;  // its answer is on its way, and then it ends
+  QJsonValue seq;
   try {
-    reply = m_service.handle(conn->session, request, &page);
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+      qCInfo(lcServer) << "a message that is no JSON object; the connection is closed";
+      drop(socket);
+      return;
+    }
+    const QJsonObject request = doc.object();
+    seq = request.value(QStringLiteral("seq"));
+    if (!conn->greeted) {
+      failAt(m_service, "throw_hello");
+      hello(socket, conn, request);
+      return;
+    }
+    failAt(m_service, "throw_request");
+    answer(socket, *conn, request, seq);
   } catch (const LinkDrop&) {
     qCInfo(lcServer) << "connection of" << conn->session.login << "dropped at a test failure point";
     drop(socket);
-    return;
+  } catch (...) {
+    refuse(socket, conn, seq, caught(conn->greeted ? "a request" : "a hello"));
   }
+}
+
+void LinkServer::answer(QWebSocket* socket, Connection& conn, const QJsonObject& request, const QJsonValue& seq) {
+  QByteArray page = std::move(conn.pageBytes);
+  page.resize(0);  // its room stays
+  QJsonObject reply = m_service.handle(conn.session, request, &page);
   if (!page.isEmpty()) {
     // The page's UTF-8 as the text of a message, in the room of the last one.
-    QString& text = conn->pageText;
+    QString& text = conn.pageText;
     text.resize(page.size());
     QStringDecoder utf8(QStringDecoder::Utf8);
     QChar* end = utf8.appendToBuffer(text.data(), page);
     text.resize(end - text.constData());
     if (!utf8.hasError()) {
       socket->sendTextMessage(text);
-      conn->pageBytes = std::move(page);
+      conn.pageBytes = std::move(page);
       return;
     }
     // A text of the central file that is no UTF-8 would arrive with other letters: the
     // snapshot is refused instead.
-    qCWarning(lcServer) << "the snapshot for" << conn->session.login << "holds a text that is no UTF-8";
+    qCWarning(lcServer) << "the snapshot for" << conn.session.login << "holds a text that is no UTF-8";
     reply = {{QStringLiteral("ok"), false},
              {QStringLiteral("error"), QStringLiteral("failed")},
              {QStringLiteral("message"), QStringLiteral("the snapshot holds a text that is no UTF-8")}};
   }
-  conn->pageText = QString();  // no page in this reply: the snapshot's room is given back
+  conn.pageText = QString();  // no page in this reply: the snapshot's room is given back
   reply.insert(QStringLiteral("seq"), seq);
   socket->sendTextMessage(compact(reply));
 }
@@ -364,7 +528,9 @@ void LinkServer::hello(QWebSocket* socket, const std::shared_ptr<Connection>& co
   }
 }
 
-void LinkServer::checkPassword(QWebSocket* socket, const std::weak_ptr<Connection>& weak, const QJsonObject& request) {
+void LinkServer::checkPassword(QWebSocket* socket, const std::weak_ptr<Connection>& weak,
+                               const QJsonObject& request) try {
+  failAt(m_service, "throw_password");
   const auto conn = weak.lock();
   if (!conn || m_connections.value(socket) != conn) return;  // the connection has ended meanwhile
   const QString login = request.value(QStringLiteral("login")).toString();
@@ -372,21 +538,35 @@ void LinkServer::checkPassword(QWebSocket* socket, const std::weak_ptr<Connectio
   conn->userHash = check.hash;
   const QString password = request.value(QStringLiteral("password")).toString();
   const int priority = m_throttle.suspect(conn->address, login, m_clock.elapsed()) ? 0 : 1;
+  const bool fails = m_service.failsOnce(QLatin1String("throw_hash"));
   m_hashing.start(
-      [this, socket, weak, address = conn->address, request, check, password] {
-        const bool matches = check.matches(password);
+      [this, socket, weak, address = conn->address, request, check, password, fails] {
+        bool matches = false;
+        QString refusal;
+        try {
+          if (fails) throw std::runtime_error("the test failure point throw_hash");
+          matches = check.matches(password);
+        } catch (...) {
+          refusal = caught("the hash of a password");
+        }
         QMetaObject::invokeMethod(
             this,
-            [this, socket, weak, address, request, matches] {
-              passwordChecked(socket, weak, address, request, matches);
+            [this, socket, weak, address, request, matches, refusal] {
+              if (refusal.isEmpty())
+                passwordChecked(socket, weak, address, request, matches);
+              else
+                refuse(socket, weak, request.value(QStringLiteral("seq")), refusal);
             },
             Qt::QueuedConnection);
       },
       priority);
+} catch (...) {
+  refuse(socket, weak, request.value(QStringLiteral("seq")), caught("the check of a password"));
 }
 
 void LinkServer::passwordChecked(QWebSocket* socket, const std::weak_ptr<Connection>& weak, const QHostAddress& address,
-                                 const QJsonObject& request, bool matches) {
+                                 const QJsonObject& request, bool matches) try {
+  failAt(m_service, "throw_checked");
   const QString login = request.value(QStringLiteral("login")).toString();
   if (!matches) m_throttle.failed(address, login, m_clock.elapsed());
   const auto conn = weak.lock();
@@ -394,21 +574,52 @@ void LinkServer::passwordChecked(QWebSocket* socket, const std::weak_ptr<Connect
   conn->checking = false;
   if (!matches) qCInfo(lcServer) << "refused login" << login.left(30) << "from" << conn->address.toString();
   answerHello(socket, *conn, request.value(QStringLiteral("seq")), login, matches ? QString() : QStringLiteral("auth"));
+} catch (...) {
+  refuse(socket, weak, request.value(QStringLiteral("seq")), caught("the answer to a checked password"));
 }
 
-// Answers a hello: welcomed when refusal is empty, else refused with that error, after
-// which the connection ends once the answer has left.
+void LinkServer::refuse(QWebSocket* socket, const std::weak_ptr<Connection>& weak, const QJsonValue& seq,
+                        const QString& refusal) noexcept {
+  try {
+    const auto conn = weak.lock();
+    if (!conn || m_connections.value(socket) != conn || conn->refused) return;
+    if (conn->greeted) {
+      socket->sendTextMessage(compact({{QStringLiteral("ok"), false},
+                                       {QStringLiteral("error"), refusal},
+                                       {QStringLiteral("message"), QStringLiteral("the server failed; see its log")},
+                                       {QStringLiteral("seq"), seq}}));
+      return;
+    }
+    conn->checking = false;
+    answerHello(socket, *conn, seq, QString(), refusal);
+  } catch (...) {
+    caught("the answer to a failure");
+    drop(socket);
+  }
+}
+
+// Answers a hello: welcomed when refusal is empty and the login may have one more connection
+// signed in, else refused, after which the connection ends once the answer has left.
 void LinkServer::answerHello(QWebSocket* socket, Connection& conn, const QJsonValue& seq, const QString& login,
-                             const QString& refusal) {
-  if (refusal.isEmpty() && !m_users.stands(login, conn.userHash)) {
-    // The user's line changed while the password was checked against it.
-    answerHello(socket, conn, seq, login, QStringLiteral("auth"));
-    return;
+                             QString refusal) {
+  // The user's line changed while the password was checked against it.
+  if (refusal.isEmpty() && !m_users.stands(login, conn.userHash)) refusal = QStringLiteral("auth");
+  const QString folded = login.toCaseFolded();
+  if (refusal.isEmpty() && (m_signedIn.value(folded) >= MaxSignedInPerLogin || m_signedInTotal >= m_maxSignedIn)) {
+    // Counted, not logged one by one: a user's flood would fill the log.
+    if (m_refusedSignedIn++ % 100 == 0)
+      qCWarning(lcServer) << "a hello of" << login.left(30) << "from" << conn.address.toString()
+                          << "refused: signed-in connections of the login" << m_signedIn.value(folded) << "of"
+                          << MaxSignedInPerLogin << ", in all" << m_signedInTotal << "of" << m_maxSignedIn
+                          << "; refused so far:" << m_refusedSignedIn;
+    refusal = QStringLiteral("limit");
   }
   QJsonObject reply;
   if (refusal.isEmpty()) {
     conn.greeted = true;
-    giveUnfinished(conn.address);
+    giveUnfinished(conn.address, socket);
+    ++m_signedIn[folded];
+    ++m_signedInTotal;
     conn.session.login = login;
     reply = {{QStringLiteral("ok"), true},
              {QStringLiteral("login"), login},
@@ -418,6 +629,7 @@ void LinkServer::answerHello(QWebSocket* socket, Connection& conn, const QJsonVa
     if (refusal == QLatin1String("version")) reply.insert(QStringLiteral("version"), m_service.dataVersion());
   }
   reply.insert(QStringLiteral("seq"), seq);
+  conn.refused = !conn.greeted;
   socket->sendTextMessage(compact(reply));
   if (!conn.greeted) socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
 }

@@ -5,11 +5,14 @@
 // checked against the users file), and every later message is one operation of that login,
 // answered in turn. Messages larger than the limit, anything but a JSON object, and a
 // connection that has not finished its hello in time close the connection. One address may
-// hold only a few unfinished connections at a time, so that silent or slow connections
-// never keep correct workstations out; passwords are hashed on worker threads, and failed
-// hellos slow further hellos of their address and login down. The users file is read again
-// when it changes, at every hello and every second: what a user was let in under (a
-// connection, a session token) lasts only while the user's line stands.
+// hold only a few unfinished connections at a time (a new one takes the place of its oldest),
+// so that silent or slow connections never keep correct workstations out; passwords are
+// hashed on worker threads started with the server, and failed hellos slow further hellos of
+// their address and login down. Signed-in connections are bounded per login and in all, below
+// the files the process may open. Whatever fails in the handling of a connection is logged
+// and answered as a refusal; the server goes on. The users file is read again when it
+// changes, at every hello and every second: what a user was let in under (a connection, a
+// session token) lasts only while the user's line stands.
 
 #include "server/HelloThrottle.h"
 #include "server/LinkService.h"
@@ -35,12 +38,16 @@ class LinkServer : public QObject {
   Q_OBJECT
  public:
   // The most connections of one address that may be unfinished at a time (from their TCP
-  // connection to their successful hello); more are closed at once.
+  // connection to their successful hello); a further one takes the place of the oldest.
   static constexpr int MaxUnfinishedPerAddress = 32;
   // The most unfinished connections in all, of a process that may open that many files:
   // half of them, so that the rest stays for the workstations that are served and for the
   // data file's journal. While so many are unfinished, accepting waits.
   static int maxUnfinished(qint64 openFiles);
+  // The most signed-in connections of one login, and in all (an eighth of the files: each may
+  // hold a snapshot's copy besides its own); a hello over either is refused with "limit".
+  static constexpr int MaxSignedInPerLogin = 8;
+  static int maxSignedIn(qint64 openFiles);
 
   LinkServer(LinkService& service, UserFile users, const QSslConfiguration& tls);
   ~LinkServer() override;
@@ -59,17 +66,28 @@ class LinkServer : public QObject {
   void encrypted(QSslSocket* socket);
   void handshakeGone(QObject* socket);
   void upgraded();
+  void welcome(QWebSocket* socket, const QHostAddress& address);
   void message(QWebSocket* socket, const QString& text);
+  void answer(QWebSocket* socket, Connection& conn, const QJsonObject& request, const QJsonValue& seq);
   void hello(QWebSocket* socket, const std::shared_ptr<Connection>& conn, const QJsonObject& request);
   void checkPassword(QWebSocket* socket, const std::weak_ptr<Connection>& conn, const QJsonObject& request);
   void passwordChecked(QWebSocket* socket, const std::weak_ptr<Connection>& conn, const QHostAddress& address,
                        const QJsonObject& request, bool matches);
-  void answerHello(QWebSocket* socket, Connection& conn, const QJsonValue& seq, const QString& login,
-                   const QString& refusal);
+  void answerHello(QWebSocket* socket, Connection& conn, const QJsonValue& seq, const QString& login, QString refusal);
+  // Answers the message of seq with the refusal after a failure (a hello's refusal ends its
+  // connection); should even that fail, the connection is closed.
+  void refuse(QWebSocket* socket, const std::weak_ptr<Connection>& conn, const QJsonValue& seq,
+              const QString& refusal) noexcept;
+  // Logs the exception being handled, with what was being done; the refusal it calls for.
+  static QString caught(const char* what);
+  bool wantsConnection() const;
+  void acceptFailed(int error);
   void drop(QWebSocket* socket);
   void readUsers();
-  bool takeUnfinished(const QHostAddress& address);
-  void giveUnfinished(const QHostAddress& address);
+  // The place of an unfinished connection (its socket before the upgrade, its WebSocket after
+  // it) among its address's, taken and given back.
+  void takeUnfinished(const QHostAddress& address, QObject* connection);
+  void giveUnfinished(const QHostAddress& address, QObject* connection);
 
   LinkService& m_service;
   UserFile m_users;
@@ -84,10 +102,15 @@ class LinkServer : public QObject {
     QDeadlineTimer deadline;
   };
   QHash<QObject*, Handshake> m_handshakes;
-  QHash<QHostAddress, int> m_unfinished;  // per address
+  QHash<QHostAddress, QList<QObject*>> m_unfinished;  // per address, the oldest first
   int m_unfinishedTotal = 0;
   int m_maxUnfinished = 0;
-  quint64 m_refusedUnfinished = 0;  // connections closed at once, counted for the log
+  quint64 m_closedUnfinished = 0;  // connections closed for a newer one, counted for the log
+  QHash<QString, int> m_signedIn;  // per login, case-folded
+  int m_signedInTotal = 0;
+  int m_maxSignedIn = 0;
+  quint64 m_refusedSignedIn = 0;  // hellos refused over those bounds, counted for the log
+  quint64 m_acceptFailures = 0;   // counted for the log
   QHash<QWebSocket*, std::shared_ptr<Connection>> m_connections;
   // Session tokens handed out at a hello with the password: a workstation's next hello of
   // the same login within their lifetime needs no password hash (kept only in memory).

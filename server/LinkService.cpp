@@ -117,6 +117,17 @@ void rewriteColumn(QJsonObject& block, int column, const std::function<QJsonValu
 
 }  // namespace
 
+QString refusalOf(const std::exception& e) {
+  const auto* error = dynamic_cast<const vb::RuntimeError*>(&e);
+  return error && error->number() == db::errDbInUse ? QStringLiteral("busy") : QStringLiteral("failed");
+}
+
+bool LinkService::failsOnce(QLatin1String point) {
+  if (m_faultPassed || m_fault != point) return false;
+  m_faultPassed = true;
+  return true;
+}
+
 LinkService::LinkService(std::shared_ptr<db::DbConnection> central) : m_central(std::move(central)) {
   m_fault = QProcessEnvironment::systemEnvironment().value(QStringLiteral("IZORV_SERVER_FAULT"));
   ensureRequestTable();
@@ -235,7 +246,7 @@ QJsonObject LinkService::handle(LinkSession& s, const QJsonObject& r, QByteArray
     throw;
   } catch (const std::exception& e) {
     qCWarning(lcServer) << "operation" << op << "of" << s.login << "failed:" << vb::describe(e);
-    return failure(QStringLiteral("failed"), vb::describe(e));
+    return failure(refusalOf(e), vb::describe(e));
   }
 }
 
@@ -524,8 +535,13 @@ QJsonObject LinkService::snapshotBegin(LinkSession& s) {
     }
   }
   sqlite3_close(dest);
-  if (rc != SQLITE_OK)
-    return failure(QStringLiteral("failed"), QStringLiteral("the snapshot could not be taken (%1)").arg(rc));
+  if (rc != SQLITE_OK) {
+    qCWarning(lcServer) << "the snapshot for" << s.login << "could not be taken:" << rc;
+    // The central file held by another connection beyond the busy timeout is told as such.
+    const bool busy = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+    return failure(busy ? QStringLiteral("busy") : QStringLiteral("failed"),
+                   QStringLiteral("the snapshot could not be taken (%1)").arg(rc));
+  }
   snap->copy = db::DbConnection::open(path);
   s.snapshot = std::move(snap);
   return success({{QStringLiteral("tables"), QJsonArray::fromStringList(lr::SyncTables())}});

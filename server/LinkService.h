@@ -35,6 +35,10 @@ struct LinkSession {
 // The server drops the connection (LinkDrop) or fails the operation at them.
 struct LinkDrop {};
 
+// The refusal a workstation is told for a failure: "busy" while the central data file is
+// held by another connection beyond the busy timeout, "failed" for anything else.
+QString refusalOf(const std::exception& e);
+
 class LinkService {
  public:
   explicit LinkService(std::shared_ptr<db::DbConnection> central);
@@ -56,6 +60,10 @@ class LinkService {
 
   // Rows per snapshot block.
   void setChunkRows(int rows) { m_chunkRows = rows; }
+
+  // Whether the test failure point of that name (IZORV_SERVER_FAULT) fails now: the first
+  // time it is passed, and not again.
+  bool failsOnce(QLatin1String point);
 
  private:
   QJsonObject checkout(LinkSession& s, const QJsonObject& r);
@@ -90,6 +98,7 @@ class LinkService {
 
   std::shared_ptr<db::DbConnection> m_central;
   QString m_fault;
+  bool m_faultPassed = false;  // the failure point of failsOnce has failed
   int m_chunkRows = SnapshotChunkRows;
 };
 

@@ -120,6 +120,26 @@ void neverMarked() {
   ui::MsgBox(QStringLiteral("Záznam nebyl dosud zamčen."), ui::vbOKOnly | ui::vbInformation, kTitle);
 }
 
+// Tells the user a refusal of the server that only waiting can help: the central data file in
+// use beyond the server's wait, too many connections, a failure of the server at the sign-in.
+// The other refusals are the tasks' own.
+void tellRefusal(const QString& error, bool signingIn) {
+  QString text;
+  if (error == QLatin1String("busy"))
+    text = QStringLiteral(
+        "Centrální datový soubor na serveru právě používá jiný uživatel nebo program. "
+        "Požadavek nebyl proveden, zkuste to prosím znovu za chvíli.");
+  else if (error == QLatin1String("limit"))
+    text = QStringLiteral(
+        "Server nyní nepřijímá další připojení, je k němu připojeno příliš mnoho spojení. "
+        "Zkuste to prosím znovu za chvíli.");
+  else if (error == QLatin1String("failed") && signingIn)
+    text = QStringLiteral(
+        "Při přihlašování k serveru nastala na serveru chyba. Zkuste to prosím znovu za chvíli; "
+        "bude-li chyba trvat, obraťte se na správce serveru.");
+  if (!text.isEmpty()) ui::MsgBox(text, ui::vbOKOnly | ui::vbExclamation, kTitle);
+}
+
 vb::Variant localMark(const QString& table, long id) {
   auto rs = local().OpenRecordset(QStringLiteral("SELECT Zamek FROM ") + table + QStringLiteral(" WHERE Id = ?"),
                                   {vb::Variant(int32_t(id))}, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
@@ -442,6 +462,8 @@ bool frmKomunikace::connectToServer() {
     ui::MsgBox(QStringLiteral("Server odmítl přihlášení uživatele ") + login() +
                    QStringLiteral(". Zkontrolujte heslo k serveru."),
                ui::vbOKOnly | ui::vbExclamation, kTitle);
+  } else {
+    tellRefusal(error, true);
   }
   return false;
 }
@@ -490,6 +512,7 @@ std::optional<QJsonObject> frmKomunikace::answer(const QString& op, qint64 seq) 
     m_refusal = reply->value(QStringLiteral("error")).toString();
     qCWarning(lcLink) << "the server refused" << op << ":" << reply->value(QStringLiteral("error")).toString()
                       << reply->value(QStringLiteral("message")).toString();
+    tellRefusal(m_refusal, false);
     return std::nullopt;
   }
   return reply;

@@ -56,8 +56,8 @@ class frmKomunikace : public QDialog, public IServerLink {
   bool ProvedOdemkniR();
   long ProvedVystavR();
 
-  // Connects and introduces the user; false (logged, and told when the password was
-  // refused) when no connection was made.
+  // Connects and introduces the user; false (logged, and told when the server refused the
+  // password or could not let the user in) when no connection was made.
   bool connectToServer();
   // The start of every task that reaches the server: connects, then settles the user's
   // check-outs whose outcome is not known here. False when either fails.
@@ -68,7 +68,7 @@ class frmKomunikace : public QDialog, public IServerLink {
   void disconnectFromServer();
   // Ends a task: a failed connection is closed, a standing one kept for the next task.
   void endTask();
-  // One request; no value when it failed.
+  // One request; no value when it failed (a refusal that only waiting can help is told).
   std::optional<QJsonObject> ask(const QString& op, QJsonObject args = {});
   // The same under the request key kept in the setting keyName (made when there is none);
   // a key the server refuses as another request's is forgotten, and the request sent once

@@ -1,7 +1,7 @@
 // Connections that never finish their introduction, from one machine or from several: the
 // server ends them in its time and goes on accepting and serving correct workstations,
 // during such a flood and after it.
-#include "tests/server/LinkFixture.h"
+#include "tests/server/HandClients.h"
 
 #include "platform/net/LinkProtocol.h"
 #include "server/LinkServer.h"
@@ -14,69 +14,6 @@
 
 namespace linktest {
 namespace {
-
-// Silent TCP connections to the server from one loopback address. Each one the server ends
-// is opened again a moment later (a fifth of a second), as a port scanner or a broken client
-// would.
-class SilentConnections {
- public:
-  SilentConnections(quint16 port, const QHostAddress& from, int count) : m_port(port), m_from(from) {
-    for (int i = 0; i < count; ++i) {
-      auto socket = std::make_unique<QTcpSocket>();
-      QTcpSocket* s = socket.get();
-      auto held = std::make_shared<QElapsedTimer>();
-      QObject::connect(s, &QTcpSocket::connected, s, [this, held] {
-        ++m_connects;
-        held->start();
-      });
-      QObject::connect(s, &QTcpSocket::disconnected, s, [this, s, held] {
-        ++(held->elapsed() >= net::LinkHelloTimeoutMs / 2 ? m_endedInTime : m_endedAtOnce);
-        QTimer::singleShot(kRenewMs, s, [this, s] { open(s); });
-      });
-      QObject::connect(s, &QTcpSocket::errorOccurred, s, [this, s](QAbstractSocket::SocketError) {
-        if (s->state() == QAbstractSocket::UnconnectedState) QTimer::singleShot(kRenewMs, s, [this, s] { open(s); });
-      });
-      m_sockets.push_back(std::move(socket));
-      open(s);
-    }
-  }
-  ~SilentConnections() { close(); }
-
-  int connected() const {
-    int n = 0;
-    for (const auto& s : m_sockets) n += s->state() == QAbstractSocket::ConnectedState;
-    return n;
-  }
-  // Connections made so far, and those the server ended after holding them for a while
-  // (its time for an introduction) or at once.
-  int connects() const { return m_connects; }
-  int endedInTime() const { return m_endedInTime; }
-  int endedAtOnce() const { return m_endedAtOnce; }
-
-  void close() {
-    for (auto& s : m_sockets) {
-      s->disconnect();
-      s->abort();
-    }
-    m_sockets.clear();
-  }
-
- private:
-  static constexpr int kRenewMs = 200;
-
-  void open(QTcpSocket* s) {
-    if (s->state() != QAbstractSocket::UnconnectedState) return;
-    s->bind(m_from);
-    s->connectToHost(QHostAddress::LocalHost, m_port);
-  }
-
-  quint16 m_port;
-  QHostAddress m_from;
-  std::vector<std::unique_ptr<QTcpSocket>> m_sockets;
-  int m_connects = 0;
-  int m_endedInTime = 0;
-  int m_endedAtOnce = 0;
-};
 
 // Whether a TLS handshake with the server from that loopback address finishes in time.
 bool handshakeFrom(const QHostAddress& from, quint16 port, int ms) {
@@ -112,12 +49,13 @@ class LinkFlood : public LinkFixture {
   QString a;
 };
 
-// Forty silent connections of one machine, held and renewed as the server ends them, and
-// then closed all at once while the server holds as many of them as it lets one machine
-// hold; three rounds of the server's time each, half a minute in all. Meanwhile a workstation
+// Forty silent connections of one machine, held and renewed as the server ends them (the
+// oldest for each new one over the machine's share, the others at their time), and then
+// closed all at once while the server holds as many of them as it lets one machine hold;
+// three rounds in which the server ends at least as many as it holds. Meanwhile a workstation
 // of another machine is served, and after each round a new hello succeeds within seconds:
 // connections that end before their TLS handshake never leave the server without accepting.
-TEST_F(LinkFlood, FortySilentConnectionsHeldAndRenewedForHalfAMinuteDoNotStopTheServer) {
+TEST_F(LinkFlood, FortySilentConnectionsHeldAndRenewedDoNotStopTheServer) {
   ASSERT_NO_FATAL_FAILURE(startServer());
   const QHostAddress elsewhere(QStringLiteral("127.0.0.2"));
   const int idle = serverOpenFiles();
@@ -136,10 +74,10 @@ TEST_F(LinkFlood, FortySilentConnectionsHeldAndRenewedForHalfAMinuteDoNotStopThe
       EXPECT_TRUE(link->Zamkni(7)) << "during the flood";
       EXPECT_EQ(mark().toStdString(), "alice");
     }
-    // The server ends the connections it held after its time; they are opened again, and
-    // it holds as many again. Then they all end at once.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return flood.endedInTime() >= kHeld; }, 60000))
-        << flood.endedInTime() << " ended in time";
+    // The server ends the connections it held; they are opened again, and it holds as many
+    // again. Then they all end at once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flood.endedInTime() + flood.endedAtOnce() >= kHeld; }, 60000))
+        << flood.endedInTime() + flood.endedAtOnce() << " ended";
     ASSERT_TRUE(QTest::qWaitFor(holding, 30000)) << serverOpenFiles() - idle << " of the flood held";
     made += flood.connects();
     inTime += flood.endedInTime();
@@ -154,10 +92,35 @@ TEST_F(LinkFlood, FortySilentConnectionsHeldAndRenewedForHalfAMinuteDoNotStopThe
   }
   std::printf(
       "silent connections from one machine: 40 kept open in three rounds, %lld ms in all; %d made, %d held "
-      "until the server's time, %d closed at once (over its share)\n",
+      "until the server's time, %d ended before it (giving way to newer ones)\n",
       static_cast<long long>(clock.elapsed()), made, inTime, atOnce);
   // The flooding machine is let in again.
   EXPECT_TRUE(handshakeFrom(elsewhere, port, 5000));
+}
+
+// Silent connections of the workstation's own address (one network behind a router, a
+// terminal server) at the bound of its unfinished connections: the workstation's new
+// connection takes the place of the oldest of them, and it signs in and works, round after
+// round, while the flood renews what the server ends.
+TEST_F(LinkFlood, AWorkstationGetsInBesideSilentConnectionsOfItsOwnAddressAtTheirBound) {
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  const int idle = serverOpenFiles();
+  using izorv::server::LinkServer;
+  SilentConnections flood(port, QHostAddress::LocalHost, LinkServer::MaxUnfinishedPerAddress);
+  for (int round = 1; round <= 5; ++round) {
+    SCOPED_TRACE(round);
+    // The server holds the whole flood, the address's share (and, after the first round,
+    // the workstation's connection of the last round).
+    const int held = idle + LinkServer::MaxUnfinishedPerAddress + (round > 1 ? 1 : 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return serverOpenFiles() >= held; }, 30000))
+        << serverOpenFiles() - idle << " of the flood held";
+    const int before = flood.endedAtOnce();
+    signIn(10);
+    const bool out = round % 2 == 1;
+    ASSERT_TRUE(out ? link->Zamkni(7) : link->Odemkni(7)) << "beside the flood";
+    EXPECT_EQ(mark().toStdString(), out ? "alice" : "");
+    EXPECT_GT(flood.endedAtOnce(), before) << "none of the flood gave way";
+  }
 }
 
 // The server may hold few files open. One machine's flood takes no more than its share of

@@ -1,6 +1,6 @@
 // Password guessing against the server: the guesser's refusals come ever slower, up to a
 // bound, and correct workstations go on being served meanwhile, at about their usual pace.
-#include "tests/server/LinkFixture.h"
+#include "tests/server/HandClients.h"
 
 #include "platform/net/LinkProtocol.h"
 #include "server/HelloThrottle.h"
@@ -19,96 +19,6 @@ namespace linktest {
 namespace {
 
 using izorv::server::HelloThrottle;
-
-// One hello to the server from a chosen loopback address (a WebSocket client cannot choose
-// its own, so the upgrade and the one masked frame are written here by hand). It is done
-// when the server has answered and ended the connection, or ended it without an answer.
-class HandHello {
- public:
-  HandHello(quint16 port, const QHostAddress& from, const QString& login, const QString& password,
-            const QString& version) {
-    m_message = QJsonDocument(QJsonObject{{QStringLiteral("seq"), 1},
-                                          {QStringLiteral("op"), net::op::Hello},
-                                          {QStringLiteral("protocol"), net::LinkProtocolVersion},
-                                          {QStringLiteral("version"), version},
-                                          {QStringLiteral("login"), login},
-                                          {QStringLiteral("password"), password}})
-                    .toJson(QJsonDocument::Compact);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-    m_socket.setSslConfiguration(tls);
-    QObject::connect(&m_socket, &QSslSocket::encrypted, &m_socket, [this, port] {
-      m_socket.write(QStringLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nUpgrade: websocket\r\n"
-                                    "Connection: Upgrade\r\nSec-WebSocket-Key: aXpvcnYtdGVzdC1rZXkxMg==\r\n"
-                                    "Sec-WebSocket-Version: 13\r\n\r\n")
-                         .arg(port)
-                         .toLatin1());
-    });
-    QObject::connect(&m_socket, &QSslSocket::readyRead, &m_socket, [this] { read(); });
-    QObject::connect(&m_socket, &QSslSocket::disconnected, &m_socket, [this] { m_ended = true; });
-    QObject::connect(&m_socket, &QSslSocket::errorOccurred, &m_socket, [this](QAbstractSocket::SocketError) {
-      if (m_socket.state() == QAbstractSocket::UnconnectedState) m_ended = true;
-    });
-    m_socket.bind(from);
-    m_socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
-  }
-
-  bool done() const { return m_ended; }
-  // The server's answer (its first text message); empty when none came.
-  QJsonObject answer() const { return m_answer; }
-  // From the hello's leaving to its answer, in milliseconds; -1 without an answer.
-  qint64 answerMs() const { return m_answerMs; }
-
- private:
-  void read() {
-    m_in += m_socket.readAll();
-    if (!m_upgraded) {
-      const qsizetype end = m_in.indexOf("\r\n\r\n");
-      if (end < 0) return;
-      m_upgraded = m_in.startsWith("HTTP/1.1 101");
-      m_in.remove(0, end + 4);
-      if (!m_upgraded) return;
-      sendText(m_message);
-      m_sent.start();
-    }
-    // The first frame from the server: unmasked, its length in 7 or 16 bits.
-    if (m_answerMs >= 0 || m_in.size() < 2) return;
-    qsizetype length = quint8(m_in[1]) & 0x7f, header = 2;
-    if (length == 126) {
-      if (m_in.size() < 4) return;
-      length = (quint8(m_in[2]) << 8) | quint8(m_in[3]);
-      header = 4;
-    }
-    if (m_in.size() < header + length) return;
-    if ((quint8(m_in[0]) & 0x0f) == 1) m_answer = QJsonDocument::fromJson(m_in.mid(header, length)).object();
-    m_answerMs = m_sent.elapsed();
-  }
-
-  void sendText(const QByteArray& text) {
-    QByteArray frame;
-    frame.append(char(0x81));
-    if (text.size() < 126) {
-      frame.append(char(0x80 | text.size()));
-    } else {
-      frame.append(char(0x80 | 126));
-      frame.append(char(text.size() >> 8));
-      frame.append(char(text.size() & 0xff));
-    }
-    const char mask[4] = {0x12, 0x34, 0x56, 0x78};
-    frame.append(mask, 4);
-    for (qsizetype i = 0; i < text.size(); ++i) frame.append(char(text[i] ^ mask[i % 4]));
-    m_socket.write(frame);
-  }
-
-  QSslSocket m_socket;
-  QByteArray m_message;
-  QByteArray m_in;
-  bool m_upgraded = false;
-  bool m_ended = false;
-  QElapsedTimer m_sent;
-  QJsonObject m_answer;
-  qint64 m_answerMs = -1;
-};
 
 // Guessers that each, refused, guess again on a new connection, after a pause of up to a
 // second (so that their guesses spread over time rather than come all at once).

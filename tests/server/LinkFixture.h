@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <cstring>
 #include <map>
 
 #include "app/core/Globals.h"
@@ -151,11 +152,10 @@ class LinkFixture : public ::testing::Test {
         ::setrlimit(RLIMIT_NOFILE, &files);
       }
     });
-    m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (!serverLogFile.isEmpty()) {
-      m_server->setProcessChannelMode(QProcess::SeparateChannels);
-      m_server->setStandardErrorFile(serverLogFile, QIODevice::Append);
-    }
+    if (keepServerLog)
+      m_server->setStandardErrorFile(path(QStringLiteral("server.log")), QIODevice::Append);
+    else
+      m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server->start(QStringLiteral(IZORV_SERVER_BINARY),
                     {QStringLiteral("--data"), central, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                      QStringLiteral("--cert"), path(QStringLiteral("server.pem")), QStringLiteral("--key"),
@@ -173,14 +173,38 @@ class LinkFixture : public ::testing::Test {
     ASSERT_NE(port, 0);
   }
 
-  // What the server has logged so far, when serverLogFile was set before it started.
+  // What the server has logged, when keepServerLog was set before it started (the log of
+  // every server the test started, one after the other).
   QString serverLog() const {
-    QFile log(serverLogFile);
+    QFile log(m_dir.filePath(QStringLiteral("server.log")));
     return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
   }
-  // Whether the server logs the text after the first `from` characters of its log, within ms.
-  bool serverLogs(const QString& text, qsizetype from, int ms = 10000) const {
+  // Waits, within seconds, until the server's log holds the text after its first `from`
+  // characters (what it logged before, e.g. serverLog().size() taken earlier, is not counted).
+  bool serverLogged(const QString& text, int ms = 20000, qsizetype from = 0) const {
     return QTest::qWaitFor([&] { return serverLog().indexOf(text, from) >= 0; }, ms);
+  }
+
+  bool serverRunning() const { return m_server && m_server->state() == QProcess::Running; }
+
+  // Sets the most files the running server process may hold open from now on.
+  void setServerOpenFiles(int openFiles) {
+    ASSERT_TRUE(m_server);
+    rlimit old{};
+    ASSERT_EQ(::prlimit(pid_t(m_server->processId()), RLIMIT_NOFILE, nullptr, &old), 0) << std::strerror(errno);
+    const rlimit wanted{rlim_t(openFiles), old.rlim_max};
+    ASSERT_EQ(::prlimit(pid_t(m_server->processId()), RLIMIT_NOFILE, &wanted, nullptr), 0) << std::strerror(errno);
+  }
+
+  // From now on the server process can open no file more: its limit is set to its lowest free
+  // descriptor (a new file would get that one or a higher one).
+  void leaveServerNoFile() {
+    ASSERT_TRUE(m_server);
+    const QStringList open = QDir(QStringLiteral("/proc/%1/fd").arg(m_server->processId()))
+                                 .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    int lowestFree = 0;
+    while (open.contains(QString::number(lowestFree))) ++lowestFree;
+    setServerOpenFiles(lowestFree);
   }
 
   // How many files the server process holds open now.
@@ -276,7 +300,8 @@ class LinkFixture : public ::testing::Test {
   quint16 port = 0;
   QString central;
   QString users;
-  QString serverLogFile;  // where the server's standard error goes; empty: to the test's own
+  // The server's standard error goes to a file (serverLog) instead of the test's.
+  bool keepServerLog = false;
   ListRow list;
   std::unique_ptr<izorv::serverlink::frmKomunikace> link;
 

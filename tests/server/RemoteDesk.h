@@ -7,6 +7,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QTableView>
 
@@ -153,6 +154,29 @@ class RemoteDesk : public LinkFixture {
     QAction* item = overview->action(itemName);
     ASSERT_TRUE(item->isVisible() && item->isEnabled()) << itemName.toStdString() << " cannot be chosen";
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+  }
+
+  // With IZORV_SHOTS naming a folder, a box the user was shown is shown once more, unscripted,
+  // over the main window as the user sees it, saved as name.png there and closed with Enter.
+  void shootBox(const ui::MsgBoxRecord& box, const QString& name) {
+    const QString folder = qEnvironmentVariable("IZORV_SHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    QTimer shooter;
+    shooter.setInterval(100);
+    QObject::connect(&shooter, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || !modal->isVisible() || modal->objectName() == QLatin1String("frmHesloServer")) return;
+      shooter.stop();
+      QPixmap picture = main->grab();
+      QPainter p(&picture);
+      p.drawPixmap(main->mapFromGlobal(modal->mapToGlobal(QPoint(0, 0))), modal->grab());
+      p.end();
+      EXPECT_TRUE(picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+      QTest::keyClick(modal, Qt::Key_Return);
+    });
+    shooter.start();
+    ui::MsgBox(box.prompt, box.style, box.title);
   }
 
   frmMdiRiruda* main = nullptr;

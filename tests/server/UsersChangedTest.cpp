@@ -18,7 +18,7 @@ class UsersChanged : public LinkFixture {
   void SetUp() override {
     LinkFixture::SetUp();
     if (HasFatalFailure()) return;
-    serverLogFile = path(QStringLiteral("server.log"));
+    keepServerLog = true;
     ASSERT_NO_FATAL_FAILURE(startServer());
     a = makeWorkstation(QStringLiteral("a"));
   }
@@ -93,7 +93,7 @@ TEST_F(UsersChanged, AUserAddedAPasswordChangedOrALineDeletedAppliesFromTheNextH
   ASSERT_FALSE(token.isEmpty());
   qsizetype from = serverLog().size();
   ASSERT_NO_FATAL_FAILURE(setUser(QStringLiteral("alice"), QStringLiteral("nove-heslo")));
-  EXPECT_TRUE(serverLogs(closed(QStringLiteral("alice")), from));
+  EXPECT_TRUE(serverLogged(closed(QStringLiteral("alice")), 20000, from));
   {
     ui::MsgBoxScript boxes{ui::vbOK};
     EXPECT_FALSE(link->Synchronizuj());  // her next task on the connection she had
@@ -124,7 +124,7 @@ TEST_F(UsersChanged, AUserAddedAPasswordChangedOrALineDeletedAppliesFromTheNextH
   content = usersFile();
   const qsizetype bob = content.indexOf("bob:");
   ASSERT_NO_FATAL_FAILURE(writeInPlace(content.remove(bob, content.indexOf('\n', bob) + 1 - bob)));
-  EXPECT_TRUE(serverLogs(closed(QStringLiteral("bob")), from));
+  EXPECT_TRUE(serverLogged(closed(QStringLiteral("bob")), 20000, from));
   task = signIn(QStringLiteral("bob"), QStringLiteral("heslo-bob"), token);
   EXPECT_FALSE(task.served);
   EXPECT_EQ(task.told, refusal(QStringLiteral("bob")));
@@ -155,9 +155,9 @@ TEST_F(UsersChanged, AFileThatCannotBeUsedLeavesTheUsersAsTheyWereAndIsLogged) {
       ASSERT_TRUE(QFile::remove(users));
     else
       ASSERT_NO_FATAL_FAILURE(replace(k.content));
-    EXPECT_TRUE(serverLogs(
+    EXPECT_TRUE(serverLogged(
         QStringLiteral("the users file has changed and cannot be used; the users stay as they were: \"") + k.logged,
-        from))
+        20000, from))
         << serverLog().mid(from).toStdString();
     EXPECT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("heslo-alice")).served);
     EXPECT_EQ(signIn(QStringLiteral("erin"), QStringLiteral("heslo-erin")).told, refusal(QStringLiteral("erin")));

@@ -1,0 +1,188 @@
+// The server's files and threads: signed-in users who open connection after connection get no
+// more than their share and the server's bound, and a server that has no file left neither ends
+// nor stops accepting. Meanwhile and afterwards a workstation is told or served.
+#include "tests/server/HandClients.h"
+#include "tests/server/RemoteDesk.h"
+
+#include "server/LinkServer.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace linktest {
+namespace {
+
+using izorv::server::LinkServer;
+
+const QString kLimit = QStringLiteral(
+    "Server nyní nepřijímá další připojení, je k němu připojeno příliš mnoho spojení. Zkuste to prosím znovu za "
+    "chvíli.");
+
+class ServerBounds : public RemoteDesk {
+ protected:
+  void SetUp() override {
+    RemoteDesk::SetUp();
+    if (HasFatalFailure()) return;
+    keepServerLog = true;
+    version = RawFile(central).value(QStringLiteral("SELECT Verze FROM S_Verze")).trimmed();
+  }
+
+  // Waits until every hello from the first on has its answer or its end.
+  static bool settled(const std::vector<std::unique_ptr<HandHello>>& hellos, size_t first, int ms) {
+    return QTest::qWaitFor(
+        [&] {
+          return std::all_of(hellos.begin() + qsizetype(first), hellos.end(),
+                             [](const auto& h) { return h->answerMs() >= 0 || h->done(); });
+        },
+        ms);
+  }
+
+  QString version;
+};
+
+// Five users each sign in on 60 connections from their own machine and stay idle, with a server
+// that may open 256 files: each user gets no more connections than a login may have, all of
+// them no more than the server's bound, and every other hello is refused with "limit". A
+// workstation is told so; once the connections close, it signs in and checks a card out and in.
+TEST_F(ServerBounds, UsersSigningInOnConnectionAfterConnectionGetNoMoreThanTheBoundsAndTheServerGoesOn) {
+  constexpr int kOpenFiles = 256, kUsers = 5, kPerUser = 60, kAtOnce = 10;
+  const QStringList logins = {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol"),
+                              QStringLiteral("dana"), QStringLiteral("emil")};
+  for (const QString& login : logins.mid(2))
+    ASSERT_TRUE(izorv::server::UserFile::setUser(users, login, QStringLiteral("heslo-") + login, nullptr, 1000));
+  ASSERT_NO_FATAL_FAILURE(startServer(QString(), kOpenFiles));
+  const QString a = newWorkstation(QStringLiteral("a"), QStringLiteral("alice"));
+  link.reset();  // its connection ends
+  Neighbours::setServerLink(nullptr);
+  const int idle = serverOpenFiles();
+
+  // Each user opens a few connections at a time, the next ones once those are answered.
+  std::vector<std::unique_ptr<HandHello>> hellos;
+  std::vector<int> userOf;
+  for (int round = 0; round * kAtOnce < kPerUser; ++round) {
+    const size_t first = hellos.size();
+    for (int u = 0; u < kUsers; ++u)
+      for (int i = 0; i < kAtOnce; ++i) {
+        hellos.push_back(std::make_unique<HandHello>(port, QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + u)),
+                                                     logins[u], QStringLiteral("heslo-") + logins[u], version));
+        userOf.push_back(u);
+      }
+    ASSERT_TRUE(settled(hellos, first, 60000)) << "round " << round << ": hellos without an answer";
+  }
+  ASSERT_TRUE(serverRunning());
+  int limited = 0;
+  std::vector<int> in(kUsers);
+  QStringList unexpected;
+  for (size_t i = 0; i < hellos.size(); ++i) {
+    const HandHello& h = *hellos[i];
+    if (h.answer().value(QStringLiteral("ok")).toBool()) {
+      ++in[size_t(userOf[i])];
+      EXPECT_FALSE(h.done()) << "a signed-in connection was closed";
+    } else if (h.answer().value(QStringLiteral("error")).toString() == QLatin1String("limit")) {
+      ++limited;
+    } else {
+      unexpected << QString::fromUtf8(QJsonDocument(h.answer()).toJson(QJsonDocument::Compact));
+    }
+  }
+  for (int u = 0; u < kUsers; ++u) EXPECT_LE(in[size_t(u)], LinkServer::MaxSignedInPerLogin) << logins[u].toStdString();
+  const int signedIn = std::accumulate(in.begin(), in.end(), 0);
+  std::printf("%d users with %d connections each, a server of %d files: %d signed in, %d refused (limit)\n", kUsers,
+              kPerUser, kOpenFiles, signedIn, limited);
+  EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(signedIn, std::min(kUsers * LinkServer::MaxSignedInPerLogin, LinkServer::maxSignedIn(kOpenFiles)));
+  EXPECT_EQ(signedIn + limited, kUsers * kPerUser);
+  EXPECT_TRUE(serverLogged(QStringLiteral("refused: signed-in connections of the login")));
+
+  // Alice at her workstation is told.
+  sitAt(a, QStringLiteral("alice"));
+  ui::MsgBoxRecord told;
+  {
+    ui::MsgBoxScript boxes{ui::vbOK};
+    checkOut(QStringLiteral("Zarizeni"), a, 7);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    told = boxes.last();
+  }
+  EXPECT_EQ(told.prompt, kLimit);
+  EXPECT_EQ(told.icon, ui::vbExclamation);
+  shootBox(told, QStringLiteral("link-limit"));
+  EXPECT_EQ(markOf(central, QStringLiteral("Zarizeni"), 7).toStdString(), "");
+
+  // The users close their connections; then she works.
+  hellos.clear();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return serverOpenFiles() <= idle + 1; }, 30000))
+      << serverOpenFiles() << " files open, " << idle << " before";
+  ui::MsgBoxScript boxes{ui::vbOK};
+  checkOut(QStringLiteral("Zarizeni"), a, 7);
+  EXPECT_EQ(markOf(central, QStringLiteral("Zarizeni"), 7).toStdString(), "alice");
+  checkIn(QStringLiteral("Zarizeni"), a, 7);
+  EXPECT_EQ(markOf(central, QStringLiteral("Zarizeni"), 7).toStdString(), "");
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
+  EXPECT_TRUE(serverRunning());
+}
+
+// The server can open no file more: the first hello that needs its password checked is
+// answered (the check's thread is there from the start), and a workstation's new connection, which cannot be
+// accepted, is accepted once a file is free again and checks a card out.
+TEST_F(ServerBounds, AServerWithNoFileLeftChecksPasswordsAndAcceptsAgainOnceFilesAreFree) {
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  // Alice's workstation holds the card as a reload would have left it; no password has been
+  // checked yet.
+  const QString a = makeWorkstation(QStringLiteral("a"));
+  RawFile(a).exec(QString::fromUtf8(kDeskSeed[0]));
+  HandHello bob(port, QHostAddress(QStringLiteral("127.0.0.2")), QStringLiteral("bob"), QStringLiteral("heslo-bob"),
+                version, true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bob.upgraded() || bob.done(); }, 20000));
+  ASSERT_TRUE(bob.upgraded());
+  ASSERT_NO_FATAL_FAILURE(leaveServerNoFile());
+  bob.sayHello();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bob.answerMs() >= 0 || bob.done(); }, 20000));
+  EXPECT_TRUE(bob.answer().value(QStringLiteral("ok")).toBool());
+  ASSERT_TRUE(serverRunning());
+
+  // Once the server has found that it cannot accept her connection, files are free again.
+  QTimer freeing;
+  freeing.setInterval(50);
+  QObject::connect(&freeing, &QTimer::timeout, [&] {
+    if (!serverLog().contains(QLatin1String("a connection cannot be accepted"))) return;
+    freeing.stop();
+    setServerOpenFiles(1024);
+  });
+  freeing.start();
+  sitAt(a, QStringLiteral("alice"));
+  ui::MsgBoxScript boxes{ui::vbOK};
+  checkOut(QStringLiteral("Zarizeni"), a, 7);
+  EXPECT_FALSE(freeing.isActive()) << "the server accepted without a file";
+  EXPECT_EQ(markOf(central, QStringLiteral("Zarizeni"), 7).toStdString(), "alice");
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
+  EXPECT_TRUE(serverRunning());
+}
+
+// The system watches a signed-in connection for a peer that is gone without a word (its
+// machine switched off, its network lost), so that such a connection ends within minutes
+// rather than count against the bounds for ever: the server's end of it runs a keep-alive
+// timer (the fourth field of /proc/net/tcp's timer column, 2) while the peer's end runs none.
+TEST_F(ServerBounds, SignedInConnectionsAreWatchedForAPeerThatIsGone) {
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  HandHello bob(port, QHostAddress(QStringLiteral("127.0.0.2")), QStringLiteral("bob"), QStringLiteral("heslo-bob"),
+                version);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bob.answerMs() >= 0 || bob.done(); }, 20000));
+  ASSERT_TRUE(bob.answer().value(QStringLiteral("ok")).toBool());
+  // The timer of the connection's line as the server's end: its own address and port, then
+  // the peer's. Once the answer has been acknowledged, the connection is idle.
+  const QByteArray local = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+  const QByteArray peer = "0200007F:";
+  QByteArray timer;
+  const auto watched = [&] {
+    QFile tcp(QStringLiteral("/proc/net/tcp"));
+    if (!tcp.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : tcp.readAll().split('\n')) {
+      const QList<QByteArray> f = line.simplified().split(' ');
+      if (f.size() > 5 && f[1] == local && f[2].startsWith(peer) && f[3] == "01") timer = f[5];
+    }
+    return timer.startsWith("02:");
+  };
+  EXPECT_TRUE(QTest::qWaitFor(watched, 10000)) << "the timer of the server's end: " << timer.toStdString();
+}
+
+}  // namespace
+}  // namespace linktest

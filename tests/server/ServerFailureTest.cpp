@@ -1,0 +1,123 @@
+// The central server when its work fails: the central data file held by another program, and
+// a failure in each of its handlers. The workstation gets an answer (told to its user where
+// the server refused it), the server logs the failure and goes on, and the same workstation
+// works as soon as the cause is gone.
+#include "tests/server/RemoteDesk.h"
+
+namespace linktest {
+namespace {
+
+const QString kBusy = QStringLiteral(
+    "Centrální datový soubor na serveru právě používá jiný uživatel nebo program. Požadavek nebyl proveden, "
+    "zkuste to prosím znovu za chvíli.");
+const QString kFailedAtSignIn = QStringLiteral(
+    "Při přihlašování k serveru nastala na serveru chyba. Zkuste to prosím znovu za chvíli; bude-li chyba trvat, "
+    "obraťte se na správce serveru.");
+
+class ServerFailure : public RemoteDesk {
+ protected:
+  void SetUp() override {
+    RemoteDesk::SetUp();
+    if (HasFatalFailure()) return;
+    keepServerLog = true;
+  }
+
+  // The user checks card 7 out and in again, and nothing is told.
+  void checkOutAndIn(const QString& file) {
+    ui::MsgBoxScript boxes{ui::vbOK};
+    checkOut(QStringLiteral("Zarizeni"), file, 7);
+    EXPECT_EQ(markOf(central, QStringLiteral("Zarizeni"), 7).toStdString(), "alice");
+    EXPECT_EQ(markOf(file, QStringLiteral("Zarizeni"), 7).toStdString(), "alice");
+    checkIn(QStringLiteral("Zarizeni"), file, 7);
+    EXPECT_EQ(markOf(central, QStringLiteral("Zarizeni"), 7).toStdString(), "");
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
+  }
+};
+
+// Another program holds the central file (an administrator's sqlite3 session, a backup or bulk
+// change of a workstation in the office) while a user signs in, or while a signed-in user
+// checks a card out or reloads all data: the server waits its while for the file, then refuses,
+// and the user is told so. Once the file is free, the same workstation checks the card out and
+// in.
+TEST_F(ServerFailure, ACentralFileHeldByAnotherProgramIsToldAndTheWorkstationWorksOnceItIsFree) {
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  const QString a = newWorkstation(QStringLiteral("a"), QStringLiteral("alice"));
+  const struct {
+    const char* what;
+    bool signsIn;  // the task's hello meets the held file
+    bool reload;   // the task is a reload, else a check-out of card 7
+  } cases[] = {
+      {"a user signs in and checks a card out", true, false},
+      {"a signed-in user checks a card out", false, false},
+      {"a signed-in user reloads all data", false, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    if (k.signsIn) sitAt(a, QStringLiteral("alice"));
+    RawFile holder(central);
+    holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    ui::MsgBoxRecord told;
+    {
+      ui::MsgBoxScript boxes;
+      if (k.reload) boxes.answer(ui::vbYes);  // the reload's question
+      boxes.answer(ui::vbOK);
+      if (k.reload)
+        clickMenu(QStringLiteral("mnuSet"), QStringLiteral("mnuNactiData"));
+      else
+        checkOut(QStringLiteral("Zarizeni"), a, 7);
+      ASSERT_EQ(boxes.boxes().size(), k.reload ? 2 : 1);
+      told = boxes.last();
+    }
+    EXPECT_EQ(told.prompt, kBusy);
+    EXPECT_EQ(told.icon, ui::vbExclamation);
+    if (k.signsIn) shootBox(told, QStringLiteral("link-busy"));
+    EXPECT_EQ(markOf(a, QStringLiteral("Zarizeni"), 7).toStdString(), "");
+    holder.exec(QStringLiteral("ROLLBACK"));
+    ASSERT_TRUE(serverRunning());
+    checkOutAndIn(a);
+  }
+  EXPECT_TRUE(serverLogged(QStringLiteral("(database is locked)")));
+}
+
+// A failure in each handler of the server, from the accepted connection to the answer of a
+// request: a failure before the hello can be answered closes the connection (the task ends
+// without a message, as when the server cannot be reached), one at the sign-in is refused and
+// told, one of a request is refused (the task fails, as at any failure of the server). The
+// server logs it and goes on: the next task of the same workstation works.
+TEST_F(ServerFailure, AFailureInEachHandlerIsAnsweredAndLoggedAndTheServerGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  const QString a = newWorkstation(QStringLiteral("a"), QStringLiteral("alice"));
+  const struct {
+    const char* point;
+    bool told;
+  } cases[] = {
+      {"throw_accept", false}, {"throw_upgrade", false}, {"throw_hello", true},    {"throw_password", true},
+      {"throw_hash", true},    {"throw_checked", true},  {"throw_request", false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.point);
+    ASSERT_NO_FATAL_FAILURE(startServer(QString::fromLatin1(k.point)));
+    sitAt(a, QStringLiteral("alice"));
+    QList<ui::MsgBoxRecord> told;
+    {
+      ui::MsgBoxScript boxes{ui::vbOK};
+      checkOut(QStringLiteral("Zarizeni"), a, 7);
+      told = boxes.boxes();
+    }
+    if (k.told) {
+      ASSERT_EQ(told.size(), 1);
+      EXPECT_EQ(told[0].prompt, kFailedAtSignIn);
+      if (QLatin1String(k.point) == QLatin1String("throw_hello"))
+        shootBox(told[0], QStringLiteral("link-failed-at-sign-in"));
+    } else {
+      EXPECT_TRUE(told.isEmpty()) << told.value(0).prompt.toStdString();
+    }
+    EXPECT_EQ(markOf(central, QStringLiteral("Zarizeni"), 7).toStdString(), "");
+    EXPECT_TRUE(serverLogged(QStringLiteral("failed: the test failure point ") + QLatin1String(k.point)));
+    ASSERT_TRUE(serverRunning());
+    checkOutAndIn(a);
+  }
+}
+
+}  // namespace
+}  // namespace linktest
