@@ -16,6 +16,7 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <algorithm>
+#include <limits>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -45,6 +46,7 @@ struct LinkServer::Connection {
   QHostAddress address;
   bool greeted = false;
   bool checking = false;  // its hello's password is being checked
+  quint64 waiting = 0;    // its hello waits for its turn (its number in the throttle)
   // The room of the last page (its UTF-8 and its text), kept for the next while a
   // snapshot is read, so that a page is not built in fresh memory each time.
   QByteArray pageBytes;
@@ -73,6 +75,9 @@ LinkServer::LinkServer(LinkService& service, UserFile users, const QSslConfigura
   m_clock.start();
   m_hashing.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
   connect(m_upgrader.get(), &QWebSocketServer::newConnection, this, &LinkServer::upgraded);
+  m_turns.setSingleShot(true);
+  m_turns.setTimerType(Qt::PreciseTimer);
+  connect(&m_turns, &QTimer::timeout, this, &LinkServer::takeTurns);
   rlimit files{};
   m_maxUnfinished = maxUnfinished(::getrlimit(RLIMIT_NOFILE, &files) == 0 ? qint64(files.rlim_cur) : 1024);
 }
@@ -315,7 +320,7 @@ void LinkServer::message(QWebSocket* socket, const QString& text) {
 
 void LinkServer::hello(QWebSocket* socket, const std::shared_ptr<Connection>& conn, const QJsonObject& request) {
   // Nothing but one hello, and nothing more while its password is checked.
-  if (conn->checking || request.value(QStringLiteral("op")).toString() != net::op::Hello) {
+  if (conn->checking || conn->waiting || request.value(QStringLiteral("op")).toString() != net::op::Hello) {
     drop(socket);
     return;
   }
@@ -328,25 +333,52 @@ void LinkServer::hello(QWebSocket* socket, const std::shared_ptr<Connection>& co
   } else if (tokenValid(login, request.value(QStringLiteral("token")).toString())) {
     answerHello(socket, *conn, seq, login, QString());
   } else {
-    // The password is checked on a worker thread, after the wait that earlier failures of
-    // this address or login call for; the answer goes when the check is done.
-    conn->checking = true;
-    const int delay = m_throttle.delayMs(conn->address, login, m_clock.elapsed());
-    QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, socket, weak = std::weak_ptr<Connection>(conn), request] {
-      checkPassword(socket, weak, request);
-    });
+    // The password is checked on a worker thread when the hello's turn comes, after the
+    // wait that earlier failures of this address or login call for; the answer goes when
+    // the check is done. A hello still waiting when its connection's time is up goes with
+    // the connection.
+    conn->waiting = m_throttle.queue(conn->address, login, m_clock.elapsed());
+    m_waiting.insert(conn->waiting, Waiting{socket, conn, request});
+    takeTurns();
   }
 }
 
-void LinkServer::checkPassword(QWebSocket* socket, const std::weak_ptr<Connection>& weak, const QJsonObject& request) {
-  const auto conn = weak.lock();
-  if (!conn || m_connections.value(socket) != conn) return;  // the connection has ended meanwhile
+void LinkServer::takeTurns() {
+  for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+    const auto conn = it->conn.lock();
+    if (conn && m_connections.value(it->socket) == conn) {
+      ++it;
+      continue;
+    }
+    // Counted, not logged one by one: a guesser's connections would fill the log.
+    if (m_endedWaiting++ % 1000 == 0)
+      qCInfo(lcServer) << "a hello ended before its turn to be checked came; so far:" << m_endedWaiting;
+    m_throttle.cancel(it.key());
+    it = m_waiting.erase(it);
+  }
+  const qint64 now = m_clock.elapsed();
+  qint64 next = -1;
+  for (const quint64 turn : m_throttle.due(now, &next)) {
+    const Waiting hello = m_waiting.take(turn);
+    const auto conn = hello.conn.lock();
+    conn->waiting = 0;
+    checkPassword(hello.socket, conn, hello.request);
+  }
+  if (next >= 0)
+    m_turns.start(int(std::clamp<qint64>(next - now, 0, std::numeric_limits<int>::max())));
+  else
+    m_turns.stop();
+}
+
+void LinkServer::checkPassword(QWebSocket* socket, const std::shared_ptr<Connection>& conn,
+                               const QJsonObject& request) {
+  conn->checking = true;
   const QString login = request.value(QStringLiteral("login")).toString();
   const UserFile::Check check = m_users.check(login);
   const QString password = request.value(QStringLiteral("password")).toString();
   const int priority = m_throttle.suspect(conn->address, login, m_clock.elapsed()) ? 0 : 1;
   m_hashing.start(
-      [this, socket, weak, address = conn->address, request, check, password] {
+      [this, socket, weak = std::weak_ptr<Connection>(conn), address = conn->address, request, check, password] {
         const bool matches = check.matches(password);
         QMetaObject::invokeMethod(
             this,
@@ -361,7 +393,8 @@ void LinkServer::checkPassword(QWebSocket* socket, const std::weak_ptr<Connectio
 void LinkServer::passwordChecked(QWebSocket* socket, const std::weak_ptr<Connection>& weak, const QHostAddress& address,
                                  const QJsonObject& request, bool matches) {
   const QString login = request.value(QStringLiteral("login")).toString();
-  if (!matches) m_throttle.failed(address, login, m_clock.elapsed());
+  m_throttle.answered(address, login, matches, m_clock.elapsed());
+  takeTurns();  // a failure may change whose turn comes first
   const auto conn = weak.lock();
   if (!conn || m_connections.value(socket) != conn) return;
   conn->checking = false;

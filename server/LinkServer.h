@@ -7,7 +7,8 @@
 // connection that has not finished its hello in time close the connection. One address may
 // hold only a few unfinished connections at a time, so that silent or slow connections
 // never keep correct workstations out; passwords are hashed on worker threads, and failed
-// hellos slow further hellos of their address and login down.
+// hellos slow further hellos of their address and login down, which then have their
+// passwords checked in turn, however many connections they come on.
 
 #include "server/HelloThrottle.h"
 #include "server/LinkService.h"
@@ -17,9 +18,11 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
+#include <QJsonObject>
 #include <QObject>
 #include <QSslConfiguration>
 #include <QThreadPool>
+#include <QTimer>
 #include <memory>
 
 class QJsonObject;
@@ -59,7 +62,8 @@ class LinkServer : public QObject {
   void upgraded();
   void message(QWebSocket* socket, const QString& text);
   void hello(QWebSocket* socket, const std::shared_ptr<Connection>& conn, const QJsonObject& request);
-  void checkPassword(QWebSocket* socket, const std::weak_ptr<Connection>& conn, const QJsonObject& request);
+  void takeTurns();
+  void checkPassword(QWebSocket* socket, const std::shared_ptr<Connection>& conn, const QJsonObject& request);
   void passwordChecked(QWebSocket* socket, const std::weak_ptr<Connection>& conn, const QHostAddress& address,
                        const QJsonObject& request, bool matches);
   void answerHello(QWebSocket* socket, Connection& conn, const QJsonValue& seq, const QString& login,
@@ -96,6 +100,15 @@ class LinkServer : public QObject {
   bool tokenValid(const QString& login, const QString& token);
   QString issueToken(const QString& login);
   HelloThrottle m_throttle;
+  // The hellos waiting for their turn to be checked, by their number in the throttle.
+  struct Waiting {
+    QWebSocket* socket = nullptr;
+    std::weak_ptr<Connection> conn;
+    QJsonObject request;
+  };
+  QHash<quint64, Waiting> m_waiting;
+  QTimer m_turns;              // the next turn
+  quint64 m_endedWaiting = 0;  // hellos whose connection ended before their turn, counted for the log
   QElapsedTimer m_clock;
   QThreadPool m_hashing;  // the password checks; last member, so that it ends first
 };
