@@ -92,6 +92,7 @@ QList<quint64> HelloThrottle::due(qint64 nowMs, qint64* nextMs) {
   // Those whose address and login failed less first, each in the order they came.
   for (int rank = 0; rank <= 2; ++rank) {
     for (const Waiting& w : std::as_const(m_waiting)) {
+      if (gone.contains(w.number)) continue;
       const int addressFailures = recent(m_addresses, w.address, nowMs);
       if ((addressFailures > 0) + (recent(m_logins, w.login, nowMs) > 0) != rank) continue;
       const Key address = m_addresses.value(w.address), login = m_logins.value(w.login);
