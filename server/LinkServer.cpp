@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <limits>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -91,6 +92,7 @@ struct LinkServer::Connection {
   bool checking = false;  // its hello's password is being checked
   QByteArray userHash;    // of the user's line in the users file its hello was checked against
   bool refused = false;   // its hello was refused; it ends
+  quint64 waiting = 0;    // its hello waits for its turn (its number in the throttle)
   // The room of the last page (its UTF-8 and its text), kept for the next while a
   // snapshot is read, so that a page is not built in fresh memory each time.
   QByteArray pageBytes;
@@ -156,6 +158,9 @@ LinkServer::LinkServer(LinkService& service, UserFile users, const QSslConfigura
   auto* usersRead = new QTimer(this);
   connect(usersRead, &QTimer::timeout, this, &LinkServer::readUsers);
   usersRead->start(1000);
+  m_turns.setSingleShot(true);
+  m_turns.setTimerType(Qt::PreciseTimer);
+  connect(&m_turns, &QTimer::timeout, this, &LinkServer::takeTurns);
   rlimit files{};
   const qint64 openFiles = ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? qint64(files.rlim_cur) : 1024;
   m_maxUnfinished = maxUnfinished(openFiles);
@@ -503,7 +508,7 @@ void LinkServer::answer(QWebSocket* socket, Connection& conn, const QJsonObject&
 
 void LinkServer::hello(QWebSocket* socket, const std::shared_ptr<Connection>& conn, const QJsonObject& request) {
   // Nothing but one hello, and nothing more while its password is checked.
-  if (conn->checking || request.value(QStringLiteral("op")).toString() != net::op::Hello) {
+  if (conn->checking || conn->waiting || request.value(QStringLiteral("op")).toString() != net::op::Hello) {
     drop(socket);
     return;
   }
@@ -518,21 +523,51 @@ void LinkServer::hello(QWebSocket* socket, const std::shared_ptr<Connection>& co
     conn->userHash = m_users.check(login).hash;
     answerHello(socket, *conn, seq, login, QString());
   } else {
-    // The password is checked on a worker thread, after the wait that earlier failures of
-    // this address or login call for; the answer goes when the check is done.
-    conn->checking = true;
-    const int delay = m_throttle.delayMs(conn->address, login, m_clock.elapsed());
-    QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, socket, weak = std::weak_ptr<Connection>(conn), request] {
-      checkPassword(socket, weak, request);
-    });
+    // The password is checked on a worker thread when the hello's turn comes, after the
+    // wait that earlier failures of this address or login call for; the answer goes when
+    // the check is done. A hello still waiting when its connection's time is up goes with
+    // the connection.
+    conn->waiting = m_throttle.queue(conn->address, login, m_clock.elapsed());
+    m_waiting.insert(conn->waiting, Waiting{socket, conn, request});
+    takeTurns();
   }
 }
 
-void LinkServer::checkPassword(QWebSocket* socket, const std::weak_ptr<Connection>& weak,
+void LinkServer::takeTurns() try {
+  for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+    const auto conn = it->conn.lock();
+    if (conn && m_connections.value(it->socket) == conn) {
+      ++it;
+      continue;
+    }
+    // Counted, not logged one by one: a guesser's connections would fill the log.
+    if (m_endedWaiting++ % 1000 == 0)
+      qCInfo(lcServer) << "a hello ended before its turn to be checked came; so far:" << m_endedWaiting;
+    m_throttle.cancel(it.key());
+    it = m_waiting.erase(it);
+  }
+  const qint64 now = m_clock.elapsed();
+  qint64 next = -1;
+  for (const quint64 turn : m_throttle.due(now, &next)) {
+    const Waiting hello = m_waiting.take(turn);
+    const auto conn = hello.conn.lock();
+    conn->waiting = 0;
+    checkPassword(hello.socket, conn, hello.request);
+  }
+  if (next >= 0)
+    m_turns.start(int(std::clamp<qint64>(next - now, 0, std::numeric_limits<int>::max())));
+  else
+    m_turns.stop();
+} catch (...) {
+  // The hellos still waiting have their turn at the next hello or answer, or end with their
+  // connection's time.
+  caught("the turns of the password checks");
+}
+
+void LinkServer::checkPassword(QWebSocket* socket, const std::shared_ptr<Connection>& conn,
                                const QJsonObject& request) try {
+  conn->checking = true;
   failAt(m_service, "throw_password");
-  const auto conn = weak.lock();
-  if (!conn || m_connections.value(socket) != conn) return;  // the connection has ended meanwhile
   const QString login = request.value(QStringLiteral("login")).toString();
   const UserFile::Check check = m_users.check(login);
   conn->userHash = check.hash;
@@ -540,7 +575,8 @@ void LinkServer::checkPassword(QWebSocket* socket, const std::weak_ptr<Connectio
   const int priority = m_throttle.suspect(conn->address, login, m_clock.elapsed()) ? 0 : 1;
   const bool fails = m_service.failsOnce(QLatin1String("throw_hash"));
   m_hashing.start(
-      [this, socket, weak, address = conn->address, request, check, password, fails] {
+      [this, socket, weak = std::weak_ptr<Connection>(conn), address = conn->address, request, check, password,
+       fails] {
         bool matches = false;
         QString refusal;
         try {
@@ -552,23 +588,30 @@ void LinkServer::checkPassword(QWebSocket* socket, const std::weak_ptr<Connectio
         QMetaObject::invokeMethod(
             this,
             [this, socket, weak, address, request, matches, refusal] {
-              if (refusal.isEmpty())
-                passwordChecked(socket, weak, address, request, matches);
-              else
-                refuse(socket, weak, request.value(QStringLiteral("seq")), refusal);
+              passwordChecked(socket, weak, address, request, matches, refusal);
             },
             Qt::QueuedConnection);
       },
       priority);
 } catch (...) {
-  refuse(socket, weak, request.value(QStringLiteral("seq")), caught("the check of a password"));
+  const QString refusal = caught("the check of a password");
+  // The check did not start: its turn is over, and no failure of the hello.
+  m_throttle.answered(conn->address, request.value(QStringLiteral("login")).toString(), true, m_clock.elapsed());
+  refuse(socket, conn, request.value(QStringLiteral("seq")), refusal);
 }
 
+// The answer of a password check: the check's turn is over (a failure of the server is no
+// failed hello), and the hello is answered, or refused with the failure.
 void LinkServer::passwordChecked(QWebSocket* socket, const std::weak_ptr<Connection>& weak, const QHostAddress& address,
-                                 const QJsonObject& request, bool matches) try {
-  failAt(m_service, "throw_checked");
+                                 const QJsonObject& request, bool matches, const QString& failure) try {
   const QString login = request.value(QStringLiteral("login")).toString();
-  if (!matches) m_throttle.failed(address, login, m_clock.elapsed());
+  m_throttle.answered(address, login, matches || !failure.isEmpty(), m_clock.elapsed());
+  takeTurns();  // a failure may change whose turn comes first
+  failAt(m_service, "throw_checked");
+  if (!failure.isEmpty()) {
+    refuse(socket, weak, request.value(QStringLiteral("seq")), failure);
+    return;
+  }
   const auto conn = weak.lock();
   if (!conn || m_connections.value(socket) != conn) return;
   conn->checking = false;

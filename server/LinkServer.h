@@ -8,11 +8,12 @@
 // hold only a few unfinished connections at a time (a new one takes the place of its oldest),
 // so that silent or slow connections never keep correct workstations out; passwords are
 // hashed on worker threads started with the server, and failed hellos slow further hellos of
-// their address and login down. Signed-in connections are bounded per login and in all, below
-// the files the process may open. Whatever fails in the handling of a connection is logged
-// and answered as a refusal; the server goes on. The users file is read again when it
-// changes, at every hello and every second: what a user was let in under (a connection, a
-// session token) lasts only while the user's line stands.
+// their address and login down, which then have their passwords checked in turn, however many
+// connections they come on. Signed-in connections are bounded per login and in all, below the
+// files the process may open. Whatever fails in the handling of a connection is logged and
+// answered as a refusal; the server goes on. The users file is read again when it changes, at
+// every hello and every second: what a user was let in under (a connection, a session token)
+// lasts only while the user's line stands.
 
 #include "server/HelloThrottle.h"
 #include "server/LinkService.h"
@@ -22,9 +23,11 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
+#include <QJsonObject>
 #include <QObject>
 #include <QSslConfiguration>
 #include <QThreadPool>
+#include <QTimer>
 #include <memory>
 
 class QJsonObject;
@@ -70,9 +73,10 @@ class LinkServer : public QObject {
   void message(QWebSocket* socket, const QString& text);
   void answer(QWebSocket* socket, Connection& conn, const QJsonObject& request, const QJsonValue& seq);
   void hello(QWebSocket* socket, const std::shared_ptr<Connection>& conn, const QJsonObject& request);
-  void checkPassword(QWebSocket* socket, const std::weak_ptr<Connection>& conn, const QJsonObject& request);
+  void takeTurns();
+  void checkPassword(QWebSocket* socket, const std::shared_ptr<Connection>& conn, const QJsonObject& request);
   void passwordChecked(QWebSocket* socket, const std::weak_ptr<Connection>& conn, const QHostAddress& address,
-                       const QJsonObject& request, bool matches);
+                       const QJsonObject& request, bool matches, const QString& failure);
   void answerHello(QWebSocket* socket, Connection& conn, const QJsonValue& seq, const QString& login, QString refusal);
   // Answers the message of seq with the refusal after a failure (a hello's refusal ends its
   // connection); should even that fail, the connection is closed.
@@ -123,6 +127,15 @@ class LinkServer : public QObject {
   bool tokenValid(const QString& login, const QString& token);
   QString issueToken(const QString& login, const QByteArray& userHash);
   HelloThrottle m_throttle;
+  // The hellos waiting for their turn to be checked, by their number in the throttle.
+  struct Waiting {
+    QWebSocket* socket = nullptr;
+    std::weak_ptr<Connection> conn;
+    QJsonObject request;
+  };
+  QHash<quint64, Waiting> m_waiting;
+  QTimer m_turns;              // the next turn
+  quint64 m_endedWaiting = 0;  // hellos whose connection ended before their turn, counted for the log
   QElapsedTimer m_clock;
   QThreadPool m_hashing;  // the password checks; last member, so that it ends first
 };

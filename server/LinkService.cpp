@@ -16,6 +16,7 @@
 #include "platform/vbrt/RuntimeError.h"
 
 #include <sqlite3.h>
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -76,7 +77,23 @@ std::optional<qint32> idOf(const QJsonObject& r, const QString& name = QStringLi
 }
 
 // The key of a request that must not run twice; empty when it has none.
-QString keyOf(const QJsonObject& r) { return r.value(QStringLiteral("key")).toString().left(64); }
+QString keyOf(const QJsonObject& r) { return r.value(QStringLiteral("key")).toString(); }
+
+// Whether the request's key is one that S_Pozadavky keeps (a longer one is no workstation's,
+// and cut short it could meet another's).
+bool keyFits(const QJsonObject& r) { return keyOf(r).size() <= 64; }
+
+// What a keyed request carries, but its number on the connection and its key, as a SHA-256
+// in hex; empty without a key. The same request sent again gives the same digest, however
+// its text was written: the object is written anew, its keys in their order and its numbers
+// in their shortest form.
+QString digestOf(QJsonObject r) {
+  if (keyOf(r).isEmpty()) return QString();
+  r.remove(QStringLiteral("seq"));
+  r.remove(QStringLiteral("key"));
+  return QString::fromLatin1(
+      QCryptographicHash::hash(QJsonDocument(r).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256).toHex());
+}
 
 // A record is free when its mark is Null, empty or blanks only. Any number of blanks counts,
 // not only one: a login is never blank, and the workstation's check-in takes a mark of
@@ -146,16 +163,18 @@ bool LinkService::compatibleVersion(const QString& clientVersion) const {
 
 // The replies of requests that must not run twice (a check-in, a number issued, a check-out
 // whose reply may be lost), by the request key the workstation chose, with the operation and
-// the record each was for: a retry after a lost reply gets the first reply, and a key is
-// never taken for another request. The central file of an earlier server holds the table
-// without the operation and the record, and without the index of the records; they are added.
+// the record each was for and the digest of all it carried: a retry after a lost reply gets
+// the first reply, and a key is never taken for another request. The central file of an
+// earlier server holds the table without the operation and the record, or without the
+// digest, and without the index of the records; they are added.
 void LinkService::ensureRequestTable() {
   m_central->Execute(QStringLiteral(
       "CREATE TABLE IF NOT EXISTS S_Pozadavky (Klic VARCHAR(64) NOT NULL PRIMARY KEY, Uzivatel VARCHAR(30), "
-      "Odpoved LONGTEXT, Operace VARCHAR(30), Tabulka VARCHAR(30), IdZaznamu INT)"));
+      "Odpoved LONGTEXT, Operace VARCHAR(30), Tabulka VARCHAR(30), IdZaznamu INT, Otisk VARCHAR(64))"));
   const std::pair<QString, QString> added[] = {{QStringLiteral("Operace"), QStringLiteral("VARCHAR(30)")},
                                                {QStringLiteral("Tabulka"), QStringLiteral("VARCHAR(30)")},
-                                               {QStringLiteral("IdZaznamu"), QStringLiteral("INT")}};
+                                               {QStringLiteral("IdZaznamu"), QStringLiteral("INT")},
+                                               {QStringLiteral("Otisk"), QStringLiteral("VARCHAR(64)")}};
   for (const auto& [column, type] : added) {
     const vb::Variant has = firstValue(
         *m_central,
@@ -175,19 +194,23 @@ struct LinkService::Stored {
   bool unnamed = false;
   QJsonObject reply;
 
-  bool is(const Request& q) const {
+  // Whether it was that operation of that record by the same user.
+  bool names(const Request& q) const {
     if (request.login != q.login) return false;
     // An earlier server's key is known by its login alone.
     if (unnamed) return true;
     return request.op == q.op && request.table.compare(q.table, Qt::CaseInsensitive) == 0 && request.id == q.id;
   }
+  // Whether it was that very request: the same carried as well (an earlier server stored no
+  // digest; its key is known by what it names).
+  bool is(const Request& q) const { return names(q) && (request.digest.isEmpty() || request.digest == q.digest); }
 };
 
 std::optional<LinkService::Stored> LinkService::findRequest(const QString& key) {
   if (key.isEmpty()) return std::nullopt;
   auto rs = m_central->OpenRecordset(
-      QStringLiteral("SELECT Uzivatel, Operace, Tabulka, IdZaznamu, Odpoved FROM S_Pozadavky WHERE Klic = ?"), {key},
-      db::CursorType::ForwardOnly, db::LockType::ReadOnly);
+      QStringLiteral("SELECT Uzivatel, Operace, Tabulka, IdZaznamu, Odpoved, Otisk FROM S_Pozadavky WHERE Klic = ?"),
+      {key}, db::CursorType::ForwardOnly, db::LockType::ReadOnly);
   if (rs->isEOF()) return std::nullopt;
   const auto text = [&rs](int i) {
     const vb::Variant v = rs->fieldValue(i, db::Recordset::ValueSource::Current);
@@ -195,7 +218,7 @@ std::optional<LinkService::Stored> LinkService::findRequest(const QString& key) 
   };
   Stored stored;
   const vb::Variant id = rs->fieldValue(3, db::Recordset::ValueSource::Current);
-  stored.request = {key, text(0), text(1), text(2), id.isNull() || id.isEmpty() ? 0 : qint32(id.toLong())};
+  stored.request = {key, text(0), text(1), text(2), id.isNull() || id.isEmpty() ? 0 : qint32(id.toLong()), text(5)};
   stored.unnamed = rs->fieldValue(1, db::Recordset::ValueSource::Current).isNull();
   stored.reply = QJsonDocument::fromJson(text(4).toUtf8()).object();
   return stored;
@@ -207,17 +230,17 @@ std::optional<QJsonObject> LinkService::storedReply(const Request& q) {
   if (stored->is(q)) return stored->reply;
   qCWarning(lcServer) << q.op << "of" << q.table << q.id << "by" << q.login << "refused: its key was"
                       << stored->request.op << "of" << stored->request.table << stored->request.id << "by"
-                      << stored->request.login;
+                      << stored->request.login << (stored->names(q) ? "with other content" : "");
   return failure(QStringLiteral("key"), QStringLiteral("the request key belongs to another request"));
 }
 
 void LinkService::storeReply(const Request& q, const QJsonObject& reply) {
   if (q.key.isEmpty()) return;
   m_central->Execute(
-      QStringLiteral(
-          "INSERT INTO S_Pozadavky (Klic, Uzivatel, Odpoved, Operace, Tabulka, IdZaznamu) VALUES (?,?,?,?,?,?)"),
+      QStringLiteral("INSERT INTO S_Pozadavky (Klic, Uzivatel, Odpoved, Operace, Tabulka, IdZaznamu, Otisk) "
+                     "VALUES (?,?,?,?,?,?,?)"),
       {q.key, q.login, QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)), q.op, q.table,
-       vb::Variant(q.id)});
+       vb::Variant(q.id), q.digest});
 }
 
 bool LinkService::mayChange(const QString& login, int right) const {
@@ -267,8 +290,8 @@ QJsonObject LinkService::markState(LinkSession&, const QJsonObject& r) {
 QJsonObject LinkService::checkout(LinkSession& s, const QJsonObject& r) {
   const auto kind = kindOf(r);
   const auto id = idOf(r);
-  if (!kind || !id) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-out"));
-  const Request request{keyOf(r), s.login, net::op::Checkout, kind->table, *id};
+  if (!kind || !id || !keyFits(r)) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-out"));
+  const Request request{keyOf(r), s.login, net::op::Checkout, kind->table, *id, digestOf(r)};
   db::TransactionGuard tx(*m_central);
   // A check-out is never sent twice under its key: what became of one whose reply was lost
   // is settled by a release under the same key.
@@ -312,8 +335,8 @@ QJsonObject LinkService::checkout(LinkSession& s, const QJsonObject& r) {
 QJsonObject LinkService::release(LinkSession& s, const QJsonObject& r) {
   const auto kind = kindOf(r);
   const auto id = idOf(r);
-  if (!kind || !id) return failure(QStringLiteral("request"), QStringLiteral("a malformed release"));
-  const Request request{keyOf(r), s.login, net::op::Release, kind->table, *id};
+  if (!kind || !id || !keyFits(r)) return failure(QStringLiteral("request"), QStringLiteral("a malformed release"));
+  const Request request{keyOf(r), s.login, net::op::Release, kind->table, *id, digestOf(r)};
   // Frees the record while the user holds it; true when it did.
   const auto freeOwnMark = [&] {
     m_central->Execute(
@@ -327,9 +350,9 @@ QJsonObject LinkService::release(LinkSession& s, const QJsonObject& r) {
   const std::optional<Stored> stored = findRequest(request.key);
   Request checkout = request;
   checkout.op = net::op::Checkout;
-  const auto was = [&stored](const Request& q) { return stored && !stored->unnamed && stored->is(q); };
-  if (was(request)) return stored->reply;  // asked again
-  if (stored && !was(checkout))
+  const bool named = stored && !stored->unnamed;
+  if (named && stored->is(request)) return stored->reply;  // asked again
+  if (stored && !(named && stored->names(checkout)))
     return failure(QStringLiteral("key"), QStringLiteral("the request key belongs to another request"));
   bool released = false;
   if (stored) {
@@ -368,7 +391,7 @@ QJsonObject LinkService::checkinCard(LinkSession& s, const QJsonObject& r) {
   const auto id = idOf(r);
   QJsonObject card = r.value(QStringLiteral("row")).toObject();
   const QJsonArray depsIn = r.value(QStringLiteral("deps")).toArray();
-  if (!id) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-in"));
+  if (!id || !keyFits(r)) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-in"));
   // Every block is checked before anything is written: known tables and columns, typed
   // values, and only rows of this device.
   const QString fault = lr::CheckCardBlocks(card, depsIn, *id);
@@ -380,7 +403,7 @@ QJsonObject LinkService::checkinCard(LinkSession& s, const QJsonObject& r) {
     return failure(QStringLiteral("rows"), fault);
   }
 
-  const Request request{keyOf(r), s.login, net::op::CheckinCard, QStringLiteral("Zarizeni"), *id};
+  const Request request{keyOf(r), s.login, net::op::CheckinCard, QStringLiteral("Zarizeni"), *id, digestOf(r)};
   db::TransactionGuard tx(*m_central);
   if (auto done = storedReply(request)) return *done;
   if (auto refused = refuseCheckin(QStringLiteral("Zarizeni"), *id, s.login, Pristupy::KartaEvid)) return *refused;
@@ -462,11 +485,11 @@ QJsonObject LinkService::checkinCard(LinkSession& s, const QJsonObject& r) {
 QJsonObject LinkService::checkinReport(LinkSession& s, const QJsonObject& r) {
   const auto id = idOf(r);
   QJsonObject row = r.value(QStringLiteral("row")).toObject();
-  if (!id) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-in"));
+  if (!id || !keyFits(r)) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-in"));
   const QString fault = lr::CheckRecordBlock(row, QStringLiteral("Revize"), *id);
   if (!fault.isEmpty()) return failure(QStringLiteral("rows"), fault);
 
-  const Request request{keyOf(r), s.login, net::op::CheckinReport, QStringLiteral("Revize"), *id};
+  const Request request{keyOf(r), s.login, net::op::CheckinReport, QStringLiteral("Revize"), *id, digestOf(r)};
   db::TransactionGuard tx(*m_central);
   if (auto done = storedReply(request)) return *done;
   if (auto refused = refuseCheckin(QStringLiteral("Revize"), *id, s.login, Pristupy::Revize)) return *refused;
@@ -483,11 +506,12 @@ QJsonObject LinkService::checkinReport(LinkSession& s, const QJsonObject& r) {
 
 QJsonObject LinkService::issueReportNumber(LinkSession& s, const QJsonObject& r) {
   // The number is for the report waiting at Id 0.
-  const Request request{keyOf(r), s.login, net::op::IssueReportNumber, QStringLiteral("Revize"), 0};
+  const Request request{keyOf(r), s.login, net::op::IssueReportNumber, QStringLiteral("Revize"), 0, digestOf(r)};
   QJsonObject row = r.value(QStringLiteral("row")).toObject();
   const bool hasRow = r.contains(QStringLiteral("row"));
-  if (request.key.isEmpty())
-    return failure(QStringLiteral("request"), QStringLiteral("a number is issued only with a key"));
+  if (request.key.isEmpty() || !keyFits(r))
+    return failure(QStringLiteral("request"),
+                   QStringLiteral("a number is issued only with a key of at most 64 characters"));
   if (hasRow) {
     const QString fault = lr::CheckRecordBlock(row, QStringLiteral("Revize"), 0);
     if (!fault.isEmpty()) return failure(QStringLiteral("rows"), fault);

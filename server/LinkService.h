@@ -80,13 +80,14 @@ class LinkService {
   // no right to change it); no value when it may.
   std::optional<QJsonObject> refuseCheckin(const QString& table, qint32 id, const QString& login, int right);
   // A request that must not run twice: its key, and what it was (the operation and the
-  // record it was for).
+  // record it was for, and the digest of all it carried).
   struct Request {
     QString key;
     QString login;
     QString op;
     QString table;
     qint32 id = 0;
+    QString digest;
   };
   struct Stored;
   void ensureRequestTable();

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
+#include <memory>
 
 namespace net {
 
@@ -94,7 +95,11 @@ bool LinkClient::open(const LinkEndpoint& endpoint) {
   tls.setProtocol(QSsl::TlsV1_2OrLater);
   m_socket->setSslConfiguration(tls);
   QWebSocket* socket = m_socket.get();
-  connect(socket, &QWebSocket::sslErrors, this, [this, socket](const QList<QSslError>& errors) {
+  // Whether the server's certificate was refused here: the error that then ends the
+  // connection names the certificate's first fault, which may be one forgiven here (the host
+  // name), and the reason that refused it stays the one logged and told.
+  const auto refused = std::make_shared<bool>(false);
+  connect(socket, &QWebSocket::sslErrors, this, [this, socket, refused](const QList<QSslError>& errors) {
     // A pinned certificate stands in for the certificate authority and the host name: when
     // the server shows exactly the pinned certificate, that it is self-signed and names
     // another host is forgiven. Nothing else is: a pinned certificate that has expired or
@@ -111,6 +116,7 @@ bool LinkClient::open(const LinkEndpoint& endpoint) {
       socket->ignoreSslErrors(errors);
       return;
     }
+    *refused = true;
     fail(QStringLiteral("the server's certificate is refused: ") + texts.join(QStringLiteral("; ")));
   });
   connect(socket, &QWebSocket::connected, this, [this] { wake(); });
@@ -120,10 +126,10 @@ bool LinkClient::open(const LinkEndpoint& endpoint) {
     if (m_lastError.isEmpty()) m_lastError = QStringLiteral("the connection was closed");
   });
   connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-          [this, socket](QAbstractSocket::SocketError) {
+          [this, socket, refused](QAbstractSocket::SocketError) {
             m_broken = true;
             wake();
-            fail(socket->errorString());
+            if (!*refused) fail(socket->errorString());
           });
   connect(socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
     QByteArray utf8 = utf8Of(text);

@@ -1,6 +1,7 @@
 // The server's certificate pinned on the workstation: a self-signed one for another host
-// name is trusted, one that has expired or is not yet valid is refused (and the reason
-// logged), though it is exactly the pinned certificate.
+// name is trusted, one that has expired or is not yet valid is refused (and the reason that
+// refused it logged, not the host name that is forgiven), though it is exactly the pinned
+// certificate.
 #include "tests/server/RemoteDesk.h"
 
 #include <QDateTime>
@@ -86,6 +87,8 @@ TEST_F(PinnedCertificate, IsTrustedForAnotherHostButNotWhenExpiredOrNotYetValid)
     } else {
       EXPECT_EQ(devices, QStringList()) << "nothing is copied";
       EXPECT_EQ(log.lines().filter(refusal + QSslError(k.refused).errorString()).size(), 1)
+          << log.lines().join(QLatin1Char('\n')).toStdString();
+      EXPECT_TRUE(log.lines().filter(QSslError(QSslError::HostNameMismatch).errorString()).isEmpty())
           << log.lines().join(QLatin1Char('\n')).toStdString();
     }
   }

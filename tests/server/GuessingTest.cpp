@@ -1,13 +1,17 @@
 // Password guessing against the server: the guesser's refusals come ever slower, up to a
-// bound, and correct workstations go on being served meanwhile, at about their usual pace.
+// bound, however many connections it guesses on, and correct workstations go on being
+// served meanwhile, at about their usual pace.
 #include "tests/server/HandClients.h"
 
 #include "platform/net/LinkProtocol.h"
 #include "server/HelloThrottle.h"
+#include "server/LinkServer.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMultiMap>
 #include <QRandomGenerator>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -75,6 +79,56 @@ TEST(HelloThrottleRule, TheWaitGrowsWithTheFailuresOfTheAddressOrTheLoginUpToABo
   EXPECT_EQ(t.delayMs(guesser, QStringLiteral("alice"), later), 0) << "counted afresh";
 }
 
+// The checks of hellos that come at once take turns: thirty-two guesses of one login from
+// one address, each guessed again as soon as it is refused, are checked as one guesser's
+// would be, ever later up to one a longest wait. The real user from elsewhere and another
+// user from the guesser's address, coming meanwhile, are checked within the longest wait.
+TEST(HelloThrottleRule, HellosThatComeAtOnceAreCheckedInTurn) {
+  const QHostAddress guesser(QStringLiteral("10.0.0.1")), elsewhere(QStringLiteral("10.0.0.2"));
+  const QString alice = QStringLiteral("alice"), bob = QStringLiteral("bob");
+  HelloThrottle t;
+  struct Hello {
+    QHostAddress address;
+    QString login;
+    bool correct;
+  };
+  QHash<quint64, Hello> waiting, underway;
+  const auto queue = [&](const Hello& h, qint64 now) { waiting.insert(t.queue(h.address, h.login, now), h); };
+  for (int i = 0; i < 32; ++i) queue({guesser, alice, false}, 0);
+  QList<qint64> guesses;
+  QHash<QString, qint64> correct;  // login: when its check started
+  QMultiMap<qint64, quint64> answers;
+  constexpr qint64 kArrive = 12000;
+  for (qint64 now = 0; now <= 20000; ++now) {
+    if (now == kArrive) {
+      queue({elsewhere, alice, true}, now);
+      queue({guesser, bob, true}, now);
+    }
+    // A check is answered 10 ms after it started; a refused guesser guesses again at once.
+    for (auto it = answers.begin(); it != answers.end() && it.key() == now; it = answers.erase(it)) {
+      const Hello h = underway.take(it.value());
+      t.answered(h.address, h.login, h.correct, now);
+      if (!h.correct) queue(h, now);
+    }
+    qint64 next = -1;
+    for (const quint64 n : t.due(now, &next)) {
+      const Hello h = waiting.take(n);
+      if (h.correct)
+        correct.insert(h.login, now);
+      else
+        guesses << now;
+      underway.insert(n, h);
+      answers.insert(now + 10, n);
+    }
+    EXPECT_TRUE(next > now || (next == -1 && waiting.isEmpty())) << now;
+  }
+  EXPECT_EQ(guesses, (QList<qint64>{0, 0, 0, 500, 1500, 3500, 7500, 11500, 20000}));
+  EXPECT_LE(correct.value(alice, -1), kArrive + HelloThrottle::MaxDelayMs);
+  EXPECT_LE(correct.value(bob, -1), kArrive + HelloThrottle::MaxDelayMs);
+  EXPECT_GE(correct.value(alice, -1), kArrive);
+  EXPECT_GE(correct.value(bob, -1), kArrive);
+}
+
 class LinkGuessing : public LinkFixture {
  protected:
   void SetUp() override {
@@ -139,9 +193,76 @@ TEST_F(LinkGuessing, RefusalsOfAGuesserComeEverSlowerUpToABoundAndCorrectUsersSt
       static_cast<long long>(alice), static_cast<long long>(bob.answerMs()));
 }
 
+// Guessers on many connections at once, all on one machine or each on its own, guess one
+// login: however many connections they hold, their passwords are checked in turn, at most one
+// a longest wait once the login has failed a few times. Meanwhile the real user, from
+// elsewhere, and another user from a guesser's machine are let in within the longest wait.
+TEST_F(LinkGuessing, GuessesOnManyConnectionsAtOnceAreCheckedInTurnAndCorrectUsersStillGetIn) {
+  // Fewer than an address's unfinished connections, so that bob's has its place beside them.
+  constexpr int kConnections = 24;
+  static_assert(kConnections < izorv::server::LinkServer::MaxUnfinishedPerAddress);
+  const struct {
+    const char* what;
+    int machines;
+  } cases[] = {{"all on one machine", 1}, {"each on its own machine", kConnections}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_NO_FATAL_FAILURE(startServer());  // nothing failed yet
+    const auto machine = [](int m) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + m)); };
+    std::vector<std::unique_ptr<GuessingFlood>> floods;
+    for (int m = 0; m < k.machines; ++m)
+      floods.push_back(std::make_unique<GuessingFlood>(kConnections / k.machines, [this, from = machine(m)] {
+        return std::make_unique<HandHello>(port, from, QStringLiteral("alice"), QStringLiteral("hádám"), version);
+      }));
+    const auto refused = [&] {
+      int n = 0;
+      for (const auto& f : floods) n += f->refused();
+      return n;
+    };
+    // The login has failed so often that its waits are the longest, and every guessing
+    // machine has failed once (the first hello of a machine that never failed is checked on
+    // its own: the real user's comes so).
+    const int failing = std::max(HelloThrottle::FreeFailures + 4, k.machines);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused() >= failing; }, 120000)) << refused();
+
+    // The real alice from elsewhere and bob from a guesser's machine sign in meanwhile.
+    HandHello alice(port, QHostAddress::LocalHost, QStringLiteral("alice"), QStringLiteral("heslo-alice"), version);
+    HandHello bob(port, machine(0), QStringLiteral("bob"), QStringLiteral("heslo-bob"), version);
+    // The next few refusals, each as it comes: from the first to the last of them the checks
+    // come at most one a longest wait (twice as many are allowed, for the machine's load;
+    // without turns they come several a second).
+    constexpr int kRefusals = 4;
+    const int before = refused();
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> came;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          while (came.size() < refused() - before) came << clock.elapsed();
+          return came.size() >= kRefusals;
+        },
+        120000))
+        << came.size();
+    const qint64 window = came.last() - came.first();
+    const int checks = int(came.size());
+    EXPECT_LE(checks, 2.0 * window / HelloThrottle::MaxDelayMs + 1) << checks << " checks in " << window << " ms";
+    for (const HandHello* h : {&alice, &bob}) {
+      ASSERT_TRUE(QTest::qWaitFor([h] { return h->answerMs() >= 0 || h->done(); }, 30000));
+      EXPECT_TRUE(h->answer().value(QStringLiteral("ok")).toBool()) << (h == &alice ? "alice" : "bob");
+      EXPECT_LE(h->answerMs(), 2 * HelloThrottle::MaxDelayMs) << (h == &alice ? "alice" : "bob");
+    }
+    std::printf(
+        "%s: %d guesses checked in %lld ms; alice from elsewhere let in after %lld ms, bob from a "
+        "guesser's machine after %lld ms\n",
+        k.what, checks, static_cast<long long>(window), static_cast<long long>(alice.answerMs()),
+        static_cast<long long>(bob.answerMs()));
+  }
+}
+
 // Sixteen guessers on each of three machines for a known login, each guessing again on a new
-// connection as soon as it is refused, beside a correct workstation whose user signs in anew
-// for each task (a password hash each time): its tasks take about as long as alone.
+// connection as soon as it is refused or its connection ends, beside a correct workstation
+// whose user signs in anew for each task (a password hash each time): its tasks take about
+// as long as alone.
 TEST_F(LinkGuessing, AGuessingFloodLeavesACorrectWorkstationsTasksAtTheirUsualPace) {
   constexpr int kMachines = 3, kGuessers = 16;
   // The hashes cost what they cost in use.
@@ -178,12 +299,13 @@ TEST_F(LinkGuessing, AGuessingFloodLeavesACorrectWorkstationsTasksAtTheirUsualPa
     for (const auto& f : floods) n += f->refused();
     return n;
   };
-  // The guessing is under way: every guesser has been refused at least once.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return refused() >= kMachines * kGuessers; }, 120000)) << refused();
-  // Tasks are timed until as many further refusals as there are guessers have come, so that
+  // The guessing is under way: the guesses are checked at the throttle's slowest pace, one
+  // at a time (their waits are 0.5, 1 and 2 s after the free failures, then 4 s).
+  ASSERT_TRUE(QTest::qWaitFor([&] { return refused() >= HelloThrottle::FreeFailures + 4; }, 120000)) << refused();
+  // Tasks are timed until as many further refusals as there are machines have come, so that
   // the timed tasks meet the guessing (at least three tasks, at most thirty).
   const int before = refused();
-  while (during.size() < 3 || (refused() - before < kMachines * kGuessers && during.size() < 30)) during << task();
+  while (during.size() < 3 || (refused() - before < kMachines && during.size() < 30)) during << task();
   const int meanwhile = refused() - before;
   floods.clear();
 

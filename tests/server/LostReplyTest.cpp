@@ -1,7 +1,8 @@
 // Replies that never arrive and keys that come back: a check-out whose reply is lost after
-// the server marked the record leaves no mark for good, a request key left over from an
-// earlier check-in is never answered for another record (the check-in goes again under a
-// new key), and check-outs waiting to be settled that never can be stop no task.
+// the server marked the record leaves no mark for good, a check-in sent again after its
+// reply was lost gets the first answer, a request key left over from an earlier check-in is
+// never answered for another record or another edit of the same (the check-in goes again
+// under a new key), and check-outs waiting to be settled that never can be stop no task.
 #include "tests/server/RemoteDesk.h"
 #include "tests/server/StandInServer.h"
 
@@ -85,10 +86,11 @@ TEST_F(LostReply, ACheckOutWrittenHereBeforeTheProgramEndedStands) {
 }
 
 // A request key left in the settings from an earlier check-in (of card 7) comes with the
-// check-in of card 9 or of report 6: the server refuses it rather than answer with card 7's
-// reply, and the check-in goes again at once under a key of its own and carries the record
-// in, in one command, with nothing to tell.
-TEST_F(LostReply, AKeyOfAnEarlierCheckInIsNotTakenForAnotherCard) {
+// check-in of card 9, of report 6, or of card 7 checked out again and edited otherwise: the
+// server refuses it rather than answer with the earlier check-in's reply, and the check-in
+// goes again at once under a key of its own and carries the record in, in one command, with
+// nothing to tell.
+TEST_F(LostReply, AKeyOfAnEarlierCheckInIsNotTakenForAnotherCheckIn) {
   sitAt(a, QStringLiteral("alice"));
   const QString earlier = QStringLiteral("klic-karty-7");
   setSetting(QStringLiteral("LinkOdemkni7"), earlier);
@@ -108,7 +110,9 @@ TEST_F(LostReply, AKeyOfAnEarlierCheckInIsNotTakenForAnotherCard) {
     long id;
     const char* keyName;
     const char* column;
-  } records[] = {{"Zarizeni", 9, "LinkOdemkni9", "Nazev"}, {"Revize", 6, "LinkOdemkniR6", "Zavada"}};
+  } records[] = {{"Zarizeni", 7, "LinkOdemkni7", "Nazev"},
+                 {"Zarizeni", 9, "LinkOdemkni9", "Nazev"},
+                 {"Revize", 6, "LinkOdemkniR6", "Zavada"}};
   for (const auto& r : records) {
     SCOPED_TRACE(r.table);
     const QString table = QString::fromLatin1(r.table);
@@ -125,6 +129,33 @@ TEST_F(LostReply, AKeyOfAnEarlierCheckInIsNotTakenForAnotherCard) {
     EXPECT_EQ(markOf(a, table, r.id).toStdString(), "");
     EXPECT_EQ(SettingText(keyName).toStdString(), "") << "the key is kept after the check-in";
   }
+}
+
+// The server carried Alice's check-in out, and her program ended before it could apply the
+// answer: the card is still hers here and its key is kept. Her next check-in sends the same
+// rows under the same key and gets the first answer: nothing is carried out again, and
+// there is nothing to tell.
+TEST_F(LostReply, ACheckInSentAgainAfterItsAnswerWasLostGetsTheFirstAnswer) {
+  sitAt(a, QStringLiteral("alice"));
+  const QString key = QStringLiteral("klic-karty-7");
+  ui::MsgBoxScript boxes{ui::vbOK};
+  checkOut(QStringLiteral("Zarizeni"), a, 7);
+  RawFile(a).exec(QStringLiteral("UPDATE Zarizeni SET Nazev='Upraveno zde' WHERE Id=7"));
+  setSetting(QStringLiteral("LinkOdemkni7"), key);
+  checkIn(QStringLiteral("Zarizeni"), a, 7);
+  const QString row = QStringLiteral("SELECT Nazev||'|'||Zamek FROM Zarizeni WHERE Id=7");
+  ASSERT_EQ(RawFile(central).value(row).toStdString(), "Upraveno zde|");
+  const QStringList requests = RawFile(central).rows(QStringLiteral("SELECT * FROM S_Pozadavky ORDER BY rowid"));
+  // As it stood when the answer was lost.
+  RawFile(a).exec(QStringLiteral("UPDATE Zarizeni SET Zamek='alice' WHERE Id=7"));
+  setSetting(QStringLiteral("LinkOdemkni7"), key);
+  sitAt(a, QStringLiteral("alice"));
+  checkIn(QStringLiteral("Zarizeni"), a, 7);
+  EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.last().prompt.toStdString();
+  EXPECT_EQ(RawFile(central).value(row).toStdString(), "Upraveno zde|");
+  EXPECT_EQ(RawFile(central).rows(QStringLiteral("SELECT * FROM S_Pozadavky ORDER BY rowid")), requests);
+  EXPECT_EQ(markOf(a, QStringLiteral("Zarizeni"), 7).toStdString(), "");
+  EXPECT_EQ(SettingText(QStringLiteral("LinkOdemkni7")).toStdString(), "");
 }
 
 // The check-outs waiting to be settled as a damaged or hand-edited setting may hold them.
