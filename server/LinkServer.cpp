@@ -21,8 +21,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 #include <limits>
+#include <stdexcept>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -575,8 +575,7 @@ void LinkServer::checkPassword(QWebSocket* socket, const std::shared_ptr<Connect
   const int priority = m_throttle.suspect(conn->address, login, m_clock.elapsed()) ? 0 : 1;
   const bool fails = m_service.failsOnce(QLatin1String("throw_hash"));
   m_hashing.start(
-      [this, socket, weak = std::weak_ptr<Connection>(conn), address = conn->address, request, check, password,
-       fails] {
+      [this, socket, weak = std::weak_ptr<Connection>(conn), address = conn->address, request, check, password, fails] {
         bool matches = false;
         QString refusal;
         try {
