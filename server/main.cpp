@@ -22,10 +22,13 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QUrl>
 #include <csignal>
 #include <cstdio>
+
+Q_DECLARE_LOGGING_CATEGORY(lcServer)
 
 namespace {
 
@@ -88,18 +91,31 @@ QString unfitDataFile(const QString& path) {
       return QStringLiteral("the data file %1 cannot be opened: %2").arg(path, QString::fromUtf8(sqlite3_errstr(rc)));
     sqlite3_extended_result_codes(h.db, 1);
     sqlite3_busy_timeout(h.db, 5000);
-    const izorv::SchemaGap gap = izorv::FindSchemaGap(h.db);
+    izorv::SchemaGap gap = izorv::FindSchemaGap(h.db);
     if ((gap.rc & 0xff) == SQLITE_READONLY && !rolledBack) {
-      // Read-only, the file cannot be brought back to its last committed state: one opening
-      // for writing does that, and nothing more.
+      // Read-only, the file cannot be brought back to its last committed state. A copy of it
+      // and of its journal is brought back and checked instead, so that a file of another
+      // program stays as it was; the file itself is brought back by its opening for the
+      // server. Should no copy be made, one opening for writing brings the file back, and
+      // nothing more.
+      QTemporaryDir scratch;
+      const QString copy = scratch.filePath(QStringLiteral("check.mdb"));
+      const bool copied = scratch.isValid() && QFile::copy(path, copy) &&
+                          QFile::copy(path + QStringLiteral("-journal"), copy + QStringLiteral("-journal")) &&
+                          QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+      if (!copied)
+        qCWarning(lcServer) << "no copy of the data file" << path
+                            << "and its journal could be made for its check; the file itself is brought back";
       izorv::SqliteFileHandle writer;
-      if (sqlite3_open_v2(QFile::encodeName(path).constData(), &writer.db, SQLITE_OPEN_READWRITE, nullptr) ==
-          SQLITE_OK) {
+      if (sqlite3_open_v2(QFile::encodeName(copied ? copy : path).constData(), &writer.db, SQLITE_OPEN_READWRITE,
+                          nullptr) == SQLITE_OK) {
+        sqlite3_extended_result_codes(writer.db, 1);
         sqlite3_busy_timeout(writer.db, 5000);
         sqlite3_exec(writer.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (copied) gap = izorv::FindSchemaGap(writer.db);
       }
       rolledBack = true;
-      continue;
+      if (!copied) continue;
     }
     if ((gap.rc & 0xff) == SQLITE_NOTADB) return QStringLiteral("the data file %1 is no SQLite database").arg(path);
     if (gap.rc != SQLITE_OK)

@@ -73,13 +73,31 @@ class CentralDataFile : public LinkFixture {
     sqlite3_close(db);
     ASSERT_EQ(rc, SQLITE_OK) << (error ? error : "");
   }
+
+  // The database file and its journal as a writer that ended half-way through a transaction
+  // left them: its changes no longer fit its memory, so part of them is in the file (the
+  // journal holds what they replaced). Before, the database held the statements' tables.
+  static void leftHalfWritten(const QString& file, const char* sql) {
+    const QString writing = file + QStringLiteral(".writing");
+    ASSERT_NO_FATAL_FAILURE(make(writing, false, sql));
+    {
+      RawFile w(writing);
+      w.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS t(a); PRAGMA cache_size=1; BEGIN"));
+      for (int i = 0; i < 2000; ++i) w.exec(QStringLiteral("INSERT INTO t VALUES ('%1')").arg(QString(40, u'y')));
+      ASSERT_TRUE(QFile::exists(writing + QStringLiteral("-journal")));
+      ASSERT_TRUE(QFile::copy(writing, file));
+      ASSERT_TRUE(QFile::copy(writing + QStringLiteral("-journal"), file + QStringLiteral("-journal")));
+      w.exec(QStringLiteral("ROLLBACK"));
+    }
+    ASSERT_TRUE(QFile::remove(writing));
+  }
 };
 
 // Each file is refused at start: the server does not listen, ends with a non-zero status and
 // names what is wrong, and the folder holds the same files with the same bytes as before (a
 // missing file is not made).
 TEST_F(CentralDataFile, NoDataFileOfThisProgramIsServedOrWrittenInto) {
-  enum Made { Database, Supplied, Bytes, Nothing, Folder };
+  enum Made { Database, Supplied, Bytes, Nothing, Folder, HalfWritten };
   const struct {
     const char* what;
     Made made;
@@ -89,6 +107,8 @@ TEST_F(CentralDataFile, NoDataFileOfThisProgramIsServedOrWrittenInto) {
       {"a database of another program", Database, "CREATE TABLE x(a); INSERT INTO x VALUES (1)",
        "is no iZorv data file: it lacks the table C_Kat"},
       {"one that keeps a write-ahead log", Database, "PRAGMA journal_mode=WAL; CREATE TABLE x(a)",
+       "is no iZorv data file: it lacks the table C_Kat"},
+      {"one whose writer ended half-way (its journal beside it)", HalfWritten, "CREATE TABLE x(a)",
        "is no iZorv data file: it lacks the table C_Kat"},
       {"a data file without Zarizeni", Supplied, "DROP TABLE Zarizeni",
        "is no iZorv data file: it lacks the table Zarizeni"},
@@ -109,6 +129,8 @@ TEST_F(CentralDataFile, NoDataFileOfThisProgramIsServedOrWrittenInto) {
     const QString data = folder + QStringLiteral("/iZorv.mdb");
     if (k.made == Database || k.made == Supplied) {
       ASSERT_NO_FATAL_FAILURE(make(data, k.made == Supplied, k.content));
+    } else if (k.made == HalfWritten) {
+      ASSERT_NO_FATAL_FAILURE(leftHalfWritten(data, k.content));
     } else if (k.made == Bytes) {
       QFile f(data);
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -2,10 +2,15 @@
 // a failure in each of its handlers. The workstation gets an answer (told to its user where
 // the server refused it), the server logs the failure and goes on, and the same workstation
 // works as soon as the cause is gone.
+#include "tests/server/HandClients.h"
 #include "tests/server/RemoteDesk.h"
+
+#include "server/HelloThrottle.h"
 
 namespace linktest {
 namespace {
+
+using izorv::server::HelloThrottle;
 
 const QString kBusy = QStringLiteral(
     "Centrální datový soubor na serveru právě používá jiný uživatel nebo program. Požadavek nebyl proveden, "
@@ -116,6 +121,33 @@ TEST_F(ServerFailure, AFailureInEachHandlerIsAnsweredAndLoggedAndTheServerGoesOn
     EXPECT_TRUE(serverLogged(QStringLiteral("failed: the test failure point ") + QLatin1String(k.point)));
     ASSERT_TRUE(serverRunning());
     checkOutAndIn(a);
+  }
+}
+
+// A password check that fails in the server (before its hash, in it, or at its answer) is no
+// failed hello of its machine or login, and its turn ends with it: a user who then mistypes
+// her password twice, which costs nothing, is let in at her next hello at once.
+TEST_F(ServerFailure, AFailedPasswordCheckEndsItsTurnAndCountsAsNoFailedHello) {
+  const QString version = RawFile(central).value(QStringLiteral("SELECT Verze FROM S_Verze")).trimmed();
+  const QHostAddress machine(QStringLiteral("127.0.0.2"));
+  static_assert(HelloThrottle::FreeFailures == 3);
+  const auto hello = [&](const QString& password) {
+    HandHello h(port, machine, QStringLiteral("alice"), password, version);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.answerMs() >= 0 || h.done(); }, 30000));
+    return std::make_pair(h.answer(), h.answerMs());
+  };
+  for (const char* point : {"throw_password", "throw_hash", "throw_checked"}) {
+    SCOPED_TRACE(point);
+    ASSERT_NO_FATAL_FAILURE(startServer(QString::fromLatin1(point)));
+    EXPECT_EQ(hello(QStringLiteral("heslo-alice")).first.value(QStringLiteral("error")).toString().toStdString(),
+              "failed");
+    for (int i = 0; i < HelloThrottle::FreeFailures - 1; ++i)
+      EXPECT_EQ(hello(QStringLiteral("hádám")).first.value(QStringLiteral("error")).toString().toStdString(), "auth");
+    const auto [answer, ms] = hello(QStringLiteral("heslo-alice"));
+    EXPECT_TRUE(answer.value(QStringLiteral("ok")).toBool());
+    EXPECT_LT(ms, HelloThrottle::FirstDelayMs) << "her hello waited as after a failure more";
+    EXPECT_TRUE(serverLogged(QStringLiteral("failed: the test failure point ") + QLatin1String(point)));
+    ASSERT_TRUE(serverRunning());
   }
 }
 

@@ -2,11 +2,13 @@
 // a password changed, a line deleted applies from the next hello on, and whatever the user was
 // let in under before (a connection, the workstation's session token) no longer counts. A
 // file that cannot be used leaves the users as they were, and the server logs why.
-#include "tests/server/LinkFixture.h"
+#include "tests/server/HandClients.h"
 
 #include <QSaveFile>
+#include <algorithm>
 
 #include "platform/ui/MsgBox.h"
+#include "server/LinkServer.h"
 
 namespace linktest {
 namespace {
@@ -131,6 +133,46 @@ TEST_F(UsersChanged, AUserAddedAPasswordChangedOrALineDeletedAppliesFromTheNextH
 
   // The others go on as they were.
   EXPECT_TRUE(signIn(QStringLiteral("carol"), QStringLiteral("heslo-carol")).served);
+}
+
+// Alice is signed in on as many connections as a login may have when her password is changed:
+// the connections closed for it give their places back, and she signs in on as many again.
+TEST_F(UsersChanged, TheConnectionsClosedForAChangedUserGiveTheirPlacesBack) {
+  const QString version = RawFile(central).value(QStringLiteral("SELECT Verze FROM S_Verze")).trimmed();
+  const QHostAddress machine(QStringLiteral("127.0.0.2"));
+  const auto signInOn = [&](int connections, const QString& password) {
+    std::vector<std::unique_ptr<HandHello>> hellos;
+    for (int i = 0; i < connections; ++i)
+      hellos.push_back(std::make_unique<HandHello>(port, machine, QStringLiteral("alice"), password, version));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return std::all_of(hellos.begin(), hellos.end(),
+                             [](const auto& h) { return h->answerMs() >= 0 || h->done(); });
+        },
+        30000));
+    return hellos;
+  };
+  // Each hello's answer, "ok" or its refusal, one after the other.
+  const auto answers = [](const std::vector<std::unique_ptr<HandHello>>& hellos) {
+    QStringList a;
+    for (const auto& h : hellos)
+      a << (h->answer().value(QStringLiteral("ok")).toBool() ? QStringLiteral("ok")
+                                                             : h->answer().value(QStringLiteral("error")).toString());
+    return a.join(QLatin1Char(' ')).toStdString();
+  };
+  const auto each = [](int n, const char* answer) {
+    return QStringList(n, QString::fromLatin1(answer)).join(QLatin1Char(' ')).toStdString();
+  };
+  constexpr int kPlaces = izorv::server::LinkServer::MaxSignedInPerLogin;
+  auto held = signInOn(kPlaces, QStringLiteral("heslo-alice"));
+  ASSERT_EQ(answers(held), each(kPlaces, "ok"));
+  EXPECT_EQ(answers(signInOn(1, QStringLiteral("heslo-alice"))), "limit");
+
+  ASSERT_NO_FATAL_FAILURE(setUser(QStringLiteral("alice"), QStringLiteral("nove-heslo")));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return std::all_of(held.begin(), held.end(), [](const auto& h) { return h->done(); }); }, 20000))
+      << "her connections were not closed";
+  EXPECT_EQ(answers(signInOn(kPlaces, QStringLiteral("nove-heslo"))), each(kPlaces, "ok"));
 }
 
 // Each file that cannot be used is logged with its reason, and the users stay as they were:
