@@ -70,13 +70,6 @@ bool HelloThrottle::suspect(const QHostAddress& address, const QString& login, q
   return recent(m_addresses, address, nowMs) > 0 || recent(m_logins, login.toCaseFolded(), nowMs) > 0;
 }
 
-void HelloThrottle::failed(const QHostAddress& address, const QString& login, qint64 nowMs) {
-  for (Key* k : {&entry(m_addresses, address, nowMs), &entry(m_logins, login.toCaseFolded(), nowMs)}) {
-    ++k->failures;
-    k->lastMs = nowMs;
-  }
-}
-
 quint64 HelloThrottle::queue(const QHostAddress& address, const QString& login, qint64 nowMs) {
   m_waiting.append({++m_lastNumber, address, login.toCaseFolded(), nowMs + delayMs(address, login, nowMs)});
   return m_lastNumber;

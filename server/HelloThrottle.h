@@ -40,7 +40,6 @@ class HelloThrottle {
   int delayMs(const QHostAddress& address, const QString& login, qint64 nowMs) const;
   // Whether the address or the login failed lately (its check comes after the others').
   bool suspect(const QHostAddress& address, const QString& login, qint64 nowMs) const;
-  void failed(const QHostAddress& address, const QString& login, qint64 nowMs);
 
   // A hello of the login from the address waits for its check; its number.
   quint64 queue(const QHostAddress& address, const QString& login, qint64 nowMs);

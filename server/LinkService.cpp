@@ -79,10 +79,6 @@ std::optional<qint32> idOf(const QJsonObject& r, const QString& name = QStringLi
 // The key of a request that must not run twice; empty when it has none.
 QString keyOf(const QJsonObject& r) { return r.value(QStringLiteral("key")).toString(); }
 
-// Whether the request's key is one that S_Pozadavky keeps (a longer one is no workstation's,
-// and cut short it could meet another's).
-bool keyFits(const QJsonObject& r) { return keyOf(r).size() <= 64; }
-
 // What a keyed request carries, but its number on the connection and its key, as a SHA-256
 // in hex; empty without a key. The same request sent again gives the same digest, however
 // its text was written: the object is written anew, its keys in their order and its numbers
@@ -251,6 +247,9 @@ bool LinkService::mayChange(const QString& login, int right) const {
 
 QJsonObject LinkService::handle(LinkSession& s, const QJsonObject& r, QByteArray* page) {
   const QString op = r.value(QStringLiteral("op")).toString();
+  // A key longer than S_Pozadavky keeps is no workstation's; cut short, it could meet another's.
+  if (keyOf(r).size() > 64)
+    return failure(QStringLiteral("request"), QStringLiteral("a request key longer than 64 characters"));
   try {
     if (op == net::op::Checkout) return checkout(s, r);
     if (op == net::op::Release) return release(s, r);
@@ -290,7 +289,7 @@ QJsonObject LinkService::markState(LinkSession&, const QJsonObject& r) {
 QJsonObject LinkService::checkout(LinkSession& s, const QJsonObject& r) {
   const auto kind = kindOf(r);
   const auto id = idOf(r);
-  if (!kind || !id || !keyFits(r)) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-out"));
+  if (!kind || !id) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-out"));
   const Request request{keyOf(r), s.login, net::op::Checkout, kind->table, *id, digestOf(r)};
   db::TransactionGuard tx(*m_central);
   // A check-out is never sent twice under its key: what became of one whose reply was lost
@@ -335,7 +334,7 @@ QJsonObject LinkService::checkout(LinkSession& s, const QJsonObject& r) {
 QJsonObject LinkService::release(LinkSession& s, const QJsonObject& r) {
   const auto kind = kindOf(r);
   const auto id = idOf(r);
-  if (!kind || !id || !keyFits(r)) return failure(QStringLiteral("request"), QStringLiteral("a malformed release"));
+  if (!kind || !id) return failure(QStringLiteral("request"), QStringLiteral("a malformed release"));
   const Request request{keyOf(r), s.login, net::op::Release, kind->table, *id, digestOf(r)};
   // Frees the record while the user holds it; true when it did.
   const auto freeOwnMark = [&] {
@@ -391,7 +390,7 @@ QJsonObject LinkService::checkinCard(LinkSession& s, const QJsonObject& r) {
   const auto id = idOf(r);
   QJsonObject card = r.value(QStringLiteral("row")).toObject();
   const QJsonArray depsIn = r.value(QStringLiteral("deps")).toArray();
-  if (!id || !keyFits(r)) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-in"));
+  if (!id) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-in"));
   // Every block is checked before anything is written: known tables and columns, typed
   // values, and only rows of this device.
   const QString fault = lr::CheckCardBlocks(card, depsIn, *id);
@@ -485,7 +484,7 @@ QJsonObject LinkService::checkinCard(LinkSession& s, const QJsonObject& r) {
 QJsonObject LinkService::checkinReport(LinkSession& s, const QJsonObject& r) {
   const auto id = idOf(r);
   QJsonObject row = r.value(QStringLiteral("row")).toObject();
-  if (!id || !keyFits(r)) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-in"));
+  if (!id) return failure(QStringLiteral("request"), QStringLiteral("a malformed check-in"));
   const QString fault = lr::CheckRecordBlock(row, QStringLiteral("Revize"), *id);
   if (!fault.isEmpty()) return failure(QStringLiteral("rows"), fault);
 
@@ -509,9 +508,8 @@ QJsonObject LinkService::issueReportNumber(LinkSession& s, const QJsonObject& r)
   const Request request{keyOf(r), s.login, net::op::IssueReportNumber, QStringLiteral("Revize"), 0, digestOf(r)};
   QJsonObject row = r.value(QStringLiteral("row")).toObject();
   const bool hasRow = r.contains(QStringLiteral("row"));
-  if (request.key.isEmpty() || !keyFits(r))
-    return failure(QStringLiteral("request"),
-                   QStringLiteral("a number is issued only with a key of at most 64 characters"));
+  if (request.key.isEmpty())
+    return failure(QStringLiteral("request"), QStringLiteral("a number is issued only with a key"));
   if (hasRow) {
     const QString fault = lr::CheckRecordBlock(row, QStringLiteral("Revize"), 0);
     if (!fault.isEmpty()) return failure(QStringLiteral("rows"), fault);
@@ -559,13 +557,11 @@ QJsonObject LinkService::snapshotBegin(LinkSession& s) {
     }
   }
   sqlite3_close(dest);
-  if (rc != SQLITE_OK) {
-    qCWarning(lcServer) << "the snapshot for" << s.login << "could not be taken:" << rc;
-    // The central file held by another connection beyond the busy timeout is told as such.
-    const bool busy = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
-    return failure(busy ? QStringLiteral("busy") : QStringLiteral("failed"),
-                   QStringLiteral("the snapshot could not be taken (%1)").arg(rc));
-  }
+  // Raised with the gateway's number for it, so that a central file held beyond the busy
+  // timeout is refused as busy, as in every other operation.
+  if (rc != SQLITE_OK)
+    vb::raise(db::DbConnection::errorNumberFor(rc), db::dbErrorSource(),
+              QStringLiteral("the snapshot could not be taken (%1)").arg(rc));
   snap->copy = db::DbConnection::open(path);
   s.snapshot = std::move(snap);
   return success({{QStringLiteral("tables"), QJsonArray::fromStringList(lr::SyncTables())}});

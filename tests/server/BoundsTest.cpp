@@ -24,7 +24,7 @@ class ServerBounds : public RemoteDesk {
     RemoteDesk::SetUp();
     if (HasFatalFailure()) return;
     keepServerLog = true;
-    version = RawFile(central).value(QStringLiteral("SELECT Verze FROM S_Verze")).trimmed();
+    version = centralVersion();
   }
 
   // Waits until every hello from the first on has its answer or its end.

@@ -31,7 +31,7 @@ class LinkFlood : public LinkFixture {
   void SetUp() override {
     LinkFixture::SetUp();
     if (HasFatalFailure()) return;
-    RawFile(central).exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (7,'Defibrilátor',0,'')"));
+    addFreeCard7();
     a = makeWorkstation(QStringLiteral("a"));
   }
 

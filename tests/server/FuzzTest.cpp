@@ -136,7 +136,7 @@ class LinkFuzz : public LinkFixture {
         QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (7,'Defibrilátor',0,''),(9,'Monitor',0,'')"));
     c.exec(QStringLiteral("INSERT INTO Servisy(Id,Id_z,Typ) VALUES (50,7,'O')"));
     c.exec(QStringLiteral("INSERT INTO Revize(Id,Id_Z,Zamek,Stav) VALUES (5,7,'','')"));
-    version = c.value(QStringLiteral("SELECT Verze FROM S_Verze")).trimmed();
+    version = centralVersion();
   }
 
   // A correct workstation is served: it checks card 9 out and in.

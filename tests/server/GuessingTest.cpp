@@ -62,9 +62,9 @@ TEST(HelloThrottleRule, TheWaitGrowsWithTheFailuresOfTheAddressOrTheLoginUpToABo
   for (int failures = 0; failures < int(std::size(expected)); ++failures) {
     EXPECT_EQ(t.delayMs(guesser, QStringLiteral("alice"), now), expected[failures]) << failures << " failures";
     EXPECT_EQ(t.suspect(guesser, QStringLiteral("alice"), now), failures > 0);
-    t.failed(guesser, QStringLiteral("alice"), now);
+    t.answered(guesser, QStringLiteral("alice"), false, now);
   }
-  for (int i = 0; i < 60; ++i) t.failed(guesser, QStringLiteral("alice"), now);
+  for (int i = 0; i < 60; ++i) t.answered(guesser, QStringLiteral("alice"), false, now);
   EXPECT_EQ(t.delayMs(guesser, QStringLiteral("ALICE"), now), HelloThrottle::MaxDelayMs) << "bounded";
   // The login's failures count from any address, the address's for any login.
   EXPECT_EQ(t.delayMs(other, QStringLiteral("Alice"), now), HelloThrottle::MaxDelayMs);
@@ -75,7 +75,7 @@ TEST(HelloThrottleRule, TheWaitGrowsWithTheFailuresOfTheAddressOrTheLoginUpToABo
   const qint64 later = now + HelloThrottle::MemoryMs + 1;
   EXPECT_EQ(t.delayMs(guesser, QStringLiteral("alice"), later), 0);
   EXPECT_FALSE(t.suspect(guesser, QStringLiteral("alice"), later));
-  t.failed(guesser, QStringLiteral("alice"), later);
+  t.answered(guesser, QStringLiteral("alice"), false, later);
   EXPECT_EQ(t.delayMs(guesser, QStringLiteral("alice"), later), 0) << "counted afresh";
 }
 
@@ -134,9 +134,8 @@ class LinkGuessing : public LinkFixture {
   void SetUp() override {
     LinkFixture::SetUp();
     if (HasFatalFailure()) return;
-    RawFile c(central);
-    c.exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (7,'Defibrilátor',0,'')"));
-    version = c.value(QStringLiteral("SELECT Verze FROM S_Verze")).trimmed();
+    addFreeCard7();
+    version = centralVersion();
   }
 
   // One wrong password for the login from the address: how long its refusal took.

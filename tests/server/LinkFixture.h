@@ -286,6 +286,16 @@ class LinkFixture : public ::testing::Test {
     QTimer::singleShot(20000, timer, &QObject::deleteLater);
   }
 
+  // Card 7 ("Defibrilátor"), free, in the central file.
+  void addFreeCard7() {
+    RawFile(central).exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (7,'Defibrilátor',0,'')"));
+  }
+
+  // The central file's data version, as a workstation of the same version says it in its hello.
+  QString centralVersion() const {
+    return RawFile(central).value(QStringLiteral("SELECT Verze FROM S_Verze")).trimmed();
+  }
+
   // The list shows the device as its current row.
   void showInList(const QString& file, long id) {
     RawFile raw(file);

@@ -28,7 +28,7 @@ TEST_F(LinkLoad, TwentyWorkstationsOnFiveCardsLoseAndDoubleNoEditAndNeverShareAC
   for (int i = 0; i < kWorkstations; ++i)
     ASSERT_TRUE(izorv::server::UserFile::setUser(users, QStringLiteral("ws%1").arg(i),
                                                  QStringLiteral("heslo-%1").arg(i), nullptr, 1000));
-  const QString version = c.value(QStringLiteral("SELECT Verze FROM S_Verze")).trimmed();
+  const QString version = centralVersion();
   ASSERT_FALSE(version.isEmpty());
   ASSERT_NO_FATAL_FAILURE(startServer());
 

@@ -18,9 +18,8 @@ class RequestKeys : public LinkFixture {
   void SetUp() override {
     LinkFixture::SetUp();
     if (HasFatalFailure()) return;
-    RawFile c(central);
-    c.exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (7,'Defibrilátor',0,'')"));
-    version = c.value(QStringLiteral("SELECT Verze FROM S_Verze")).trimmed();
+    addFreeCard7();
+    version = centralVersion();
   }
 
   // Alice's link to the running server.

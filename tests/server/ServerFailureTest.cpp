@@ -128,7 +128,7 @@ TEST_F(ServerFailure, AFailureInEachHandlerIsAnsweredAndLoggedAndTheServerGoesOn
 // failed hello of its machine or login, and its turn ends with it: a user who then mistypes
 // her password twice, which costs nothing, is let in at her next hello at once.
 TEST_F(ServerFailure, AFailedPasswordCheckEndsItsTurnAndCountsAsNoFailedHello) {
-  const QString version = RawFile(central).value(QStringLiteral("SELECT Verze FROM S_Verze")).trimmed();
+  const QString version = centralVersion();
   const QHostAddress machine(QStringLiteral("127.0.0.2"));
   static_assert(HelloThrottle::FreeFailures == 3);
   const auto hello = [&](const QString& password) {

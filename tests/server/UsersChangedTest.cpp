@@ -138,7 +138,7 @@ TEST_F(UsersChanged, AUserAddedAPasswordChangedOrALineDeletedAppliesFromTheNextH
 // Alice is signed in on as many connections as a login may have when her password is changed:
 // the connections closed for it give their places back, and she signs in on as many again.
 TEST_F(UsersChanged, TheConnectionsClosedForAChangedUserGiveTheirPlacesBack) {
-  const QString version = RawFile(central).value(QStringLiteral("SELECT Verze FROM S_Verze")).trimmed();
+  const QString version = centralVersion();
   const QHostAddress machine(QStringLiteral("127.0.0.2"));
   const auto signInOn = [&](int connections, const QString& password) {
     std::vector<std::unique_ptr<HandHello>> hellos;

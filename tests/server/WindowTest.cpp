@@ -25,7 +25,7 @@ TEST(LinkWindow, TheDotsWalkFifteenPlacesToTheRightAndStartAgain) {
 class LinkWindowBusy : public LinkFixture {};
 
 TEST_F(LinkWindowBusy, EscapeAndCloseDoNothingWhileTheTaskRuns) {
-  RawFile(central).exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (7,'Defibrilátor',0,'')"));
+  addFreeCard7();
   startServer();
   useWorkstation(makeWorkstation(QStringLiteral("a")), QStringLiteral("alice"));
   typePasswordWhenAsked();
@@ -54,7 +54,7 @@ TEST_F(LinkWindowBusy, EscapeAndCloseDoNothingWhileTheTaskRuns) {
 class LinkWindowPassword : public LinkFixture {};
 
 TEST_F(LinkWindowPassword, APasswordTypedSlowlyStillChecksTheCardOut) {
-  RawFile(central).exec(QStringLiteral("INSERT INTO Zarizeni(Id,Nazev,Sekce,Zamek) VALUES (7,'Defibrilátor',0,'')"));
+  addFreeCard7();
   startServer();
   useWorkstation(makeWorkstation(QStringLiteral("a")), QStringLiteral("alice"));
   bool hourglass = true;

@@ -51,6 +51,17 @@ inline void clickDisabledRowButtons(tamb::FlgEdit& g) {
   }
 }
 
+// A click into the first shown cell of the grid's first row, as the user enters the grid.
+inline void clickIntoGrid(tamb::FlgEdit& g) {
+  tamb::FlexGrid* view = g.flg();
+  int col = 1;
+  while (col < view->cols() && !view->visualRect(view->model()->index(0, col)).isValid()) ++col;
+  ASSERT_LT(col, view->cols()) << "no column of the grid is shown";
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    view->visualRect(view->model()->index(0, col)).center());
+  settleGrid();
+}
+
 // The grid as the user finds it, then after a click into its first row: each row button is
 // enabled as the window allows it while the grid has the focus and disabled while it has not;
 // clicks on those that are disabled change nothing.
@@ -67,13 +78,7 @@ inline void expectRowButtons(tamb::FlgEdit& g, RowButtons allowed) {
   };
   expectNow("before a click into the grid");
   if (QApplication::activeWindow() != g.window()) QApplication::setActiveWindow(g.window());
-  tamb::FlexGrid* view = g.flg();
-  int col = 1;
-  while (col < view->cols() && !view->visualRect(view->model()->index(0, col)).isValid()) ++col;
-  ASSERT_LT(col, view->cols()) << "no column of the grid is shown";
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    view->visualRect(view->model()->index(0, col)).center());
-  settleGrid();
+  ASSERT_NO_FATAL_FAILURE(clickIntoGrid(g));
   ASSERT_TRUE(g.isAncestorOf(QApplication::focusWidget())) << "a click into the grid left it without the focus";
   expectNow("after a click into the grid");
 }

@@ -5,11 +5,11 @@
 
 #include <QPushButton>
 
-#include "controls/grid/FlexGrid.h"
 #include "controls/grid/FlgEColumn.h"
 #include "controls/grid/FlgETypes.h"
 #include "controls/grid/FlgEdit.h"
 #include "tests/app/devices/card/CardFixture.h"
+#include "tests/controls/grid/RowButtonsCheck.h"
 
 namespace {
 
@@ -84,10 +84,7 @@ TEST_F(PlanGrid, StornoAfterAnEmptyNewRowAsksOnceAndClosesWithoutSaving) {
   grid = f->flgPlan();
   ASSERT_NE(grid, nullptr);
   const QStringList before = rows(QStringLiteral("SELECT Typ, DOd, DPlan FROM Plany ORDER BY Typ"));
-  const QRect firstCell = grid->flg()->visualRect(grid->flg()->model()->index(0, 1));
-  ASSERT_TRUE(firstCell.isValid());
-  QTest::mouseClick(grid->flg()->viewport(), Qt::LeftButton, Qt::NoModifier, firstCell.center());
-  settle();
+  ASSERT_NO_FATAL_FAILURE(gridtest::clickIntoGrid(*grid));
   QTest::mouseClick(grid->findChild<QPushButton*>(QStringLiteral("cmdAdd")), Qt::LeftButton);
   settle();
   ASSERT_EQ(grid->Rows(), 3);

@@ -579,8 +579,6 @@ bool viewerOpen() { return PictureViewer::current() && PictureViewer::current()-
 
 }  // namespace
 
-// The picture viewer shows one record's picture: moving to another record or closing the
-// window closes it.
 // The grids of the records window and of a record's detail show their row buttons as the
 // user's right allows them: with the right to change, records are added, deleted and edited
 // and spare parts added and deleted; with the right to view, nothing. The plan grid takes and
@@ -640,6 +638,8 @@ TEST_F(RecordsWindowTest, TheRowButtonsOfTheRecordsGridsFollowTheUsersRight) {
   }
 }
 
+// The picture viewer shows one record's picture: moving to another record or closing the
+// window closes it.
 TEST_F(RecordsWindowTest, ARecordsPictureClosesWhenTheUserMovesOnOrClosesTheWindow) {
   QDir(m_dir.path()).mkpath(QStringLiteral("ImgServisy"));
   QImage picture(16, 16, QImage::Format_RGB32);
