@@ -858,6 +858,42 @@ TEST_F(RecordsWindowTest, ANewRecordsNoteIsStoredAsTypedAndItsOtherTextsHoldNoBl
             (QStringList{QStringLiteral("'Revize po opravě'|NULL|NULL"), QStringLiteral("''|NULL|NULL")}));
 }
 
+// A keyboard user going through a new record's detail: Tab from the note takes no tab
+// character and passes on to the spare parts, Shift+Tab comes back into the note; the note is
+// saved as typed.
+TEST_F(RecordsWindowTest, TabInTheNoteMovesOnToTheSparePartsAndShiftTabComesBack) {
+  list.moveTo(2);
+  auto form = open();
+  form->activateWindow();
+  settle();
+  tamb::FlgEdit& g = *form->flg();
+  addRecord(g, [](frmServisyDetail& d) {
+    typeInto(d, "ftbTypUdrzby", QStringLiteral("Revize"));
+    typeInto(d, "ftbDatum", QStringLiteral("12122025"));
+    typeInto(d, "ftbProvedl", QStringLiteral("Novák"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // past the invoice
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // and the price
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), d.txtPoznamka());
+    typeText(QStringLiteral("výměna"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(d.flgNahrDily()->isAncestorOf(QApplication::focusWidget()))
+        << "the focus is on " << QApplication::focusWidget()->objectName().toStdString();
+    shoot(d, "detail-tab-to-parts");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), d.txtPoznamka());
+    EXPECT_EQ(d.txtPoznamka()->toPlainText().toStdString(), "výměna");
+  });
+  ASSERT_EQ(g.Rows(), 1);
+  ui::MsgBoxScript none;
+  click(form->cmdZapis());
+  EXPECT_TRUE(none.boxes().isEmpty()) << none.boxes().value(0).prompt.toStdString();
+  EXPECT_EQ(rows(QStringLiteral("SELECT Poznamka FROM Servisy WHERE Id_z = 2")), QStringList{QStringLiteral("výměna")});
+}
+
 // The columns of the three grids fill their grids (and no more) with every text whole, also
 // under the widths stored when the user last closed the window on a device without records;
 // the window's menu lies whole above the records and opens its commands.
