@@ -105,6 +105,7 @@ frmPoznBlok::frmPoznBlok(DeviceCard& card, frmMdiRiruda& main) : m_card(card), m
   m_txt = new QPlainTextEdit(this);
   m_txt->setObjectName(QStringLiteral("txt"));
   m_txt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_txt->setTabChangesFocus(true);
   connect(m_txt, &QPlainTextEdit::textChanged, this, [this] {
     if (!m_filling) m_changed = true;
   });

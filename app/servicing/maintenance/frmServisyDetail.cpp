@@ -103,6 +103,7 @@ void frmServisyDetail::buildControls() {
   m_txtPoznamka->setToolTip(QStringLiteral("Poznámka k provedenému servisu"));
   m_txtPoznamka->setFont(bold);
   m_txtPoznamka->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_txtPoznamka->setTabChangesFocus(true);
   connect(m_txtPoznamka, &QPlainTextEdit::textChanged, this, [this] {
     if (m_txtPoznamka->toPlainText().size() > 255) {
       QString t = m_txtPoznamka->toPlainText().left(255);

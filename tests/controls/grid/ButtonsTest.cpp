@@ -1,11 +1,13 @@
 // The row buttons, row mode, the row lock and the marked row's colours.
 
 #include "tests/controls/grid/GridFixture.h"
+#include "tests/controls/grid/RowButtonsCheck.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
 #include <functional>
+#include <string>
 
 namespace gridtest {
 namespace {
@@ -184,6 +186,47 @@ TEST_F(ButtonsTest, ARowButtonActsOnTheUsersTabButNotOnAFocusHandedOnFromAContro
     EXPECT_TRUE(grid->flg()->hasFocus());
   }
 }
+
+// A window that changes what its grid's row buttons may do as the user clicks from row to row
+// (as the device list's items window allows "Zrušit" only while another row is left): the buttons
+// follow at once, while the grid keeps the focus.
+struct PropertyCase {
+  const char* what;
+  void (FlgEdit::*set)(bool);
+  bool onRow1, onRow3;
+  RowButtons row1, row3;
+};
+void PrintTo(const PropertyCase& c, std::ostream* os) { *os << c.what; }
+
+class ButtonsFollow : public ButtonsTest, public ::testing::WithParamInterface<PropertyCase> {};
+
+TEST_P(ButtonsFollow, APropertyTheWindowChangesAsTheUserMovesToAnotherRow) {
+  const PropertyCase& c = GetParam();
+  (grid->*c.set)(c.onRow1);
+  QObject::connect(grid, &FlgEdit::RowChange, [this, &c] { (grid->*c.set)(grid->Row() == 3 ? c.onRow3 : c.onRow1); });
+  bind({"Kod", "Nazev"});
+  show();
+  for (int row : {1, 3, 1}) {
+    SCOPED_TRACE(row);
+    clickCell(row, 1);
+    ASSERT_EQ(grid->Row(), row);
+    ASSERT_TRUE(grid->isAncestorOf(QApplication::focusWidget()));
+    const RowButtons want = row == 3 ? c.row3 : c.row1;
+    EXPECT_EQ(grid->cmdAdd()->isEnabled(), want.add);
+    EXPECT_EQ(grid->cmdDel()->isEnabled(), want.del);
+    EXPECT_EQ(grid->cmdEdit()->isEnabled(), want.edit);
+    clickDisabledRowButtons(*grid);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Properties, ButtonsFollow,
+    ::testing::Values(
+        PropertyCase{"EnableDel", &FlgEdit::setEnableDel, true, false, {true, true, false}, {true, false, false}},
+        PropertyCase{"RowMode", &FlgEdit::setRowMode, false, true, {true, true, false}, {true, true, true}},
+        PropertyCase{
+            "EnableButtons", &FlgEdit::setEnableButtons, false, true, {false, false, false}, {true, true, false}}),
+    [](const ::testing::TestParamInfo<PropertyCase>& info) { return std::string(info.param.what); });
 
 TEST_F(ButtonsTest, TheRowLockFollowsABooleanField) {
   bind({"Kod", "Nazev", "Aktivni"});

@@ -1,7 +1,10 @@
 // The note pad: finding the device, the lock, saving, and the printed note in a PDF.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPlainTextEdit>
+#include <QTest>
+#include <string>
 
 #include "app/devices/card/frmPoznBlok.h"
 #include "app/reports/ReportRun.h"
@@ -38,6 +41,43 @@ TEST_F(NotePad, SavesTheNoteOfTheCardsDevice) {
             (QStringList{QStringLiteral("1|Výměna baterie u O'Neila\ndruhý řádek")}));
   pad().Unload();
   EXPECT_EQ(value("SELECT count(*) FROM S_Lock WHERE Funkce = 'PoznBlok'"), QStringLiteral("0"));
+}
+
+// A keyboard user: Tab from the note types no tab character and moves on to the buttons, where
+// Space on "Uložit" saves the note; Shift+Tab comes back into the note.
+TEST_F(NotePad, TabInTheNoteMovesOnToTheButtonsAndShiftTabComesBack) {
+  ASSERT_TRUE(open(0));
+  pad().Load();
+  ASSERT_TRUE(pad().Loaded());
+  frmPoznBlok* win = pad().window();
+  ASSERT_TRUE(win->Prepare());
+  win->show();
+  QApplication::setActiveWindow(win);
+  settle();
+  QPlainTextEdit* txt = win->txt();
+  QTest::mouseClick(txt->viewport(), Qt::LeftButton, {}, txt->viewport()->rect().center());
+  settle();
+  ASSERT_EQ(QApplication::focusWidget(), txt);
+  cardtest::typeText(txt, QStringLiteral("Výměna"));
+  auto focusName = [] {
+    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string();
+  };
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  settle();
+  EXPECT_EQ(focusName(), "cmdTisk");
+  const QString shots = qEnvironmentVariable("IZORV_SHOTS");
+  if (!shots.isEmpty()) win->grab().save(shots + QStringLiteral("/card-poznblok-tab.png"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  settle();
+  ASSERT_EQ(focusName(), "cmdUlozit");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  settle();
+  EXPECT_EQ(rows(QStringLiteral("SELECT Poznamka FROM Poznamky WHERE Id = 1")), QStringList{QStringLiteral("Výměna")});
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), txt);
+  pad().Unload();
 }
 
 TEST_F(NotePad, NoDeviceNoWindow) {

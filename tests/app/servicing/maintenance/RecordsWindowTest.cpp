@@ -135,6 +135,14 @@ class RecordsWindowTest : public testdata::DataFileCopy {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return form;
   }
+  // The records window of a device of the list, opened and active as the user finds it.
+  std::unique_ptr<frmServisy> openActive(long device) {
+    list.moveTo(device);
+    auto form = open();
+    form->activateWindow();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return form;
+  }
   // Runs `fill` on the record detail once it shows, then presses its OK.
   static void whenDetailShows(std::function<void(frmServisyDetail&)> fill) {
     QTimer::singleShot(0, [fill] {
@@ -800,10 +808,7 @@ void addRecord(tamb::FlgEdit& g, const std::function<void(frmServisyDetail&)>& f
 // their captions while the grid was empty, widen to what the new row shows; the note column
 // gives up the room.
 TEST_F(RecordsWindowTest, ANewRecordsDateInvoiceAndPriceAreShownWhole) {
-  list.moveTo(2);
-  auto form = open();
-  form->activateWindow();
-  settle();
+  auto form = openActive(2);
   tamb::FlgEdit& g = *form->flg();
   ASSERT_EQ(g.Rows(), 0);
   addRecord(g, [](frmServisyDetail& d) {
@@ -830,10 +835,7 @@ TEST_F(RecordsWindowTest, ANewRecordsDateInvoiceAndPriceAreShownWhole) {
 // a note left alone is empty, and the record's location and protocol file hold nothing (no
 // blank the new row started with).
 TEST_F(RecordsWindowTest, ANewRecordsNoteIsStoredAsTypedAndItsOtherTextsHoldNoBlank) {
-  list.moveTo(2);
-  auto form = open();
-  form->activateWindow();
-  settle();
+  auto form = openActive(2);
   tamb::FlgEdit& g = *form->flg();
   const char* const notes[] = {"Revize po opravě", ""};
   for (const char* note : notes) {
@@ -858,6 +860,39 @@ TEST_F(RecordsWindowTest, ANewRecordsNoteIsStoredAsTypedAndItsOtherTextsHoldNoBl
             (QStringList{QStringLiteral("'Revize po opravě'|NULL|NULL"), QStringLiteral("''|NULL|NULL")}));
 }
 
+// A keyboard user going through a new record's detail: Tab from the note takes no tab
+// character and passes on to the spare parts, Shift+Tab comes back into the note; the note is
+// saved as typed.
+TEST_F(RecordsWindowTest, TabInTheNoteMovesOnToTheSparePartsAndShiftTabComesBack) {
+  auto form = openActive(2);
+  tamb::FlgEdit& g = *form->flg();
+  addRecord(g, [](frmServisyDetail& d) {
+    typeInto(d, "ftbTypUdrzby", QStringLiteral("Revize"));
+    typeInto(d, "ftbDatum", QStringLiteral("12122025"));
+    typeInto(d, "ftbProvedl", QStringLiteral("Novák"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // past the invoice
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // and the price
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), d.txtPoznamka());
+    typeText(QStringLiteral("výměna"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(d.flgNahrDily()->isAncestorOf(QApplication::focusWidget()))
+        << "the focus is on " << QApplication::focusWidget()->objectName().toStdString();
+    shoot(d, "detail-tab-to-parts");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), d.txtPoznamka());
+    EXPECT_EQ(d.txtPoznamka()->toPlainText().toStdString(), "výměna");
+  });
+  ASSERT_EQ(g.Rows(), 1);
+  ui::MsgBoxScript none;
+  click(form->cmdZapis());
+  EXPECT_TRUE(none.boxes().isEmpty()) << none.boxes().value(0).prompt.toStdString();
+  EXPECT_EQ(rows(QStringLiteral("SELECT Poznamka FROM Servisy WHERE Id_z = 2")), QStringList{QStringLiteral("výměna")});
+}
+
 // The columns of the three grids fill their grids (and no more) with every text whole, also
 // under the widths stored when the user last closed the window on a device without records;
 // the window's menu lies whole above the records and opens its commands.
@@ -877,10 +912,7 @@ TEST_F(RecordsWindowTest, TheGridsAreFilledWithEveryTextWholeAndTheMenuOpens) {
   ASSERT_EQ(exec(QStringLiteral("DELETE FROM S_Sirky WHERE GridId = 'frmServisy'")), SQLITE_OK);
   ASSERT_NE(rows(QStringLiteral("SELECT count(*) FROM S_Sirky WHERE GridId = 'Servisy1'")),
             QStringList{QStringLiteral("0")});
-  list.moveTo(1);
-  auto form = open();
-  form->activateWindow();
-  settle();
+  auto form = openActive(1);
 
   auto* menu = form->findChild<QMenuBar*>();
   ASSERT_NE(menu, nullptr);
