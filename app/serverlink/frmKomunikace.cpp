@@ -6,6 +6,7 @@
 #include "app/core/Settings.h"
 #include "app/core/SqlUtil.h"
 #include "app/serverlink/ServerPassword.h"
+#include "app/shell/Login.h"
 #include "app/shell/frmMdiRiruda.h"
 #include "platform/db/DbGateway.h"
 #include "platform/db/Recordset.h"
@@ -748,6 +749,7 @@ bool frmKomunikace::ProvedSynchronizuj() {
   }
   if (!ask(net::op::SnapshotBegin)) return false;
   const QStringList& tables = lr::SyncTables();
+  bool lockedOut = false;
   {
     db::TransactionGuard tx(local());
     int next = 0;  // the table the next first block must be
@@ -802,11 +804,21 @@ bool frmKomunikace::ProvedSynchronizuj() {
       qCWarning(lcLink) << "the snapshot ended after" << next << "of" << tables.size() << "tables";
       return false;
     }
-    tx.commit();
+    // The users and rights came with the rest: a register that would not let the user in at
+    // the next start is not taken (its rows go back with the transaction).
+    lockedOut = izorv::shell::AdmitLogin(local(), login()) == izorv::shell::Admission::Refused;
+    if (!lockedOut) tx.commit();
     guard.done = true;
   }
   ask(net::op::SnapshotEnd);
   if (m_main) m_main->SetStatusPanel(1, QString());
+  if (lockedOut) {
+    ui::MsgBox(QStringLiteral("Uživatel '") + login() +
+                   QStringLiteral("' není uživatelem centrální databáze. Hromadné načtení dat nelze provést, "
+                                  "dokud jej správce nepřidá mezi uživatele programu."),
+               ui::vbOKOnly | ui::vbExclamation, kTitle);
+    return false;
+  }
   return true;
 }
 

@@ -52,6 +52,13 @@ int LoginWidth() {
   return column ? column->width() : 0;
 }
 
+Admission AdmitLogin(db::DbConnection& conn, const QString& login) {
+  if (!QueryHasRow(conn, QStringLiteral("SELECT A.Uzivatel FROM Pristupy A, Uzivatele B "
+                                        "WHERE A.Uzivatel = B.Uzivatel and A.Klic = 'Admin'")))
+    return Admission::FirstAdministrator;
+  return registered(conn, login) ? Admission::Registered : Admission::Refused;
+}
+
 SessionClaim ClaimSession(db::DbConnection& conn, const QString& login) {
   SessionClaim claim;
   // A login the users' table cannot hold would fail on its width half-way through.
@@ -61,20 +68,19 @@ SessionClaim ClaimSession(db::DbConnection& conn, const QString& login) {
   }
   const vb::Variant who(login);
   db::TransactionGuard tx(conn);
+  const Admission admission = AdmitLogin(conn, login);
+  if (admission == Admission::Refused) {
+    claim.result = SessionClaim::NotRegistered;
+    return claim;
+  }
   // While no registered user is administrator, the user who logs in becomes one.
-  if (!QueryHasRow(conn, QStringLiteral("SELECT A.Uzivatel FROM Pristupy A, Uzivatele B "
-                                        "WHERE A.Uzivatel = B.Uzivatel and A.Klic = 'Admin'"))) {
+  if (admission == Admission::FirstAdministrator) {
     if (!registered(conn, login)) {
       conn.Execute(QStringLiteral("INSERT INTO Uzivatele(Uzivatel,Jmeno,PocLog,LastLog) VALUES (?,'',0,null)"), {who});
       conn.Execute(QStringLiteral("DELETE FROM Pristupy WHERE Uzivatel = ?"), {who});
     }
     conn.Execute(QStringLiteral("INSERT INTO Pristupy(Klic,Uzivatel,Pristup) VALUES('Admin',?,1)"), {who});
     claim.madeAdministrator = true;
-  }
-
-  if (!registered(conn, login)) {
-    claim.result = SessionClaim::NotRegistered;
-    return claim;
   }
 
   // An earlier session of the same user: alive while it holds its session table.

@@ -35,6 +35,12 @@ struct SessionClaim {
   bool cleanedDeadSession = false;  // rows of a dead earlier session were removed
 };
 
+// Whether login may use the register on conn: while some registered user is
+// administrator only a registered user may; while none is, the login becomes the first
+// administrator at its claim.
+enum class Admission { Registered, FirstAdministrator, Refused };
+Admission AdmitLogin(db::DbConnection& conn, const QString& login);
+
 // Claims the session of login on conn (see above). Errors of the data file roll everything
 // back and raise; rsLog stays empty then.
 SessionClaim ClaimSession(db::DbConnection& conn, const QString& login);
