@@ -4,7 +4,7 @@
 #include "tests/server/HandClients.h"
 
 #include "platform/net/LinkProtocol.h"
-#include "server/LinkServer.h"
+#include "server/ConnectionBounds.h"
 
 #include <QElapsedTimer>
 #include <QSslConfiguration>
@@ -14,6 +14,8 @@
 
 namespace linktest {
 namespace {
+
+using izorv::server::ConnectionBounds;
 
 // Whether a TLS handshake with the server from that loopback address finishes in time.
 bool handshakeFrom(const QHostAddress& from, quint16 port, int ms) {
@@ -105,13 +107,12 @@ TEST_F(LinkFlood, FortySilentConnectionsHeldAndRenewedDoNotStopTheServer) {
 TEST_F(LinkFlood, AWorkstationGetsInBesideSilentConnectionsOfItsOwnAddressAtTheirBound) {
   ASSERT_NO_FATAL_FAILURE(startServer());
   const int idle = serverOpenFiles();
-  using izorv::server::LinkServer;
-  SilentConnections flood(port, QHostAddress::LocalHost, LinkServer::MaxUnfinishedPerAddress);
+  SilentConnections flood(port, QHostAddress::LocalHost, ConnectionBounds::MaxUnfinishedPerAddress);
   for (int round = 1; round <= 5; ++round) {
     SCOPED_TRACE(round);
     // The server holds the whole flood, the address's share (and, after the first round,
     // the workstation's connection of the last round).
-    const int held = idle + LinkServer::MaxUnfinishedPerAddress + (round > 1 ? 1 : 0);
+    const int held = idle + ConnectionBounds::MaxUnfinishedPerAddress + (round > 1 ? 1 : 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return serverOpenFiles() >= held; }, 30000))
         << serverOpenFiles() - idle << " of the flood held";
     const int before = flood.endedAtOnce();
@@ -150,9 +151,8 @@ TEST_F(LinkFlood, FloodsThatWouldUseUpTheServersFilesLeaveItServing) {
                                                            k.perMachine));
     // The flood stands: the server holds as many of its connections as it lets one machine
     // hold, or as it lets all hold.
-    using izorv::server::LinkServer;
-    const int full =
-        idle + std::min(k.machines * LinkServer::MaxUnfinishedPerAddress, LinkServer::maxUnfinished(kOpenFiles));
+    const int full = idle + std::min(k.machines * ConnectionBounds::MaxUnfinishedPerAddress,
+                                     ConnectionBounds::maxUnfinished(kOpenFiles));
     ASSERT_TRUE(QTest::qWaitFor([&] { return serverOpenFiles() >= full; }, 30000))
         << serverOpenFiles() << " files open, " << full << " awaited";
     // The workstation signed in before checks the card in and out while the flood stands
