@@ -11,14 +11,20 @@ int ConnectionBounds::maxSignedIn(qint64 openFiles) { return int(std::clamp<qint
 ConnectionBounds::ConnectionBounds(qint64 openFiles, std::function<void()> room)
     : m_maxUnfinished(maxUnfinished(openFiles)), m_maxSignedIn(maxSignedIn(openFiles)), m_room(std::move(room)) {}
 
-ConnectionBounds::Key ConnectionBounds::admit(Key connection, const QHostAddress& address) {
-  Key givesWay = 0;
+ConnectionBounds::Admission ConnectionBounds::admit(Key connection, const QHostAddress& address) {
+  Admission admission;
   QList<Key>& held = m_unfinished[address];
   if (held.size() >= MaxUnfinishedPerAddress) {
-    // The oldest gives way: silent connections from an address that others share (one
-    // network behind a router, a terminal server) never keep a workstation out.
-    givesWay = held.takeFirst();
-    m_places.remove(givesWay);
+    // Silent connections from an address that others share (one network behind a router, a
+    // terminal server) never keep a workstation out, nor close one whose hello has come.
+    const auto silent = std::find_if(held.begin(), held.end(), [this](Key k) { return !m_places.value(k).helloCame; });
+    if (silent == held.end()) {
+      admission.admitted = false;
+      return admission;
+    }
+    admission.givesWay = *silent;
+    held.erase(silent);
+    m_places.remove(admission.givesWay);
     --m_unfinishedTotal;
   }
   held.append(connection);
@@ -26,7 +32,7 @@ ConnectionBounds::Key ConnectionBounds::admit(Key connection, const QHostAddress
   place.address = address;
   m_places.insert(connection, place);
   ++m_unfinishedTotal;
-  return givesWay;
+  return admission;
 }
 
 bool ConnectionBounds::move(Key from, Key to) {
@@ -40,6 +46,11 @@ bool ConnectionBounds::move(Key from, Key to) {
     std::replace(held.begin(), held.end(), from, to);
   }
   return true;
+}
+
+void ConnectionBounds::helloCame(Key connection) {
+  const auto it = m_places.find(connection);
+  if (it != m_places.end()) it->helloCame = true;
 }
 
 bool ConnectionBounds::signIn(Key connection, const QString& login) {

@@ -5,8 +5,10 @@
 // A connection is unfinished from its TCP connection to its successful hello. One address may
 // hold MaxUnfinishedPerAddress of them, so that silent or slow connections never keep correct
 // workstations out: a new connection of an address at its bound takes the place of the
-// address's oldest. All addresses together may hold maxUnfinished, and the server accepts no
-// more while they do.
+// address's oldest connection that has not sent its hello yet. A connection whose hello has
+// come (waiting for its turn, being checked, being answered) never gives way; when every place
+// of the address holds one, the new connection is refused. All addresses together may hold
+// maxUnfinished, and the server accepts no more while they do.
 //
 // A signed-in connection counts against its login (case-folded) and against all, up to
 // MaxSignedInPerLogin and maxSignedIn; a sign-in over either is refused.
@@ -40,12 +42,18 @@ class ConnectionBounds {
   // Whether the server may accept one more connection.
   bool wantsConnection() const { return m_unfinishedTotal < m_maxUnfinished; }
 
-  // A new connection of the address takes a place, maybe one that another gives way: the
-  // connection to be closed for it, 0 for none.
-  Key admit(Key connection, const QHostAddress& address);
+  // A new connection of the address takes a place, maybe one that another gives way; or it is
+  // refused, and is to be closed at once.
+  struct Admission {
+    bool admitted = true;
+    Key givesWay = 0;  // the connection to be closed for it; 0 for none
+  };
+  Admission admit(Key connection, const QHostAddress& address);
   // The place of a connection, and its age, go to another key (its socket was upgraded);
   // false when it holds none.
   bool move(Key from, Key to);
+  // Its hello has come: it no longer gives way.
+  void helloCame(Key connection);
   // It signs in as the login, giving its unfinished place back; false, and nothing changes,
   // when the login or all hold as many signed-in connections as they may.
   bool signIn(Key connection, const QString& login);
@@ -60,6 +68,7 @@ class ConnectionBounds {
  private:
   struct Place {
     QHostAddress address;
+    bool helloCame = false;
     bool signedIn = false;
     QString login;  // case-folded, once signed in
   };

@@ -219,14 +219,20 @@ void LinkServer::acceptFailed(int error) {
                         << "; failures so far:" << m_acceptFailures;
 }
 
-void LinkServer::admit(QObject* connection, const QHostAddress& address) {
-  const ConnectionBounds::Key givesWay = m_bounds.admit(ConnectionBounds::Key(connection), address);
-  if (!givesWay) return;
+bool LinkServer::admit(QObject* connection, const QHostAddress& address) {
+  const ConnectionBounds::Admission admission = m_bounds.admit(ConnectionBounds::Key(connection), address);
   // Counted, not logged one by one: a flood would fill the log.
+  if (!admission.admitted) {
+    if (m_refusedUnfinished++ % 1000 == 0)
+      qCInfo(lcServer) << "too many unfinished connections from" << address.toString()
+                       << "; every one has sent its hello, a new one refused:" << m_refusedUnfinished;
+    return false;
+  }
+  if (!admission.givesWay) return true;
   if (m_closedUnfinished++ % 1000 == 0)
     qCInfo(lcServer) << "too many unfinished connections from" << address.toString()
-                     << "; the oldest closed for a new one:" << m_closedUnfinished;
-  auto* oldest = reinterpret_cast<QObject*>(givesWay);
+                     << "; the oldest silent one closed for a new one:" << m_closedUnfinished;
+  auto* oldest = reinterpret_cast<QObject*>(admission.givesWay);
   if (auto* web = qobject_cast<QWebSocket*>(oldest)) {
     drop(web);
   } else {
@@ -234,6 +240,7 @@ void LinkServer::admit(QObject* connection, const QHostAddress& address) {
     raw->abort();
     raw->deleteLater();
   }
+  return true;
 }
 
 void LinkServer::incoming(qintptr descriptor) {
@@ -271,7 +278,11 @@ void LinkServer::start(QSslSocket* socket) {
     socket->deleteLater();
     return;
   }
-  admit(socket, address);
+  if (!admit(socket, address)) {
+    socket->abort();
+    socket->deleteLater();
+    return;
+  }
   m_handshakes.insert(socket, Handshake{address, QDeadlineTimer(net::LinkHelloTimeoutMs)});
   // Until its upgrade the socket is followed here; whoever deletes it (this server or the
   // upgrade) gives its place back.
@@ -345,7 +356,11 @@ void LinkServer::welcome(QWebSocket* socket, const QHostAddress& address) {
     found = m_bounds.move(ConnectionBounds::Key(raw), ConnectionBounds::Key(socket));
     break;
   }
-  if (!found) admit(socket, address);
+  if (!found && !admit(socket, address)) {
+    socket->abort();
+    socket->deleteLater();
+    return;
+  }
   socket->setMaxAllowedIncomingMessageSize(quint64(net::LinkMaxMessageBytes));
   auto conn = std::make_shared<Connection>();
   conn->address = address;
@@ -488,6 +503,8 @@ void LinkServer::hello(QWebSocket* socket, const std::shared_ptr<Connection>& co
     drop(socket);
     return;
   }
+  // From now on it is no silent connection, and gives way to none.
+  m_bounds.helloCame(ConnectionBounds::Key(socket));
   const QJsonValue seq = request.value(QStringLiteral("seq"));
   const QString login = request.value(QStringLiteral("login")).toString();
   readUsers();

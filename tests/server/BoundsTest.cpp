@@ -1,7 +1,7 @@
 // The server's files and threads: signed-in users who open connection after connection get no
 // more than their share and the server's bound, and a server that has no file left neither ends
 // nor stops accepting. Meanwhile and afterwards a workstation is told or served. First the rules
-// of the bounds themselves: what counts.
+// of the bounds themselves: which connection gives way to a new one, and what counts.
 #include "tests/server/HandClients.h"
 #include "tests/server/RemoteDesk.h"
 
@@ -19,6 +19,58 @@ using izorv::server::ConnectionBounds;
 const QString kLimit = QStringLiteral(
     "Server nyní nepřijímá další připojení, je k němu připojeno příliš mnoho spojení. Zkuste to prosím znovu za "
     "chvíli.");
+
+// One address's connections, the oldest first, each written as one letter: '.' silent, 'h'
+// its hello has come, 'u' silent and upgraded (its place moved to its WebSocket's key), 's'
+// signed in, 'x' ended, 'o' a silent one of another address. Then a new connection of the
+// address comes: it takes a place, maybe the place of one that gives way, or is refused.
+TEST(ConnectionBoundsRule, TheOldestSilentConnectionOfAnAddressGivesWayAndAHelloNever) {
+  const QHostAddress here(QStringLiteral("10.0.0.1")), other(QStringLiteral("10.0.0.2"));
+  constexpr int kAll = ConnectionBounds::MaxUnfinishedPerAddress;
+  const auto row = [](std::initializer_list<std::pair<int, char>> runs) {
+    QByteArray r;
+    for (const auto& [count, c] : runs) r += QByteArray(count, c);
+    return r;
+  };
+  constexpr int kRefused = -2, kNone = -1;
+  const struct {
+    const char* what;
+    QByteArray connections;
+    int givesWay;  // its place in the row, kNone, or kRefused
+  } cases[] = {
+      {"all silent: the oldest", row({{kAll, '.'}}), 0},
+      {"the oldest have sent their hellos: the oldest silent one", row({{3, 'h'}, {kAll - 3, '.'}}), 3},
+      {"hellos and silent ones mixed", row({{1, '.'}, {1, 'h'}, {kAll - 2, '.'}}), 0},
+      {"only the newest is silent", row({{kAll - 1, 'h'}, {1, '.'}}), kAll - 1},
+      {"every place holds a hello: the newcomer is refused", row({{kAll, 'h'}}), kRefused},
+      {"an upgraded connection keeps its age", row({{1, 'u'}, {kAll - 1, '.'}}), 0},
+      {"a signed-in connection holds no place", row({{1, 's'}, {kAll - 1, 'h'}}), kNone},
+      {"an ended connection holds no place", row({{1, 'x'}, {kAll - 1, 'h'}}), kNone},
+      {"another address's connections count apart", row({{kAll, 'o'}, {kAll - 1, 'h'}}), kNone},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ConnectionBounds bounds(100000, nullptr);
+    std::vector<ConnectionBounds::Key> keys;
+    for (const char c : k.connections) {
+      ConnectionBounds::Key key = keys.size() + 1;
+      ASSERT_TRUE(bounds.admit(key, c == 'o' ? other : here).admitted);
+      if (c == 'u') {
+        ASSERT_TRUE(bounds.move(key, key + 1000));
+        key += 1000;
+      }
+      if (c == 'h' || c == 's') bounds.helloCame(key);
+      if (c == 's') {
+        ASSERT_TRUE(bounds.signIn(key, QStringLiteral("user%1").arg(keys.size())));
+      }
+      if (c == 'x') bounds.end(key);
+      keys.push_back(key);
+    }
+    const ConnectionBounds::Admission newcomer = bounds.admit(1000000, here);
+    EXPECT_EQ(newcomer.admitted, k.givesWay != kRefused);
+    EXPECT_EQ(newcomer.givesWay, k.givesWay >= 0 ? keys[size_t(k.givesWay)] : 0);
+  }
+}
 
 // Sign-ins of logins, written as they come in the hellos, a few connections at a time: each
 // is let in, refused over the bounds, or closes; a login counts however it is written. The
@@ -57,7 +109,8 @@ TEST(ConnectionBoundsRule, SignedInConnectionsCountPerLoginCaseFoldedAndInAll) {
           signedIn[login].pop_back();
           continue;
         }
-        ASSERT_EQ(bounds.admit(++next, QHostAddress(QStringLiteral("10.0.0.1"))), 0U);
+        ASSERT_TRUE(bounds.admit(++next, QHostAddress(QStringLiteral("10.0.0.1"))).admitted);
+        bounds.helloCame(next);
         const bool in = bounds.signIn(next, login);
         EXPECT_EQ(in, step.what == In);
         if (in) signedIn[login].push_back(next);
@@ -73,7 +126,7 @@ TEST(ConnectionBoundsRule, AConnectionThatEndsOrSignsInFreesAPlaceInAll) {
   constexpr int kOpenFiles = 80;
   const int places = ConnectionBounds::maxUnfinished(kOpenFiles);
   ASSERT_EQ(places, 40);
-  enum Step { End, SignIn, SignInOverItsLogin, Upgrade };
+  enum Step { End, SignIn, Hello, SignInOverItsLogin, Upgrade };
   const struct {
     const char* what;
     Step step;
@@ -81,6 +134,7 @@ TEST(ConnectionBoundsRule, AConnectionThatEndsOrSignsInFreesAPlaceInAll) {
   } cases[] = {
       {"it ends", End, true},
       {"it signs in", SignIn, true},
+      {"its hello comes", Hello, false},
       {"its sign-in is refused over its login's bound", SignInOverItsLogin, false},
       {"it is upgraded", Upgrade, false},
   };
@@ -90,13 +144,13 @@ TEST(ConnectionBoundsRule, AConnectionThatEndsOrSignsInFreesAPlaceInAll) {
     ConnectionBounds bounds(kOpenFiles, [&told] { ++told; });
     ConnectionBounds::Key key = 0;
     for (int i = 0; i < ConnectionBounds::MaxSignedInPerLogin; ++i) {
-      ASSERT_EQ(bounds.admit(++key, QHostAddress(QStringLiteral("10.0.1.1"))), 0U);
+      ASSERT_TRUE(bounds.admit(++key, QHostAddress(QStringLiteral("10.0.1.1"))).admitted);
       ASSERT_TRUE(bounds.signIn(key, QStringLiteral("alice")));
     }
     ASSERT_EQ(told, 0) << "the signed-in hold no unfinished place";
     for (int i = 0; i < places; ++i) {
       ASSERT_TRUE(bounds.wantsConnection());
-      ASSERT_EQ(bounds.admit(++key, QHostAddress(QStringLiteral("10.0.0.%1").arg(i + 1))), 0U);
+      ASSERT_TRUE(bounds.admit(++key, QHostAddress(QStringLiteral("10.0.0.%1").arg(i + 1))).admitted);
     }
     EXPECT_FALSE(bounds.wantsConnection());
     switch (k.step) {
@@ -105,6 +159,9 @@ TEST(ConnectionBoundsRule, AConnectionThatEndsOrSignsInFreesAPlaceInAll) {
         break;
       case SignIn:
         EXPECT_TRUE(bounds.signIn(key, QStringLiteral("bob")));
+        break;
+      case Hello:
+        bounds.helloCame(key);
         break;
       case SignInOverItsLogin:
         EXPECT_FALSE(bounds.signIn(key, QStringLiteral("Alice")));
