@@ -8,6 +8,7 @@
 #include "server/ConnectionBounds.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <numeric>
 
@@ -126,17 +127,18 @@ TEST(ConnectionBoundsRule, AConnectionThatEndsOrSignsInFreesAPlaceInAll) {
   constexpr int kOpenFiles = 80;
   const int places = ConnectionBounds::maxUnfinished(kOpenFiles);
   ASSERT_EQ(places, 40);
-  enum Step { End, SignIn, Hello, SignInOverItsLogin, Upgrade };
+  using Key = ConnectionBounds::Key;
   const struct {
     const char* what;
-    Step step;
+    std::function<void(ConnectionBounds&, Key)> step;
     bool frees;
   } cases[] = {
-      {"it ends", End, true},
-      {"it signs in", SignIn, true},
-      {"its hello comes", Hello, false},
-      {"its sign-in is refused over its login's bound", SignInOverItsLogin, false},
-      {"it is upgraded", Upgrade, false},
+      {"it ends", [](ConnectionBounds& b, Key k) { b.end(k); }, true},
+      {"it signs in", [](ConnectionBounds& b, Key k) { EXPECT_TRUE(b.signIn(k, QStringLiteral("bob"))); }, true},
+      {"its hello comes", [](ConnectionBounds& b, Key k) { b.helloCame(k); }, false},
+      {"its sign-in is refused over its login's bound",
+       [](ConnectionBounds& b, Key k) { EXPECT_FALSE(b.signIn(k, QStringLiteral("Alice"))); }, false},
+      {"it is upgraded", [](ConnectionBounds& b, Key k) { EXPECT_TRUE(b.move(k, k + 1000)); }, false},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -153,23 +155,7 @@ TEST(ConnectionBoundsRule, AConnectionThatEndsOrSignsInFreesAPlaceInAll) {
       ASSERT_TRUE(bounds.admit(++key, QHostAddress(QStringLiteral("10.0.0.%1").arg(i + 1))).admitted);
     }
     EXPECT_FALSE(bounds.wantsConnection());
-    switch (k.step) {
-      case End:
-        bounds.end(key);
-        break;
-      case SignIn:
-        EXPECT_TRUE(bounds.signIn(key, QStringLiteral("bob")));
-        break;
-      case Hello:
-        bounds.helloCame(key);
-        break;
-      case SignInOverItsLogin:
-        EXPECT_FALSE(bounds.signIn(key, QStringLiteral("Alice")));
-        break;
-      case Upgrade:
-        EXPECT_TRUE(bounds.move(key, key + 1000));
-        break;
-    }
+    k.step(bounds, key);
     EXPECT_EQ(bounds.wantsConnection(), k.frees);
     EXPECT_EQ(told, k.frees ? 1 : 0);
   }
