@@ -120,6 +120,12 @@ void watchPeer(int descriptor) {
     qCWarning(lcServer) << "a connection is not watched for a peer that is gone:" << std::strerror(errno);
 }
 
+// The most files the process may open.
+qint64 openFileLimit() {
+  rlimit files{};
+  return ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? qint64(files.rlim_cur) : 1024;
+}
+
 QString compact(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
 
 // Throws at the test failure point of that name, the first time it is passed.
@@ -134,7 +140,9 @@ LinkServer::LinkServer(LinkService& service, UserFile users, const QSslConfigura
       m_users(std::move(users)),
       m_tls(tls),
       m_listener(std::make_unique<Listener>(*this)),
-      m_upgrader(std::make_unique<QWebSocketServer>(QStringLiteral("izorv-server"), QWebSocketServer::NonSecureMode)) {
+      m_upgrader(std::make_unique<QWebSocketServer>(QStringLiteral("izorv-server"), QWebSocketServer::NonSecureMode)),
+      m_bounds(openFileLimit(),
+               [this] { QMetaObject::invokeMethod(this, &LinkServer::startWaiting, Qt::QueuedConnection); }) {
   m_clock.start();
   // The threads of the password checks are made now and kept: a thread made later needs
   // files for its event loop, and a server that has none left would end there. Each first
@@ -161,10 +169,6 @@ LinkServer::LinkServer(LinkService& service, UserFile users, const QSslConfigura
   m_turns.setSingleShot(true);
   m_turns.setTimerType(Qt::PreciseTimer);
   connect(&m_turns, &QTimer::timeout, this, &LinkServer::takeTurns);
-  rlimit files{};
-  const qint64 openFiles = ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? qint64(files.rlim_cur) : 1024;
-  m_maxUnfinished = maxUnfinished(openFiles);
-  m_maxSignedIn = maxSignedIn(openFiles);
 }
 
 LinkServer::~LinkServer() {
@@ -194,10 +198,6 @@ bool LinkServer::listen(const QString& address, quint16 port, QString* error) {
 
 quint16 LinkServer::port() const { return m_listener->port(); }
 
-int LinkServer::maxUnfinished(qint64 openFiles) { return int(std::clamp<qint64>(openFiles / 2, 8, 4096)); }
-
-int LinkServer::maxSignedIn(qint64 openFiles) { return int(std::clamp<qint64>(openFiles / 8, 8, 4096)); }
-
 QString LinkServer::caught(const char* what) {
   try {
     throw;
@@ -210,7 +210,7 @@ QString LinkServer::caught(const char* what) {
   return QStringLiteral("failed");
 }
 
-bool LinkServer::wantsConnection() const { return m_unfinishedTotal < m_maxUnfinished; }
+bool LinkServer::wantsConnection() const { return m_bounds.wantsConnection(); }
 
 void LinkServer::acceptFailed(int error) {
   // Counted, not logged one by one: it comes again at each try while no file is left.
@@ -219,35 +219,28 @@ void LinkServer::acceptFailed(int error) {
                         << "; failures so far:" << m_acceptFailures;
 }
 
-void LinkServer::takeUnfinished(const QHostAddress& address, QObject* connection) {
-  QList<QObject*>& held = m_unfinished[address];
-  if (held.size() >= MaxUnfinishedPerAddress) {
-    // The oldest gives way: silent connections from an address that others share (one
-    // network behind a router, a terminal server) never keep a workstation out.
-    QObject* oldest = held.takeFirst();
-    --m_unfinishedTotal;
-    // Counted, not logged one by one: a flood would fill the log.
-    if (m_closedUnfinished++ % 1000 == 0)
+bool LinkServer::admit(QObject* connection, const QHostAddress& address) {
+  const ConnectionBounds::Admission admission = m_bounds.admit(ConnectionBounds::Key(connection), address);
+  // Counted, not logged one by one: a flood would fill the log.
+  if (!admission.admitted) {
+    if (m_refusedUnfinished++ % 1000 == 0)
       qCInfo(lcServer) << "too many unfinished connections from" << address.toString()
-                       << "; the oldest closed for a new one:" << m_closedUnfinished;
-    if (auto* web = qobject_cast<QWebSocket*>(oldest)) {
-      drop(web);
-    } else {
-      auto* raw = static_cast<QTcpSocket*>(oldest);
-      raw->abort();
-      raw->deleteLater();
-    }
+                       << "; every one has sent its hello, a new one refused:" << m_refusedUnfinished;
+    return false;
   }
-  held.append(connection);
-  ++m_unfinishedTotal;
-}
-
-void LinkServer::giveUnfinished(const QHostAddress& address, QObject* connection) {
-  const auto it = m_unfinished.find(address);
-  if (it == m_unfinished.end() || !it->removeOne(connection)) return;
-  if (it->isEmpty()) m_unfinished.erase(it);
-  if (m_unfinishedTotal-- == m_maxUnfinished)
-    QMetaObject::invokeMethod(this, &LinkServer::startWaiting, Qt::QueuedConnection);
+  if (!admission.givesWay) return true;
+  if (m_closedUnfinished++ % 1000 == 0)
+    qCInfo(lcServer) << "too many unfinished connections from" << address.toString()
+                     << "; the oldest silent one closed for a new one:" << m_closedUnfinished;
+  auto* oldest = reinterpret_cast<QObject*>(admission.givesWay);
+  if (auto* web = qobject_cast<QWebSocket*>(oldest)) {
+    drop(web);
+  } else {
+    auto* raw = static_cast<QTcpSocket*>(oldest);
+    raw->abort();
+    raw->deleteLater();
+  }
+  return true;
 }
 
 void LinkServer::incoming(qintptr descriptor) {
@@ -285,7 +278,11 @@ void LinkServer::start(QSslSocket* socket) {
     socket->deleteLater();
     return;
   }
-  takeUnfinished(address, socket);
+  if (!admit(socket, address)) {
+    socket->abort();
+    socket->deleteLater();
+    return;
+  }
   m_handshakes.insert(socket, Handshake{address, QDeadlineTimer(net::LinkHelloTimeoutMs)});
   // Until its upgrade the socket is followed here; whoever deletes it (this server or the
   // upgrade) gives its place back.
@@ -307,9 +304,8 @@ void LinkServer::start(QSslSocket* socket) {
 void LinkServer::handshakeGone(QObject* socket) try {
   const auto it = m_handshakes.find(socket);
   if (it == m_handshakes.end()) return;
-  const QHostAddress address = it->address;
   m_handshakes.erase(it);
-  giveUnfinished(address, socket);
+  m_bounds.end(ConnectionBounds::Key(socket));
 } catch (...) {
   caught("the end of a connection before its upgrade");
 }
@@ -335,7 +331,7 @@ void LinkServer::upgraded() {
       welcome(socket, address);
     } catch (...) {
       caught("the start of an upgraded connection");
-      giveUnfinished(address, socket);
+      m_bounds.end(ConnectionBounds::Key(socket));
       if (m_connections.contains(socket)) {
         drop(socket);
       } else {
@@ -357,13 +353,14 @@ void LinkServer::welcome(QWebSocket* socket, const QHostAddress& address) {
     raw->setParent(socket);  // the WebSocket does not delete the connection it was made from
     m_handshakes.erase(it);
     // Its place among the unfinished, and its age there, go with it.
-    QList<QObject*>& held = m_unfinished[address];
-    const qsizetype place = held.indexOf(raw);
-    if (place >= 0) held[place] = socket;
-    found = place >= 0;
+    found = m_bounds.move(ConnectionBounds::Key(raw), ConnectionBounds::Key(socket));
     break;
   }
-  if (!found) takeUnfinished(address, socket);
+  if (!found && !admit(socket, address)) {
+    socket->abort();
+    socket->deleteLater();
+    return;
+  }
   socket->setMaxAllowedIncomingMessageSize(quint64(net::LinkMaxMessageBytes));
   auto conn = std::make_shared<Connection>();
   conn->address = address;
@@ -386,13 +383,7 @@ void LinkServer::drop(QWebSocket* socket) try {
   if (it == m_connections.end()) return;
   const std::shared_ptr<Connection> conn = it.value();
   m_connections.erase(it);
-  if (!conn->greeted) {
-    giveUnfinished(conn->address, socket);
-  } else {
-    const auto held = m_signedIn.find(conn->session.login.toCaseFolded());
-    if (held != m_signedIn.end() && --held.value() <= 0) m_signedIn.erase(held);
-    --m_signedInTotal;
-  }
+  m_bounds.end(ConnectionBounds::Key(socket));
   socket->disconnect(this);
   socket->abort();
   socket->deleteLater();
@@ -512,6 +503,8 @@ void LinkServer::hello(QWebSocket* socket, const std::shared_ptr<Connection>& co
     drop(socket);
     return;
   }
+  // From now on it is no silent connection, and gives way to none.
+  m_bounds.helloCame(ConnectionBounds::Key(socket));
   const QJsonValue seq = request.value(QStringLiteral("seq"));
   const QString login = request.value(QStringLiteral("login")).toString();
   readUsers();
@@ -646,22 +639,18 @@ void LinkServer::answerHello(QWebSocket* socket, Connection& conn, const QJsonVa
                              QString refusal) {
   // The user's line changed while the password was checked against it.
   if (refusal.isEmpty() && !m_users.stands(login, conn.userHash)) refusal = QStringLiteral("auth");
-  const QString folded = login.toCaseFolded();
-  if (refusal.isEmpty() && (m_signedIn.value(folded) >= MaxSignedInPerLogin || m_signedInTotal >= m_maxSignedIn)) {
+  if (refusal.isEmpty() && !m_bounds.signIn(ConnectionBounds::Key(socket), login)) {
     // Counted, not logged one by one: a user's flood would fill the log.
     if (m_refusedSignedIn++ % 100 == 0)
       qCWarning(lcServer) << "a hello of" << login.left(30) << "from" << conn.address.toString()
-                          << "refused: signed-in connections of the login" << m_signedIn.value(folded) << "of"
-                          << MaxSignedInPerLogin << ", in all" << m_signedInTotal << "of" << m_maxSignedIn
-                          << "; refused so far:" << m_refusedSignedIn;
+                          << "refused: signed-in connections of the login" << m_bounds.signedIn(login) << "of"
+                          << ConnectionBounds::MaxSignedInPerLogin << ", in all" << m_bounds.signedInTotal() << "of"
+                          << m_bounds.signedInBound() << "; refused so far:" << m_refusedSignedIn;
     refusal = QStringLiteral("limit");
   }
   QJsonObject reply;
   if (refusal.isEmpty()) {
     conn.greeted = true;
-    giveUnfinished(conn.address, socket);
-    ++m_signedIn[folded];
-    ++m_signedInTotal;
     conn.session.login = login;
     reply = {{QStringLiteral("ok"), true},
              {QStringLiteral("login"), login},

@@ -5,16 +5,19 @@
 // checked against the users file), and every later message is one operation of that login,
 // answered in turn. Messages larger than the limit, anything but a JSON object, and a
 // connection that has not finished its hello in time close the connection. One address may
-// hold only a few unfinished connections at a time (a new one takes the place of its oldest),
-// so that silent or slow connections never keep correct workstations out; passwords are
-// hashed on worker threads started with the server, and failed hellos slow further hellos of
-// their address and login down, which then have their passwords checked in turn, however many
-// connections they come on. Signed-in connections are bounded per login and in all, below the
-// files the process may open. Whatever fails in the handling of a connection is logged and
-// answered as a refusal; the server goes on. The users file is read again when it changes, at
-// every hello and every second: what a user was let in under (a connection, a session token)
-// lasts only while the user's line stands.
+// hold only a few unfinished connections at a time (a new one takes the place of its oldest
+// that has not sent its hello, or is refused when none is left), so that silent or slow
+// connections never keep correct workstations out (ConnectionBounds keeps these counts and
+// those of the signed-in connections); passwords are hashed on worker threads started with
+// the server, and failed hellos slow further hellos of their address and login down, which
+// then have their passwords checked in turn, however many connections they come on. Signed-in
+// connections are bounded per login and in all, below the files the process may open.
+// Whatever fails in the handling of a connection is logged and answered as a refusal; the
+// server goes on. The users file is read again when it changes, at every hello and every
+// second: what a user was let in under (a connection, a session token) lasts only while the
+// user's line stands.
 
+#include "server/ConnectionBounds.h"
 #include "server/HelloThrottle.h"
 #include "server/LinkService.h"
 #include "server/UserFile.h"
@@ -40,18 +43,6 @@ namespace izorv::server {
 class LinkServer : public QObject {
   Q_OBJECT
  public:
-  // The most connections of one address that may be unfinished at a time (from their TCP
-  // connection to their successful hello); a further one takes the place of the oldest.
-  static constexpr int MaxUnfinishedPerAddress = 32;
-  // The most unfinished connections in all, of a process that may open that many files:
-  // half of them, so that the rest stays for the workstations that are served and for the
-  // data file's journal. While so many are unfinished, accepting waits.
-  static int maxUnfinished(qint64 openFiles);
-  // The most signed-in connections of one login, and in all (an eighth of the files: each may
-  // hold a snapshot's copy besides its own); a hello over either is refused with "limit".
-  static constexpr int MaxSignedInPerLogin = 8;
-  static int maxSignedIn(qint64 openFiles);
-
   LinkServer(LinkService& service, UserFile users, const QSslConfiguration& tls);
   ~LinkServer() override;
 
@@ -88,10 +79,10 @@ class LinkServer : public QObject {
   void acceptFailed(int error);
   void drop(QWebSocket* socket);
   void readUsers();
-  // The place of an unfinished connection (its socket before the upgrade, its WebSocket after
-  // it) among its address's, taken and given back.
-  void takeUnfinished(const QHostAddress& address, QObject* connection);
-  void giveUnfinished(const QHostAddress& address, QObject* connection);
+  // A new connection (its socket before the upgrade, its WebSocket after it) takes a place
+  // among the unfinished ones of its address, maybe one that another gives way; false when
+  // it is refused, and then it is closed.
+  bool admit(QObject* connection, const QHostAddress& address);
 
   LinkService& m_service;
   UserFile m_users;
@@ -106,15 +97,11 @@ class LinkServer : public QObject {
     QDeadlineTimer deadline;
   };
   QHash<QObject*, Handshake> m_handshakes;
-  QHash<QHostAddress, QList<QObject*>> m_unfinished;  // per address, the oldest first
-  int m_unfinishedTotal = 0;
-  int m_maxUnfinished = 0;
-  quint64 m_closedUnfinished = 0;  // connections closed for a newer one, counted for the log
-  QHash<QString, int> m_signedIn;  // per login, case-folded
-  int m_signedInTotal = 0;
-  int m_maxSignedIn = 0;
-  quint64 m_refusedSignedIn = 0;  // hellos refused over those bounds, counted for the log
-  quint64 m_acceptFailures = 0;   // counted for the log
+  ConnectionBounds m_bounds;
+  quint64 m_closedUnfinished = 0;   // connections closed for a newer one, counted for the log
+  quint64 m_refusedUnfinished = 0;  // new connections refused for the hellos of their address, the same
+  quint64 m_refusedSignedIn = 0;    // hellos refused over the signed-in bounds, the same
+  quint64 m_acceptFailures = 0;     // counted for the log
   QHash<QWebSocket*, std::shared_ptr<Connection>> m_connections;
   // Session tokens handed out at a hello with the password: a workstation's next hello of
   // the same login within their lifetime needs no password hash (kept only in memory).

@@ -1,22 +1,165 @@
 // The server's files and threads: signed-in users who open connection after connection get no
 // more than their share and the server's bound, and a server that has no file left neither ends
-// nor stops accepting. Meanwhile and afterwards a workstation is told or served.
+// nor stops accepting. Meanwhile and afterwards a workstation is told or served. First the rules
+// of the bounds themselves: which connection gives way to a new one, and what counts.
 #include "tests/server/HandClients.h"
 #include "tests/server/RemoteDesk.h"
 
-#include "server/LinkServer.h"
+#include "server/ConnectionBounds.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <numeric>
 
 namespace linktest {
 namespace {
 
-using izorv::server::LinkServer;
+using izorv::server::ConnectionBounds;
 
 const QString kLimit = QStringLiteral(
     "Server nyní nepřijímá další připojení, je k němu připojeno příliš mnoho spojení. Zkuste to prosím znovu za "
     "chvíli.");
+
+// One address's connections, the oldest first, each written as one letter: '.' silent, 'h'
+// its hello has come, 'u' silent and upgraded (its place moved to its WebSocket's key), 's'
+// signed in, 'x' ended, 'o' a silent one of another address. Then a new connection of the
+// address comes: it takes a place, maybe the place of one that gives way, or is refused.
+TEST(ConnectionBoundsRule, TheOldestSilentConnectionOfAnAddressGivesWayAndAHelloNever) {
+  const QHostAddress here(QStringLiteral("10.0.0.1")), other(QStringLiteral("10.0.0.2"));
+  constexpr int kAll = ConnectionBounds::MaxUnfinishedPerAddress;
+  const auto row = [](std::initializer_list<std::pair<int, char>> runs) {
+    QByteArray r;
+    for (const auto& [count, c] : runs) r += QByteArray(count, c);
+    return r;
+  };
+  constexpr int kRefused = -2, kNone = -1;
+  const struct {
+    const char* what;
+    QByteArray connections;
+    int givesWay;  // its place in the row, kNone, or kRefused
+  } cases[] = {
+      {"all silent: the oldest", row({{kAll, '.'}}), 0},
+      {"the oldest have sent their hellos: the oldest silent one", row({{3, 'h'}, {kAll - 3, '.'}}), 3},
+      {"hellos and silent ones mixed", row({{1, '.'}, {1, 'h'}, {kAll - 2, '.'}}), 0},
+      {"only the newest is silent", row({{kAll - 1, 'h'}, {1, '.'}}), kAll - 1},
+      {"every place holds a hello: the newcomer is refused", row({{kAll, 'h'}}), kRefused},
+      {"an upgraded connection keeps its age", row({{1, 'u'}, {kAll - 1, '.'}}), 0},
+      {"a signed-in connection holds no place", row({{1, 's'}, {kAll - 1, 'h'}}), kNone},
+      {"an ended connection holds no place", row({{1, 'x'}, {kAll - 1, 'h'}}), kNone},
+      {"another address's connections count apart", row({{kAll, 'o'}, {kAll - 1, 'h'}}), kNone},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ConnectionBounds bounds(100000, nullptr);
+    std::vector<ConnectionBounds::Key> keys;
+    for (const char c : k.connections) {
+      ConnectionBounds::Key key = keys.size() + 1;
+      ASSERT_TRUE(bounds.admit(key, c == 'o' ? other : here).admitted);
+      if (c == 'u') {
+        ASSERT_TRUE(bounds.move(key, key + 1000));
+        key += 1000;
+      }
+      if (c == 'h' || c == 's') bounds.helloCame(key);
+      if (c == 's') {
+        ASSERT_TRUE(bounds.signIn(key, QStringLiteral("user%1").arg(keys.size())));
+      }
+      if (c == 'x') bounds.end(key);
+      keys.push_back(key);
+    }
+    const ConnectionBounds::Admission newcomer = bounds.admit(1000000, here);
+    EXPECT_EQ(newcomer.admitted, k.givesWay != kRefused);
+    EXPECT_EQ(newcomer.givesWay, k.givesWay >= 0 ? keys[size_t(k.givesWay)] : 0);
+  }
+}
+
+// Sign-ins of logins, written as they come in the hellos, a few connections at a time: each
+// is let in, refused over the bounds, or closes; a login counts however it is written. The
+// server may open 80 files: ten connections may be signed in in all.
+TEST(ConnectionBoundsRule, SignedInConnectionsCountPerLoginCaseFoldedAndInAll) {
+  constexpr int kPerLogin = ConnectionBounds::MaxSignedInPerLogin, kOpenFiles = 80;
+  ASSERT_EQ(ConnectionBounds::maxSignedIn(kOpenFiles), 10);
+  enum What { In, Limit, Close };
+  struct Step {
+    const char* login;
+    int connections;
+    What what;
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"a login's connections up to its bound, however it is written",
+       {{"Alice", kPerLogin, In}, {"ALICE", 1, Limit}, {"alice", 1, Limit}, {"bob", 1, In}}},
+      {"closed connections give their places back under the login case-folded",
+       {{"Alice", kPerLogin, In}, {"Alice", kPerLogin, Close}, {"alice", kPerLogin, In}, {"aLICE", 1, Limit}}},
+      {"all logins together up to the server's bound",
+       {{"alice", 5, In}, {"bob", 5, In}, {"carol", 1, Limit}, {"bob", 1, Close}, {"carol", 1, In}}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ConnectionBounds bounds(kOpenFiles, nullptr);
+    std::map<QString, std::vector<ConnectionBounds::Key>> signedIn;  // by the login as written
+    ConnectionBounds::Key next = 0;
+    for (const Step& step : k.steps) {
+      const QString login = QString::fromLatin1(step.login);
+      for (int i = 0; i < step.connections; ++i) {
+        SCOPED_TRACE(QStringLiteral("%1, connection %2").arg(login).arg(i + 1).toStdString());
+        if (step.what == Close) {
+          bounds.end(signedIn[login].back());
+          signedIn[login].pop_back();
+          continue;
+        }
+        ASSERT_TRUE(bounds.admit(++next, QHostAddress(QStringLiteral("10.0.0.1"))).admitted);
+        bounds.helloCame(next);
+        const bool in = bounds.signIn(next, login);
+        EXPECT_EQ(in, step.what == In);
+        if (in) signedIn[login].push_back(next);
+      }
+    }
+  }
+}
+
+// The unfinished connections in all: with 40 of them (the bound of a server that may open 80
+// files) the server accepts no more. After each way one of them may go on, it accepts again,
+// and is told so once, or it still does not.
+TEST(ConnectionBoundsRule, AConnectionThatEndsOrSignsInFreesAPlaceInAll) {
+  constexpr int kOpenFiles = 80;
+  const int places = ConnectionBounds::maxUnfinished(kOpenFiles);
+  ASSERT_EQ(places, 40);
+  using Key = ConnectionBounds::Key;
+  const struct {
+    const char* what;
+    std::function<void(ConnectionBounds&, Key)> step;
+    bool frees;
+  } cases[] = {
+      {"it ends", [](ConnectionBounds& b, Key k) { b.end(k); }, true},
+      {"it signs in", [](ConnectionBounds& b, Key k) { EXPECT_TRUE(b.signIn(k, QStringLiteral("bob"))); }, true},
+      {"its hello comes", [](ConnectionBounds& b, Key k) { b.helloCame(k); }, false},
+      {"its sign-in is refused over its login's bound",
+       [](ConnectionBounds& b, Key k) { EXPECT_FALSE(b.signIn(k, QStringLiteral("Alice"))); }, false},
+      {"it is upgraded", [](ConnectionBounds& b, Key k) { EXPECT_TRUE(b.move(k, k + 1000)); }, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    int told = 0;
+    ConnectionBounds bounds(kOpenFiles, [&told] { ++told; });
+    ConnectionBounds::Key key = 0;
+    for (int i = 0; i < ConnectionBounds::MaxSignedInPerLogin; ++i) {
+      ASSERT_TRUE(bounds.admit(++key, QHostAddress(QStringLiteral("10.0.1.1"))).admitted);
+      ASSERT_TRUE(bounds.signIn(key, QStringLiteral("alice")));
+    }
+    ASSERT_EQ(told, 0) << "the signed-in hold no unfinished place";
+    for (int i = 0; i < places; ++i) {
+      ASSERT_TRUE(bounds.wantsConnection());
+      ASSERT_TRUE(bounds.admit(++key, QHostAddress(QStringLiteral("10.0.0.%1").arg(i + 1))).admitted);
+    }
+    EXPECT_FALSE(bounds.wantsConnection());
+    k.step(bounds, key);
+    EXPECT_EQ(bounds.wantsConnection(), k.frees);
+    EXPECT_EQ(told, k.frees ? 1 : 0);
+  }
+}
 
 class ServerBounds : public RemoteDesk {
  protected:
@@ -84,12 +227,14 @@ TEST_F(ServerBounds, UsersSigningInOnConnectionAfterConnectionGetNoMoreThanTheBo
       unexpected << QString::fromUtf8(QJsonDocument(h.answer()).toJson(QJsonDocument::Compact));
     }
   }
-  for (int u = 0; u < kUsers; ++u) EXPECT_LE(in[size_t(u)], LinkServer::MaxSignedInPerLogin) << logins[u].toStdString();
+  for (int u = 0; u < kUsers; ++u)
+    EXPECT_LE(in[size_t(u)], ConnectionBounds::MaxSignedInPerLogin) << logins[u].toStdString();
   const int signedIn = std::accumulate(in.begin(), in.end(), 0);
   std::printf("%d users with %d connections each, a server of %d files: %d signed in, %d refused (limit)\n", kUsers,
               kPerUser, kOpenFiles, signedIn, limited);
   EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(QLatin1Char(' ')).toStdString();
-  EXPECT_EQ(signedIn, std::min(kUsers * LinkServer::MaxSignedInPerLogin, LinkServer::maxSignedIn(kOpenFiles)));
+  EXPECT_EQ(signedIn,
+            std::min(kUsers * ConnectionBounds::MaxSignedInPerLogin, ConnectionBounds::maxSignedIn(kOpenFiles)));
   EXPECT_EQ(signedIn + limited, kUsers * kPerUser);
   EXPECT_TRUE(serverLogged(QStringLiteral("refused: signed-in connections of the login")));
 

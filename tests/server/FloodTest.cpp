@@ -4,7 +4,9 @@
 #include "tests/server/HandClients.h"
 
 #include "platform/net/LinkProtocol.h"
-#include "server/LinkServer.h"
+#include "platform/ui/MsgBox.h"
+#include "server/ConnectionBounds.h"
+#include "server/HelloThrottle.h"
 
 #include <QElapsedTimer>
 #include <QSslConfiguration>
@@ -14,6 +16,8 @@
 
 namespace linktest {
 namespace {
+
+using izorv::server::ConnectionBounds;
 
 // Whether a TLS handshake with the server from that loopback address finishes in time.
 bool handshakeFrom(const QHostAddress& from, quint16 port, int ms) {
@@ -105,13 +109,12 @@ TEST_F(LinkFlood, FortySilentConnectionsHeldAndRenewedDoNotStopTheServer) {
 TEST_F(LinkFlood, AWorkstationGetsInBesideSilentConnectionsOfItsOwnAddressAtTheirBound) {
   ASSERT_NO_FATAL_FAILURE(startServer());
   const int idle = serverOpenFiles();
-  using izorv::server::LinkServer;
-  SilentConnections flood(port, QHostAddress::LocalHost, LinkServer::MaxUnfinishedPerAddress);
+  SilentConnections flood(port, QHostAddress::LocalHost, ConnectionBounds::MaxUnfinishedPerAddress);
   for (int round = 1; round <= 5; ++round) {
     SCOPED_TRACE(round);
     // The server holds the whole flood, the address's share (and, after the first round,
     // the workstation's connection of the last round).
-    const int held = idle + LinkServer::MaxUnfinishedPerAddress + (round > 1 ? 1 : 0);
+    const int held = idle + ConnectionBounds::MaxUnfinishedPerAddress + (round > 1 ? 1 : 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return serverOpenFiles() >= held; }, 30000))
         << serverOpenFiles() - idle << " of the flood held";
     const int before = flood.endedAtOnce();
@@ -121,6 +124,54 @@ TEST_F(LinkFlood, AWorkstationGetsInBesideSilentConnectionsOfItsOwnAddressAtThei
     EXPECT_EQ(mark().toStdString(), out ? "alice" : "");
     EXPECT_GT(flood.endedAtOnce(), before) << "none of the flood gave way";
   }
+}
+
+// Four floods of silent connections from the workstation's own address (one network behind a
+// router), about sixty a second in all, each renewing what the server ends, while someone on
+// that network has mistyped a password a few times, so that every hello from there waits its
+// turn for a second. The workstation's user starts the program again and again, signs in and
+// checks the card out or in, a fifth of a second apart: every round gets in. Newcomers of the
+// flood take the places of its own silent connections, never that of a hello waiting its turn.
+TEST_F(LinkFlood, AWorkstationSigningInAgainAndAgainGetsInBesideFloodsOfItsOwnAddress) {
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  const QHostAddress here = QHostAddress::LocalHost;
+  for (int i = 0; i <= izorv::server::HelloThrottle::FreeFailures; ++i) {
+    HandHello mistyped(port, here, QStringLiteral("bob"), QStringLiteral("heslo-alice"), centralVersion());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mistyped.done(); }, 30000));
+    ASSERT_EQ(mistyped.answer().value(QStringLiteral("error")).toString().toStdString(), "auth");
+  }
+  // Twelve connections of the floods more than the address may hold wait to be opened again
+  // at any time: about sixty newcomers a second.
+  constexpr int kFloods = 4, kRounds = 6;
+  constexpr int kEach = (ConnectionBounds::MaxUnfinishedPerAddress + 12) / kFloods;
+  std::vector<std::unique_ptr<SilentConnections>> floods;
+  for (int f = 0; f < kFloods; ++f) floods.push_back(std::make_unique<SilentConnections>(port, here, kEach));
+  const auto sum = [&](int (SilentConnections::*count)() const) {
+    int n = 0;
+    for (const auto& f : floods) n += (f.get()->*count)();
+    return n;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sum(&SilentConnections::endedAtOnce) > 0; }, 30000))
+      << "the floods never reached the address's bound";
+  const int connectsBefore = sum(&SilentConnections::connects), gaveWayBefore = sum(&SilentConnections::endedAtOnce);
+  QElapsedTimer clock;
+  clock.start();
+  QStringList failed;
+  for (int round = 1; round <= kRounds; ++round) {
+    ui::MsgBoxScript boxes{ui::MsgBoxScript::DefaultButton, ui::MsgBoxScript::DefaultButton};
+    signIn(10);
+    const bool out = mark().isEmpty();
+    const bool done = out ? link->Zamkni(7) : link->Odemkni(7);
+    if (!done || mark().isEmpty() == out || !boxes.boxes().isEmpty())
+      failed << QStringLiteral("%1 %2").arg(round).arg(boxes.boxes().isEmpty() ? QString() : boxes.last().prompt);
+    QTest::qWait(200);
+  }
+  const qint64 ms = std::max<qint64>(clock.elapsed(), 1);
+  std::printf("%d rounds of a workstation beside %lld silent connections a second of its address, in %lld ms\n",
+              kRounds, static_cast<long long>((sum(&SilentConnections::connects) - connectsBefore) * 1000LL / ms),
+              static_cast<long long>(ms));
+  EXPECT_TRUE(failed.isEmpty()) << "rounds that failed: " << failed.join(QStringLiteral("; ")).toStdString();
+  EXPECT_GT(sum(&SilentConnections::endedAtOnce), gaveWayBefore) << "none of the floods gave way meanwhile";
 }
 
 // The server may hold few files open. One machine's flood takes no more than its share of
@@ -150,9 +201,8 @@ TEST_F(LinkFlood, FloodsThatWouldUseUpTheServersFilesLeaveItServing) {
                                                            k.perMachine));
     // The flood stands: the server holds as many of its connections as it lets one machine
     // hold, or as it lets all hold.
-    using izorv::server::LinkServer;
-    const int full =
-        idle + std::min(k.machines * LinkServer::MaxUnfinishedPerAddress, LinkServer::maxUnfinished(kOpenFiles));
+    const int full = idle + std::min(k.machines * ConnectionBounds::MaxUnfinishedPerAddress,
+                                     ConnectionBounds::maxUnfinished(kOpenFiles));
     ASSERT_TRUE(QTest::qWaitFor([&] { return serverOpenFiles() >= full; }, 30000))
         << serverOpenFiles() << " files open, " << full << " awaited";
     // The workstation signed in before checks the card in and out while the flood stands

@@ -4,8 +4,8 @@
 #include "tests/server/HandClients.h"
 
 #include "platform/net/LinkProtocol.h"
+#include "server/ConnectionBounds.h"
 #include "server/HelloThrottle.h"
-#include "server/LinkServer.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -199,7 +199,7 @@ TEST_F(LinkGuessing, RefusalsOfAGuesserComeEverSlowerUpToABoundAndCorrectUsersSt
 TEST_F(LinkGuessing, GuessesOnManyConnectionsAtOnceAreCheckedInTurnAndCorrectUsersStillGetIn) {
   // Fewer than an address's unfinished connections, so that bob's has its place beside them.
   constexpr int kConnections = 24;
-  static_assert(kConnections < izorv::server::LinkServer::MaxUnfinishedPerAddress);
+  static_assert(kConnections < izorv::server::ConnectionBounds::MaxUnfinishedPerAddress);
   const struct {
     const char* what;
     int machines;

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "platform/ui/MsgBox.h"
-#include "server/LinkServer.h"
+#include "server/ConnectionBounds.h"
 
 namespace linktest {
 namespace {
@@ -163,7 +163,7 @@ TEST_F(UsersChanged, TheConnectionsClosedForAChangedUserGiveTheirPlacesBack) {
   const auto each = [](int n, const char* answer) {
     return QStringList(n, QString::fromLatin1(answer)).join(QLatin1Char(' ')).toStdString();
   };
-  constexpr int kPlaces = izorv::server::LinkServer::MaxSignedInPerLogin;
+  constexpr int kPlaces = izorv::server::ConnectionBounds::MaxSignedInPerLogin;
   auto held = signInOn(kPlaces, QStringLiteral("heslo-alice"));
   ASSERT_EQ(answers(held), each(kPlaces, "ok"));
   EXPECT_EQ(answers(signInOn(1, QStringLiteral("heslo-alice"))), "limit");
