@@ -141,38 +141,18 @@ TEST_F(UsersChanged, TheConnectionsClosedForAChangedUserGiveTheirPlacesBack) {
   const QString version = centralVersion();
   const QHostAddress machine(QStringLiteral("127.0.0.2"));
   const auto signInOn = [&](int connections, const QString& password) {
-    std::vector<std::unique_ptr<HandHello>> hellos;
-    for (int i = 0; i < connections; ++i)
-      hellos.push_back(std::make_unique<HandHello>(port, machine, QStringLiteral("alice"), password, version));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-          return std::all_of(hellos.begin(), hellos.end(),
-                             [](const auto& h) { return h->answerMs() >= 0 || h->done(); });
-        },
-        30000));
-    return hellos;
-  };
-  // Each hello's answer, "ok" or its refusal, one after the other.
-  const auto answers = [](const std::vector<std::unique_ptr<HandHello>>& hellos) {
-    QStringList a;
-    for (const auto& h : hellos)
-      a << (h->answer().value(QStringLiteral("ok")).toBool() ? QStringLiteral("ok")
-                                                             : h->answer().value(QStringLiteral("error")).toString());
-    return a.join(QLatin1Char(' ')).toStdString();
-  };
-  const auto each = [](int n, const char* answer) {
-    return QStringList(n, QString::fromLatin1(answer)).join(QLatin1Char(' ')).toStdString();
+    return helloOn(connections, port, machine, QStringLiteral("alice"), password, version);
   };
   constexpr int kPlaces = izorv::server::LinkServer::MaxSignedInPerLogin;
   auto held = signInOn(kPlaces, QStringLiteral("heslo-alice"));
-  ASSERT_EQ(answers(held), each(kPlaces, "ok"));
-  EXPECT_EQ(answers(signInOn(1, QStringLiteral("heslo-alice"))), "limit");
+  ASSERT_EQ(answersOf(held), answersOf(kPlaces, "ok"));
+  EXPECT_EQ(answersOf(signInOn(1, QStringLiteral("heslo-alice"))), "limit");
 
   ASSERT_NO_FATAL_FAILURE(setUser(QStringLiteral("alice"), QStringLiteral("nove-heslo")));
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return std::all_of(held.begin(), held.end(), [](const auto& h) { return h->done(); }); }, 20000))
       << "her connections were not closed";
-  EXPECT_EQ(answers(signInOn(kPlaces, QStringLiteral("nove-heslo"))), each(kPlaces, "ok"));
+  EXPECT_EQ(answersOf(signInOn(kPlaces, QStringLiteral("nove-heslo"))), answersOf(kPlaces, "ok"));
 }
 
 // Each file that cannot be used is logged with its reason, and the users stay as they were:
