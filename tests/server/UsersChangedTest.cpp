@@ -155,6 +155,31 @@ TEST_F(UsersChanged, TheConnectionsClosedForAChangedUserGiveTheirPlacesBack) {
   EXPECT_EQ(answersOf(signInOn(kPlaces, QStringLiteral("nove-heslo"))), answersOf(kPlaces, "ok"));
 }
 
+// Carol's password takes seconds to check (her line has many iterations). Her password is
+// changed while her hello is checked against her old line: the hello is refused, though the
+// password it came with was the line's own.
+TEST_F(UsersChanged, AHelloCheckedAgainstALineThatChangedMeanwhileIsRefused) {
+  ASSERT_TRUE(izorv::server::UserFile::setUser(users, QStringLiteral("carol"), QStringLiteral("heslo-carol"), nullptr,
+                                               2000000));
+  HandHello carol(port, QHostAddress::LocalHost, QStringLiteral("carol"), QStringLiteral("heslo-carol"),
+                  centralVersion(), true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return carol.upgraded() || carol.done(); }, 20000));
+  ASSERT_TRUE(carol.upgraded());
+  const qint64 cpu = serverCpuMs();
+  carol.sayHello();
+  // The check has begun: the server has spent a fifth of a second on it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return serverCpuMs() - cpu >= 200 || carol.answerMs() >= 0; }, 60000));
+  ASSERT_LT(carol.answerMs(), 0) << "the check is over already";
+  const qsizetype from = serverLog().size();
+  ASSERT_NO_FATAL_FAILURE(setUser(QStringLiteral("carol"), QStringLiteral("nove-heslo")));
+  ASSERT_TRUE(serverLogged(QStringLiteral("the users file has changed and is read again"), 20000, from));
+  const bool answeredBefore = carol.answerMs() >= 0;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return carol.answerMs() >= 0 || carol.done(); }, 60000));
+  EXPECT_EQ(carol.answer().value(QStringLiteral("error")).toString().toStdString(), "auth")
+      << QJsonDocument(carol.answer()).toJson(QJsonDocument::Compact).toStdString()
+      << (answeredBefore ? " (answered before the change was read)" : "");
+}
+
 // Each file that cannot be used is logged with its reason, and the users stay as they were:
 // alice is let in with her password, a user the file adds is not. Put back, the file is used.
 TEST_F(UsersChanged, AFileThatCannotBeUsedLeavesTheUsersAsTheyWereAndIsLogged) {
