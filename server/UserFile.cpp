@@ -12,6 +12,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace izorv::server {
@@ -57,7 +59,29 @@ class FileLock {
   int m_fd;
 };
 
+// A file's modification time goes by the system clock's coarse tick (milliseconds; seconds on
+// some file systems): a change made in the same tick as the one a read saw bears the same time.
+// The time of a read is trusted only once the file's time is this much older.
+constexpr qint64 kTrustedAgeNs = 2'000'000'000;
+
 }  // namespace
+
+std::optional<QByteArray> UserFile::readChanged(QFile& file) {
+  timespec clock{};
+  ::clock_gettime(CLOCK_REALTIME, &clock);  // before the file's state: a later change is later than this
+  struct stat st {};
+  if (::fstat(file.handle(), &st) == 0) {
+    const Stamp now{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+                    qint64(st.st_mtim.tv_nsec)};
+    if (m_readStamp == now) return std::nullopt;
+    const qint64 age = (qint64(clock.tv_sec) - now.seconds) * 1'000'000'000 + (qint64(clock.tv_nsec) - now.nanoseconds);
+    m_readStamp = age >= kTrustedAgeNs ? std::optional<Stamp>(now) : std::nullopt;
+  } else {
+    m_readStamp.reset();
+  }
+  ++m_contentReads;
+  return file.readAll();
+}
 
 bool UserFile::load(const QString& path, QString* error) {
   m_path = path;
@@ -67,7 +91,8 @@ bool UserFile::load(const QString& path, QString* error) {
     if (error) *error = QStringLiteral("the users file %1 cannot be read").arg(path);
     return false;
   }
-  const QByteArray content = file.readAll();
+  m_readStamp.reset();
+  const QByteArray content = readChanged(file).value_or(QByteArray());
   m_lastRead = m_inUse = QCryptographicHash::hash(content, QCryptographicHash::Sha256);
   return parse(content, path, error);
 }
@@ -100,7 +125,14 @@ bool UserFile::parse(const QByteArray& content, const QString& path, QString* er
 UserFile::Reread UserFile::reread(QString* error) {
   QFile file(m_path);
   const bool readable = file.open(QIODevice::ReadOnly);
-  const QByteArray content = readable ? file.readAll() : QByteArray();
+  QByteArray content;
+  if (readable) {
+    std::optional<QByteArray> changed = readChanged(file);
+    if (!changed) return Reread::Same;  // the content read last
+    content = std::move(*changed);
+  } else {
+    m_readStamp.reset();
+  }
   const QByteArray digest = readable ? QCryptographicHash::hash(content, QCryptographicHash::Sha256) : QByteArray();
   if (digest == m_lastRead) return Reread::Same;
   m_lastRead = digest;

@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <optional>
+
+class QFile;
 
 namespace izorv::server {
 
@@ -29,9 +32,14 @@ class UserFile {
   // Reads the file of load() again. Content that has changed since it was last read and is
   // good (readable, every line a user's, at least one user) takes the users' place: Changed.
   // Content that is not good leaves the users as they were, and *error says why: Refused, once
-  // for that content (read again unchanged, or back to the users' own, it is Same).
+  // for that content (read again unchanged, or back to the users' own, it is Same). The
+  // content is read only when the file's size, modification time or identity (device and
+  // inode) differ from those of the last read, or when it was changed so shortly before that
+  // read that a later change could bear the same time.
   enum class Reread { Same, Changed, Refused };
   Reread reread(QString* error = nullptr);
+  // How often the file's content has been read (by load() and reread()), counted for the tests.
+  quint64 contentReads() const { return m_contentReads; }
   Check check(const QString& login) const;
   // True while the login's line is the one with that password hash: what was let in under
   // that line may go on.
@@ -50,6 +58,9 @@ class UserFile {
 
  private:
   bool parse(const QByteArray& content, const QString& path, QString* error);
+  // Reads the open file's content when it differs from the last read by its size, time or
+  // identity; no value when the last read's content stands.
+  std::optional<QByteArray> readChanged(QFile& file);
 
   QHash<QString, Check> m_users;  // by login, case-folded
   // The cost of the stand-in check: the users' own iteration count (the highest of them).
@@ -59,6 +70,16 @@ class UserFile {
   // file could not be read).
   QByteArray m_inUse;
   QByteArray m_lastRead;
+  // The file as it was at the last read of its content: device, inode, size and modification
+  // time; none when it was not read or changed too shortly before the read to be told apart
+  // from a later change.
+  struct Stamp {
+    quint64 device = 0, inode = 0;
+    qint64 size = 0, seconds = 0, nanoseconds = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  std::optional<Stamp> m_readStamp;
+  quint64 m_contentReads = 0;
 };
 
 }  // namespace izorv::server

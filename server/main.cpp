@@ -3,7 +3,6 @@
 //   izorv-server --data <central iZorv.mdb> --listen <address>:<port> --cert <PEM> --key <PEM> --users <file>
 //   izorv-server --users <file> --set-user <login>      (the password is read from standard input)
 
-#include "app/core/Schema.h"
 #include "app/core/SqliteFiles.h"
 #include "platform/db/DbGateway.h"
 #include "platform/vbrt/RuntimeError.h"
@@ -11,20 +10,16 @@
 #include "server/LinkService.h"
 #include "server/UserFile.h"
 
-#include <sqlite3.h>
 #include <termios.h>
 #include <unistd.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
-#include <QTemporaryDir>
 #include <QTextStream>
-#include <QUrl>
 #include <csignal>
 #include <cstdio>
 
@@ -58,74 +53,6 @@ QString readPassword() {
   if (hidden) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   if (terminal) std::fputs("\n", stderr);
   return password;
-}
-
-// Why the file cannot be the central data file; empty when it can: it must be an SQLite
-// database holding the program's tables and columns (FindSchemaGap). The file is only read,
-// so that a file of another program, given by mistake, stays as it was: opened read-only,
-// which never makes a missing file, and, when it keeps a write-ahead log with no log beside
-// it, as unchanging, so that no log is made beside it either. A journal that a writer ending
-// half-way left beside it is rolled back first, as any opening of the file for writing does.
-QString unfitDataFile(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.exists()) return QStringLiteral("the data file %1 does not exist").arg(path);
-  if (!info.isFile()) return QStringLiteral("the data file %1 is no file").arg(path);
-  if (info.size() == 0) return QStringLiteral("the data file %1 is empty").arg(path);
-  QByteArray header;
-  {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-      return QStringLiteral("the data file %1 cannot be read: %2").arg(path, file.errorString());
-    header = file.read(100);
-  }
-  if (!header.startsWith(QByteArray("SQLite format 3", 16)))
-    return QStringLiteral("the data file %1 is no SQLite database").arg(path);
-  const bool unchanging = header.size() > 18 && header[18] == 2 && !QFileInfo::exists(path + QStringLiteral("-wal"));
-  const QByteArray name = unchanging ? "file:" + QUrl::toPercentEncoding(info.absoluteFilePath(), "/") + "?immutable=1"
-                                     : QFile::encodeName(path);
-  for (bool rolledBack = false;;) {
-    izorv::SqliteFileHandle h;
-    const int rc =
-        sqlite3_open_v2(name.constData(), &h.db, SQLITE_OPEN_READONLY | (unchanging ? SQLITE_OPEN_URI : 0), nullptr);
-    if (rc != SQLITE_OK)
-      return QStringLiteral("the data file %1 cannot be opened: %2").arg(path, QString::fromUtf8(sqlite3_errstr(rc)));
-    sqlite3_extended_result_codes(h.db, 1);
-    sqlite3_busy_timeout(h.db, 5000);
-    izorv::SchemaGap gap = izorv::FindSchemaGap(h.db);
-    if ((gap.rc & 0xff) == SQLITE_READONLY && !rolledBack) {
-      // Read-only, the file cannot be brought back to its last committed state. A copy of it
-      // and of its journal is brought back and checked instead, so that a file of another
-      // program stays as it was; the file itself is brought back by its opening for the
-      // server. Should no copy be made, one opening for writing brings the file back, and
-      // nothing more.
-      QTemporaryDir scratch;
-      const QString copy = scratch.filePath(QStringLiteral("check.mdb"));
-      const bool copied = scratch.isValid() && QFile::copy(path, copy) &&
-                          QFile::copy(path + QStringLiteral("-journal"), copy + QStringLiteral("-journal")) &&
-                          QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-      if (!copied)
-        qCWarning(lcServer) << "no copy of the data file" << path
-                            << "and its journal could be made for its check; the file itself is brought back";
-      izorv::SqliteFileHandle writer;
-      if (sqlite3_open_v2(QFile::encodeName(copied ? copy : path).constData(), &writer.db, SQLITE_OPEN_READWRITE,
-                          nullptr) == SQLITE_OK) {
-        sqlite3_extended_result_codes(writer.db, 1);
-        sqlite3_busy_timeout(writer.db, 5000);
-        sqlite3_exec(writer.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-        if (copied) gap = izorv::FindSchemaGap(writer.db);
-      }
-      rolledBack = true;
-      if (!copied) continue;
-    }
-    if ((gap.rc & 0xff) == SQLITE_NOTADB) return QStringLiteral("the data file %1 is no SQLite database").arg(path);
-    if (gap.rc != SQLITE_OK)
-      return QStringLiteral("the data file %1 cannot be read: %2").arg(path, QString::fromUtf8(sqlite3_errstr(gap.rc)));
-    if (gap.table.isEmpty()) return QString();
-    if (gap.column.isEmpty())
-      return QStringLiteral("the data file %1 is no iZorv data file: it lacks the table %2").arg(path, gap.table);
-    return QStringLiteral("the data file %1 is no iZorv data file: its table %2 lacks the column %3")
-        .arg(path, gap.table, gap.column);
-  }
 }
 
 }  // namespace
@@ -194,7 +121,7 @@ int main(int argc, char** argv) {
   if (!portOk || port > 65535) return fail(QStringLiteral("--listen wants address:port"));
 
   // Checked before anything opens it for writing.
-  if (const QString unfit = unfitDataFile(args.value(data)); !unfit.isEmpty()) return fail(unfit);
+  if (const QString unfit = izorv::UnfitDataFile(args.value(data), lcServer()); !unfit.isEmpty()) return fail(unfit);
   try {
     auto central = db::DbGateway::Connections().Add(args.value(data));
     izorv::server::LinkService service(central);

@@ -1,11 +1,12 @@
 #pragma once
 // What the copies of whole data files share (the safety copy, the backup, the import, and
 // the central server's check of its data file): a Czech account of an SQLite failure for the
-// user, the error it raises, a handle that closes itself, and the check of a file's tables and
-// columns against the schema.
+// user, the error it raises, a handle that closes itself, the check of a file's tables and
+// columns against the schema, and the check of a file before it is served.
 
 #include <QString>
 
+class QLoggingCategory;
 struct sqlite3;
 
 namespace izorv {
@@ -35,5 +36,14 @@ struct SchemaGap {
   bool none() const { return rc == 0 && table.isEmpty(); }
 };
 SchemaGap FindSchemaGap(sqlite3* db);
+
+// Why the file cannot be served as a data file of the program; empty when it can: it must be
+// an SQLite database holding the program's tables and columns (FindSchemaGap). The file is
+// only read, so that a file of another program, given by mistake, stays as it was: opened
+// read-only, which never makes a missing file, and, when it keeps a write-ahead log with no log
+// beside it, as unchanging, so that no log is made beside it either. A journal that a writer
+// ending half-way left beside it is rolled back in a copy of both, which is checked instead
+// (logged through `log` when no copy can be made: the file itself is then rolled back).
+QString UnfitDataFile(const QString& path, const QLoggingCategory& log);
 
 }  // namespace izorv

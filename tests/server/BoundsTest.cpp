@@ -184,9 +184,10 @@ class ServerBounds : public RemoteDesk {
 };
 
 // Five users each sign in on 60 connections from their own machine and stay idle, with a server
-// that may open 256 files: each user gets no more connections than a login may have, all of
-// them no more than the server's bound, and every other hello is refused with "limit". A
-// workstation is told so; once the connections close, it signs in and checks a card out and in.
+// that may open 256 files (its soft limit; its hard one is higher): each user gets no more
+// connections than a login may have, all of them no more than the server's bound, and every
+// other hello is refused with "limit". A workstation is told so; once the connections close, it
+// signs in and checks a card out and in.
 TEST_F(ServerBounds, UsersSigningInOnConnectionAfterConnectionGetNoMoreThanTheBoundsAndTheServerGoesOn) {
   constexpr int kOpenFiles = 256, kUsers = 5, kPerUser = 60, kAtOnce = 10;
   const QStringList logins = {QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol"),
@@ -194,6 +195,12 @@ TEST_F(ServerBounds, UsersSigningInOnConnectionAfterConnectionGetNoMoreThanTheBo
   for (const QString& login : logins.mid(2))
     ASSERT_TRUE(izorv::server::UserFile::setUser(users, login, QStringLiteral("heslo-") + login, nullptr, 1000));
   ASSERT_NO_FATAL_FAILURE(startServer(QString(), kOpenFiles));
+  rlimit files{};
+  ASSERT_EQ(::prlimit(serverPid(), RLIMIT_NOFILE, nullptr, &files), 0);
+  ASSERT_EQ(files.rlim_cur, rlim_t(kOpenFiles));
+  ASSERT_GT(LinkServer::maxSignedIn(qint64(std::min<rlim_t>(files.rlim_max, 1 << 20))),
+            LinkServer::maxSignedIn(kOpenFiles))
+      << "the hard limit " << files.rlim_max << " would give the same bound";
   const QString a = newWorkstation(QStringLiteral("a"), QStringLiteral("alice"));
   link.reset();  // its connection ends
   Neighbours::setServerLink(nullptr);
@@ -265,6 +272,24 @@ TEST_F(ServerBounds, UsersSigningInOnConnectionAfterConnectionGetNoMoreThanTheBo
   EXPECT_TRUE(serverRunning());
 }
 
+// A login's signed-in connections are counted whatever the case it is written in: eight of
+// "Alice" take all of its places, and once they are closed, eight of "alice" get in.
+TEST_F(ServerBounds, ClosedConnectionsGiveTheirPlacesBackToTheLoginWhateverItsCase) {
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  const int idle = serverOpenFiles();
+  const QHostAddress machine(QStringLiteral("127.0.0.2"));
+  constexpr int kPlaces = LinkServer::MaxSignedInPerLogin;
+  const QString password = QStringLiteral("heslo-alice");
+  auto held = helloOn(kPlaces, port, machine, QStringLiteral("Alice"), password, version);
+  ASSERT_EQ(answersOf(held), answersOf(kPlaces, "ok"));
+  EXPECT_EQ(answersOf(helloOn(1, port, machine, QStringLiteral("alice"), password, version)), "limit");
+  held.clear();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return serverOpenFiles() <= idle; }, 20000))
+      << serverOpenFiles() << " files open, " << idle << " before";
+  EXPECT_EQ(answersOf(helloOn(kPlaces, port, machine, QStringLiteral("alice"), password, version)),
+            answersOf(kPlaces, "ok"));
+}
+
 // The server can open no file more: the first hello that needs its password checked is
 // answered (the check's thread is there from the start), and a workstation's new connection, which cannot be
 // accepted, is accepted once a file is free again and checks a card out.
@@ -302,10 +327,30 @@ TEST_F(ServerBounds, AServerWithNoFileLeftChecksPasswordsAndAcceptsAgainOnceFile
   EXPECT_TRUE(serverRunning());
 }
 
+// A connection waits to be accepted by a server that has no file left: the server rests between
+// its tries to accept it rather than trying again at once, so that it spends little of the
+// processor's time meanwhile (measured over two seconds).
+TEST_F(ServerBounds, AServerWithNoFileLeftRestsBetweenItsTriesToAccept) {
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  ASSERT_NO_FATAL_FAILURE(leaveServerNoFile());
+  QTcpSocket waiting;
+  waiting.connectToHost(QHostAddress::LocalHost, port);
+  ASSERT_TRUE(serverLogged(QStringLiteral("a connection cannot be accepted")));
+  const qint64 cpu = serverCpuMs();
+  QElapsedTimer window;
+  window.start();
+  QTest::qWait(2000);
+  const qint64 used = serverCpuMs() - cpu, elapsed = window.elapsed();
+  EXPECT_LT(used * 4, elapsed) << used << " ms of processor time in " << elapsed << " ms";
+  EXPECT_TRUE(serverRunning());
+}
+
 // The system watches a signed-in connection for a peer that is gone without a word (its
 // machine switched off, its network lost), so that such a connection ends within minutes
 // rather than count against the bounds for ever: the server's end of it runs a keep-alive
-// timer (the fourth field of /proc/net/tcp's timer column, 2) while the peer's end runs none.
+// timer (the fourth field of /proc/net/tcp's timer column, 2) while the peer's end runs none,
+// and its first probe is due within a minute of the connection's last word (the system's own
+// idle time is two hours).
 TEST_F(ServerBounds, SignedInConnectionsAreWatchedForAPeerThatIsGone) {
   ASSERT_NO_FATAL_FAILURE(startServer());
   HandHello bob(port, QHostAddress(QStringLiteral("127.0.0.2")), QStringLiteral("bob"), QStringLiteral("heslo-bob"),
@@ -326,7 +371,10 @@ TEST_F(ServerBounds, SignedInConnectionsAreWatchedForAPeerThatIsGone) {
     }
     return timer.startsWith("02:");
   };
-  EXPECT_TRUE(QTest::qWaitFor(watched, 10000)) << "the timer of the server's end: " << timer.toStdString();
+  ASSERT_TRUE(QTest::qWaitFor(watched, 10000)) << "the timer of the server's end: " << timer.toStdString();
+  // After the colon: the time until the timer's end, in clock ticks.
+  const qint64 dueMs = timer.mid(3).toLongLong(nullptr, 16) * 1000 / ::sysconf(_SC_CLK_TCK);
+  EXPECT_LE(dueMs, 60000) << "the timer of the server's end: " << timer.toStdString();
 }
 
 }  // namespace

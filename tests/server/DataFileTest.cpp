@@ -3,8 +3,8 @@
 // earlier version, or one that a writer left half-way, is served.
 #include "tests/server/LinkFixture.h"
 
-#include <QCryptographicHash>
-#include <QDirIterator>
+#include "tests/app/core/RawFiles.h"
+
 #include <QElapsedTimer>
 
 namespace linktest {
@@ -12,20 +12,6 @@ namespace {
 
 class CentralDataFile : public LinkFixture {
  protected:
-  // Every file of the folder with a digest of its bytes.
-  static std::map<std::string, std::string> contents(const QString& folder) {
-    std::map<std::string, std::string> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-      QFile f(it.next());
-      files[it.fileName().toStdString()] =
-          f.open(QIODevice::ReadOnly)
-              ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex().toStdString()
-              : "unreadable";
-    }
-    return files;
-  }
-
   // The server started on the data file as an administrator starts it, until it ends or says
   // that it listens (then it is ended).
   struct Start {
@@ -58,38 +44,6 @@ class CentralDataFile : public LinkFixture {
     }
     start.said = QString::fromUtf8(server.readAllStandardError());
     return start;
-  }
-
-  // Runs statements on a new database file or a copy of the supplied one.
-  static void make(const QString& file, bool copy, const char* sql) {
-    if (copy) {
-      ASSERT_TRUE(QFile::copy(suppliedDataFile(), file));
-      QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << (error ? error : "");
-  }
-
-  // The database file and its journal as a writer that ended half-way through a transaction
-  // left them: its changes no longer fit its memory, so part of them is in the file (the
-  // journal holds what they replaced). Before, the database held the statements' tables.
-  static void leftHalfWritten(const QString& file, const char* sql) {
-    const QString writing = file + QStringLiteral(".writing");
-    ASSERT_NO_FATAL_FAILURE(make(writing, false, sql));
-    {
-      RawFile w(writing);
-      w.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS t(a); PRAGMA cache_size=1; BEGIN"));
-      for (int i = 0; i < 2000; ++i) w.exec(QStringLiteral("INSERT INTO t VALUES ('%1')").arg(QString(40, u'y')));
-      ASSERT_TRUE(QFile::exists(writing + QStringLiteral("-journal")));
-      ASSERT_TRUE(QFile::copy(writing, file));
-      ASSERT_TRUE(QFile::copy(writing + QStringLiteral("-journal"), file + QStringLiteral("-journal")));
-      w.exec(QStringLiteral("ROLLBACK"));
-    }
-    ASSERT_TRUE(QFile::remove(writing));
   }
 };
 
@@ -128,9 +82,10 @@ TEST_F(CentralDataFile, NoDataFileOfThisProgramIsServedOrWrittenInto) {
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString data = folder + QStringLiteral("/iZorv.mdb");
     if (k.made == Database || k.made == Supplied) {
-      ASSERT_NO_FATAL_FAILURE(make(data, k.made == Supplied, k.content));
+      ASSERT_NO_FATAL_FAILURE(testdata::makeDatabase(data, k.made == Supplied, k.content));
     } else if (k.made == HalfWritten) {
-      ASSERT_NO_FATAL_FAILURE(leftHalfWritten(data, k.content));
+      ASSERT_NO_FATAL_FAILURE(testdata::makeDatabase(data, false, k.content));
+      ASSERT_NO_FATAL_FAILURE(testdata::leaveHalfWritten(data));
     } else if (k.made == Bytes) {
       QFile f(data);
       ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -138,14 +93,14 @@ TEST_F(CentralDataFile, NoDataFileOfThisProgramIsServedOrWrittenInto) {
     } else if (k.made == Folder) {
       ASSERT_TRUE(QDir().mkpath(data));
     }
-    const auto before = contents(folder);
+    const auto before = testdata::folderDigests(folder);
 
     const Start start = startOn(data);
     EXPECT_FALSE(start.listened);
     EXPECT_GT(start.exitCode, 0);
     EXPECT_TRUE(start.said.contains(QStringLiteral("the data file %1 %2").arg(data, QString::fromUtf8(k.refusal))))
         << start.said.toStdString();
-    EXPECT_EQ(contents(folder), before);
+    EXPECT_EQ(testdata::folderDigests(folder), before);
     EXPECT_EQ(QFileInfo::exists(data), k.made != Nothing);
   }
 }

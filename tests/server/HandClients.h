@@ -11,6 +11,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <algorithm>
 #include <vector>
 
 namespace linktest {
@@ -180,5 +181,35 @@ class HandHello {
   QJsonObject m_answer;
   qint64 m_answerMs = -1;
 };
+
+// Hellos of one login on so many connections at once from one machine, each with its answer
+// or its end (within half a minute).
+inline std::vector<std::unique_ptr<HandHello>> helloOn(int connections, quint16 port, const QHostAddress& machine,
+                                                       const QString& login, const QString& password,
+                                                       const QString& version) {
+  std::vector<std::unique_ptr<HandHello>> hellos;
+  for (int i = 0; i < connections; ++i)
+    hellos.push_back(std::make_unique<HandHello>(port, machine, login, password, version));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return std::all_of(hellos.begin(), hellos.end(), [](const auto& h) { return h->answerMs() >= 0 || h->done(); });
+      },
+      30000));
+  return hellos;
+}
+
+// Each hello's answer, "ok" or its refusal, one after the other.
+inline std::string answersOf(const std::vector<std::unique_ptr<HandHello>>& hellos) {
+  QStringList a;
+  for (const auto& h : hellos)
+    a << (h->answer().value(QStringLiteral("ok")).toBool() ? QStringLiteral("ok")
+                                                           : h->answer().value(QStringLiteral("error")).toString());
+  return a.join(QLatin1Char(' ')).toStdString();
+}
+
+// The same answer so many times, as answersOf() writes them.
+inline std::string answersOf(int n, const char* answer) {
+  return QStringList(n, QString::fromLatin1(answer)).join(QLatin1Char(' ')).toStdString();
+}
 
 }  // namespace linktest

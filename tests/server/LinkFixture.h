@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <map>
@@ -134,7 +135,7 @@ class LinkFixture : public ::testing::Test {
   QString path(const QString& name) const { return m_dir.filePath(name); }
 
   // Starts the server on a free loopback port; fault names a test failure point, and
-  // openFiles (when given) is the most files the server process may hold open.
+  // openFiles (when given) is the most files the server process may hold open (its soft limit).
   void startServer(const QString& fault = QString(), int openFiles = 0) {
     stopServer();
     m_server = std::make_unique<QProcess>();
@@ -148,7 +149,11 @@ class LinkFixture : public ::testing::Test {
     m_server->setChildProcessModifier([openFiles] {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (openFiles > 0) {
-        const rlimit files{rlim_t(openFiles), rlim_t(openFiles)};
+        // The soft limit; the hard one stays above it, as a system's usually is.
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = rlim_t(openFiles);
+        files.rlim_max = std::max(files.rlim_max, files.rlim_cur);
         ::setrlimit(RLIMIT_NOFILE, &files);
       }
     });
@@ -186,6 +191,7 @@ class LinkFixture : public ::testing::Test {
   }
 
   bool serverRunning() const { return m_server && m_server->state() == QProcess::Running; }
+  pid_t serverPid() const { return m_server ? pid_t(m_server->processId()) : 0; }
 
   // Sets the most files the running server process may hold open from now on.
   void setServerOpenFiles(int openFiles) {

@@ -49,12 +49,16 @@ class RequestKeys : public LinkFixture {
             {QStringLiteral("deps"), out.value(QStringLiteral("deps"))}};
   }
 
-  static QJsonObject named(QJsonObject block, const QString& name) {
+  static QJsonObject named(const QJsonObject& block, const QString& name) {
+    return withValue(block, QStringLiteral("Nazev"), name);
+  }
+  // The block with the column of its first row set to the value.
+  static QJsonObject withValue(QJsonObject block, const QString& column, const QString& value) {
     const QJsonArray columns = block.value(QStringLiteral("columns")).toArray();
     QJsonArray rows = block.value(QStringLiteral("rows")).toArray();
     QJsonArray row = rows.at(0).toArray();
     for (int i = 0; i < columns.size(); ++i)
-      if (columns[i].toString().compare(QLatin1String("Nazev"), Qt::CaseInsensitive) == 0) row[i] = name;
+      if (columns[i].toString().compare(column, Qt::CaseInsensitive) == 0) row[i] = value;
     rows[0] = row;
     block.insert(QStringLiteral("rows"), rows);
     return block;
@@ -120,6 +124,37 @@ TEST_F(RequestKeys, AKeyAnswersOnlyTheRequestItCameWithFirst) {
       << text(tooLong).toStdString();
   EXPECT_EQ(card7().toStdString(), "Třetí úprava|alice");
   EXPECT_EQ(RawFile(central).value(QStringLiteral("SELECT count(*) FROM S_Pozadavky WHERE length(Klic) > 64")), "0");
+}
+
+// The card comes back under the key of its first check-in with the same card row, but its
+// note (one of its dependent rows) written otherwise: another request under a known key,
+// refused, and the note in the central file stays the first one.
+TEST_F(RequestKeys, AKeyReusedWithOnlyADependentRowChangedIsRefused) {
+  RawFile(central).exec(QStringLiteral("INSERT INTO Poznamky(Id,Poznamka) VALUES (7,'Baterie vyměněna')"));
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  const QString k = QStringLiteral("klic-P");
+  const QJsonObject first = checkIn(k, checkOut(QStringLiteral("c1")), QStringLiteral("Defibrilátor"));
+  const auto answered = w.send(first);
+  ASSERT_TRUE(answered && answered->value(QStringLiteral("result")).toString() == QLatin1String("ok"))
+      << text(answered).toStdString();
+  checkOut(QStringLiteral("c2"));
+
+  QJsonObject reused = first;
+  QJsonArray deps = reused.value(QStringLiteral("deps")).toArray();
+  for (qsizetype i = 0; i < deps.size(); ++i)
+    if (deps[i].toObject().value(QStringLiteral("table")).toString() == QLatin1String("Poznamky"))
+      deps[i] = withValue(deps[i].toObject(), QStringLiteral("Poznamka"), QStringLiteral("Baterie ke kontrole"));
+  ASSERT_NE(deps, reused.value(QStringLiteral("deps")).toArray());
+  reused.insert(QStringLiteral("deps"), deps);
+  reused.insert(QStringLiteral("seq"), ++seq);
+
+  const auto refused = w.send(reused);
+  EXPECT_EQ(refused.value_or(QJsonObject()).value(QStringLiteral("error")).toString().toStdString(), "key")
+      << text(refused).toStdString();
+  EXPECT_EQ(card7().toStdString(), "Defibrilátor|alice");
+  EXPECT_EQ(RawFile(central).value(QStringLiteral("SELECT Poznamka FROM Poznamky WHERE Id=7")).toStdString(),
+            "Baterie vyměněna");
 }
 
 // A central file that a server before the digests kept: its stored check-in still answers a

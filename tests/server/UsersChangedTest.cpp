@@ -141,38 +141,43 @@ TEST_F(UsersChanged, TheConnectionsClosedForAChangedUserGiveTheirPlacesBack) {
   const QString version = centralVersion();
   const QHostAddress machine(QStringLiteral("127.0.0.2"));
   const auto signInOn = [&](int connections, const QString& password) {
-    std::vector<std::unique_ptr<HandHello>> hellos;
-    for (int i = 0; i < connections; ++i)
-      hellos.push_back(std::make_unique<HandHello>(port, machine, QStringLiteral("alice"), password, version));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-          return std::all_of(hellos.begin(), hellos.end(),
-                             [](const auto& h) { return h->answerMs() >= 0 || h->done(); });
-        },
-        30000));
-    return hellos;
-  };
-  // Each hello's answer, "ok" or its refusal, one after the other.
-  const auto answers = [](const std::vector<std::unique_ptr<HandHello>>& hellos) {
-    QStringList a;
-    for (const auto& h : hellos)
-      a << (h->answer().value(QStringLiteral("ok")).toBool() ? QStringLiteral("ok")
-                                                             : h->answer().value(QStringLiteral("error")).toString());
-    return a.join(QLatin1Char(' ')).toStdString();
-  };
-  const auto each = [](int n, const char* answer) {
-    return QStringList(n, QString::fromLatin1(answer)).join(QLatin1Char(' ')).toStdString();
+    return helloOn(connections, port, machine, QStringLiteral("alice"), password, version);
   };
   constexpr int kPlaces = izorv::server::ConnectionBounds::MaxSignedInPerLogin;
   auto held = signInOn(kPlaces, QStringLiteral("heslo-alice"));
-  ASSERT_EQ(answers(held), each(kPlaces, "ok"));
-  EXPECT_EQ(answers(signInOn(1, QStringLiteral("heslo-alice"))), "limit");
+  ASSERT_EQ(answersOf(held), answersOf(kPlaces, "ok"));
+  EXPECT_EQ(answersOf(signInOn(1, QStringLiteral("heslo-alice"))), "limit");
 
   ASSERT_NO_FATAL_FAILURE(setUser(QStringLiteral("alice"), QStringLiteral("nove-heslo")));
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return std::all_of(held.begin(), held.end(), [](const auto& h) { return h->done(); }); }, 20000))
       << "her connections were not closed";
-  EXPECT_EQ(answers(signInOn(kPlaces, QStringLiteral("nove-heslo"))), each(kPlaces, "ok"));
+  EXPECT_EQ(answersOf(signInOn(kPlaces, QStringLiteral("nove-heslo"))), answersOf(kPlaces, "ok"));
+}
+
+// Carol's password takes seconds to check (her line has many iterations). Her password is
+// changed while her hello is checked against her old line: the hello is refused, though the
+// password it came with was the line's own.
+TEST_F(UsersChanged, AHelloCheckedAgainstALineThatChangedMeanwhileIsRefused) {
+  ASSERT_TRUE(izorv::server::UserFile::setUser(users, QStringLiteral("carol"), QStringLiteral("heslo-carol"), nullptr,
+                                               2000000));
+  HandHello carol(port, QHostAddress::LocalHost, QStringLiteral("carol"), QStringLiteral("heslo-carol"),
+                  centralVersion(), true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return carol.upgraded() || carol.done(); }, 20000));
+  ASSERT_TRUE(carol.upgraded());
+  const qint64 cpu = serverCpuMs();
+  carol.sayHello();
+  // The check has begun: the server has spent a fifth of a second on it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return serverCpuMs() - cpu >= 200 || carol.answerMs() >= 0; }, 60000));
+  ASSERT_LT(carol.answerMs(), 0) << "the check is over already";
+  const qsizetype from = serverLog().size();
+  ASSERT_NO_FATAL_FAILURE(setUser(QStringLiteral("carol"), QStringLiteral("nove-heslo")));
+  ASSERT_TRUE(serverLogged(QStringLiteral("the users file has changed and is read again"), 20000, from));
+  const bool answeredBefore = carol.answerMs() >= 0;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return carol.answerMs() >= 0 || carol.done(); }, 60000));
+  EXPECT_EQ(carol.answer().value(QStringLiteral("error")).toString().toStdString(), "auth")
+      << QJsonDocument(carol.answer()).toJson(QJsonDocument::Compact).toStdString()
+      << (answeredBefore ? " (answered before the change was read)" : "");
 }
 
 // Each file that cannot be used is logged with its reason, and the users stay as they were:
