@@ -198,8 +198,8 @@ TEST_F(ServerBounds, UsersSigningInOnConnectionAfterConnectionGetNoMoreThanTheBo
   rlimit files{};
   ASSERT_EQ(::prlimit(serverPid(), RLIMIT_NOFILE, nullptr, &files), 0);
   ASSERT_EQ(files.rlim_cur, rlim_t(kOpenFiles));
-  ASSERT_GT(LinkServer::maxSignedIn(qint64(std::min<rlim_t>(files.rlim_max, 1 << 20))),
-            LinkServer::maxSignedIn(kOpenFiles))
+  ASSERT_GT(ConnectionBounds::maxSignedIn(qint64(std::min<rlim_t>(files.rlim_max, 1 << 20))),
+            ConnectionBounds::maxSignedIn(kOpenFiles))
       << "the hard limit " << files.rlim_max << " would give the same bound";
   const QString a = newWorkstation(QStringLiteral("a"), QStringLiteral("alice"));
   link.reset();  // its connection ends
@@ -278,7 +278,7 @@ TEST_F(ServerBounds, ClosedConnectionsGiveTheirPlacesBackToTheLoginWhateverItsCa
   ASSERT_NO_FATAL_FAILURE(startServer());
   const int idle = serverOpenFiles();
   const QHostAddress machine(QStringLiteral("127.0.0.2"));
-  constexpr int kPlaces = LinkServer::MaxSignedInPerLogin;
+  constexpr int kPlaces = ConnectionBounds::MaxSignedInPerLogin;
   const QString password = QStringLiteral("heslo-alice");
   auto held = helloOn(kPlaces, port, machine, QStringLiteral("Alice"), password, version);
   ASSERT_EQ(answersOf(held), answersOf(kPlaces, "ok"));
