@@ -144,19 +144,7 @@ class LinkFuzz : public LinkFixture {
     RawLink w;
     ASSERT_TRUE(w.open(port, path(QStringLiteral("server.pem")))) << "the server no longer accepts";
     ASSERT_TRUE(w.hello(version, QStringLiteral("bob")));
-    const auto out = w.send({{QStringLiteral("seq"), 2},
-                             {QStringLiteral("op"), net::op::Checkout},
-                             {QStringLiteral("kind"), QStringLiteral("card")},
-                             {QStringLiteral("id"), 9}});
-    ASSERT_TRUE(out && out->value(QStringLiteral("result")).toString() == QLatin1String("ok"));
-    const auto in = w.send({{QStringLiteral("seq"), 3},
-                            {QStringLiteral("op"), net::op::CheckinCard},
-                            {QStringLiteral("id"), 9},
-                            {QStringLiteral("key"), QStringLiteral("served")},
-                            {QStringLiteral("row"), out->value(QStringLiteral("row"))},
-                            {QStringLiteral("deps"), out->value(QStringLiteral("deps"))}});
-    ASSERT_TRUE(in.has_value());
-    EXPECT_EQ(in->value(QStringLiteral("result")).toString(), QStringLiteral("ok"));
+    ASSERT_EQ(w.checkOutAndIn(9, QStringLiteral("served")).toStdString(), "");
     EXPECT_EQ(RawFile(central).value(QStringLiteral("SELECT Zamek FROM Zarizeni WHERE Id=9")), QString());
   }
 
