@@ -93,6 +93,7 @@ struct LinkServer::Connection {
   QByteArray userHash;    // of the user's line in the users file its hello was checked against
   bool refused = false;   // its hello was refused; it ends
   quint64 waiting = 0;    // its hello waits for its turn (its number in the throttle)
+  int underway = 0;       // its requests not yet answered
   // The room of the last page (its UTF-8 and its text), kept for the next while a
   // snapshot is read, so that a page is not built in fresh memory each time.
   QByteArray pageBytes;
@@ -121,6 +122,11 @@ void watchPeer(int descriptor) {
 }
 
 QString compact(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
+
+// The most requests of one connection that may wait for their answers: a workstation asks
+// for at most one more (the next page of a snapshot) before an answer has come. A connection
+// that sends more is closed, so that the requests waiting for the central file stay few.
+constexpr int kMaxRequestsUnderway = 4;
 
 // Throws at the test failure point of that name, the first time it is passed.
 void failAt(LinkService& service, const char* point) {
@@ -471,6 +477,12 @@ void LinkServer::message(QWebSocket* socket, const QString& text) {
       hello(socket, conn, request);
       return;
     }
+    if (conn->underway >= kMaxRequestsUnderway) {
+      qCInfo(lcServer) << "a connection of" << conn->session.login << "sent more than" << kMaxRequestsUnderway
+                       << "requests before their answers; it is closed";
+      drop(socket);
+      return;
+    }
     failAt(m_service, "throw_request");
     answer(socket, conn, request, seq);
   } catch (...) {
@@ -489,6 +501,7 @@ void LinkServer::answer(QWebSocket* socket, const std::shared_ptr<Connection>& c
                         const QJsonValue& seq) {
   QByteArray page = std::move(conn->pageBytes);
   page.resize(0);  // its room stays
+  ++conn->underway;
   onCentralFile([this, socket, conn, request, seq, page = std::move(page)]() mutable {
     QJsonObject reply;
     bool dropped = false;
@@ -514,6 +527,7 @@ void LinkServer::answered(QWebSocket* socket, const std::weak_ptr<Connection>& w
   const auto found = weak.lock();
   if (!found || m_connections.value(socket) != found) return;  // the connection has ended
   Connection& conn = *found;
+  --conn.underway;
   if (dropped) {
     qCInfo(lcServer) << "connection of" << conn.session.login << "dropped at a test failure point";
     drop(socket);
