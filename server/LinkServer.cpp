@@ -597,7 +597,7 @@ void LinkServer::hello(QWebSocket* socket, const std::shared_ptr<Connection>& co
 void LinkServer::versionRead(QWebSocket* socket, const std::weak_ptr<Connection>& weak, const QJsonObject& request,
                              const QString& version, const QString& failure) try {
   const auto conn = weak.lock();
-  if (!conn || m_connections.value(socket) != conn) return;  // the connection has ended
+  if (!conn || m_connections.value(socket) != conn || conn->refused) return;  // it has ended, or is ending
   conn->checking = false;
   const QJsonValue seq = request.value(QStringLiteral("seq"));
   const QString login = request.value(QStringLiteral("login")).toString();
