@@ -89,10 +89,11 @@ struct LinkServer::Connection {
   LinkSession session;
   QHostAddress address;
   bool greeted = false;
-  bool checking = false;  // its hello's password is being checked
+  bool checking = false;  // its hello's data version or password is being checked
   QByteArray userHash;    // of the user's line in the users file its hello was checked against
   bool refused = false;   // its hello was refused; it ends
   quint64 waiting = 0;    // its hello waits for its turn (its number in the throttle)
+  int underway = 0;       // its requests not yet answered
   // The room of the last page (its UTF-8 and its text), kept for the next while a
   // snapshot is read, so that a page is not built in fresh memory each time.
   QByteArray pageBytes;
@@ -128,6 +129,11 @@ qint64 openFileLimit() {
 
 QString compact(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
 
+// The most requests of one connection that may wait for their answers: a workstation asks
+// for at most one more (the next page of a snapshot) before an answer has come. A connection
+// that sends more is closed, so that the requests waiting for the central file stay few.
+constexpr int kMaxRequestsUnderway = 4;
+
 // Throws at the test failure point of that name, the first time it is passed.
 void failAt(LinkService& service, const char* point) {
   if (service.failsOnce(QLatin1String(point))) throw std::runtime_error(std::string("the test failure point ") + point);
@@ -142,7 +148,8 @@ LinkServer::LinkServer(LinkService& service, UserFile users, const QSslConfigura
       m_listener(std::make_unique<Listener>(*this)),
       m_upgrader(std::make_unique<QWebSocketServer>(QStringLiteral("izorv-server"), QWebSocketServer::NonSecureMode)),
       m_bounds(openFileLimit(),
-               [this] { QMetaObject::invokeMethod(this, &LinkServer::startWaiting, Qt::QueuedConnection); }) {
+               [this] { QMetaObject::invokeMethod(this, &LinkServer::startWaiting, Qt::QueuedConnection); }),
+      m_centralWork(std::make_unique<CentralQueue>()) {
   m_clock.start();
   // The threads of the password checks are made now and kept: a thread made later needs
   // files for its event loop, and a server that has none left would end there. Each first
@@ -172,6 +179,7 @@ LinkServer::LinkServer(LinkService& service, UserFile users, const QSslConfigura
 }
 
 LinkServer::~LinkServer() {
+  m_centralWork.reset();
   m_hashing.clear();
   m_hashing.waitForDone();
   for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
@@ -369,8 +377,8 @@ void LinkServer::welcome(QWebSocket* socket, const QHostAddress& address) {
           [this, socket](const QString& text) { message(socket, text); });
   connect(socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray&) { drop(socket); });
   connect(socket, &QWebSocket::disconnected, this, [this, socket] { drop(socket); });
-  // A connection that does not introduce itself in time is closed; one whose password is
-  // being checked waits for the answer.
+  // A connection that does not introduce itself in time is closed; one whose hello is being
+  // checked waits for the answer.
   QTimer::singleShot(std::max<qint64>(deadline.remainingTime(), 0), socket,
                      [this, socket, weak = std::weak_ptr<Connection>(conn)] {
                        const auto c = weak.lock();
@@ -387,7 +395,8 @@ void LinkServer::drop(QWebSocket* socket) try {
   socket->disconnect(this);
   socket->abort();
   socket->deleteLater();
-  m_service.closed(conn->session);
+  // Whatever it had open is let go on the central file's thread, after its requests.
+  m_centralWork->post([this, conn] { m_service.closed(conn->session); });
 } catch (...) {
   caught("the end of a connection");
   socket->abort();
@@ -459,20 +468,66 @@ void LinkServer::message(QWebSocket* socket, const QString& text) {
       hello(socket, conn, request);
       return;
     }
+    if (conn->underway >= kMaxRequestsUnderway) {
+      qCInfo(lcServer) << "a connection of" << conn->session.login << "sent more than" << kMaxRequestsUnderway
+                       << "requests before their answers; it is closed";
+      drop(socket);
+      return;
+    }
     failAt(m_service, "throw_request");
-    answer(socket, *conn, request, seq);
-  } catch (const LinkDrop&) {
-    qCInfo(lcServer) << "connection of" << conn->session.login << "dropped at a test failure point";
-    drop(socket);
+    answer(socket, conn, request, seq);
   } catch (...) {
     refuse(socket, conn, seq, caught(conn->greeted ? "a request" : "a hello"));
   }
 }
 
-void LinkServer::answer(QWebSocket* socket, Connection& conn, const QJsonObject& request, const QJsonValue& seq) {
-  QByteArray page = std::move(conn.pageBytes);
+void LinkServer::onCentralFile(std::function<void()> work) {
+  m_centralWork->post([this, work = std::move(work), deadline = m_service.busyDeadline()] {
+    m_service.setBusyDeadline(deadline);
+    work();
+  });
+}
+
+void LinkServer::answer(QWebSocket* socket, const std::shared_ptr<Connection>& conn, const QJsonObject& request,
+                        const QJsonValue& seq) {
+  QByteArray page = std::move(conn->pageBytes);
   page.resize(0);  // its room stays
-  QJsonObject reply = m_service.handle(conn.session, request, &page);
+  ++conn->underway;
+  onCentralFile([this, socket, conn, request, seq, page = std::move(page)]() mutable {
+    QJsonObject reply;
+    bool dropped = false;
+    QString failure;
+    try {
+      reply = m_service.handle(conn->session, request, &page);
+    } catch (const LinkDrop&) {
+      dropped = true;
+    } catch (...) {
+      failure = caught("a request");
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, socket, weak = std::weak_ptr<Connection>(conn), seq, reply = std::move(reply), page = std::move(page),
+         dropped,
+         failure]() mutable { answered(socket, weak, seq, std::move(reply), std::move(page), dropped, failure); },
+        Qt::QueuedConnection);
+  });
+}
+
+void LinkServer::answered(QWebSocket* socket, const std::weak_ptr<Connection>& weak, const QJsonValue& seq,
+                          QJsonObject reply, QByteArray page, bool dropped, const QString& failure) try {
+  const auto found = weak.lock();
+  if (!found || m_connections.value(socket) != found) return;  // the connection has ended
+  Connection& conn = *found;
+  --conn.underway;
+  if (dropped) {
+    qCInfo(lcServer) << "connection of" << conn.session.login << "dropped at a test failure point";
+    drop(socket);
+    return;
+  }
+  if (!failure.isEmpty()) {
+    refuse(socket, weak, seq, failure);
+    return;
+  }
   if (!page.isEmpty()) {
     // The page's UTF-8 as the text of a message, in the room of the last one.
     QString& text = conn.pageText;
@@ -495,23 +550,54 @@ void LinkServer::answer(QWebSocket* socket, Connection& conn, const QJsonObject&
   conn.pageText = QString();  // no page in this reply: the snapshot's room is given back
   reply.insert(QStringLiteral("seq"), seq);
   socket->sendTextMessage(compact(reply));
+} catch (...) {
+  refuse(socket, weak, seq, caught("a request"));
 }
 
 void LinkServer::hello(QWebSocket* socket, const std::shared_ptr<Connection>& conn, const QJsonObject& request) {
-  // Nothing but one hello, and nothing more while its password is checked.
+  // Nothing but one hello, and nothing more while it is checked.
   if (conn->checking || conn->waiting || request.value(QStringLiteral("op")).toString() != net::op::Hello) {
     drop(socket);
     return;
   }
   // From now on it is no silent connection, and gives way to none.
   m_bounds.helloCame(ConnectionBounds::Key(socket));
-  const QJsonValue seq = request.value(QStringLiteral("seq"));
-  const QString login = request.value(QStringLiteral("login")).toString();
   readUsers();
   if (request.value(QStringLiteral("protocol")).toInt(-1) != net::LinkProtocolVersion) {
-    answerHello(socket, *conn, seq, login, QStringLiteral("protocol"));
-  } else if (!m_service.compatibleVersion(request.value(QStringLiteral("version")).toString())) {
-    answerHello(socket, *conn, seq, login, QStringLiteral("version"));
+    answerHello(socket, *conn, request.value(QStringLiteral("seq")), request.value(QStringLiteral("login")).toString(),
+                QStringLiteral("protocol"));
+    return;
+  }
+  // The data version is read on the central file's thread, in turn with the requests;
+  // meanwhile the hello is being checked.
+  conn->checking = true;
+  onCentralFile([this, socket, conn, request] {
+    QString version, failure;
+    try {
+      version = m_service.dataVersion();
+    } catch (...) {
+      failure = caught("a hello");
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, socket, weak = std::weak_ptr<Connection>(conn), request, version, failure] {
+          versionRead(socket, weak, request, version, failure);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void LinkServer::versionRead(QWebSocket* socket, const std::weak_ptr<Connection>& weak, const QJsonObject& request,
+                             const QString& version, const QString& failure) try {
+  const auto conn = weak.lock();
+  if (!conn || m_connections.value(socket) != conn || conn->refused) return;  // it has ended, or is ending
+  conn->checking = false;
+  const QJsonValue seq = request.value(QStringLiteral("seq"));
+  const QString login = request.value(QStringLiteral("login")).toString();
+  if (!failure.isEmpty()) {
+    refuse(socket, weak, seq, failure);
+  } else if (!LinkService::compatibleVersion(request.value(QStringLiteral("version")).toString(), version)) {
+    answerHello(socket, *conn, seq, login, QStringLiteral("version"), version);
   } else if (tokenValid(login, request.value(QStringLiteral("token")).toString())) {
     conn->userHash = m_users.check(login).hash;
     answerHello(socket, *conn, seq, login, QString());
@@ -524,6 +610,8 @@ void LinkServer::hello(QWebSocket* socket, const std::shared_ptr<Connection>& co
     m_waiting.insert(conn->waiting, Waiting{socket, conn, request});
     takeTurns();
   }
+} catch (...) {
+  refuse(socket, weak, request.value(QStringLiteral("seq")), caught("a hello"));
 }
 
 void LinkServer::takeTurns() try {
@@ -636,7 +724,7 @@ void LinkServer::refuse(QWebSocket* socket, const std::weak_ptr<Connection>& wea
 // Answers a hello: welcomed when refusal is empty and the login may have one more connection
 // signed in, else refused, after which the connection ends once the answer has left.
 void LinkServer::answerHello(QWebSocket* socket, Connection& conn, const QJsonValue& seq, const QString& login,
-                             QString refusal) {
+                             QString refusal, const QString& dataVersion) {
   // The user's line changed while the password was checked against it.
   if (refusal.isEmpty() && !m_users.stands(login, conn.userHash)) refusal = QStringLiteral("auth");
   if (refusal.isEmpty() && !m_bounds.signIn(ConnectionBounds::Key(socket), login)) {
@@ -657,7 +745,7 @@ void LinkServer::answerHello(QWebSocket* socket, Connection& conn, const QJsonVa
              {QStringLiteral("token"), issueToken(login, conn.userHash)}};
   } else {
     reply = {{QStringLiteral("ok"), false}, {QStringLiteral("error"), refusal}};
-    if (refusal == QLatin1String("version")) reply.insert(QStringLiteral("version"), m_service.dataVersion());
+    if (refusal == QLatin1String("version")) reply.insert(QStringLiteral("version"), dataVersion);
   }
   reply.insert(QStringLiteral("seq"), seq);
   conn.refused = !conn.greeted;

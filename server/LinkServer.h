@@ -10,13 +10,18 @@
 // connections never keep correct workstations out (ConnectionBounds keeps these counts and
 // those of the signed-in connections); passwords are hashed on worker threads started with
 // the server, and failed hellos slow further hellos of their address and login down, which
-// then have their passwords checked in turn, however many connections they come on. Signed-in
+// then have their passwords checked in turn, however many connections they come on. The work
+// on the central data file (the requests, and the data version a hello is checked against) is
+// done on a thread of its own, in the order it came, each piece waiting for a file held by
+// another program no longer than the busy timeout from its own arrival; the server's own
+// thread only receives, dispatches and sends, so that its timers keep their time. Signed-in
 // connections are bounded per login and in all, below the files the process may open.
 // Whatever fails in the handling of a connection is logged and answered as a refusal; the
 // server goes on. The users file is read again when it changes, at every hello and every
 // second: what a user was let in under (a connection, a session token) lasts only while the
 // user's line stands.
 
+#include "server/CentralQueue.h"
 #include "server/ConnectionBounds.h"
 #include "server/HelloThrottle.h"
 #include "server/LinkService.h"
@@ -31,6 +36,7 @@
 #include <QSslConfiguration>
 #include <QThreadPool>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class QJsonObject;
@@ -62,13 +68,28 @@ class LinkServer : public QObject {
   void upgraded();
   void welcome(QWebSocket* socket, const QHostAddress& address);
   void message(QWebSocket* socket, const QString& text);
-  void answer(QWebSocket* socket, Connection& conn, const QJsonObject& request, const QJsonValue& seq);
+  // Does the work on the central file's thread, after the work given before it; its
+  // statements wait for a file held by another program no longer than the busy timeout from
+  // now. The work catches what it throws and hands its outcome back as a queued call.
+  void onCentralFile(std::function<void()> work);
+  void answer(QWebSocket* socket, const std::shared_ptr<Connection>& conn, const QJsonObject& request,
+              const QJsonValue& seq);
+  // The answer of a request back from the central file's thread: its reply (a page in page),
+  // the connection dropped at a test failure point, or the refusal after a failure.
+  void answered(QWebSocket* socket, const std::weak_ptr<Connection>& conn, const QJsonValue& seq, QJsonObject reply,
+                QByteArray page, bool dropped, const QString& failure);
   void hello(QWebSocket* socket, const std::shared_ptr<Connection>& conn, const QJsonObject& request);
+  // The hello goes on with the central file's data version, or is refused with the failure
+  // of its reading.
+  void versionRead(QWebSocket* socket, const std::weak_ptr<Connection>& conn, const QJsonObject& request,
+                   const QString& version, const QString& failure);
   void takeTurns();
   void checkPassword(QWebSocket* socket, const std::shared_ptr<Connection>& conn, const QJsonObject& request);
   void passwordChecked(QWebSocket* socket, const std::weak_ptr<Connection>& conn, const QHostAddress& address,
                        const QJsonObject& request, bool matches, const QString& failure);
-  void answerHello(QWebSocket* socket, Connection& conn, const QJsonValue& seq, const QString& login, QString refusal);
+  // dataVersion: the central file's, told with the refusal "version".
+  void answerHello(QWebSocket* socket, Connection& conn, const QJsonValue& seq, const QString& login, QString refusal,
+                   const QString& dataVersion = QString());
   // Answers the message of seq with the refusal after a failure (a hello's refusal ends its
   // connection); should even that fail, the connection is closed.
   void refuse(QWebSocket* socket, const std::weak_ptr<Connection>& conn, const QJsonValue& seq,
@@ -124,6 +145,8 @@ class LinkServer : public QObject {
   QTimer m_turns;              // the next turn
   quint64 m_endedWaiting = 0;  // hellos whose connection ended before their turn, counted for the log
   QElapsedTimer m_clock;
+  // The work on the central data file; ended first of all, when the server ends.
+  std::unique_ptr<CentralQueue> m_centralWork;
   QThreadPool m_hashing;  // the password checks; last member, so that it ends first
 };
 

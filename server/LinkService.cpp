@@ -135,13 +135,10 @@ QString refusalOf(const std::exception& e) {
   return error && error->number() == db::errDbInUse ? QStringLiteral("busy") : QStringLiteral("failed");
 }
 
-bool LinkService::failsOnce(QLatin1String point) {
-  if (m_faultPassed || m_fault != point) return false;
-  m_faultPassed = true;
-  return true;
-}
+bool LinkService::failsOnce(QLatin1String point) { return m_fault == point && !m_faultPassed.exchange(true); }
 
-LinkService::LinkService(std::shared_ptr<db::DbConnection> central) : m_central(std::move(central)) {
+LinkService::LinkService(std::shared_ptr<db::DbConnection> central)
+    : m_central(std::move(central)), m_busyTimeoutMs(m_central->busyTimeout()) {
   m_fault = QProcessEnvironment::systemEnvironment().value(QStringLiteral("IZORV_SERVER_FAULT"));
   ensureRequestTable();
 }
@@ -151,11 +148,12 @@ QString LinkService::dataVersion() const {
   return v.isNull() || v.isEmpty() ? QString() : v.toString().trimmed();
 }
 
-bool LinkService::compatibleVersion(const QString& clientVersion) const {
-  const QString own = dataVersion();
+bool LinkService::compatibleVersion(const QString& clientVersion, const QString& own) {
   return VersionMajor(own) >= 0 && VersionMinor(own) >= 0 && VersionMajor(clientVersion) == VersionMajor(own) &&
          VersionMinor(clientVersion) == VersionMinor(own);
 }
+
+void LinkService::setBusyDeadline(QDeadlineTimer deadline) { m_central->setBusyDeadline(deadline); }
 
 // The replies of requests that must not run twice (a check-in, a number issued, a check-out
 // whose reply may be lost), by the request key the workstation chose, with the operation and

@@ -4,9 +4,11 @@
 // with typed rows. The login of every operation is the one the connection authenticated.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QJsonObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -45,9 +47,15 @@ class LinkService {
 
   // The central data file's version (S_Verze).
   QString dataVersion() const;
-  // Whether a workstation of that data version may work with this server (same major
-  // and minor number).
-  bool compatibleVersion(const QString& clientVersion) const;
+  // Whether a workstation of that data version may work with a central file of this one
+  // (same major and minor number).
+  static bool compatibleVersion(const QString& clientVersion, const QString& ownVersion);
+
+  // The deadline of the work a request that arrives now calls for: the busy timeout from now.
+  QDeadlineTimer busyDeadline() const { return QDeadlineTimer(m_busyTimeoutMs); }
+  // The work from now on waits for a central file held by another program only until the
+  // deadline (it is then refused as busy).
+  void setBusyDeadline(QDeadlineTimer deadline);
 
   // Answers one request of an authenticated session. The reply carries "ok" and, when it
   // is false, "error" (a short code) and "message" (for the log). A page of a snapshot is
@@ -62,7 +70,7 @@ class LinkService {
   void setChunkRows(int rows) { m_chunkRows = rows; }
 
   // Whether the test failure point of that name (IZORV_SERVER_FAULT) fails now: the first
-  // time it is passed, and not again.
+  // time it is passed, and not again (on whichever thread).
   bool failsOnce(QLatin1String point);
 
  private:
@@ -99,7 +107,8 @@ class LinkService {
 
   std::shared_ptr<db::DbConnection> m_central;
   QString m_fault;
-  bool m_faultPassed = false;  // the failure point of failsOnce has failed
+  std::atomic<bool> m_faultPassed = false;  // the failure point of failsOnce has failed
+  int m_busyTimeoutMs = 0;
   int m_chunkRows = SnapshotChunkRows;
 };
 

@@ -14,9 +14,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -78,6 +80,17 @@ bool lockFile(int fd, short type = F_WRLCK) {
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// The busy handler of a connection with a busy deadline: waits a little more each time, as
+// SQLite's own busy timeout does, until the deadline has passed.
+int waitUntilDeadline(void* deadline, int count) {
+  static constexpr int kDelaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+  const qint64 left = static_cast<const QDeadlineTimer*>(deadline)->remainingTime();
+  if (left <= 0) return 0;
+  const int delay = count < int(std::size(kDelaysMs)) ? kDelaysMs[count] : 100;
+  sqlite3_sleep(int(std::min<qint64>(left, delay)));
+  return 1;
 }
 
 class Statement {
@@ -144,7 +157,7 @@ DbConnection::~DbConnection() {
 void DbConnection::configure() {
   sqlite3_extended_result_codes(m_db, 1);
   sqlite3_set_authorizer(m_db, authorize, &m_droppedTables);
-  sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+  applyBusyWait();
   // Reading the schema proves the file is a database before anything else touches it.
   {
     sqlite3_stmt* s = nullptr;
@@ -215,7 +228,19 @@ void DbConnection::reopen(const std::function<void()>& whileClosed) {
 
 void DbConnection::setBusyTimeout(int ms) {
   m_busyTimeoutMs = ms;
-  if (m_db) sqlite3_busy_timeout(m_db, ms);
+  if (m_db) applyBusyWait();
+}
+
+void DbConnection::setBusyDeadline(QDeadlineTimer deadline) {
+  m_busyDeadline = deadline;
+  if (m_db) applyBusyWait();
+}
+
+void DbConnection::applyBusyWait() {
+  if (m_busyDeadline.isForever())
+    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+  else
+    sqlite3_busy_handler(m_db, waitUntilDeadline, &m_busyDeadline);
 }
 
 long DbConnection::errorNumberFor(int rc) {

@@ -9,6 +9,7 @@
 #include "platform/db/RecordsetOptions.h"
 #include "platform/vbrt/Variant.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -62,6 +63,11 @@ class DbConnection : public std::enable_shared_from_this<DbConnection> {
 
   void setBusyTimeout(int ms);
   int busyTimeout() const { return m_busyTimeoutMs; }
+  // While a deadline is set, a statement waits for another connection's lock only until
+  // then (none at all once it has passed), instead of the busy timeout: work that had to
+  // wait its turn waits no longer than the busy timeout from when it was asked for.
+  // QDeadlineTimer::Forever goes back to the busy timeout.
+  void setBusyDeadline(QDeadlineTimer deadline);
 
   // Runs exactly one statement; text with a second statement after the first is refused.
   // Values go in as bound parameters (? placeholders): dates as ISO text, Booleans 0/1,
@@ -175,6 +181,7 @@ class DbConnection : public std::enable_shared_from_this<DbConnection> {
   void openDatabase();   // m_filePath, raising as open() describes
   void closeDatabase();  // the database only; held tables stay
   void configure();
+  void applyBusyWait();
   void runPlain(const char* sql);
   void fireTransactionEnd(TransactionEnd end, int level);
   QString lockFileFor(const QString& tableName) const;
@@ -187,6 +194,7 @@ class DbConnection : public std::enable_shared_from_this<DbConnection> {
   QString m_filePath;
   QString m_dsn;
   int m_busyTimeoutMs = 5000;
+  QDeadlineTimer m_busyDeadline{QDeadlineTimer::Forever};
   long m_recordsAffected = 0;
   int m_level = 0;
   DbErrors m_errors;

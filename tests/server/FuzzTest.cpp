@@ -144,19 +144,7 @@ class LinkFuzz : public LinkFixture {
     RawLink w;
     ASSERT_TRUE(w.open(port, path(QStringLiteral("server.pem")))) << "the server no longer accepts";
     ASSERT_TRUE(w.hello(version, QStringLiteral("bob")));
-    const auto out = w.send({{QStringLiteral("seq"), 2},
-                             {QStringLiteral("op"), net::op::Checkout},
-                             {QStringLiteral("kind"), QStringLiteral("card")},
-                             {QStringLiteral("id"), 9}});
-    ASSERT_TRUE(out && out->value(QStringLiteral("result")).toString() == QLatin1String("ok"));
-    const auto in = w.send({{QStringLiteral("seq"), 3},
-                            {QStringLiteral("op"), net::op::CheckinCard},
-                            {QStringLiteral("id"), 9},
-                            {QStringLiteral("key"), QStringLiteral("served")},
-                            {QStringLiteral("row"), out->value(QStringLiteral("row"))},
-                            {QStringLiteral("deps"), out->value(QStringLiteral("deps"))}});
-    ASSERT_TRUE(in.has_value());
-    EXPECT_EQ(in->value(QStringLiteral("result")).toString(), QStringLiteral("ok"));
+    ASSERT_EQ(w.checkOutAndIn(9, QStringLiteral("served")).toStdString(), "");
     EXPECT_EQ(RawFile(central).value(QStringLiteral("SELECT Zamek FROM Zarizeni WHERE Id=9")), QString());
   }
 
@@ -280,6 +268,29 @@ TEST_F(LinkFuzz, OneRequestLargerThanTheLimitIsRefusedAndTheServerServesOn) {
 
 // Check-ins of a card that is checked out, with blocks that pass the type check but do not
 // fit the card: each is refused and the card stays as it was.
+// A workstation asks for at most one request more before an answer has come. One that sends
+// request after request without waiting for their answers, while the central file is held by
+// another program and nothing is answered soon, is closed before its requests pile up in the
+// server; the others are served.
+TEST_F(LinkFuzz, RequestsSentOneAfterAnotherWithoutWaitingForTheirAnswersCloseTheConnection) {
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  RawLink w;
+  ASSERT_TRUE(w.open(port, path(QStringLiteral("server.pem"))));
+  ASSERT_TRUE(w.hello(version));
+  {
+    RawFile holder(central);
+    holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    for (int seq = 2; seq < 18; ++seq)
+      w.post({{QStringLiteral("seq"), seq},
+              {QStringLiteral("op"), net::op::MarkState},
+              {QStringLiteral("kind"), QStringLiteral("card")},
+              {QStringLiteral("id"), 7}});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.closed(); }, 15000));
+    holder.exec(QStringLiteral("ROLLBACK"));
+  }
+  ASSERT_NO_FATAL_FAILURE(expectServed());
+}
+
 TEST_F(LinkFuzz, CheckInsOfACheckedOutCardWithBlocksThatDoNotFitAreRefused) {
   ASSERT_NO_FATAL_FAILURE(startServer());
   RawFile c(central);

@@ -49,6 +49,7 @@ class RawLink {
       } else {
         m_reply = t;
       }
+      m_replyMs = m_sent.elapsed();
       if (m_loop) m_loop->quit();
     });
     QObject::connect(&m_socket, &QWebSocket::binaryMessageReceived, &m_socket, [this](const QByteArray&) {
@@ -72,28 +73,67 @@ class RawLink {
   // Sends a text and waits for the reply; no value when the server closed the connection
   // or said nothing within the time.
   std::optional<QJsonObject> send(const QByteArray& text, int ms = 10000) {
-    m_reply.reset();
-    m_seq = QJsonDocument::fromJson(text).object().value(QStringLiteral("seq")).toInteger(0);
-    m_socket.sendTextMessage(QString::fromUtf8(text));
+    post(text);
     wait([this] { return m_reply.has_value() || m_closed; }, ms);
-    if (!m_reply) return std::nullopt;
-    return QJsonDocument::fromJson(m_reply->toUtf8()).object();
+    return reply();
   }
   std::optional<QJsonObject> send(const QJsonObject& o) {
     return send(QJsonDocument(o).toJson(QJsonDocument::Compact));
   }
+  // Sends a text and goes on; reply() tells the reply once it has come.
+  void post(const QByteArray& text) {
+    m_reply.reset();
+    m_replyMs = -1;
+    m_seq = QJsonDocument::fromJson(text).object().value(QStringLiteral("seq")).toInteger(0);
+    m_socket.sendTextMessage(QString::fromUtf8(text));
+    m_sent.start();
+  }
+  void post(const QJsonObject& o) { post(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
+  // The reply to the text sent last; no value before it has come.
+  std::optional<QJsonObject> reply() const {
+    if (!m_reply) return std::nullopt;
+    return QJsonDocument::fromJson(m_reply->toUtf8()).object();
+  }
+  // From the sending of the text to its reply, in milliseconds; -1 before the reply.
+  qint64 replyMs() const { return m_replyMs; }
   void sendBinary(const QByteArray& bytes) {
     m_socket.sendBinaryMessage(bytes);
     wait([this] { return m_closed; }, 5000);
   }
   bool hello(const QString& version, const QString& login = QStringLiteral("alice")) {
-    const auto r = send({{QStringLiteral("op"), net::op::Hello},
-                         {QStringLiteral("seq"), 1},
-                         {QStringLiteral("protocol"), net::LinkProtocolVersion},
-                         {QStringLiteral("version"), version},
-                         {QStringLiteral("login"), login},
-                         {QStringLiteral("password"), QStringLiteral("heslo-") + login}});
+    const auto r = send(helloOf(version, login));
     return r && r->value(QStringLiteral("ok")).toBool();
+  }
+  // The hello of the login with its test password.
+  static QJsonObject helloOf(const QString& version, const QString& login) {
+    return {{QStringLiteral("op"), net::op::Hello},
+            {QStringLiteral("seq"), 1},
+            {QStringLiteral("protocol"), net::LinkProtocolVersion},
+            {QStringLiteral("version"), version},
+            {QStringLiteral("login"), login},
+            {QStringLiteral("password"), QStringLiteral("heslo-") + login}};
+  }
+  // Checks the card out and in again as a workstation does, the check-in carrying back the
+  // rows the check-out brought, under the key; what went wrong, empty when both were done.
+  QString checkOutAndIn(int id, const QString& key) {
+    const auto out = send({{QStringLiteral("seq"), 2},
+                           {QStringLiteral("op"), net::op::Checkout},
+                           {QStringLiteral("kind"), QStringLiteral("card")},
+                           {QStringLiteral("id"), id}});
+    if (!out || out->value(QStringLiteral("result")).toString() != QLatin1String("ok"))
+      return QStringLiteral("the check-out: ") + (out ? text(*out) : QStringLiteral("no reply"));
+    const auto in = send({{QStringLiteral("seq"), 3},
+                          {QStringLiteral("op"), net::op::CheckinCard},
+                          {QStringLiteral("id"), id},
+                          {QStringLiteral("key"), key},
+                          {QStringLiteral("row"), out->value(QStringLiteral("row"))},
+                          {QStringLiteral("deps"), out->value(QStringLiteral("deps"))}});
+    if (!in || in->value(QStringLiteral("result")).toString() != QLatin1String("ok"))
+      return QStringLiteral("the check-in: ") + (in ? text(*in) : QStringLiteral("no reply"));
+    return QString();
+  }
+  static QString text(const QJsonObject& o) {
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
   }
 
  private:
@@ -111,6 +151,8 @@ class RawLink {
   QWebSocket m_socket;
   QEventLoop* m_loop = nullptr;
   std::optional<QString> m_reply;
+  QElapsedTimer m_sent;
+  qint64 m_replyMs = -1;
   qint64 m_seq = 0;
   bool m_closed = false;
 };

@@ -3,9 +3,13 @@
 // the server refused it), the server logs the failure and goes on, and the same workstation
 // works as soon as the cause is gone.
 #include "tests/server/HandClients.h"
+#include "tests/server/RawLink.h"
 #include "tests/server/RemoteDesk.h"
 
 #include "server/HelloThrottle.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace linktest {
 namespace {
@@ -82,6 +86,72 @@ TEST_F(ServerFailure, ACentralFileHeldByAnotherProgramIsToldAndTheWorkstationWor
     checkOutAndIn(a);
   }
   EXPECT_TRUE(serverLogged(QStringLiteral("(database is locked)")));
+}
+
+// Another program holds the central file for a while (a copy of it taken over the office's
+// network) while six signed-in workstations each ask for the state of a card and three more
+// sign in: however many ask together, each is answered, done or refused as busy, within about
+// the server's wait for the file (5 s) from when it asked, and no sign-in is left without an
+// answer. Once the file is free the same workstations sign in and check a card out and in.
+TEST_F(ServerFailure, EveryRequestAndSignInMeetingAHeldCentralFileIsAnsweredWithinTheWaitForIt) {
+  ASSERT_NO_FATAL_FAILURE(startServer());
+  const QString version = centralVersion();
+  // The server's wait for the file, and room for a loaded machine.
+  constexpr qint64 kAnsweredWithinMs = 8000;
+  // The longest the file is held: long enough for requests answered one after another's wait.
+  constexpr int kHeldAtMostMs = 20000;
+  struct Workstation {
+    QString login;
+    bool signedIn;  // it asks for a card's state, else it signs in
+    std::unique_ptr<RawLink> link = std::make_unique<RawLink>();
+  };
+  std::vector<Workstation> stations;
+  for (const char* login : {"alice", "bob", "alice", "bob", "alice", "bob"})
+    stations.push_back({QString::fromLatin1(login), true});
+  for (const char* login : {"alice", "bob", "alice"}) stations.push_back({QString::fromLatin1(login), false});
+  for (Workstation& w : stations) {
+    ASSERT_TRUE(w.link->open(port, path(QStringLiteral("server.pem"))));
+    if (w.signedIn) {
+      ASSERT_TRUE(w.link->hello(version, w.login));
+    }
+  }
+
+  RawFile holder(central);
+  holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+  for (Workstation& w : stations)
+    w.link->post(w.signedIn ? QJsonObject{{QStringLiteral("seq"), 2},
+                                          {QStringLiteral("op"), net::op::MarkState},
+                                          {QStringLiteral("kind"), QStringLiteral("card")},
+                                          {QStringLiteral("id"), 7}}
+                            : RawLink::helloOf(version, w.login));
+  const auto settled = [&] {
+    return std::all_of(stations.begin(), stations.end(),
+                       [](const Workstation& w) { return w.link->reply() || w.link->closed(); });
+  };
+  static_cast<void>(QTest::qWaitFor(settled, kHeldAtMostMs));  // then the file is let go, answered or not
+  holder.exec(QStringLiteral("ROLLBACK"));
+  ASSERT_TRUE(QTest::qWaitFor(settled, 30000));
+  for (const Workstation& w : stations) {
+    SCOPED_TRACE((w.signedIn ? "a request of " : "a sign-in of ") + w.login.toStdString());
+    const auto reply = w.link->reply();
+    ASSERT_TRUE(reply) << "the connection was closed without an answer";
+    EXPECT_TRUE(reply->value(QStringLiteral("ok")).toBool() ||
+                reply->value(QStringLiteral("error")).toString() == QLatin1String("busy"))
+        << RawLink::text(*reply).toStdString();
+    EXPECT_LE(w.link->replyMs(), kAnsweredWithinMs);
+  }
+
+  int key = 0;
+  for (Workstation& w : stations) {
+    SCOPED_TRACE(w.login.toStdString());
+    if (w.link->closed()) {
+      w.link = std::make_unique<RawLink>();
+      ASSERT_TRUE(w.link->open(port, path(QStringLiteral("server.pem"))));
+      ASSERT_TRUE(w.link->hello(version, w.login));
+    }
+    EXPECT_EQ(w.link->checkOutAndIn(7, QStringLiteral("after-the-hold-%1").arg(++key)).toStdString(), "");
+  }
+  EXPECT_EQ(markOf(central, QStringLiteral("Zarizeni"), 7).toStdString(), "");
 }
 
 // A failure in each handler of the server, from the accepted connection to the answer of a
