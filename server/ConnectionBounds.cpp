@@ -54,14 +54,14 @@ void ConnectionBounds::helloCame(Key connection) {
 }
 
 bool ConnectionBounds::signIn(Key connection, const QString& login) {
-  const QString folded = login.toCaseFolded();
-  if (m_signedIn.value(folded) >= MaxSignedInPerLogin || m_signedInTotal >= m_maxSignedIn) return false;
+  const QString key = folded(login);
+  if (m_signedIn.value(key) >= MaxSignedInPerLogin || m_signedInTotal >= m_maxSignedIn) return false;
   Place& place = m_places[connection];
   if (place.signedIn) return true;
   leaveUnfinished(connection, place.address);
   place.signedIn = true;
-  place.login = folded;
-  ++m_signedIn[folded];
+  place.login = key;
+  ++m_signedIn[key];
   ++m_signedInTotal;
   return true;
 }

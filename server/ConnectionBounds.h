@@ -61,11 +61,13 @@ class ConnectionBounds {
   void end(Key connection);
 
   // The signed-in connections of the login and in all, and their bound in all.
-  int signedIn(const QString& login) const { return m_signedIn.value(login.toCaseFolded()); }
+  int signedIn(const QString& login) const { return m_signedIn.value(folded(login)); }
   int signedInTotal() const { return m_signedInTotal; }
   int signedInBound() const { return m_maxSignedIn; }
 
  private:
+  // A login as the counts know it: one login whatever the case it is written in.
+  static QString folded(const QString& login) { return login.toCaseFolded(); }
   struct Place {
     QHostAddress address;
     bool helloCame = false;

@@ -481,10 +481,10 @@ void LinkServer::message(QWebSocket* socket, const QString& text) {
   }
 }
 
-void LinkServer::onCentralFile(std::function<void()> work) {
+void LinkServer::onCentralFile(std::function<std::function<void()>()> work) {
   m_centralWork->post([this, work = std::move(work), deadline = m_service.busyDeadline()] {
     m_service.setBusyDeadline(deadline);
-    work();
+    QMetaObject::invokeMethod(this, work(), Qt::QueuedConnection);
   });
 }
 
@@ -504,12 +504,9 @@ void LinkServer::answer(QWebSocket* socket, const std::shared_ptr<Connection>& c
     } catch (...) {
       failure = caught("a request");
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this, socket, weak = std::weak_ptr<Connection>(conn), seq, reply = std::move(reply), page = std::move(page),
-         dropped,
-         failure]() mutable { answered(socket, weak, seq, std::move(reply), std::move(page), dropped, failure); },
-        Qt::QueuedConnection);
+    return [this, socket, weak = std::weak_ptr<Connection>(conn), seq, reply = std::move(reply), page = std::move(page),
+            dropped,
+            failure]() mutable { answered(socket, weak, seq, std::move(reply), std::move(page), dropped, failure); };
   });
 }
 
@@ -578,12 +575,9 @@ void LinkServer::hello(QWebSocket* socket, const std::shared_ptr<Connection>& co
     } catch (...) {
       failure = caught("a hello");
     }
-    QMetaObject::invokeMethod(
-        this,
-        [this, socket, weak = std::weak_ptr<Connection>(conn), request, version, failure] {
-          versionRead(socket, weak, request, version, failure);
-        },
-        Qt::QueuedConnection);
+    return [this, socket, weak = std::weak_ptr<Connection>(conn), request, version, failure] {
+      versionRead(socket, weak, request, version, failure);
+    };
   });
 }
 

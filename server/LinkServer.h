@@ -70,8 +70,9 @@ class LinkServer : public QObject {
   void message(QWebSocket* socket, const QString& text);
   // Does the work on the central file's thread, after the work given before it; its
   // statements wait for a file held by another program no longer than the busy timeout from
-  // now. The work catches what it throws and hands its outcome back as a queued call.
-  void onCentralFile(std::function<void()> work);
+  // now. The work catches what it throws; what it returns is then done on the server's own
+  // thread, with its outcome.
+  void onCentralFile(std::function<std::function<void()>()> work);
   void answer(QWebSocket* socket, const std::shared_ptr<Connection>& conn, const QJsonObject& request,
               const QJsonValue& seq);
   // The answer of a request back from the central file's thread: its reply (a page in page),

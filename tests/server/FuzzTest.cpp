@@ -266,8 +266,6 @@ TEST_F(LinkFuzz, OneRequestLargerThanTheLimitIsRefusedAndTheServerServesOn) {
   ASSERT_NO_FATAL_FAILURE(expectServed());
 }
 
-// Check-ins of a card that is checked out, with blocks that pass the type check but do not
-// fit the card: each is refused and the card stays as it was.
 // A workstation asks for at most one request more before an answer has come. One that sends
 // request after request without waiting for their answers, while the central file is held by
 // another program and nothing is answered soon, is closed before its requests pile up in the
@@ -291,6 +289,8 @@ TEST_F(LinkFuzz, RequestsSentOneAfterAnotherWithoutWaitingForTheirAnswersCloseTh
   ASSERT_NO_FATAL_FAILURE(expectServed());
 }
 
+// Check-ins of a card that is checked out, with blocks that pass the type check but do not
+// fit the card: each is refused and the card stays as it was.
 TEST_F(LinkFuzz, CheckInsOfACheckedOutCardWithBlocksThatDoNotFitAreRefused) {
   ASSERT_NO_FATAL_FAILURE(startServer());
   RawFile c(central);
